@@ -1,0 +1,38 @@
+# The two commands of the README: `make run` and `make test`.
+PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build run test test-plain test-asan tsan bench clean
+
+all: build
+
+deps:
+	@scripts/deps.sh $(PACKAGES)
+
+build/%/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset $*
+
+build: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/default/tools/quorvdesk $(ARGS)
+
+test-plain: build
+	ctest --preset default
+
+test-asan: deps build/asan/build.ninja
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+test: test-plain test-asan
+
+tsan: deps build/tsan/build.ninja
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+bench: build
+	./build/default/bench/qvbench
+
+clean:
+	rm -rf build

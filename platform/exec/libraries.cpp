@@ -1,0 +1,365 @@
+/*
+ * The library manager: libraries by name and version, interfaces, and creating a
+ * library from its creation tags (the auto-init of a resident).
+ *
+ * Layout of a created library, one arena block:
+ *
+ *     [ 68K jump table: JMP abs.l per entry, entry k at base - 6k ]  lib_NegSize
+ *     [ the base: struct Library and the library's own fields     ]  lib_PosSize
+ *     [ struct ExtendedLibrary                                     ]
+ *
+ * lib_NegSize is the jump table rounded up to 8 bytes, lib_PosSize the data size
+ * rounded up to 8, so the base and the extension stay aligned for the host.
+ * Interfaces are arena blocks of their own: InterfaceData and the slots.
+ *
+ * The system lock is held across a library's Open, Close and Expunge, as on the
+ * target; a library that waits for a semaphore there gives it up meanwhile.
+ */
+#include "ExecImpl.h"
+
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+void PutBE16(uint8* p, uint16 v)
+{
+    p[0] = static_cast<uint8>(v >> 8);
+    p[1] = static_cast<uint8>(v);
+}
+void PutBE32(uint8* p, uint32 v)
+{
+    PutBE16(p, static_cast<uint16>(v >> 16));
+    PutBE16(p + 2, static_cast<uint16>(v));
+}
+
+std::size_t CountVectors(const APTR* v)
+{
+    std::size_t n = 0;
+    while (v[n] != VECTOR_END)
+        ++n;
+    return n;
+}
+
+CONST_STRPTR FileName(CONST_STRPTR name)
+{
+    CONST_STRPTR part = name;
+    for (CONST_STRPTR p = name; *p; ++p)
+        if (*p == '/' || *p == ':')
+            part = p + 1;
+    return part;
+}
+
+struct Interface* MakeInterface(System& sys, struct Library* base, const struct TagItem* decl)
+{
+    auto name = reinterpret_cast<CONST_STRPTR>(TagValue(decl, MIT_Name, 0));
+    auto vectors = reinterpret_cast<const APTR*>(TagValue(decl, MIT_VectorTable, 0));
+    if (!name || !vectors)
+        return nullptr;
+    std::size_t slots = CountVectors(vectors);
+    std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true));
+    if (!mem)
+        return nullptr;
+    auto* iface = reinterpret_cast<struct Interface*>(mem);
+    iface->Data.LibBase = base;
+    iface->Data.Version = static_cast<uint32>(TagValue(decl, MIT_Version, 1));
+    iface->Data.Flags = static_cast<uint32>(TagValue(decl, MIT_Flags, 0));
+    iface->Data.Name = name;
+    iface->Data.NumSlots = static_cast<uint32>(slots);
+    std::memcpy(mem + sizeof(struct InterfaceData), vectors, slots * sizeof(APTR));
+    return iface;
+}
+
+} // namespace
+
+struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struct Resident* resident, BPTR seg)
+{
+    std::size_t dataSize = TagValue(tags, CLT_DataSize, 0);
+    if (dataSize < sizeof(struct Library) || dataSize > 0xFFF0)
+        return nullptr;
+    auto vec68 = reinterpret_cast<const APTR*>(TagValue(tags, CLT_Vector68K, 0));
+    std::size_t n68 = vec68 ? CountVectors(vec68) : 0;
+    std::size_t neg = Align8(n68 * LIB_VECTSIZE), pos = Align8(dataSize);
+    if (neg > 0xFFF0 || pos > 0xFFF0)
+        return nullptr;
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + sizeof(struct ExtendedLibrary), true));
+    if (!mem)
+        return nullptr;
+    auto* base = reinterpret_cast<struct Library*>(mem + neg);
+    base->lib_NegSize = static_cast<uint16>(neg);
+    base->lib_PosSize = static_cast<uint16>(pos);
+    base->lib_Node.ln_Type = NT_LIBRARY;
+    if (resident) {
+        base->lib_Node.ln_Name = const_cast<STRPTR>(resident->rt_Name);
+        base->lib_Node.ln_Type = resident->rt_Type;
+        base->lib_Node.ln_Pri = resident->rt_Pri;
+        base->lib_Version = resident->rt_Version;
+        base->lib_IdString = const_cast<STRPTR>(resident->rt_IdString);
+    }
+    LibRecord rec;
+    rec.memory = mem;
+    rec.seg = seg;
+    {
+        Forbidden f(sys.priv().forbid);
+        sys.priv().libs.emplace(base, rec);
+    }
+    struct ExtendedLibrary* ext = LibExtension(base);
+    bool ok = true;
+
+    // Interfaces, in declaration order on the extension's list.
+    auto decls = reinterpret_cast<const struct TagItem* const*>(TagValue(tags, CLT_Interfaces, 0));
+    struct Interface** link = &ext->FirstIFace;
+    for (std::size_t i = 0; ok && decls && decls[i]; ++i) {
+        struct Interface* iface = MakeInterface(sys, base, decls[i]);
+        if (!iface) {
+            ok = false;
+            break;
+        }
+        *link = iface;
+        link = &iface->Data.Next;
+        if (std::strcmp(iface->Data.Name, "main") == 0)
+            ext->MainIFace = iface;
+        else if (std::strcmp(iface->Data.Name, "__library") == 0)
+            ext->ILibrary = reinterpret_cast<struct LibraryManagerInterface*>(iface);
+    }
+
+    // 68K jump table: a JMP to a stub of its own for each trap record.
+    if (ok && n68) {
+        auto* stubs = static_cast<uint8*>(SysAlloc(sys, n68 * 4, true));
+        if (!stubs)
+            ok = false;
+        for (std::size_t k = 1; ok && k <= n68; ++k) {
+            uint8* stub = stubs + (k - 1) * 4;
+            PutBE16(stub, OPCODE_RTS);
+            PutBE16(stub + 2, OPCODE_RTS);
+            auto addr = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(stub));
+            uint8* jmp = reinterpret_cast<uint8*>(base) - k * LIB_VECTSIZE;
+            PutBE16(jmp, JMP_ABS_L);
+            PutBE32(jmp + 2, addr);
+            Forbidden f(sys.priv().forbid);
+            sys.priv().traps[addr] = static_cast<const struct EmuTrap*>(vec68[k - 1]);
+            sys.priv().libs[base].stubs.push_back(addr);
+        }
+        ext->Vectors68K = const_cast<APTR>(static_cast<CONST_APTR>(vec68));
+        ext->Num68K = static_cast<uint32>(n68);
+    }
+    if (!ok) {
+        FreeLibraryMemory(sys, base);
+        return nullptr;
+    }
+
+    auto init = reinterpret_cast<LibInitFunc>(TagValue(tags, CLT_InitFunc, 0));
+    if (init) {
+        struct Library* result = init(base, seg, sys.IExec());
+        if (!result) {
+            FreeLibraryMemory(sys, base);
+            return nullptr;
+        }
+        base = result;
+    }
+    return base;
+}
+
+void FreeLibraryMemory(System& sys, struct Library* lib)
+{
+    LibRecord rec;
+    {
+        Forbidden f(sys.priv().forbid);
+        auto it = sys.priv().libs.find(lib);
+        if (it == sys.priv().libs.end())
+            return;
+        rec = it->second;
+        sys.priv().libs.erase(it);
+        for (uint32 a : rec.stubs)
+            sys.priv().traps.erase(a);
+    }
+    if (!rec.stubs.empty())
+        SysFree(sys, reinterpret_cast<APTR>(static_cast<std::uintptr_t>(rec.stubs.front())));
+    for (struct Interface* i = LibExtension(lib)->FirstIFace; i;) {
+        struct Interface* next = i->Data.Next;
+        SysFree(sys, i);
+        i = next;
+    }
+    SysFree(sys, rec.memory);
+}
+
+struct Library* ExecImpl::CreateLibrary(ExecIFace* self, struct TagItem* tags)
+{
+    if (!tags)
+        return nullptr;
+    return CreateLibraryFrom(SysOf(self), tags, nullptr, static_cast<BPTR>(TagValue(tags, CLT_Seglist, 0)));
+}
+
+void ExecImpl::DeleteLibrary(ExecIFace* self, struct Library* library)
+{
+    if (library)
+        FreeLibraryMemory(SysOf(self), library);
+}
+
+void ExecImpl::AddLibrary(ExecIFace* self, struct Library* library)
+{
+    System& sys = SysOf(self);
+    Forbidden f(sys.priv().forbid);
+    if (!library || !sys.priv().libs.count(library) || library->lib_Node.ln_Succ)
+        return;
+    AddTail(self, &sys.priv().libList, &library->lib_Node);
+}
+
+APTR ExecImpl::InitResident(ExecIFace* self, struct Resident* resident, BPTR segList)
+{
+    if (!resident || resident->rt_MatchWord != RTC_MATCHWORD || resident->rt_MatchTag != resident)
+        return nullptr;
+    if (!(resident->rt_Flags & RTF_AUTOINIT))
+        return nullptr; // only auto-init residents are supported
+    struct Library* lib = CreateLibraryFrom(SysOf(self), static_cast<struct TagItem*>(resident->rt_Init), resident, segList);
+    if (lib && resident->rt_Type == NT_LIBRARY)
+        AddLibrary(self, lib);
+    return lib;
+}
+
+namespace {
+
+/* A library of the system by name, loading it from LIBS: when it is not yet
+ * there. Called with the system lock held. */
+struct Library* FindOrLoad(System& sys, CONST_STRPTR name)
+{
+    ExecIFace* exec = sys.IExec();
+    CONST_STRPTR part = FileName(name);
+    if (auto* lib = reinterpret_cast<struct Library*>(ExecImpl::FindName(exec, &sys.priv().libList, part)))
+        return lib;
+    // LIBS:, where a name may carry a drawer ("gadgets/layout.gadget").
+    std::filesystem::path file = sys.config().libsDir;
+    std::string rel = name;
+    if (auto colon = rel.find(':'); colon != std::string::npos)
+        rel = rel.substr(colon + 1);
+    for (std::size_t a = 0, b; a <= rel.size(); a = b + 1) {
+        b = rel.find('/', a);
+        if (b == std::string::npos)
+            b = rel.size();
+        std::string comp = rel.substr(a, b - a);
+        if (comp.empty() || comp == "." || comp == "..")
+            return nullptr;
+        file /= comp;
+    }
+    std::error_code ec;
+    if (sys.config().libsDir.empty() || !std::filesystem::is_regular_file(file, ec))
+        return nullptr;
+    BPTR seg = LoadSeg(sys, file);
+    if (!seg)
+        return nullptr;
+    const struct Resident* res = FindResident(seg);
+    struct Library* lib = nullptr;
+    if (res && res->rt_Type == NT_LIBRARY && std::strcmp(res->rt_Name, part) == 0)
+        lib = static_cast<struct Library*>(ExecImpl::InitResident(exec, const_cast<struct Resident*>(res), seg));
+    if (!lib)
+        UnLoadSeg(sys, seg);
+    return lib;
+}
+
+} // namespace
+
+struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32 version)
+{
+    System& sys = SysOf(self);
+    if (!name || sys.faults().Hit("OpenLibrary", FileName(name)) || sys.faults().LibraryMissing(FileName(name)))
+        return nullptr;
+    struct Library* result = nullptr;
+    {
+        Forbidden f(sys.priv().forbid);
+        struct Library* lib = FindOrLoad(sys, name);
+        if (!lib || sys.faults().LibraryVersion(FileName(name), lib->lib_Version) < version)
+            return nullptr;
+        struct LibraryManagerInterface* mgr = LibExtension(lib)->ILibrary;
+        if (!mgr || !mgr->Open_)
+            return nullptr;
+        result = mgr->Open(version);
+    }
+    if (result) {
+        sys.counts().Add(Res::Libraries, 1);
+        sys.TraceEvent("OpenLibrary", FileName(name));
+    }
+    return result;
+}
+
+void ExecImpl::CloseLibrary(ExecIFace* self, struct Library* library)
+{
+    System& sys = SysOf(self);
+    if (!library)
+        return;
+    BPTR seg = 0;
+    {
+        Forbidden f(sys.priv().forbid);
+        if (!sys.priv().libs.count(library))
+            return;
+        sys.TraceEvent("CloseLibrary", library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "");
+        struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary;
+        if (mgr && mgr->Close_)
+            seg = reinterpret_cast<BPTR>(mgr->Close());
+    }
+    sys.counts().Add(Res::Libraries, -1);
+    if (seg)
+        UnLoadSeg(sys, seg);
+}
+
+void ExecImpl::RemLibrary(ExecIFace* self, struct Library* library)
+{
+    System& sys = SysOf(self);
+    if (!library)
+        return;
+    BPTR seg = 0;
+    {
+        Forbidden f(sys.priv().forbid);
+        if (!sys.priv().libs.count(library))
+            return;
+        struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary;
+        if (mgr && mgr->LibExpunge_)
+            seg = reinterpret_cast<BPTR>(mgr->LibExpunge());
+    }
+    if (seg)
+        UnLoadSeg(sys, seg);
+}
+
+struct Interface* ExecImpl::GetInterface(ExecIFace* self, struct Library* library, CONST_STRPTR name, uint32 version,
+                                         struct TagItem*)
+{
+    System& sys = SysOf(self);
+    if (!library || !name)
+        return nullptr;
+    struct Interface* found = nullptr;
+    {
+        Forbidden f(sys.priv().forbid);
+        if (!sys.priv().libs.count(library))
+            return nullptr;
+        for (struct Interface* i = LibExtension(library)->FirstIFace; i; i = i->Data.Next)
+            if (std::strcmp(i->Data.Name, name) == 0 && i->Data.Version >= version) {
+                found = i;
+                break;
+            }
+    }
+    const char* libName = library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "";
+    if (!found || sys.faults().Hit("GetInterface", libName))
+        return nullptr;
+    if (found->Obtain_)
+        found->Obtain();
+    sys.counts().Add(Res::Interfaces, 1);
+    sys.TraceEvent("GetInterface", libName);
+    return found;
+}
+
+void ExecImpl::DropInterface(ExecIFace* self, struct Interface* iface)
+{
+    System& sys = SysOf(self);
+    if (!iface)
+        return;
+    struct Library* lib = iface->Data.LibBase;
+    sys.TraceEvent("DropInterface", lib && lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "");
+    if (iface->Release_)
+        iface->Release();
+    sys.counts().Add(Res::Interfaces, -1);
+}
+
+} // namespace host

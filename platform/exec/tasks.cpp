@@ -1,0 +1,242 @@
+/*
+ * Tasks, signals, Forbid/Permit and signal semaphores.
+ *
+ * A task's signal words are guarded by its own mutex; Wait sleeps on its condition
+ * variable. Forbid is one system-wide lock; a Wait inside a Forbid gives the lock
+ * up while it sleeps, as on the target. Semaphores are built on Forbid and
+ * SIGF_SINGLE, so they need no host resource of their own and no teardown.
+ */
+#include "ExecImpl.h"
+
+#include <cstring>
+
+namespace host {
+
+void ForbidLock::Lock()
+{
+    if (HeldByMe()) {
+        ++depth_;
+        return;
+    }
+    m_.lock();
+    owner_.store(std::this_thread::get_id(), std::memory_order_release);
+    depth_ = 1;
+}
+
+void ForbidLock::Unlock()
+{
+    if (!HeldByMe())
+        return; // a Permit without a Forbid
+    if (--depth_ == 0) {
+        owner_.store(std::thread::id{}, std::memory_order_release);
+        m_.unlock();
+    }
+}
+
+int ForbidLock::Break()
+{
+    if (!HeldByMe())
+        return 0;
+    int d = depth_;
+    depth_ = 0;
+    owner_.store(std::thread::id{}, std::memory_order_release);
+    m_.unlock();
+    return d;
+}
+
+void ForbidLock::Restore(int depth)
+{
+    if (depth == 0)
+        return;
+    m_.lock();
+    owner_.store(std::this_thread::get_id(), std::memory_order_release);
+    depth_ = depth;
+}
+
+namespace {
+
+/* Wait for any of mask in the calling task, breaking a Forbid meanwhile. */
+uint32 WaitFor(System& sys, HostTask* t, uint32 mask)
+{
+    int depth = sys.priv().forbid.Break();
+    uint32 got;
+    {
+        std::unique_lock<std::mutex> g(t->m);
+        t->pr_Task.tc_SigWait = mask;
+        t->cv.wait(g, [&] { return (t->pr_Task.tc_SigRecvd & mask) != 0; });
+        got = t->pr_Task.tc_SigRecvd & mask;
+        t->pr_Task.tc_SigRecvd &= ~got;
+        t->pr_Task.tc_SigWait = 0;
+    }
+    sys.priv().forbid.Restore(depth);
+    return got;
+}
+
+void SignalTask(HostTask* t, uint32 signals)
+{
+    std::lock_guard<std::mutex> g(t->m);
+    t->pr_Task.tc_SigRecvd |= signals;
+    if (t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait)
+        t->cv.notify_all();
+}
+
+} // namespace
+
+struct Task* ExecImpl::FindTask(ExecIFace* self, CONST_STRPTR name)
+{
+    System& sys = SysOf(self);
+    if (!name)
+        return &CurrentTask(sys)->pr_Task;
+    std::lock_guard<std::mutex> g(sys.priv().tasksMutex);
+    for (const auto& t : sys.priv().ownedTasks)
+        if (t->name == name)
+            return &t->pr_Task;
+    return nullptr;
+}
+
+int8 ExecImpl::AllocSignal(ExecIFace* self, int32 signalNum)
+{
+    System& sys = SysOf(self);
+    HostTask* t = CurrentTask(sys);
+    if (signalNum < -1 || signalNum > 31 || sys.faults().Hit("AllocSignal"))
+        return -1;
+    int8 bit = -1;
+    {
+        std::lock_guard<std::mutex> g(t->m);
+        uint32& alloc = t->pr_Task.tc_SigAlloc;
+        if (signalNum == -1) {
+            for (int b = 31; b >= 16; --b)
+                if (!(alloc & (1UL << b))) {
+                    bit = static_cast<int8>(b);
+                    break;
+                }
+        } else if (!(alloc & (1UL << signalNum))) {
+            bit = static_cast<int8>(signalNum);
+        }
+        if (bit >= 0) {
+            alloc |= 1UL << bit;
+            t->pr_Task.tc_SigRecvd &= ~(1UL << bit); // a new signal starts clear
+        }
+    }
+    if (bit >= 16)
+        sys.counts().Add(Res::Signals, 1);
+    return bit;
+}
+
+void ExecImpl::FreeSignal(ExecIFace* self, int32 signalNum)
+{
+    System& sys = SysOf(self);
+    if (signalNum < 16 || signalNum > 31) // -1 is "none"; the system's bits stay
+        return;
+    HostTask* t = CurrentTask(sys);
+    bool freed = false;
+    {
+        std::lock_guard<std::mutex> g(t->m);
+        uint32 bit = 1UL << signalNum;
+        if (t->pr_Task.tc_SigAlloc & bit) {
+            t->pr_Task.tc_SigAlloc &= ~bit;
+            t->pr_Task.tc_SigRecvd &= ~bit;
+            freed = true;
+        }
+    }
+    if (freed)
+        sys.counts().Add(Res::Signals, -1);
+}
+
+void ExecImpl::Signal(ExecIFace* self, struct Task* task, uint32 signals)
+{
+    System& sys = SysOf(self);
+    if (!task || !sys.IsTask(task))
+        return;
+    SignalTask(HostOf(task), signals);
+}
+
+uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
+{
+    HostTask* t = CurrentTask(SysOf(self));
+    std::lock_guard<std::mutex> g(t->m);
+    uint32 old = t->pr_Task.tc_SigRecvd;
+    t->pr_Task.tc_SigRecvd = (old & ~mask) | (newSignals & mask);
+    return old;
+}
+
+uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
+{
+    System& sys = SysOf(self);
+    if (signalSet == 0)
+        return 0; // nothing could ever wake it
+    return WaitFor(sys, CurrentTask(sys), signalSet);
+}
+
+void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
+void ExecImpl::Permit(ExecIFace* self) { SysOf(self).priv().forbid.Unlock(); }
+
+void ExecImpl::InitSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
+{
+    if (!sem)
+        return;
+    std::memset(sem, 0, sizeof *sem);
+    sem->ss_Link.ln_Type = NT_SIGNALSEM;
+    NewList(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue));
+}
+
+void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
+{
+    if (!sem)
+        return;
+    System& sys = SysOf(self);
+    HostTask* me = CurrentTask(sys);
+    Forbidden f(sys.priv().forbid);
+    if (!sem->ss_Owner || sem->ss_Owner == &me->pr_Task) {
+        sem->ss_Owner = &me->pr_Task;
+        ++sem->ss_NestCount;
+        return;
+    }
+    struct SemaphoreRequest req {};
+    req.sr_Waiter = &me->pr_Task;
+    SetSignal(self, 0, SIGF_SINGLE);
+    AddTail(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue), reinterpret_cast<struct Node*>(&req));
+    ++sem->ss_QueueCount;
+    // The holder hands the semaphore over (owner set, nest 1) before it signals.
+    while (sem->ss_Owner != &me->pr_Task)
+        WaitFor(sys, me, SIGF_SINGLE);
+}
+
+uint32 ExecImpl::AttemptSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
+{
+    if (!sem)
+        return 0;
+    System& sys = SysOf(self);
+    HostTask* me = CurrentTask(sys);
+    Forbidden f(sys.priv().forbid);
+    if (sem->ss_Owner && sem->ss_Owner != &me->pr_Task)
+        return 0;
+    sem->ss_Owner = &me->pr_Task;
+    ++sem->ss_NestCount;
+    return 1;
+}
+
+void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
+{
+    if (!sem)
+        return;
+    System& sys = SysOf(self);
+    HostTask* me = CurrentTask(sys);
+    Forbidden f(sys.priv().forbid);
+    if (sem->ss_Owner != &me->pr_Task || sem->ss_NestCount <= 0)
+        return; // not the holder's call
+    if (--sem->ss_NestCount > 0)
+        return;
+    auto* req = reinterpret_cast<struct SemaphoreRequest*>(
+        RemHead(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue)));
+    if (!req) {
+        sem->ss_Owner = nullptr;
+        return;
+    }
+    --sem->ss_QueueCount;
+    sem->ss_Owner = req->sr_Waiter;
+    sem->ss_NestCount = 1;
+    SignalTask(HostOf(req->sr_Waiter), SIGF_SINGLE);
+}
+
+} // namespace host

@@ -1,0 +1,157 @@
+#include "Arena.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace host {
+
+namespace {
+constexpr std::size_t kAlign = 16;
+constexpr std::size_t kGuard = 16; // poisoned bytes after each block
+std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+
+void* Reserve(std::size_t size)
+{
+    if constexpr (sizeof(void*) == 4) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    } else {
+        // Fixed candidates well below 4 GiB and clear of the usual program and
+        // sanitizer mappings; the first that is free is taken.
+        for (std::uintptr_t addr = 0x20000000; addr + size <= 0xF0000000u; addr += 0x10000000) {
+            void* p = mmap(reinterpret_cast<void*>(addr), size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
+            if (p == MAP_FAILED)
+                continue;
+            if (p == reinterpret_cast<void*>(addr))
+                return p;
+            munmap(p, size); // an old kernel ignored the hint
+        }
+        return nullptr;
+    }
+}
+} // namespace
+
+Arena::Arena(std::size_t size) : size_(RoundUp(size))
+{
+    mem_ = static_cast<char*>(Reserve(size_));
+    if (!mem_)
+        throw std::runtime_error("cannot reserve the shared arena below 4 GiB");
+    AddFree(0, size_);
+    ARENA_POISON(mem_, size_);
+}
+
+Arena::~Arena()
+{
+    ARENA_UNPOISON(mem_, size_);
+    munmap(mem_, size_);
+}
+
+void Arena::AddFree(std::size_t off, std::size_t len)
+{
+    freeByOff_.emplace(off, len);
+    freeBySize_.emplace(len, off);
+}
+
+void Arena::RemoveFree(std::size_t off, std::size_t len)
+{
+    freeByOff_.erase(off);
+    auto [a, b] = freeBySize_.equal_range(len);
+    for (; a != b; ++a)
+        if (a->second == off) {
+            freeBySize_.erase(a);
+            return;
+        }
+}
+
+void* Arena::Alloc(std::size_t size, bool clear)
+{
+    if (size == 0 || size > size_)
+        return nullptr;
+    const std::size_t len = RoundUp(size) + kGuard;
+    char* p;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        auto it = freeBySize_.lower_bound(len);
+        if (it == freeBySize_.end())
+            return nullptr;
+        const std::size_t off = it->second, have = it->first;
+        RemoveFree(off, have);
+        if (have > len)
+            AddFree(off + len, have - len);
+        live_.emplace(off, Block{len, size});
+        p = mem_ + off;
+        ARENA_UNPOISON(p, size);
+    }
+    if (clear)
+        std::memset(p, 0, size);
+    return p;
+}
+
+bool Arena::Free(void* p)
+{
+    if (!Contains(p))
+        return false;
+    std::lock_guard<std::mutex> g(m_);
+    std::size_t off = static_cast<std::size_t>(static_cast<char*>(p) - mem_);
+    auto it = live_.find(off);
+    if (it == live_.end())
+        return false;
+    std::size_t len = it->second.len;
+    live_.erase(it);
+    ARENA_POISON(p, len);
+    // Coalesce with the free neighbours.
+    auto next = freeByOff_.find(off + len);
+    if (next != freeByOff_.end()) {
+        std::size_t nlen = next->second;
+        RemoveFree(next->first, nlen);
+        len += nlen;
+    }
+    auto prev = freeByOff_.lower_bound(off);
+    if (prev != freeByOff_.begin()) {
+        --prev;
+        if (prev->first + prev->second == off) {
+            std::size_t poff = prev->first, plen = prev->second;
+            RemoveFree(poff, plen);
+            off = poff;
+            len += plen;
+        }
+    }
+    AddFree(off, len);
+    return true;
+}
+
+bool Arena::Contains(const void* p) const
+{
+    auto c = static_cast<const char*>(p);
+    return c >= mem_ && c < mem_ + size_;
+}
+
+std::size_t Arena::BlockSize(const void* p) const
+{
+    if (!Contains(p))
+        return 0;
+    std::lock_guard<std::mutex> g(m_);
+    auto it = live_.find(static_cast<std::size_t>(static_cast<const char*>(p) - mem_));
+    return it == live_.end() ? 0 : it->second.asked;
+}
+
+std::size_t Arena::liveBlocks() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return live_.size();
+}
+
+} // namespace host

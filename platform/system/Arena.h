@@ -1,0 +1,57 @@
+#ifndef HOST_ARENA_H
+#define HOST_ARENA_H
+/*
+ * The shared memory arena: one mapping below 4 GiB from which every allocation of
+ * the system comes, so that a 32-bit 68K address and the host address of the same
+ * byte are one number. On a 64-bit host it is reserved at a fixed address (the
+ * next free one of a few candidates, so two systems can coexist); on a 32-bit host
+ * any address is below 4 GiB and mmap chooses.
+ *
+ * Allocation is best fit over free blocks kept outside the arena, so that code
+ * writing past its block (68K code included) cannot corrupt the bookkeeping.
+ * Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
+ * after each block are poisoned.
+ */
+#include <exec/types.h>
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace host {
+
+class Arena {
+public:
+    explicit Arena(std::size_t size);
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    void* Alloc(std::size_t size, bool clear);
+    /* false when p is not a live block of this arena (nothing is freed). */
+    bool Free(void* p);
+    bool Contains(const void* p) const;
+    /* The size asked for when p was allocated, 0 for no live block. */
+    std::size_t BlockSize(const void* p) const;
+
+    uint32 base() const { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(mem_)); }
+    std::size_t size() const { return size_; }
+    void* memory() const { return mem_; }
+    std::size_t liveBlocks() const;
+
+private:
+    void AddFree(std::size_t off, std::size_t len);
+    void RemoveFree(std::size_t off, std::size_t len);
+    char* mem_ = nullptr;
+    std::size_t size_ = 0;
+    mutable std::mutex m_;
+    std::map<std::size_t, std::size_t> freeByOff_;
+    std::multimap<std::size_t, std::size_t> freeBySize_;
+    struct Block { std::size_t len; std::size_t asked; };
+    std::unordered_map<std::size_t, Block> live_;
+};
+
+} // namespace host
+
+#endif

@@ -1,0 +1,354 @@
+#include "System.h"
+
+#include "../exec/ExecImpl.h"
+#include "host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace host {
+
+const char* ResName(Res r)
+{
+    static const char* const names[] = {"Tasks",     "Signals", "Ports",       "PublicPorts", "Libraries",
+                                        "Interfaces", "Files",   "Locks",       "ArenaBlocks", "Segments"};
+    static_assert(sizeof names / sizeof *names == static_cast<int>(Res::Count_));
+    return names[static_cast<int>(r)];
+}
+
+void Counts::Add(std::string_view name, long delta)
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = named_.find(name);
+    if (it == named_.end())
+        it = named_.emplace(std::string(name), 0).first;
+    it->second += delta;
+}
+
+long Counts::Get(std::string_view name) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = named_.find(name);
+    return it == named_.end() ? 0 : it->second;
+}
+
+Snapshot Counts::Take() const
+{
+    Snapshot s;
+    for (int i = 0; i < static_cast<int>(Res::Count_); ++i)
+        s[ResName(static_cast<Res>(i))] = v_[i].load();
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& [k, v] : named_)
+        if (v != 0)
+            s[k] = v;
+    return s;
+}
+
+void Faults::FailNth(std::string kind, unsigned long n)
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = calls_.find(kind);
+    unsigned long done = it == calls_.end() ? 0 : it->second;
+    failAt_[std::move(kind)] = done + n;
+}
+
+void Faults::FailAlways(std::string kind)
+{
+    std::lock_guard<std::mutex> g(m_);
+    failAlways_[std::move(kind)] = true;
+}
+
+void Faults::Clear(std::string_view kind)
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (auto it = failAt_.find(kind); it != failAt_.end())
+        failAt_.erase(it);
+    if (auto it = failAlways_.find(kind); it != failAlways_.end())
+        failAlways_.erase(it);
+}
+
+void Faults::Reset()
+{
+    std::lock_guard<std::mutex> g(m_);
+    calls_.clear();
+    failAt_.clear();
+    failAlways_.clear();
+}
+
+unsigned long Faults::Calls(std::string_view kind) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = calls_.find(kind);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+void Faults::SetLibraryMissing(std::string name, bool missing)
+{
+    std::lock_guard<std::mutex> g(m_);
+    missing_[std::move(name)] = missing;
+}
+
+void Faults::SetLibraryVersion(std::string name, unsigned version)
+{
+    std::lock_guard<std::mutex> g(m_);
+    version_[std::move(name)] = version;
+}
+
+bool Faults::LibraryMissing(std::string_view name) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = missing_.find(name);
+    return it != missing_.end() && it->second;
+}
+
+unsigned Faults::LibraryVersion(std::string_view name, unsigned actual) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = version_.find(name);
+    return it == version_.end() || it->second == 0 ? actual : it->second;
+}
+
+bool Faults::HitOne(const std::string& key)
+{
+    unsigned long n = ++calls_[key];
+    if (auto it = failAlways_.find(key); it != failAlways_.end())
+        return true;
+    if (auto it = failAt_.find(key); it != failAt_.end() && it->second == n) {
+        failAt_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool Faults::Hit(std::string_view kind, std::string_view name)
+{
+    std::lock_guard<std::mutex> g(m_);
+    std::string key(kind);
+    bool fail = HitOne(key);
+    if (!name.empty()) {
+        key += ':';
+        key += name;
+        fail = HitOne(key) || fail;
+    }
+    return fail;
+}
+
+namespace {
+std::atomic<unsigned long> nextGeneration{1};
+
+struct ThreadBinding {
+    unsigned long generation = 0;
+    HostTask* task = nullptr;
+};
+thread_local ThreadBinding binding;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+} // namespace
+
+System::System(SystemConfig config) : config_(std::move(config)), p_(std::make_unique<SystemPrivate>(config_.arenaSize))
+{
+    p_->generation = nextGeneration.fetch_add(1);
+    ExecImpl::NewList(nullptr, &p_->libList);
+    ExecImpl::NewList(nullptr, &p_->portList);
+    // Exec is the one library made by hand: everything else is made through it.
+    p_->execBase = CreateLibraryFrom(*this, static_cast<struct TagItem*>(execResident.rt_Init), &execResident, 0);
+    reinterpret_cast<HostLibBase*>(p_->execBase)->sys = this;
+    p_->execBase->lib_Revision = 1;
+    p_->iexec = reinterpret_cast<ExecIFace*>(LibExtension(p_->execBase)->MainIFace);
+    p_->iexec->Obtain();
+    p_->execBase->lib_OpenCnt = 1;
+    ExecImpl::AddLibrary(p_->iexec, p_->execBase);
+    for (const struct Resident* r : {&dosResident, &utilityResident, &graphicsResident, &intuitionResident})
+        AddRomResident(r);
+    if (!config_.envDir.empty())
+        SetAssign("ENV", config_.envDir);
+    if (!config_.envarcDir.empty())
+        SetAssign("ENVARC", config_.envarcDir);
+    if (!config_.libsDir.empty())
+        SetAssign("LIBS", config_.libsDir);
+    if (!config_.sysDir.empty())
+        SetAssign("SYS", config_.sysDir);
+}
+
+System::~System()
+{
+    // Tasks still running would touch a dead system: join what was started.
+    std::vector<std::unique_ptr<HostTask>> tasks;
+    {
+        std::lock_guard<std::mutex> g(p_->tasksMutex);
+        tasks.swap(p_->ownedTasks);
+        p_->tasks.clear();
+    }
+    tasks.clear();
+    // Loaded libraries are asked to go; those still open go with the arena, and
+    // their files are unloaded all the same.
+    std::vector<std::pair<struct Library*, BPTR>> loaded;
+    for (auto& [lib, rec] : p_->libs)
+        if (rec.seg)
+            loaded.emplace_back(lib, rec.seg);
+    for (auto [lib, seg] : loaded) {
+        ExecImpl::RemLibrary(p_->iexec, lib);
+        if (p_->libs.count(lib))
+            UnLoadSeg(*this, seg);
+    }
+    if (binding.generation == p_->generation)
+        binding = {};
+}
+
+ExecIFace* System::IExec() const { return p_->iexec; }
+Arena& System::arena() { return p_->arena; }
+
+HostTask* CurrentTask(System& sys)
+{
+    if (binding.generation == sys.priv().generation && binding.task)
+        return binding.task;
+    return HostOf(sys.AdoptThread());
+}
+
+namespace {
+std::unique_ptr<HostTask> NewTask(System& sys, std::string name)
+{
+    auto t = std::make_unique<HostTask>();
+    t->sys = &sys;
+    t->name = std::move(name);
+    t->pr_Task.tc_Node.ln_Type = NT_PROCESS;
+    t->pr_Task.tc_Node.ln_Name = t->name.data();
+    t->pr_Task.tc_SigAlloc = SYS_SIGALLOC;
+    return t;
+}
+} // namespace
+
+struct Task* System::AdoptThread(std::string name)
+{
+    if (binding.generation == p_->generation && binding.task)
+        return &binding.task->pr_Task;
+    auto t = NewTask(*this, std::move(name));
+    HostTask* raw = t.get();
+    {
+        std::lock_guard<std::mutex> g(p_->tasksMutex);
+        p_->tasks.insert(&raw->pr_Task);
+        p_->ownedTasks.push_back(std::move(t));
+    }
+    counts_.Add(Res::Tasks, 1);
+    binding = {p_->generation, raw};
+    return &raw->pr_Task;
+}
+
+bool System::IsTask(const struct Task* task) const
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    return p_->tasks.count(task) != 0;
+}
+
+std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::function<void()> fn)
+{
+    auto handle = std::unique_ptr<TaskThread>(new TaskThread);
+    auto t = NewTask(*this, std::move(name));
+    HostTask* raw = t.get();
+    {
+        std::lock_guard<std::mutex> g(p_->tasksMutex);
+        p_->tasks.insert(&raw->pr_Task);
+        p_->ownedTasks.push_back(std::move(t));
+    }
+    counts_.Add(Res::Tasks, 1);
+    handle->task_ = &raw->pr_Task;
+    handle->sys_ = this;
+    unsigned long gen = p_->generation;
+    handle->thread_ = std::thread([raw, gen, fn = std::move(fn)] {
+        binding = {gen, raw};
+        fn();
+        binding = {};
+    });
+    return handle;
+}
+
+void System::TaskThread::Join()
+{
+    if (!thread_.joinable())
+        return;
+    thread_.join();
+    SystemPrivate& p = sys_->priv();
+    std::lock_guard<std::mutex> g(p.tasksMutex);
+    p.tasks.erase(task_);
+    auto it = std::find_if(p.ownedTasks.begin(), p.ownedTasks.end(),
+                           [&](const auto& t) { return &t->pr_Task == task_; });
+    if (it != p.ownedTasks.end()) {
+        p.ownedTasks.erase(it);
+        sys_->counts().Add(Res::Tasks, -1);
+    }
+}
+
+System::TaskThread::~TaskThread() { Join(); }
+
+void System::AddRomResident(const struct Resident* resident)
+{
+    // Built-in libraries are made at once, as a system makes its ROM residents
+    // when it starts, and stay for its whole life.
+    ExecImpl::InitResident(p_->iexec, const_cast<struct Resident*>(resident), 0);
+}
+
+void System::SetAssign(std::string name, std::filesystem::path dir)
+{
+    std::lock_guard<std::mutex> g(p_->assignsMutex);
+    p_->assigns[Upper(std::move(name))] = std::move(dir);
+}
+
+std::filesystem::path System::AssignDir(std::string_view name) const
+{
+    std::lock_guard<std::mutex> g(p_->assignsMutex);
+    auto it = p_->assigns.find(Upper(std::string(name)));
+    return it == p_->assigns.end() ? std::filesystem::path{} : it->second;
+}
+
+struct Library* System::FindLibrary(std::string_view name)
+{
+    std::string n(name);
+    Forbidden f(p_->forbid);
+    return reinterpret_cast<struct Library*>(ExecImpl::FindName(p_->iexec, &p_->libList, n.c_str()));
+}
+
+void System::EnableTrace(bool on) { tracing_ = on; }
+
+std::vector<std::string> System::TakeTrace()
+{
+    std::lock_guard<std::mutex> g(traceMutex_);
+    return std::exchange(trace_, {});
+}
+
+void System::TraceEvent(std::string_view what, std::string_view name)
+{
+    if (!tracing_)
+        return;
+    std::lock_guard<std::mutex> g(traceMutex_);
+    trace_.push_back(std::string(what) + " " + std::string(name));
+}
+
+bool System::IsTrapStub(uint32 address) const
+{
+    Forbidden f(p_->forbid);
+    return p_->traps.count(address) != 0;
+}
+
+uint32 System::DispatchTrap(uint32 address, uint32* regs)
+{
+    const struct EmuTrap* trap;
+    {
+        Forbidden f(p_->forbid);
+        auto it = p_->traps.find(address);
+        if (it == p_->traps.end())
+            return 0;
+        trap = it->second;
+    }
+    uint32 r = trap->et_Function(regs);
+    if (trap->et_Kind == TRAPKIND_RESULT32)
+        regs[REG68K_D0] = r;
+    return r;
+}
+
+} // namespace host

@@ -1,0 +1,193 @@
+#ifndef HOST_SYSTEM_H
+#define HOST_SYSTEM_H
+/*
+ * The host system: one running instance of the operating system model, with its
+ * own Exec, its libraries, its tasks, its shared memory arena and its assigns.
+ * Several may exist in one process one after another (each test makes a fresh
+ * one). This is the host's own API, for tests and tools; programs of the target
+ * world see only the Exec interface that it hands out.
+ */
+#include <exec/resident.h>
+#include <exec/tasks.h>
+#include <interfaces/exec.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+class Arena;
+struct SystemPrivate;
+
+struct SystemConfig {
+    std::filesystem::path envDir;    // ENV:
+    std::filesystem::path envarcDir; // ENVARC:
+    std::filesystem::path libsDir;   // LIBS: where loadable libraries are found
+    std::filesystem::path sysDir;    // SYS: and the current directory of a new task
+    std::size_t arenaSize = 64u << 20;
+};
+
+/* Resources the host counts. Tests take a snapshot before and compare after. */
+enum class Res : int {
+    Tasks,
+    Signals,     // user signal bits (16-31) allocated, over all tasks
+    Ports,       // message ports created
+    PublicPorts, // ports on the public list
+    Libraries,   // successful OpenLibrary calls not yet closed
+    Interfaces,  // GetInterface calls not yet dropped
+    Files,       // DOS file handles
+    Locks,       // DOS locks
+    ArenaBlocks, // live blocks of the shared arena
+    Segments,    // loaded segment lists
+    Count_
+};
+
+const char* ResName(Res r);
+
+using Snapshot = std::map<std::string, long>;
+
+class Counts {
+public:
+    void Add(Res r, long delta) { v_[static_cast<int>(r)].fetch_add(delta, std::memory_order_relaxed); }
+    long Get(Res r) const { return v_[static_cast<int>(r)].load(std::memory_order_relaxed); }
+    /* Named counters for what later layers count (objects by class, ...). */
+    void Add(std::string_view name, long delta);
+    long Get(std::string_view name) const;
+    /* Every counter by name; named counters at 0 are left out, so a snapshot
+     * taken before a counter first appeared still compares equal. */
+    Snapshot Take() const;
+
+private:
+    std::array<std::atomic<long>, static_cast<int>(Res::Count_)> v_{};
+    mutable std::mutex m_;
+    std::map<std::string, long, std::less<>> named_;
+};
+
+/*
+ * Fault injection. Every acquisition the host makes calls Hit with its kind
+ * ("AllocSignal", "CreateMsgPort", "OpenLibrary", "GetInterface", "AllocVec",
+ * "Open", "Lock", ...) and, where it has one, a name (the library's, the file's).
+ * A call is counted under the kind and under "kind:name"; a rule on either can make
+ * it fail.
+ */
+class Faults {
+public:
+    /* The n-th call of kind from now on (1 = the next) fails, once. */
+    void FailNth(std::string kind, unsigned long n);
+    /* Every call of kind fails until cleared. */
+    void FailAlways(std::string kind);
+    void Clear(std::string_view kind);
+    /* Forget all rules and all counts. */
+    void Reset();
+    unsigned long Calls(std::string_view kind) const;
+
+    /* A library that OpenLibrary does not find (by its file name part). */
+    void SetLibraryMissing(std::string name, bool missing);
+    /* A library that reports this version instead of its own; 0 restores it. */
+    void SetLibraryVersion(std::string name, unsigned version);
+    bool LibraryMissing(std::string_view name) const;
+    unsigned LibraryVersion(std::string_view name, unsigned actual) const;
+
+    /* Called at each acquisition: true when this call is to fail. */
+    bool Hit(std::string_view kind, std::string_view name = {});
+
+private:
+    bool HitOne(const std::string& key);
+    mutable std::mutex m_;
+    std::map<std::string, unsigned long, std::less<>> calls_;
+    std::map<std::string, unsigned long, std::less<>> failAt_; // absolute ordinal
+    std::map<std::string, bool, std::less<>> failAlways_;
+    std::map<std::string, bool, std::less<>> missing_;
+    std::map<std::string, unsigned, std::less<>> version_;
+};
+
+class System {
+public:
+    explicit System(SystemConfig config);
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    /* The Exec interface, as a program is handed it at its start. No reference is
+     * taken for the caller. */
+    ExecIFace* IExec() const;
+
+    Counts& counts() { return counts_; }
+    Faults& faults() { return faults_; }
+    Arena& arena();
+    const SystemConfig& config() const { return config_; }
+
+    /* A task running fn on a thread of its own. The task is gone when fn has
+     * returned and Join has been called (or the handle destroyed). */
+    class TaskThread {
+    public:
+        ~TaskThread();
+        void Join();
+        struct Task* task() const { return task_; }
+
+    private:
+        friend class System;
+        std::thread thread_;
+        struct Task* task_ = nullptr;
+        System* sys_ = nullptr;
+    };
+    std::unique_ptr<TaskThread> StartTask(std::string name, std::function<void()> fn);
+
+    /* Makes the calling thread a task of this system (done lazily by every Exec
+     * call that needs the current task). */
+    struct Task* AdoptThread(std::string name = "thread");
+
+    /* A task of this system that is still alive, or nullptr. */
+    bool IsTask(const struct Task* task) const;
+
+    /* The library of that name on the system's list (open or not), or nullptr. */
+    struct Library* FindLibrary(std::string_view name);
+
+    /* A record of library events ("OpenLibrary dos.library", "CloseLibrary ...",
+     * "GetInterface ...", "DropInterface ...") while enabled, for checking order. */
+    void EnableTrace(bool on);
+    std::vector<std::string> TakeTrace();
+    void TraceEvent(std::string_view what, std::string_view name);
+
+    /* A library built into the system ("in ROM"): made at once, found by name
+     * before anything in LIBS:, never unloaded. */
+    void AddRomResident(const struct Resident* resident);
+
+    /* Adds or replaces an assign: NAME: then means the host directory dir. */
+    void SetAssign(std::string name, std::filesystem::path dir);
+    /* The host directory of an assign (without the colon), or an empty path. */
+    std::filesystem::path AssignDir(std::string_view name) const;
+
+    /* Loads a file as a segment list and starts it as a command: calls its
+     * program entry point and gives its result. -1 when it cannot be loaded. */
+    int32 RunCommand(const std::filesystem::path& file, std::string_view args = {});
+
+    /* The native side of a 68K trap stub: calls the trap record whose stub is at
+     * the 68K address, with the register set. Used by the 68K emulator. */
+    bool IsTrapStub(uint32 address) const;
+    uint32 DispatchTrap(uint32 address, uint32* regs);
+
+    SystemPrivate& priv() { return *p_; }
+
+private:
+    SystemConfig config_;
+    Counts counts_;
+    Faults faults_;
+    std::unique_ptr<SystemPrivate> p_;
+    std::atomic<bool> tracing_{false};
+    std::mutex traceMutex_;
+    std::vector<std::string> trace_;
+};
+
+} // namespace host
+
+#endif

@@ -1,0 +1,161 @@
+#ifndef HOST_PRIVATE_H
+#define HOST_PRIVATE_H
+/*
+ * What the host's own libraries share behind the System: the host record of a
+ * task, the system lock behind Forbid, the bases of host libraries, and the
+ * library manager's bookkeeping. Nothing of the target world includes this.
+ */
+#include "Arena.h"
+#include "System.h"
+
+#include <condition_variable>
+#include <interfaces/dos.h>
+#include <interfaces/exec.h>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace host {
+
+/* A task: the visible Process and what the host needs to block and wake it. */
+struct HostTask : Process {
+    System* sys = nullptr;
+    std::string name;
+    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd
+    std::condition_variable cv; // woken by Signal when a waited bit arrives
+};
+
+inline HostTask* HostOf(struct Task* t) { return static_cast<HostTask*>(reinterpret_cast<Process*>(t)); }
+
+/*
+ * The system lock. Forbid nests per thread; Wait gives it up entirely while it
+ * sleeps and takes it back after, as the target's Wait breaks a Forbid.
+ */
+class ForbidLock {
+public:
+    void Lock();
+    void Unlock();
+    bool HeldByMe() const { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+    /* Releases every level held by the caller; returns how many to take back. */
+    int Break();
+    void Restore(int depth);
+
+private:
+    std::mutex m_;
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;
+};
+
+/* RAII for the host's own use of Forbid. */
+struct Forbidden {
+    explicit Forbidden(ForbidLock& l) : lock(l) { lock.Lock(); }
+    ~Forbidden() { lock.Unlock(); }
+    ForbidLock& lock;
+};
+
+/* The base of every library the host itself provides. */
+struct HostLibBase {
+    struct Library lib;
+    System* sys;
+};
+
+inline System& SysOf(struct Library* lib) { return *reinterpret_cast<HostLibBase*>(lib)->sys; }
+template <class I> inline System& SysOf(I* iface) { return SysOf(iface->Data.LibBase); }
+
+/* What the library manager keeps about each base it created. */
+struct LibRecord {
+    void* memory = nullptr;             // the arena block: negative part, base, extension
+    std::vector<uint32> stubs;          // 68K addresses of the trap stubs
+    BPTR seg = 0;                       // the file it was loaded from, if any
+};
+
+/* A loaded file (the handle behind a segment list BPTR). */
+struct SegList {
+    void* handle = nullptr; // the host loader's
+    std::string path;
+};
+
+struct SystemPrivate {
+    explicit SystemPrivate(std::size_t arenaSize) : arena(arenaSize) {}
+    Arena arena;
+    ForbidLock forbid;
+    unsigned long generation = 0;
+
+    // Under forbid:
+    struct List libList {};  // libraries in the system
+    struct List portList {}; // public ports
+    std::unordered_map<struct Library*, LibRecord> libs;
+    std::unordered_map<uint32, const struct EmuTrap*> traps;
+    std::unordered_set<struct MsgPort*> ports;
+
+    mutable std::mutex tasksMutex;
+    std::unordered_set<const struct Task*> tasks;
+    std::vector<std::unique_ptr<HostTask>> ownedTasks; // adopted and started tasks
+
+    mutable std::mutex assignsMutex;
+    std::map<std::string, std::filesystem::path> assigns; // upper-case name -> dir
+
+    std::mutex dosMutex;
+    std::unordered_set<const void*> dosHandles; // open files and locks
+
+    struct Library* execBase = nullptr;
+    ExecIFace* iexec = nullptr;
+};
+
+/* Arena memory, counted and subject to the "AllocVec" fault. */
+void* SysAlloc(System& sys, std::size_t size, bool clear);
+void SysFree(System& sys, void* p);
+
+/* The calling thread's task in sys, adopting the thread when it has none. */
+HostTask* CurrentTask(System& sys);
+
+/* The library manager's building blocks, shared by Exec and the System. */
+struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struct Resident* resident, BPTR seg);
+void FreeLibraryMemory(System& sys, struct Library* lib);
+BPTR LoadSeg(System& sys, const std::filesystem::path& file);
+void UnLoadSeg(System& sys, BPTR seg);
+const struct Resident* FindResident(BPTR seg);
+
+/* Vector tables of the host's libraries and their resident tags. */
+extern const struct Resident execResident;
+extern const struct Resident dosResident;
+extern const struct Resident utilityResident;
+extern const struct Resident graphicsResident;
+extern const struct Resident intuitionResident;
+
+/* The manager interface and standard slots that every host library shares. */
+uint32 HostObtain(struct Interface* self);
+uint32 HostRelease(struct Interface* self);
+/* The init function of a host library: records the system in its base. */
+struct Library* HostLibInit(struct Library* base, BPTR seg, ExecIFace* exec);
+extern const APTR hostManagerVectors[];
+
+/* Creation tags for a host library with one "main" interface. */
+#define HOST_LIBRARY_INIT(ident, baseType, mainVectors)                                         \
+    static const struct TagItem ident##MainTags[] = {{MIT_Name, (std::uintptr_t) "main"},      \
+                                                     {MIT_VectorTable, (std::uintptr_t)mainVectors}, \
+                                                     {MIT_Version, 1},                          \
+                                                     {TAG_DONE, 0}};                            \
+    static const struct TagItem ident##ManagerTags[] = {                                        \
+        {MIT_Name, (std::uintptr_t) "__library"},                                               \
+        {MIT_VectorTable, (std::uintptr_t)host::hostManagerVectors},                            \
+        {MIT_Version, 1},                                                                       \
+        {TAG_DONE, 0}};                                                                         \
+    static const struct TagItem* const ident##Interfaces[] = {ident##ManagerTags, ident##MainTags, nullptr}; \
+    static const struct TagItem ident##InitData[] = {{CLT_DataSize, sizeof(baseType)},          \
+                                                     {CLT_Interfaces, (std::uintptr_t)ident##Interfaces}, \
+                                                     {CLT_InitFunc, (std::uintptr_t)&host::HostLibInit}, \
+                                                     {TAG_DONE, 0}};
+
+#define HOST_STANDARD_VECTORS \
+    reinterpret_cast<APTR>(&host::HostObtain), reinterpret_cast<APTR>(&host::HostRelease), nullptr, nullptr
+
+/* Tag list reading for the host's own use. */
+const struct TagItem* NextTag(const struct TagItem** list);
+std::uintptr_t TagValue(const struct TagItem* list, Tag tag, std::uintptr_t def);
+
+} // namespace host
+
+#endif

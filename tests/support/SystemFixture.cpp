@@ -1,0 +1,32 @@
+#include "SystemFixture.h"
+
+#include <atomic>
+#include <unistd.h>
+
+void SystemTest::SetUp()
+{
+    static std::atomic<int> serial{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    tmp = std::filesystem::temp_directory_path() /
+          ("qvtest-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" + info->name());
+    std::filesystem::create_directories(tmp / "env");
+    std::filesystem::create_directories(tmp / "envarc");
+    std::filesystem::create_directories(tmp / "sys");
+    host::SystemConfig cfg;
+    cfg.envDir = tmp / "env";
+    cfg.envarcDir = tmp / "envarc";
+    cfg.sysDir = tmp / "sys";
+    cfg.libsDir = QV_LIBS_DIR;
+    sys = std::make_unique<host::System>(cfg);
+    IExec = sys->IExec();
+    sys->AdoptThread("test");
+    baseline_ = sys->counts().Take();
+}
+
+void SystemTest::TearDown()
+{
+    EXPECT_EQ(sys->counts().Take(), baseline_) << "resources left behind";
+    sys.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+}

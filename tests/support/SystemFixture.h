@@ -1,0 +1,51 @@
+#ifndef TESTS_SYSTEM_FIXTURE_H
+#define TESTS_SYSTEM_FIXTURE_H
+/*
+ * A fresh host system per test, with its own temporary ENV: and ENVARC:, the
+ * calling thread adopted as a task, and the check that every counted resource is
+ * back where it was when the test began.
+ */
+#include <gtest/gtest.h>
+#include <system/System.h>
+
+#include <filesystem>
+#include <memory>
+
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /* What the counts are to come back to; a test may move it on. */
+    void Rebaseline() { baseline_ = sys->counts().Take(); }
+
+    std::filesystem::path tmp;
+    std::unique_ptr<host::System> sys;
+    ExecIFace* IExec = nullptr;
+
+private:
+    host::Snapshot baseline_;
+};
+
+/* Opens a library with its main interface and closes both at scope end. */
+template <class I> struct LibHandle {
+    LibHandle(ExecIFace* exec, const char* name, uint32 version) : exec(exec)
+    {
+        lib = exec->OpenLibrary(name, version);
+        if (lib)
+            iface = reinterpret_cast<I*>(exec->GetInterface(lib, "main", 1, nullptr));
+    }
+    ~LibHandle()
+    {
+        if (iface)
+            exec->DropInterface(reinterpret_cast<struct Interface*>(iface));
+        if (lib)
+            exec->CloseLibrary(lib);
+    }
+    I* operator->() const { return iface; }
+    ExecIFace* exec;
+    struct Library* lib = nullptr;
+    I* iface = nullptr;
+};
+
+#endif
