@@ -20,7 +20,9 @@ struct ScanArgs {
     const struct Resident* found;
 };
 
-int ScanObject(struct dl_phdr_info* info, std::size_t, void* data)
+/* The scan reads every byte of the loaded data, the padding between the
+ * module's variables included, which AddressSanitizer would take for overflows. */
+__attribute__((no_sanitize_address)) int ScanObject(struct dl_phdr_info* info, std::size_t, void* data)
 {
     auto* args = static_cast<ScanArgs*>(data);
     if (info->dlpi_addr != args->base)
