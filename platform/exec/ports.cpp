@@ -12,6 +12,16 @@ bool KnownPort(System& sys, struct MsgPort* port)
 {
     return port && sys.priv().ports.count(port) != 0;
 }
+
+/* Queues a message of the given type and signals the port, under Forbid. The
+ * type is set first: the port's task may look at the message once woken. */
+void Deliver(ExecIFace* self, struct MsgPort* port, struct Message* message, uint8 type)
+{
+    message->mn_Node.ln_Type = type;
+    ExecImpl::AddTail(self, &port->mp_MsgList, &message->mn_Node);
+    if ((port->mp_Flags & PF_ACTION) == PA_SIGNAL && port->mp_SigTask)
+        ExecImpl::Signal(self, port->mp_SigTask, 1UL << port->mp_SigBit);
+}
 } // namespace
 
 struct MsgPort* ExecImpl::CreateMsgPort(ExecIFace* self)
@@ -94,10 +104,7 @@ void ExecImpl::PutMsg(ExecIFace* self, struct MsgPort* port, struct Message* mes
     Forbidden f(sys.priv().forbid);
     if (!KnownPort(sys, port))
         return;
-    message->mn_Node.ln_Type = NT_MESSAGE;
-    AddTail(self, &port->mp_MsgList, &message->mn_Node);
-    if ((port->mp_Flags & PF_ACTION) == PA_SIGNAL && port->mp_SigTask)
-        Signal(self, port->mp_SigTask, 1UL << port->mp_SigBit);
+    Deliver(self, port, message, NT_MESSAGE);
 }
 
 struct Message* ExecImpl::GetMsg(ExecIFace* self, struct MsgPort* port)
@@ -116,12 +123,10 @@ void ExecImpl::ReplyMsg(ExecIFace* self, struct Message* message)
     System& sys = SysOf(self);
     Forbidden f(sys.priv().forbid);
     struct MsgPort* reply = message->mn_ReplyPort;
-    if (reply && KnownPort(sys, reply)) {
-        PutMsg(self, reply, message);
+    if (reply && KnownPort(sys, reply))
+        Deliver(self, reply, message, NT_REPLYMSG);
+    else
         message->mn_Node.ln_Type = NT_REPLYMSG;
-    } else {
-        message->mn_Node.ln_Type = NT_REPLYMSG;
-    }
 }
 
 struct Message* ExecImpl::WaitPort(ExecIFace* self, struct MsgPort* port)

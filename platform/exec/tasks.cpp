@@ -146,9 +146,13 @@ void ExecImpl::FreeSignal(ExecIFace* self, int32 signalNum)
 void ExecImpl::Signal(ExecIFace* self, struct Task* task, uint32 signals)
 {
     System& sys = SysOf(self);
-    if (!task || !sys.IsTask(task))
+    if (!task)
         return;
-    SignalTask(HostOf(task), signals);
+    // Looked up and signalled under the task list's lock: a task that ends
+    // meanwhile cannot be freed between the two.
+    std::lock_guard<std::mutex> g(sys.priv().tasksMutex);
+    if (sys.priv().tasks.count(task))
+        SignalTask(HostOf(task), signals);
 }
 
 uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
