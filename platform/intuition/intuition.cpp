@@ -1,13 +1,155 @@
-/* intuition.library: present and openable; the window toolkit fills it in. */
-#include "../system/host.h"
+/* intuition.library: the toolkit's objects, the default public screen, menus. */
+#include "../toolkit/Object.h"
+#include "../toolkit/window.h"
 
+#include <cstring>
 #include <interfaces/intuition.h>
 
 namespace host {
 
-static const APTR intuitionVectors[] = {HOST_STANDARD_VECTORS, VECTOR_END};
+namespace {
+Desktop& DeskOf(IntuitionIFace* self) { return Desktop::Of(SysOf(self)); }
 
-HOST_LIBRARY_INIT(intuition, HostLibBase, intuitionVectors)
+const struct Class* const allClasses[] = {&windowClass,  &layoutClass,    &listBrowserClass, &arexxClass,
+                                          &requesterClass, &getFontClass, &buttonClass,      &checkBoxClass,
+                                          &integerClass,  &chooserClass,  &labelClass};
+
+ToolkitObject* Live(Desktop& desk, struct Object* o)
+{
+    return o && desk.IsObject(o) ? ObjectOf(o) : nullptr;
+}
+
+struct MenuItem* ItemOf(struct Menu* strip, uint16 number, struct Menu** menuOut)
+{
+    if (number == MENUNULL)
+        return nullptr;
+    uint16 m = MENUNUM(number), i = ITEMNUM(number), s = SUBNUM(number);
+    struct Menu* menu = strip;
+    for (uint16 k = 0; menu && k < m; ++k)
+        menu = menu->NextMenu;
+    if (menuOut)
+        *menuOut = menu;
+    if (!menu || i == NOITEM)
+        return nullptr;
+    struct MenuItem* item = menu->FirstItem;
+    for (uint16 k = 0; item && k < i; ++k)
+        item = item->NextItem;
+    if (!item || s == NOSUB)
+        return item;
+    struct MenuItem* sub = item->SubItem;
+    for (uint16 k = 0; sub && k < s; ++k)
+        sub = sub->NextItem;
+    return sub;
+}
+
+/* Enables or disables a whole menu (item NOITEM), an item, or a sub-item. */
+void SetMenuEnabled(IntuitionIFace* self, struct Window* window, uint16 number, bool on)
+{
+    if (!window || !window->MenuStrip)
+        return;
+    std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    struct Menu* menu = nullptr;
+    struct MenuItem* item = ItemOf(window->MenuStrip, number, &menu);
+    if (ITEMNUM(number) == NOITEM) {
+        if (menu)
+            menu->Flags = static_cast<uint16>(on ? menu->Flags | MENUENABLED : menu->Flags & ~MENUENABLED);
+    } else if (item) {
+        item->Flags = static_cast<uint16>(on ? item->Flags | ITEMENABLED : item->Flags & ~ITEMENABLED);
+    }
+}
+} // namespace
+
+struct IntuitionImpl {
+    using Self = IntuitionIFace;
+    using Impl = IntuitionImpl;
+    INTERFACE_IMPL(INTUITION_FUNCS)
+    static const APTR vectors[];
+};
+
+struct Object* IntuitionImpl::NewObjectA(Self* self, struct Class* cls, CONST_STRPTR classID, const struct TagItem* tags)
+{
+    if (!cls && classID)
+        for (const struct Class* c : allClasses)
+            if (std::strcmp(c->name, classID) == 0)
+                cls = const_cast<struct Class*>(c);
+    return MakeObject(DeskOf(self), cls, tags);
+}
+
+void IntuitionImpl::DisposeObject(Self* self, struct Object* object)
+{
+    Desktop& desk = DeskOf(self);
+    if (ToolkitObject* o = Live(desk, object)) {
+        if (o->parent)
+            return; // owned by a layout or window, which disposes of it
+        DisposeToolkitObject(desk, o);
+    }
+}
+
+uint32 IntuitionImpl::SetAttrsA(Self* self, struct Object* object, const struct TagItem* tags)
+{
+    ToolkitObject* o = Live(DeskOf(self), object);
+    return o ? o->Set(tags, nullptr) : 0;
+}
+
+uint32 IntuitionImpl::GetAttr(Self* self, uint32 attrID, struct Object* object, APTR storage)
+{
+    ToolkitObject* o = Live(DeskOf(self), object);
+    return o && storage && o->Get(attrID, storage) ? 1 : 0;
+}
+
+uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
+                                      const struct TagItem* tags)
+{
+    ToolkitObject* o = Live(DeskOf(self), gadget);
+    return o ? o->Set(tags, window) : 0;
+}
+
+std::uintptr_t IntuitionImpl::IDoMethodA(Self* self, struct Object* object, Msg msg)
+{
+    ToolkitObject* o = Live(DeskOf(self), object);
+    return o && msg ? o->Method(msg) : 0;
+}
+
+struct Screen* IntuitionImpl::LockPubScreen(Self* self, CONST_STRPTR name)
+{
+    // Only the default public screen exists; it answers to no name and to its own.
+    if (name && std::strcmp(name, "Workbench") != 0)
+        return nullptr;
+    if (SysOf(self).faults().Hit("LockPubScreen"))
+        return nullptr;
+    return DeskOf(self).LockScreen();
+}
+
+void IntuitionImpl::UnlockPubScreen(Self* self, CONST_STRPTR, struct Screen* screen)
+{
+    if (screen)
+        DeskOf(self).UnlockScreen(screen);
+}
+
+struct MenuItem* IntuitionImpl::ItemAddress(Self*, struct Menu* strip, uint16 menuNumber)
+{
+    return strip ? ItemOf(strip, menuNumber, nullptr) : nullptr;
+}
+
+void IntuitionImpl::OnMenu(Self* self, struct Window* window, uint16 menuNumber)
+{
+    SetMenuEnabled(self, window, menuNumber, true);
+}
+
+void IntuitionImpl::OffMenu(Self* self, struct Window* window, uint16 menuNumber)
+{
+    SetMenuEnabled(self, window, menuNumber, false);
+}
+
+void IntuitionImpl::ActivateWindow(Self* self, struct Window* window)
+{
+    if (window && window->UserData)
+        DeskOf(self).Activate(static_cast<WindowObject*>(window->UserData));
+}
+
+const APTR IntuitionImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(INTUITION_FUNCS) VECTOR_END};
+
+HOST_LIBRARY_INIT(intuition, HostLibBase, IntuitionImpl::vectors)
 
 const struct Resident intuitionResident = {
     RTC_MATCHWORD, const_cast<struct Resident*>(&intuitionResident), const_cast<struct Resident*>(&intuitionResident + 1),

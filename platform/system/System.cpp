@@ -2,6 +2,7 @@
 
 #include "../exec/ExecImpl.h"
 #include "host.h"
+#include "../desktop/Desktop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +135,9 @@ bool Faults::Hit(std::string_view kind, std::string_view name)
     return fail;
 }
 
+SystemPrivate::SystemPrivate(std::size_t arenaSize) : arena(arenaSize) {}
+SystemPrivate::~SystemPrivate() = default;
+
 namespace {
 std::atomic<unsigned long> nextGeneration{1};
 
@@ -164,8 +168,9 @@ System::System(SystemConfig config) : config_(std::move(config)), p_(std::make_u
     p_->iexec->Obtain();
     p_->execBase->lib_OpenCnt = 1;
     ExecImpl::AddLibrary(p_->iexec, p_->execBase);
-    for (const struct Resident* r : {&dosResident, &utilityResident, &graphicsResident, &intuitionResident})
-        AddRomResident(r);
+    for (const struct Resident* const* r = romResidents; *r; ++r)
+        AddRomResident(*r);
+    p_->desktop = std::make_unique<Desktop>(*this);
     if (!config_.envDir.empty())
         SetAssign("ENV", config_.envDir);
     if (!config_.envarcDir.empty())

@@ -78,7 +78,8 @@ struct SegList {
 };
 
 struct SystemPrivate {
-    explicit SystemPrivate(std::size_t arenaSize) : arena(arenaSize) {}
+    explicit SystemPrivate(std::size_t arenaSize);
+    ~SystemPrivate();
     Arena arena;
     ForbidLock forbid;
     unsigned long generation = 0;
@@ -100,6 +101,8 @@ struct SystemPrivate {
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
 
+    std::unique_ptr<class Desktop> desktop; // the screen and the person before it
+
     struct Library* execBase = nullptr;
     ExecIFace* iexec = nullptr;
 };
@@ -118,12 +121,18 @@ BPTR LoadSeg(System& sys, const std::filesystem::path& file);
 void UnLoadSeg(System& sys, BPTR seg);
 const struct Resident* FindResident(BPTR seg);
 
+/* The libraries built into the system, NULL-terminated. */
+extern const struct Resident* const romResidents[];
+
 /* Vector tables of the host's libraries and their resident tags. */
 extern const struct Resident execResident;
 extern const struct Resident dosResident;
 extern const struct Resident utilityResident;
 extern const struct Resident graphicsResident;
 extern const struct Resident intuitionResident;
+extern const struct Resident windowClassLibResident, requesterClassLibResident, arexxClassLibResident,
+    layoutClassLibResident, listBrowserClassLibResident, getFontClassLibResident, buttonClassLibResident,
+    checkBoxClassLibResident, integerClassLibResident, chooserClassLibResident, labelClassLibResident;
 
 /* The manager interface and standard slots that every host library shares. */
 uint32 HostObtain(struct Interface* self);

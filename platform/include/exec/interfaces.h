@@ -24,6 +24,8 @@
  */
 #include <exec/libraries.h>
 
+#include <type_traits>
+
 struct Interface;
 
 struct InterfaceData {
@@ -58,15 +60,36 @@ struct InterfaceData {
 
 #define QV_STANDARD_SLOT_COUNT 4
 
-#define DECLARE_INTERFACE(Name, LIST) \
-    struct Name {                     \
-        using Self = Name;            \
-        struct InterfaceData Data;    \
-        QV_STANDARD_SLOTS             \
-        LIST(QV_IFACE_SLOT)           \
-        QV_STANDARD_CALLS             \
-        LIST(QV_IFACE_CALL)           \
+#define DECLARE_INTERFACE(Name, LIST) DECLARE_INTERFACE_EXTRA(Name, LIST, )
+
+/* The same, with further (non-slot) members such as tag-list conveniences. */
+#define DECLARE_INTERFACE_EXTRA(Name, LIST, ...) \
+    struct Name {                                \
+        using Self = Name;                       \
+        struct InterfaceData Data;               \
+        QV_STANDARD_SLOTS                        \
+        LIST(QV_IFACE_SLOT)                      \
+        QV_STANDARD_CALLS                        \
+        LIST(QV_IFACE_CALL)                      \
+        __VA_ARGS__                              \
     };
+
+/*
+ * Tag lists and method messages written in place: the words of a call such as
+ * NewObject(cls, NULL, WA_Title, "x", TAG_END) become one array of
+ * pointer-sized words, which is a tag list (or a method message) as the A-form
+ * of the function takes it.
+ */
+namespace qv_tags {
+template <class T> constexpr std::uintptr_t Word(T v)
+{
+    if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>)
+        return reinterpret_cast<std::uintptr_t>(v);
+    else
+        return static_cast<std::uintptr_t>(v);
+}
+} // namespace qv_tags
+#define QV_TAG_WORDS(args) std::uintptr_t qv_words[] = {qv_tags::Word(args)..., 0, 0}
 
 /* The plain interface: the data and the standard slots only. */
 struct Interface {

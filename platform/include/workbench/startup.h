@@ -1,0 +1,11 @@
+#ifndef WORKBENCH_STARTUP_H
+#define WORKBENCH_STARTUP_H
+#include <exec/types.h>
+
+/* A program started from Workbench gets one of these for its own icon. */
+struct WBArg {
+    BPTR wa_Lock;   /* the icon's drawer */
+    STRPTR wa_Name; /* the icon's name in it, without ".info" */
+};
+
+#endif

@@ -1,0 +1,25 @@
+/* The libraries built into the system, made when it starts. */
+#include "host.h"
+
+namespace host {
+
+const struct Resident* const romResidents[] = {
+    &dosResident,
+    &utilityResident,
+    &graphicsResident,
+    &intuitionResident,
+    &windowClassLibResident,
+    &requesterClassLibResident,
+    &arexxClassLibResident,
+    &layoutClassLibResident,
+    &listBrowserClassLibResident,
+    &getFontClassLibResident,
+    &buttonClassLibResident,
+    &checkBoxClassLibResident,
+    &integerClassLibResident,
+    &chooserClassLibResident,
+    &labelClassLibResident,
+    nullptr,
+};
+
+} // namespace host

@@ -1,0 +1,122 @@
+/*
+ * The class libraries: each a library of the system whose main interface gives
+ * its class, with the list browser's node functions and the layout's
+ * RethinkLayout where they belong.
+ */
+#include "listbrowser.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <interfaces/classes.h>
+
+namespace host {
+
+namespace {
+
+template <const struct Class* C> struct Plain {
+    static struct Class* GetClass(ClassIFace*) { return const_cast<struct Class*>(C); }
+    static inline const APTR vectors[] = {HOST_STANDARD_VECTORS, reinterpret_cast<APTR>(&GetClass), VECTOR_END};
+};
+
+struct LayoutImpl {
+    using Self = LayoutIFace;
+    using Impl = LayoutImpl;
+    INTERFACE_IMPL(LAYOUT_FUNCS)
+    static const APTR vectors[];
+};
+
+struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&layoutClass); }
+
+/* Layout here is worked out from the structure whenever it is needed, so
+ * there is nothing to redo: a live object and a window mean "done". */
+uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*, int32)
+{
+    return gadget && window && Desktop::Of(SysOf(self)).IsObject(gadget) ? 1 : 0;
+}
+
+const APTR LayoutImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(LAYOUT_FUNCS) VECTOR_END};
+
+struct ListBrowserImpl {
+    using Self = ListBrowserIFace;
+    using Impl = ListBrowserImpl;
+    INTERFACE_IMPL(LISTBROWSER_FUNCS)
+    static const APTR vectors[];
+};
+
+struct Class* ListBrowserImpl::GetClass(Self*) { return const_cast<struct Class*>(&listBrowserClass); }
+
+struct Node* ListBrowserImpl::AllocListBrowserNodeA(Self* self, uint16 columns, const struct TagItem* tags)
+{
+    System& sys = SysOf(self);
+    if (columns == 0 || sys.faults().Hit("AllocListBrowserNode"))
+        return nullptr;
+    bool copy = false;
+    const char* text = nullptr;
+    while (const struct TagItem* t = NextTag(&tags)) {
+        if (t->ti_Tag == LBNCA_CopyText)
+            copy = t->ti_Data != 0;
+        else if (t->ti_Tag == LBNCA_Text)
+            text = reinterpret_cast<const char*>(t->ti_Data);
+    }
+    auto* n = static_cast<ListBrowserNode*>(std::calloc(1, sizeof(ListBrowserNode)));
+    if (!n)
+        return nullptr;
+    n->columns = columns;
+    n->copied = copy;
+    if (copy && text) {
+        n->text = strdup(text);
+        if (!n->text) {
+            std::free(n);
+            return nullptr;
+        }
+    } else {
+        n->text = const_cast<char*>(text);
+    }
+    sys.counts().Add("ListBrowserNodes", 1);
+    return &n->node;
+}
+
+void ListBrowserImpl::FreeListBrowserNode(Self* self, struct Node* node)
+{
+    if (!node)
+        return;
+    auto* n = reinterpret_cast<ListBrowserNode*>(node);
+    if (n->copied)
+        std::free(n->text);
+    std::free(n);
+    SysOf(self).counts().Add("ListBrowserNodes", -1);
+}
+
+void ListBrowserImpl::FreeListBrowserList(Self* self, struct List* list)
+{
+    if (!list)
+        return;
+    while (struct Node* n = SysOf(self).IExec()->RemHead(list))
+        FreeListBrowserNode(self, n);
+}
+
+const APTR ListBrowserImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(LISTBROWSER_FUNCS) VECTOR_END};
+
+} // namespace
+
+#define CLASS_LIBRARY(ident, libName, pri, vectors)                                                        \
+    HOST_LIBRARY_INIT(ident, HostLibBase, vectors)                                                         \
+    const struct Resident ident##Resident = {                                                              \
+        RTC_MATCHWORD, const_cast<struct Resident*>(&ident##Resident),                                     \
+        const_cast<struct Resident*>(&ident##Resident + 1), RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, pri, \
+        libName, libName " 53.1 (host)\r\n", const_cast<struct TagItem*>(ident##InitData),                 \
+    };
+
+CLASS_LIBRARY(windowClassLib, "window.class", 0, Plain<&windowClass>::vectors)
+CLASS_LIBRARY(requesterClassLib, "requester.class", 0, Plain<&requesterClass>::vectors)
+CLASS_LIBRARY(arexxClassLib, "arexx.class", 0, Plain<&arexxClass>::vectors)
+CLASS_LIBRARY(layoutClassLib, "layout.gadget", 0, LayoutImpl::vectors)
+CLASS_LIBRARY(listBrowserClassLib, "listbrowser.gadget", 0, ListBrowserImpl::vectors)
+CLASS_LIBRARY(getFontClassLib, "getfont.gadget", 0, Plain<&getFontClass>::vectors)
+CLASS_LIBRARY(buttonClassLib, "button.gadget", 0, Plain<&buttonClass>::vectors)
+CLASS_LIBRARY(checkBoxClassLib, "checkbox.gadget", 0, Plain<&checkBoxClass>::vectors)
+CLASS_LIBRARY(integerClassLib, "integer.gadget", 0, Plain<&integerClass>::vectors)
+CLASS_LIBRARY(chooserClassLib, "chooser.gadget", 0, Plain<&chooserClass>::vectors)
+CLASS_LIBRARY(labelClassLib, "label.image", 0, Plain<&labelClass>::vectors)
+
+} // namespace host

@@ -1,0 +1,338 @@
+/*
+ * The window class. A window object lives from NewObject to DisposeObject; its
+ * window is open between WM_OPEN and WM_CLOSE (or WM_ICONIFY, which leaves an
+ * app icon in its place). Borders: 4 pixels left and right, the screen font's
+ * height plus 6 on top, 4 below, or 10 with the size gadget in the bottom border.
+ */
+#include "window.h"
+
+#include "../exec/ExecImpl.h"
+#include "listbrowser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <workbench/workbench.h>
+
+namespace host {
+
+WindowObject::WindowObject(Desktop& desk, const struct TagItem* tags) : ToolkitObject(desk, &windowClass)
+{
+    Apply(tags);
+}
+
+WindowObject::~WindowObject()
+{
+    Close();
+    if (appIcon_)
+        desk().RemoveAppIcon(appIcon_);
+    if (layout_)
+        DisposeToolkitObject(desk(), layout_);
+}
+
+void WindowObject::Apply(const struct TagItem* tags)
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    auto str = [](std::uintptr_t v) { return v ? std::string(reinterpret_cast<const char*>(v)) : std::string(); };
+    while (const struct TagItem* t = NextTag(&tags)) {
+        std::uintptr_t d = t->ti_Data;
+        switch (t->ti_Tag) {
+        case WA_Left: left_ = static_cast<int16>(d); break;
+        case WA_Top: top_ = static_cast<int16>(d); break;
+        case WA_InnerWidth: innerWidth_ = static_cast<int>(d); break;
+        case WA_InnerHeight: innerHeight_ = static_cast<int>(d); break;
+        case WA_SizeBBottom: sizeBBottom_ = d != 0; break;
+        case WA_DragBar: dragBar_ = d != 0; break;
+        case WA_CloseGadget: closeGadget_ = d != 0; break;
+        case WA_DepthGadget: depthGadget_ = d != 0; break;
+        case WA_SizeGadget: sizeGadget_ = d != 0; break;
+        case WA_Activate: activate_ = d != 0; break;
+        case WA_BusyPointer: busy_ = d != 0; break;
+        case WA_Title:
+            title_ = str(d);
+            hasTitle_ = d != 0;
+            if (win_)
+                win_->Title = hasTitle_ ? title_.c_str() : nullptr;
+            break;
+        case WA_ScreenTitle:
+            screenTitle_ = str(d);
+            hasScreenTitle_ = d != 0;
+            if (win_)
+                win_->ScreenTitle = hasScreenTitle_ ? screenTitle_.c_str() : nullptr;
+            break;
+        case WINDOW_SharedPort: sharedPort_ = reinterpret_cast<struct MsgPort*>(d); break;
+        case WINDOW_AppPort: appPort_ = reinterpret_cast<struct MsgPort*>(d); break;
+        case WINDOW_AppMsgHook: appHook_ = reinterpret_cast<struct Hook*>(d); break;
+        case WINDOW_MenuStrip:
+            menuStrip_ = reinterpret_cast<struct Menu*>(d);
+            if (win_)
+                win_->MenuStrip = menuStrip_;
+            break;
+        case WINDOW_Icon: icon_ = reinterpret_cast<struct DiskObject*>(d); break;
+        case WINDOW_IconTitle: iconTitle_ = str(d); break;
+        case WINDOW_IconifyGadget: iconifyGadget_ = d != 0; break;
+        case WINDOW_Position: position_ = static_cast<int>(d); break;
+        case WINDOW_UserData: userData_ = reinterpret_cast<APTR>(d); break;
+        case WINDOW_FrontBack:
+            if (win_ && d == WT_FRONT)
+                desk().ToFront(this);
+            break;
+        case WINDOW_Layout: {
+            auto* l = ObjectOf(reinterpret_cast<struct Object*>(d));
+            if (l && desk().IsObject(l) && !l->parent && l != layout_) {
+                if (layout_)
+                    DisposeToolkitObject(desk(), layout_);
+                layout_ = l;
+                l->parent = this;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+uint32 WindowObject::Set(const struct TagItem* tags, struct Window*)
+{
+    Apply(tags);
+    return 0;
+}
+
+bool WindowObject::Get(uint32 attr, APTR storage)
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    switch (attr) {
+    case WINDOW_Window:
+        StorePtr(storage, win_);
+        return true;
+    case WINDOW_SigMask: {
+        struct MsgPort* p = win_ ? win_->UserPort : sharedPort_;
+        uint32 m = (p ? 1UL << p->mp_SigBit : 0) | (appPort_ ? 1UL << appPort_->mp_SigBit : 0);
+        StoreU32(storage, m);
+        return true;
+    }
+    case WINDOW_Iconified:
+        StoreU32(storage, appIcon_ != nullptr);
+        return true;
+    case WINDOW_UserData:
+        StorePtr(storage, userData_);
+        return true;
+    case WA_BusyPointer:
+        StoreU32(storage, busy_);
+        return true;
+    default:
+        return false;
+    }
+}
+
+const struct TextAttr* WindowObject::Font() const
+{
+    return win_ && win_->WScreen ? win_->WScreen->Font : nullptr;
+}
+
+Box WindowObject::InnerBox() const
+{
+    if (!win_)
+        return {0, 0, innerWidth_, innerHeight_};
+    return {win_->BorderLeft, win_->BorderTop, win_->GZZWidth, win_->GZZHeight};
+}
+
+struct Window* WindowObject::Open()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    if (win_)
+        return win_;
+    if (sys().faults().Hit("WM_OPEN"))
+        return nullptr;
+    struct Screen* scr = desk().LockScreen();
+    if (!scr)
+        return nullptr;
+    ExecIFace* exec = sys().IExec();
+    struct MsgPort* port = sharedPort_;
+    if (!port) {
+        ownPort_ = exec->CreateMsgPort();
+        if (!ownPort_) {
+            desk().UnlockScreen(scr);
+            return nullptr;
+        }
+        port = ownPort_;
+    }
+    auto* w = new (std::nothrow) ::Window();
+    if (!w) {
+        if (ownPort_)
+            exec->DeleteMsgPort(ownPort_);
+        ownPort_ = nullptr;
+        desk().UnlockScreen(scr);
+        return nullptr;
+    }
+    w->WScreen = scr;
+    w->BorderLeft = 4;
+    w->BorderRight = 4;
+    w->BorderTop = static_cast<int8>(scr->Font->ta_YSize + 6);
+    w->BorderBottom = static_cast<int8>(sizeBBottom_ ? 10 : 4);
+    w->GZZWidth = static_cast<int16>(innerWidth_);
+    w->GZZHeight = static_cast<int16>(innerHeight_);
+    w->Width = static_cast<int16>(innerWidth_ + w->BorderLeft + w->BorderRight);
+    w->Height = static_cast<int16>(innerHeight_ + w->BorderTop + w->BorderBottom);
+    int x = left_, y = top_;
+    if (position_ == WPOS_CENTERSCREEN) {
+        x = (scr->Width - w->Width) / 2;
+        y = (scr->Height - w->Height) / 2;
+    } else if (position_ == WPOS_CENTERMOUSE) {
+        x = desk().mouseX() - w->Width / 2;
+        y = desk().mouseY() - w->Height / 2;
+    } else if (position_ == WPOS_TOPLEFT) {
+        x = y = 0;
+    }
+    // A window always lies on its screen.
+    x = std::clamp(x, 0, std::max(0, scr->Width - w->Width));
+    y = std::clamp(y, 0, std::max(0, scr->Height - w->Height));
+    w->LeftEdge = static_cast<int16>(x);
+    w->TopEdge = static_cast<int16>(y);
+    w->Title = hasTitle_ ? title_.c_str() : nullptr;
+    w->ScreenTitle = hasScreenTitle_ ? screenTitle_.c_str() : nullptr;
+    w->UserPort = port;
+    w->MenuStrip = menuStrip_;
+    w->UserData = this;
+    win_ = w;
+    // An iconified window gives up its app icon as it opens.
+    if (appIcon_) {
+        desk().RemoveAppIcon(appIcon_);
+        appIcon_ = nullptr;
+    }
+    desk().WindowOpened(this);
+    if (activate_)
+        desk().Activate(this);
+    return w;
+}
+
+void WindowObject::Close()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    if (!win_)
+        return;
+    ExecIFace* exec = sys().IExec();
+    // Messages still queued for this window must not outlive it.
+    exec->Forbid();
+    struct MsgPort* port = win_->UserPort;
+    for (struct Node* n = port->mp_MsgList.lh_Head; n->ln_Succ;) {
+        struct Node* next = n->ln_Succ;
+        auto* im = reinterpret_cast<struct IntuiMessage*>(n);
+        if (im->IDCMPWindow == win_) {
+            exec->Remove(n);
+            exec->FreeVec(im);
+        }
+        n = next;
+    }
+    exec->Permit();
+    desk().WindowClosed(this);
+    desk().UnlockScreen(win_->WScreen);
+    delete win_;
+    win_ = nullptr;
+    if (ownPort_) {
+        exec->DeleteMsgPort(ownPort_);
+        ownPort_ = nullptr;
+    }
+}
+
+void WindowObject::Iconify()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    Close();
+    if (!appIcon_) {
+        Desktop::AppEntry e;
+        e.text = iconTitle_;
+        e.id = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(this));
+        e.port = appPort_;
+        e.icon = icon_;
+        appIcon_ = desk().AddAppIcon(e);
+    }
+}
+
+std::uintptr_t WindowObject::HandleInput(uint16* code)
+{
+    (void)code;
+    return WMHI_LASTMSG;
+}
+
+std::uintptr_t WindowObject::Method(Msg msg)
+{
+    switch (msg[0]) {
+    case WM_OPEN:
+        return reinterpret_cast<std::uintptr_t>(Open());
+    case WM_CLOSE:
+        Close();
+        return 1;
+    case WM_ICONIFY:
+        Iconify();
+        return 1;
+    case WM_HANDLEINPUT:
+        return HandleInput(reinterpret_cast<uint16*>(msg[1]));
+    default:
+        return 0;
+    }
+}
+
+namespace {
+void CollectPanes(const ToolkitObject* o, std::vector<PaneView>& out)
+{
+    if (auto* lb = dynamic_cast<const ListBrowserObject*>(o)) {
+        out.push_back(lb->View());
+        return;
+    }
+    if (auto* l = dynamic_cast<const LayoutObject*>(o))
+        for (const ToolkitObject* c : l->children())
+            CollectPanes(c, out);
+}
+
+std::vector<MenuView> ViewMenus(const struct Menu* strip)
+{
+    std::vector<MenuView> out;
+    for (const struct Menu* m = strip; m; m = m->NextMenu) {
+        MenuView mv;
+        mv.title = m->MenuName ? m->MenuName : "";
+        mv.enabled = (m->Flags & MENUENABLED) != 0;
+        for (const struct MenuItem* i = m->FirstItem; i; i = i->NextItem) {
+            MenuItemView iv;
+            auto* text = static_cast<const struct IntuiText*>(i->ItemFill);
+            if ((i->Flags & ITEMTEXT) && text && text->IText)
+                iv.label = text->IText;
+            else
+                iv.bar = true;
+            iv.enabled = (i->Flags & ITEMENABLED) != 0;
+            iv.checkable = (i->Flags & CHECKIT) != 0;
+            iv.checked = (i->Flags & CHECKED) != 0;
+            if (i->Flags & COMMSEQ)
+                iv.key = std::string(1, static_cast<char>(i->Command));
+            mv.items.push_back(iv);
+        }
+        out.push_back(mv);
+    }
+    return out;
+}
+} // namespace
+
+WindowView WindowObject::View() const
+{
+    WindowView v;
+    v.title = title_;
+    v.screenTitle = screenTitle_;
+    v.position = position_;
+    v.busy = busy_;
+    if (win_) {
+        v.left = win_->LeftEdge;
+        v.top = win_->TopEdge;
+        v.innerWidth = win_->GZZWidth;
+        v.innerHeight = win_->GZZHeight;
+    }
+    v.hasMenus = menuStrip_ != nullptr;
+    v.menus = ViewMenus(menuStrip_);
+    if (layout_)
+        CollectPanes(layout_, v.panes);
+    return v;
+}
+
+static ToolkitObject* MakeWindow(Desktop& desk, const struct TagItem* tags) { return new WindowObject(desk, tags); }
+const struct Class windowClass = {"window.class", MakeWindow};
+
+} // namespace host

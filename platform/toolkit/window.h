@@ -1,0 +1,77 @@
+#ifndef HOST_TOOLKIT_WINDOW_H
+#define HOST_TOOLKIT_WINDOW_H
+#include "Object.h"
+
+#include <classes/window.h>
+#include <string>
+
+namespace host {
+
+/* A box in window coordinates. */
+struct Box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+/* The layout class: children stacked vertically or side by side, each given an
+ * equal share of the layout's box (less the spacing). */
+class LayoutObject : public ToolkitObject {
+public:
+    LayoutObject(Desktop& desk, const struct TagItem* tags);
+    ~LayoutObject() override;
+    uint32 Set(const struct TagItem* tags, struct Window* window) override;
+    bool Get(uint32 attr, APTR storage) override;
+    const struct TextAttr* Font() const override;
+    /* The box of a child, given the layout's own. */
+    Box ChildBox(const ToolkitObject* child, Box own) const;
+    const std::vector<ToolkitObject*>& children() const { return children_; }
+
+private:
+    bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false;
+    const struct TextAttr* font_ = nullptr;
+    std::vector<ToolkitObject*> children_;
+};
+
+/* The box an object occupies in its window, found through its parents. */
+Box BoxOf(const ToolkitObject* obj);
+
+class WindowObject : public ToolkitObject {
+public:
+    WindowObject(Desktop& desk, const struct TagItem* tags);
+    ~WindowObject() override;
+    uint32 Set(const struct TagItem* tags, struct Window* window) override;
+    bool Get(uint32 attr, APTR storage) override;
+    std::uintptr_t Method(Msg msg) override;
+    const struct TextAttr* Font() const override;
+
+    WindowView View() const; // called with the desktop locked
+    struct Window* window() const { return win_; }
+    Box InnerBox() const;
+    ToolkitObject* layout() const { return layout_; }
+
+private:
+    struct Window* Open();
+    void Close();
+    void Iconify();
+    std::uintptr_t HandleInput(uint16* code);
+    void Apply(const struct TagItem* tags);
+
+    int left_ = 0, top_ = 0, innerWidth_ = 200, innerHeight_ = 100, position_ = 0;
+    bool sizeBBottom_ = false, dragBar_ = false, closeGadget_ = false, depthGadget_ = false;
+    bool sizeGadget_ = false, activate_ = false, iconifyGadget_ = false, busy_ = false;
+    std::string title_, screenTitle_, iconTitle_;
+    bool hasTitle_ = false, hasScreenTitle_ = false;
+    struct MsgPort* sharedPort_ = nullptr;
+    struct MsgPort* ownPort_ = nullptr;
+    struct MsgPort* appPort_ = nullptr;
+    struct Hook* appHook_ = nullptr;
+    struct Menu* menuStrip_ = nullptr;
+    struct DiskObject* icon_ = nullptr;
+    ToolkitObject* layout_ = nullptr;
+    struct Window* win_ = nullptr;
+    void* appIcon_ = nullptr;
+    APTR userData_ = nullptr;
+};
+
+} // namespace host
+
+#endif
