@@ -1,0 +1,142 @@
+/* AllocVec, FreeVec and CopyMem over the shared arena. */
+#include "SystemFixture.h"
+
+#include <system/Arena.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Res;
+
+struct MemoryTest : SystemTest {
+    long Blocks() { return sys->counts().Get(Res::ArenaBlocks); }
+};
+
+TEST_F(MemoryTest, AllocVecComesFromTheSharedArenaBelowFourGiB)
+{
+    long before = Blocks();
+    std::vector<uint8*> blocks;
+    for (uint32 size : {1u, 15u, 16u, 17u, 4096u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<uint8*>(IExec->AllocVec(size, MEMF_ANY));
+        ASSERT_NE(p, nullptr);
+        auto addr = reinterpret_cast<std::uintptr_t>(p);
+        EXPECT_LT(addr + size, std::uintptr_t{1} << 32) << "a 68K address must reach every byte";
+        EXPECT_TRUE(sys->arena().Contains(p));
+        EXPECT_TRUE(sys->arena().Contains(p + size - 1));
+        EXPECT_EQ(addr % 16, 0u) << "aligned for any host structure";
+        std::memset(p, 0x5A, size); // the whole block is the caller's
+        for (uint8* q : blocks)
+            EXPECT_NE(q, p);
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(Blocks() - before, 6);
+    for (uint8* p : blocks)
+        IExec->FreeVec(p);
+    EXPECT_EQ(Blocks(), before);
+    EXPECT_EQ(IExec->AllocVec(0, MEMF_ANY), nullptr);
+    EXPECT_EQ(Blocks(), before);
+}
+
+TEST_F(MemoryTest, MemfClearZeroesEvenAReusedBlock)
+{
+    for (uint32 size : {8u, 100u, 4000u}) {
+        SCOPED_TRACE(size);
+        auto* dirty = static_cast<uint8*>(IExec->AllocVec(size, MEMF_ANY));
+        ASSERT_NE(dirty, nullptr);
+        std::memset(dirty, 0xA5, size);
+        IExec->FreeVec(dirty);
+        auto* p = static_cast<uint8*>(IExec->AllocVec(size, MEMF_CLEAR | MEMF_PUBLIC));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p, dirty) << "best fit takes the block just freed (so the clearing is seen)";
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(p), size), std::string(size, '\0'));
+        IExec->FreeVec(p);
+    }
+}
+
+TEST_F(MemoryTest, FreeVecIgnoresWhatIsNotALiveBlock)
+{
+    long before = Blocks();
+    auto* live = static_cast<uint8*>(IExec->AllocVec(64, MEMF_CLEAR));
+    ASSERT_NE(live, nullptr);
+    int onStack = 0;
+    void* fromHeap = std::malloc(32);
+    IExec->FreeVec(nullptr);
+    IExec->FreeVec(&onStack);
+    IExec->FreeVec(fromHeap);
+    IExec->FreeVec(live + 16); // inside a block, not its start
+    EXPECT_EQ(Blocks() - before, 1);
+    std::memset(live, 1, 64); // still the caller's
+    std::free(fromHeap);
+
+    IExec->FreeVec(live);
+    IExec->FreeVec(live); // a second free must not give the block out twice
+    EXPECT_EQ(Blocks(), before);
+    void* a = IExec->AllocVec(64, MEMF_ANY);
+    void* b = IExec->AllocVec(64, MEMF_ANY);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Blocks() - before, 2);
+    IExec->FreeVec(a);
+    IExec->FreeVec(b);
+    EXPECT_EQ(Blocks(), before);
+}
+
+TEST_F(MemoryTest, TheAllocVecFaultFailsOneCallWithoutCountingIt)
+{
+    long before = Blocks();
+    sys->faults().FailNth("AllocVec", 2);
+    void* first = IExec->AllocVec(32, MEMF_ANY);
+    void* second = IExec->AllocVec(32, MEMF_ANY);
+    void* third = IExec->AllocVec(32, MEMF_ANY);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(Blocks() - before, 2);
+    IExec->FreeVec(first);
+    IExec->FreeVec(third);
+
+    sys->faults().FailAlways("AllocVec");
+    EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
+    EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
+    sys->faults().Clear("AllocVec");
+    void* after = IExec->AllocVec(32, MEMF_ANY);
+    EXPECT_NE(after, nullptr);
+    IExec->FreeVec(after);
+    EXPECT_EQ(Blocks(), before);
+}
+
+TEST_F(MemoryTest, CopyMemCopiesAsIfThroughATemporaryWhenRangesOverlap)
+{
+    const std::string start = "0123456789abcdef";
+    struct Case {
+        int from, to;
+        uint32 size;
+        const char* after;
+    } const cases[] = {
+        {0, 8, 8, "0123456701234567"}, // apart
+        {0, 2, 8, "0101234567abcdef"}, // overlapping, copying up
+        {6, 2, 8, "016789abcdabcdef"}, // overlapping, copying down
+        {3, 3, 5, "0123456789abcdef"}, // onto itself
+        {0, 1, 15, "00123456789abcde"},
+        {5, 5, 0, "0123456789abcdef"}, // nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "->" + std::to_string(c.to) + " x" + std::to_string(c.size));
+        auto* buf = static_cast<char*>(IExec->AllocVec(static_cast<uint32>(start.size()), MEMF_ANY));
+        ASSERT_NE(buf, nullptr);
+        std::memcpy(buf, start.data(), start.size());
+        IExec->CopyMem(buf + c.from, buf + c.to, c.size);
+        EXPECT_EQ(std::string(buf, start.size()), c.after);
+        IExec->FreeVec(buf);
+    }
+    char keep[] = "xyz";
+    IExec->CopyMem(nullptr, keep, 3);
+    IExec->CopyMem(keep, nullptr, 3);
+    EXPECT_STREQ(keep, "xyz");
+}
+
+} // namespace
