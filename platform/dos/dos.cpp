@@ -175,6 +175,9 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
         SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
         return 0;
     }
+    // The owner's write bit is the file's write protection; it holds even where
+    // the host would let this process write regardless (running as root).
+    const bool writable = !exists || (fs::status(p, ec).permissions() & fs::perms::owner_write) != fs::perms::none;
     std::FILE* f = nullptr;
     switch (accessMode) {
     case MODE_OLDFILE:
@@ -182,15 +185,15 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
             SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
             return 0;
         }
-        f = std::fopen(p.c_str(), "r+b");
+        f = writable ? std::fopen(p.c_str(), "r+b") : nullptr;
         if (!f)
             f = std::fopen(p.c_str(), "rb"); // a read-only file can still be read
         break;
     case MODE_NEWFILE:
-        f = std::fopen(p.c_str(), "w+b");
+        f = writable ? std::fopen(p.c_str(), "w+b") : nullptr;
         break;
     case MODE_READWRITE:
-        f = std::fopen(p.c_str(), exists ? "r+b" : "w+b");
+        f = writable ? std::fopen(p.c_str(), exists ? "r+b" : "w+b") : nullptr;
         break;
     default:
         SetIoErr(sys, ERROR_ACTION_NOT_KNOWN);

@@ -1,0 +1,274 @@
+/* DOS file handles: open modes, block reads and writes, single characters, and
+ * what is counted, driven as a client of dos.library. */
+#include "SystemFixture.h"
+
+#include <interfaces/dos.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::Res;
+
+struct DosFileTest : SystemTest {
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        dos.emplace(IExec, "dos.library", 36);
+        ASSERT_NE(dos->iface, nullptr);
+        IDOS = dos->iface;
+    }
+    void TearDown() override
+    {
+        dos.reset();
+        SystemTest::TearDown();
+    }
+    void Put(const fs::path& p, const std::string& content)
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::string Get(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    /* Everything from the handle's position on, by FGetC. */
+    std::string Rest(BPTR fh)
+    {
+        std::string s;
+        for (int32 c; (c = IDOS->FGetC(fh)) != -1;)
+            s += static_cast<char>(c);
+        return s;
+    }
+    long Count(Res r) { return sys->counts().Get(r); }
+
+    std::optional<LibHandle<DOSIFace>> dos;
+    DOSIFace* IDOS = nullptr;
+};
+
+TEST_F(DosFileTest, NewFileCreatesTheFileWhereItsVolumeIs)
+{
+    struct Case {
+        const char* name;
+        fs::path host;
+    } const cases[] = {
+        {"ENV:fresh", tmp / "env" / "fresh"},
+        {"env:lower.prefs", tmp / "env" / "lower.prefs"}, // volume names ignore case
+        {"ENVARC:fresh", tmp / "envarc" / "fresh"},
+        {"SYS:top", tmp / "sys" / "top"},
+        {"plain", tmp / "sys" / "plain"}, // no current directory: SYS:
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BPTR fh = IDOS->Open(c.name, MODE_NEWFILE);
+        ASSERT_NE(fh, 0u);
+        EXPECT_EQ(IDOS->FWrite(fh, "data", 4, 1), 1);
+        EXPECT_EQ(IDOS->Close(fh), DOSTRUE);
+        EXPECT_EQ(Get(c.host), "data");
+    }
+}
+
+TEST_F(DosFileTest, NewFileEmptiesAnExistingFile)
+{
+    Put(tmp / "env" / "old", "old content");
+    BPTR fh = IDOS->Open("ENV:old", MODE_NEWFILE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(IDOS->FGetC(fh), -1) << "nothing left to read";
+    EXPECT_EQ(IDOS->FWrite(fh, "new", 3, 1), 1);
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "old"), "new");
+}
+
+TEST_F(DosFileTest, OldFileNeedsAnExistingFileAndKeepsItsContent)
+{
+    long files = Count(Res::Files);
+    EXPECT_EQ(IDOS->Open("ENV:missing", MODE_OLDFILE), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(tmp / "env" / "missing")) << "MODE_OLDFILE never creates";
+    EXPECT_EQ(Count(Res::Files), files);
+
+    Put(tmp / "env" / "kept", "kept content");
+    BPTR fh = IDOS->Open("ENV:kept", MODE_OLDFILE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(Rest(fh), "kept content");
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "kept"), "kept content");
+
+    // A directory is not a file, and an unknown mode is refused.
+    fs::create_directories(tmp / "env" / "dir");
+    EXPECT_EQ(IDOS->Open("ENV:dir", MODE_OLDFILE), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    EXPECT_EQ(IDOS->Open("ENV:dir", MODE_NEWFILE), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    EXPECT_EQ(IDOS->Open("ENV:kept", 42), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_ACTION_NOT_KNOWN);
+    EXPECT_EQ(IDOS->Open(nullptr, MODE_OLDFILE), 0u);
+    EXPECT_EQ(Count(Res::Files), files);
+}
+
+TEST_F(DosFileTest, ReadWriteModeOpensOrCreatesWithoutEmptying)
+{
+    Put(tmp / "env" / "rw", "abcdef");
+    BPTR fh = IDOS->Open("ENV:rw", MODE_READWRITE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(IDOS->FWrite(fh, "XY", 2, 1), 1);
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "rw"), "XYcdef");
+    fh = IDOS->Open("ENV:rwnew", MODE_READWRITE);
+    ASSERT_NE(fh, 0u);
+    IDOS->Close(fh);
+    EXPECT_TRUE(fs::exists(tmp / "env" / "rwnew"));
+}
+
+TEST_F(DosFileTest, FReadAndFWriteCountWholeBlocks)
+{
+    BPTR out = IDOS->Open("ENV:blocks", MODE_NEWFILE);
+    ASSERT_NE(out, 0u);
+    EXPECT_EQ(IDOS->FWrite(out, "0123456789ab", 4, 3), 3);
+    EXPECT_EQ(IDOS->FWrite(out, "x", 0, 5), 0);
+    EXPECT_EQ(IDOS->FWrite(out, "x", 1, 0), 0);
+    IDOS->Close(out);
+    EXPECT_EQ(Get(tmp / "env" / "blocks"), "0123456789ab");
+
+    Put(tmp / "env" / "ten", "0123456789");
+    struct Case {
+        uint32 blockLen, blocks;
+        int32 result;
+    } const cases[] = {
+        {1, 10, 10}, {5, 2, 2}, {3, 4, 3}, // the partial last block is not counted
+        {10, 1, 1},  {11, 1, 0}, {2, 100, 5},
+        {0, 5, 0},   {4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blockLen) + " x " + std::to_string(c.blocks));
+        BPTR fh = IDOS->Open("ENV:ten", MODE_OLDFILE);
+        ASSERT_NE(fh, 0u);
+        char buf[64] = {};
+        EXPECT_EQ(IDOS->FRead(fh, buf, c.blockLen, c.blocks), c.result);
+        EXPECT_EQ(std::string(buf, c.result * c.blockLen), std::string("0123456789").substr(0, c.result * c.blockLen));
+        IDOS->Close(fh);
+    }
+}
+
+TEST_F(DosFileTest, FGetCGivesEveryByteAndMinusOneOnlyAtTheEnd)
+{
+    BPTR out = IDOS->Open("ENV:bytes", MODE_NEWFILE);
+    ASSERT_NE(out, 0u);
+    for (int32 c : {0x00, 0x7F, 0x80, 0xFF})
+        EXPECT_EQ(IDOS->FPutC(out, c), c);
+    EXPECT_EQ(IDOS->FPutC(out, 0x141), 0x41) << "only the low byte is written";
+    IDOS->Close(out);
+    EXPECT_EQ(Get(tmp / "env" / "bytes"), std::string("\x00\x7F\x80\xFF\x41", 5));
+
+    BPTR in = IDOS->Open("ENV:bytes", MODE_OLDFILE);
+    ASSERT_NE(in, 0u);
+    for (int32 c : {0x00, 0x7F, 0x80, 0xFF, 0x41})
+        EXPECT_EQ(IDOS->FGetC(in), c) << "0xFF is a byte, not the end";
+    EXPECT_EQ(IDOS->FGetC(in), -1);
+    EXPECT_EQ(IDOS->FGetC(in), -1);
+    char buf[4];
+    EXPECT_EQ(IDOS->FRead(in, buf, 1, 4), 0);
+    IDOS->Close(in);
+}
+
+TEST_F(DosFileTest, ReadsAndWritesMixOnOneHandle)
+{
+    Put(tmp / "env" / "mix", "hello world");
+    BPTR fh = IDOS->Open("ENV:mix", MODE_OLDFILE);
+    ASSERT_NE(fh, 0u);
+    char buf[8] = {};
+    EXPECT_EQ(IDOS->FRead(fh, buf, 5, 1), 1);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(IDOS->FPutC(fh, '_'), '_');   // over the space
+    EXPECT_EQ(IDOS->FGetC(fh), 'w');        // the read goes on after the write
+    EXPECT_EQ(IDOS->FWrite(fh, "OR", 2, 1), 1);
+    EXPECT_EQ(Rest(fh), "ld");
+    EXPECT_EQ(IDOS->FWrite(fh, "!", 1, 1), 1); // after the end: appends
+    EXPECT_EQ(IDOS->FGetC(fh), -1);
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "mix"), "hello_wORld!");
+
+    // A new file read back through the handle that wrote it.
+    fh = IDOS->Open("ENV:fresh", MODE_NEWFILE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(IDOS->FWrite(fh, "abc", 3, 1), 1);
+    EXPECT_EQ(IDOS->FGetC(fh), -1) << "the position is after what was written";
+    EXPECT_EQ(IDOS->FPutC(fh, 'd'), 'd');
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "fresh"), "abcd");
+}
+
+TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
+{
+    long files = Count(Res::Files);
+    BPTR a = IDOS->Open("ENV:a", MODE_NEWFILE);
+    BPTR b = IDOS->Open("ENV:b", MODE_NEWFILE);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Count(Res::Files) - files, 2);
+
+    int notAHandle = 0;
+    BPTR bogus = reinterpret_cast<BPTR>(&notAHandle);
+    char buf[4];
+    EXPECT_EQ(IDOS->Close(0), DOSTRUE);
+    EXPECT_EQ(IDOS->Close(bogus), DOSFALSE);
+    EXPECT_EQ(IDOS->FRead(bogus, buf, 1, 4), -1);
+    EXPECT_EQ(IDOS->FWrite(bogus, buf, 1, 4), -1);
+    EXPECT_EQ(IDOS->FGetC(bogus), -1);
+    EXPECT_EQ(IDOS->FPutC(bogus, 'x'), -1);
+    EXPECT_EQ(IDOS->FRead(a, nullptr, 1, 4), -1);
+    EXPECT_EQ(notAHandle, 0);
+    EXPECT_EQ(Count(Res::Files) - files, 2);
+
+    EXPECT_EQ(IDOS->Close(a), DOSTRUE);
+    EXPECT_EQ(IDOS->Close(a), DOSFALSE) << "a closed handle is no longer known";
+    EXPECT_EQ(IDOS->FPutC(a, 'x'), -1);
+    EXPECT_EQ(Count(Res::Files) - files, 1);
+    IDOS->Close(b);
+    EXPECT_EQ(Count(Res::Files), files);
+}
+
+TEST_F(DosFileTest, TheOpenFaultFailsWithoutTouchingTheDisk)
+{
+    long files = Count(Res::Files);
+    sys->faults().FailNth("Open", 1);
+    EXPECT_EQ(IDOS->Open("ENV:f", MODE_NEWFILE), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_NO_FREE_STORE);
+    EXPECT_FALSE(fs::exists(tmp / "env" / "f"));
+    EXPECT_EQ(Count(Res::Files), files);
+    BPTR fh = IDOS->Open("ENV:f", MODE_NEWFILE);
+    EXPECT_NE(fh, 0u) << "only one call fails";
+    IDOS->Close(fh);
+
+    // A rule on one name leaves the others alone.
+    sys->faults().FailAlways("Open:ENV:g");
+    fh = IDOS->Open("ENV:f", MODE_OLDFILE);
+    EXPECT_NE(fh, 0u);
+    IDOS->Close(fh);
+    EXPECT_EQ(IDOS->Open("ENV:g", MODE_NEWFILE), 0u);
+    EXPECT_FALSE(fs::exists(tmp / "env" / "g"));
+    sys->faults().Clear("Open:ENV:g");
+    EXPECT_EQ(Count(Res::Files), files);
+}
+
+TEST_F(DosFileTest, IoErrBelongsToTheTask)
+{
+    EXPECT_EQ(IDOS->Open("ENV:missing", MODE_OLDFILE), 0u);
+    int32 theirs = -1;
+    auto t = sys->StartTask("other", [&] {
+        BPTR fh = IDOS->Open("NOSUCH:x", MODE_OLDFILE);
+        theirs = fh ? 0 : IDOS->IoErr();
+    });
+    t->Join();
+    EXPECT_EQ(theirs, ERROR_DEVICE_NOT_MOUNTED);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_NOT_FOUND);
+}
+
+} // namespace
