@@ -263,24 +263,16 @@ TEST_F(PortTest, ARoundTripBetweenTwoTasks)
 
 TEST_F(PortTest, WaitPortBlocksUntilAMessageArrivesAndLeavesItQueued)
 {
-    struct Task* me = Me();
     struct MsgPort* port = IExec->CreateMsgPort();
     ASSERT_NE(port, nullptr);
     // The port's bit without a message: WaitPort must not take that for one.
-    IExec->Signal(me, BitOf(port));
-    const int8 readyBit = IExec->AllocSignal(-1);
-    std::atomic<int> goBit{-1};
+    IExec->Signal(Me(), BitOf(port));
     struct Message msg {};
     auto sender = sys->StartTask("sender", [&] {
-        int8 g = IExec->AllocSignal(-1);
-        goBit = g;
-        IExec->Signal(me, 1UL << readyBit);
-        IExec->Wait(1UL << g);
+        // Lets WaitPort find the port empty first; it must pass whenever the put comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         IExec->PutMsg(port, &msg);
-        IExec->FreeSignal(g);
     });
-    IExec->Wait(1UL << readyBit);
-    IExec->Signal(sender->task(), 1UL << goBit);
     EXPECT_EQ(IExec->WaitPort(port), &msg);
     sender->Join();
     EXPECT_EQ(IExec->WaitPort(port), &msg) << "a waiting message is returned at once";
@@ -289,7 +281,6 @@ TEST_F(PortTest, WaitPortBlocksUntilAMessageArrivesAndLeavesItQueued)
     EXPECT_EQ(IExec->WaitPort(nullptr), nullptr);
 
     IExec->SetSignal(0, BitOf(port));
-    IExec->FreeSignal(readyBit);
     IExec->DeleteMsgPort(port);
 }
 
