@@ -264,6 +264,47 @@ bool Desktop::RemoveToolsItem(void* handle)
     return true;
 }
 
+bool Desktop::SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text,
+                             uint16 type)
+{
+    struct MsgPort* port = nullptr;
+    uint32 id = 0, userData = 0;
+    int x = 0, y = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_);
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->text == text; });
+        if (it == entries.end())
+            return false;
+        port = (*it)->port;
+        id = (*it)->id;
+        userData = (*it)->userData;
+        x = mouseX_;
+        y = mouseY_;
+    }
+    ExecIFace* exec = sys_.IExec();
+    auto* msg = static_cast<struct AppMessage*>(exec->AllocVec(sizeof(struct AppMessage), MEMF_CLEAR));
+    if (!msg)
+        return false;
+    msg->am_Message.mn_Length = sizeof(struct AppMessage);
+    msg->am_Type = type;
+    msg->am_ID = id;
+    msg->am_UserData = userData;
+    msg->am_MouseX = static_cast<int16>(x);
+    msg->am_MouseY = static_cast<int16>(y);
+    // PutMsg drops a message for a port that is gone; it would never be freed.
+    Forbidden f(sys_.priv().forbid);
+    if (!sys_.priv().ports.count(port)) {
+        exec->FreeVec(msg);
+        return false;
+    }
+    exec->PutMsg(port, &msg->am_Message);
+    return true;
+}
+
+bool Desktop::OpenAppIcon(std::string_view title) { return SendAppMessage(appIcons_, title, AMTYPE_APPICON); }
+
+bool Desktop::PickToolsItem(std::string_view text) { return SendAppMessage(toolsItems_, text, AMTYPE_APPMENUITEM); }
+
 void Desktop::ObjectCreated(void* obj, const char* className)
 {
     std::lock_guard<std::recursive_mutex> g(m_);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -115,6 +116,15 @@ public:
     /* Waits (bounded) until a requester is on screen. */
     bool WaitForRequester(int timeoutMs) const;
 
+    /* The person opens the app icon of that title, or picks the Tools-menu item
+     * of that text (the first such). Either queues an AppMessage (AMTYPE_APPICON
+     * or AMTYPE_APPMENUITEM, am_ID and am_UserData from the entry, no arguments)
+     * on the entry's port and returns at once. The message is AllocVec'd from the
+     * shared arena and has no reply port: the receiver FreeVecs it when done.
+     * False when there is no such entry or its port is gone. */
+    bool OpenAppIcon(std::string_view title);
+    bool PickToolsItem(std::string_view text);
+
     // ---- For the toolkit's libraries ----
     std::recursive_mutex& mutex() const { return m_; }
 
@@ -164,6 +174,7 @@ private:
     std::vector<WindowObject*> windows_; // front first
     WindowObject* active_ = nullptr;
     std::vector<std::unique_ptr<AppEntry>> appIcons_, toolsItems_;
+    bool SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text, uint16 type);
     std::unordered_set<const void*> objects_;
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;

@@ -151,6 +151,14 @@ void Switch(FileHandle* fh, bool writing)
 
 } // namespace
 
+std::optional<fs::path> HostPathOf(System& sys, CONST_STRPTR name)
+{
+    auto place = Resolve(sys, name);
+    if (!place)
+        return std::nullopt;
+    return place->Host();
+}
+
 struct DosImpl {
     using Self = DOSIFace;
     using Impl = DosImpl;

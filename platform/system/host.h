@@ -12,6 +12,7 @@
 #include <interfaces/dos.h>
 #include <interfaces/exec.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,6 +122,11 @@ BPTR LoadSeg(System& sys, const std::filesystem::path& file);
 void UnLoadSeg(System& sys, BPTR seg);
 const struct Resident* FindResident(BPTR seg);
 
+/* Where a name lies on the host, resolved as DOS resolves it for the calling
+ * task (assigns, its current directory, case-insensitive components); nothing
+ * need exist there. None when the name is refused, with IoErr set. */
+std::optional<std::filesystem::path> HostPathOf(System& sys, CONST_STRPTR name);
+
 /* The libraries built into the system, NULL-terminated. */
 extern const struct Resident* const romResidents[];
 
@@ -130,6 +136,8 @@ extern const struct Resident dosResident;
 extern const struct Resident utilityResident;
 extern const struct Resident graphicsResident;
 extern const struct Resident intuitionResident;
+extern const struct Resident iconResident;
+extern const struct Resident workbenchResident;
 extern const struct Resident windowClassLibResident, requesterClassLibResident, arexxClassLibResident,
     layoutClassLibResident, listBrowserClassLibResident, getFontClassLibResident, buttonClassLibResident,
     checkBoxClassLibResident, integerClassLibResident, chooserClassLibResident, labelClassLibResident;

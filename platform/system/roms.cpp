@@ -8,6 +8,8 @@ const struct Resident* const romResidents[] = {
     &utilityResident,
     &graphicsResident,
     &intuitionResident,
+    &iconResident,
+    &workbenchResident,
     &windowClassLibResident,
     &requesterClassLibResident,
     &arexxClassLibResident,

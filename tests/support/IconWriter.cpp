@@ -1,0 +1,118 @@
+#include "IconWriter.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace qvtest {
+
+namespace {
+
+struct Out {
+    std::vector<uint8> b;
+    void U8(uint32 v) { b.push_back(static_cast<uint8>(v)); }
+    void U16(uint32 v)
+    {
+        U8(v >> 8);
+        U8(v);
+    }
+    void U32(uint32 v)
+    {
+        U16(v >> 16);
+        U16(v);
+    }
+    void Zeros(std::size_t n) { b.insert(b.end(), n, 0); }
+    void String(const std::string& s)
+    {
+        U32(static_cast<uint32>(s.size() + 1));
+        b.insert(b.end(), s.begin(), s.end());
+        U8(0);
+    }
+    void Image(const IconImage& im)
+    {
+        U16(0);
+        U16(0);
+        U16(static_cast<uint16>(im.width));
+        U16(static_cast<uint16>(im.height));
+        U16(static_cast<uint16>(im.depth));
+        U32(1); // ImageData: planes follow
+        U8((1u << im.depth) - 1);
+        U8(0);
+        U32(0);
+        std::size_t planes = std::size_t(im.depth) * im.height * ((im.width + 15) / 16) * 2;
+        for (std::size_t i = 0; i < planes; ++i)
+            U8(0xA5 ^ i); // never a plausible length or count
+    }
+};
+
+} // namespace
+
+std::vector<uint8> IconBytes(const IconParts& s)
+{
+    Out o;
+    o.U16(WB_DISKMAGIC);
+    o.U16(WB_DISKVERSION);
+    // The gadget.
+    o.U32(0);           // NextGadget
+    o.U16(0);           // LeftEdge
+    o.U16(0);           // TopEdge
+    o.U16(static_cast<uint16>(s.width));
+    o.U16(static_cast<uint16>(s.height));
+    o.U16(0x0005);      // Flags
+    o.U16(0x0003);      // Activation
+    o.U16(0x0001);      // GadgetType
+    o.U32(s.render ? 1 : 0);
+    o.U32(s.select ? 1 : 0);
+    o.U32(0);           // GadgetText
+    o.U32(0);           // MutualExclude
+    o.U32(0);           // the kind's own data
+    o.U16(0);           // GadgetID
+    o.U32(s.userData);
+    o.U8(s.type);
+    o.U8(0);
+    o.U32(s.defaultTool ? 1 : 0);
+    o.U32(s.toolTypes.empty() ? 0 : 1);
+    o.U32(static_cast<uint32>(s.currentX));
+    o.U32(static_cast<uint32>(s.currentY));
+    o.U32(s.drawerData ? 1 : 0);
+    o.U32(s.toolWindow ? 1 : 0);
+    o.U32(static_cast<uint32>(s.stackSize));
+
+    if (s.drawerData) {
+        for (int i = 0; i < 48; ++i) // a NewWindow
+            o.U8(i);
+        o.U32(0); // dd_CurrentX
+        o.U32(0); // dd_CurrentY
+    }
+    if (s.render)
+        o.Image(*s.render);
+    if (s.select)
+        o.Image(*s.select);
+    if (s.defaultTool)
+        o.String(*s.defaultTool);
+    if (!s.toolTypes.empty()) {
+        o.U32(static_cast<uint32>((s.toolTypes.size() + 1) * 4));
+        for (const auto& t : s.toolTypes)
+            o.String(t);
+    }
+    if (s.toolWindow)
+        o.String(*s.toolWindow);
+    if (s.drawerData && (s.userData & 0xFF) == 1) {
+        o.U32(0); // dd_Flags
+        o.U16(0); // dd_ViewModes
+    }
+    return o.b;
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8>& bytes)
+{
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+void WriteIcon(const std::filesystem::path& file, const IconParts& parts) { WriteBytes(file, IconBytes(parts)); }
+
+} // namespace qvtest
