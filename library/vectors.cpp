@@ -5,6 +5,7 @@
 #include "vectors.h"
 
 #include "GuiLibrary.h"
+#include "../clients/clients.h"
 
 #define VEC(f) reinterpret_cast<APTR>(&f)
 
@@ -14,9 +15,9 @@ const APTR managerVectors[] = {
     VEC(libObtain), VEC(libRelease), NULL, NULL, VEC(libOpen), VEC(libClose), VEC(libExpunge), NULL, VECTOR_END,
 };
 
-/* "main", version 1. */
+/* "main", version 1: GuiOpen, GuiClose, GuiHandleMsgs, GuiConsoleOut. */
 const APTR mainVectors[] = {
-    VEC(libObtain), VEC(libRelease), NULL, NULL, VECTOR_END,
+    VEC(libObtain), VEC(libRelease), NULL, NULL, VEC(GuiOpen), VEC(GuiClose), NULL, NULL, VECTOR_END,
 };
 
 /* 68K entries. A 68K caller has only the base, in A6; the native interfaces are

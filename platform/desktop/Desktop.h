@@ -36,7 +36,7 @@ struct MenuItemView {
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
-    std::string key; // shortcut with the Amiga key, or empty
+    std::string key; // shortcut used with the command key, or empty
 };
 
 struct MenuView {
@@ -80,7 +80,7 @@ struct RequesterView {
     std::string windowTitle; // the window it is shown over
 };
 
-struct ScreenSpec {
+struct ScreenSetup {
     std::string fontName = "topaz.font";
     int fontSize = 8;
     int width = 800, height = 600;
@@ -95,7 +95,7 @@ public:
     System& sys() { return sys_; }
 
     /* The default public screen; absent until set or after Remove. */
-    void SetScreen(const ScreenSpec& spec);
+    void SetScreen(const ScreenSetup& setup);
     void RemoveScreen();
     bool HasScreen() const;
     void SetMouse(int x, int y);
@@ -166,7 +166,7 @@ public:
 private:
     System& sys_;
     mutable std::recursive_mutex m_;
-    std::optional<ScreenSpec> spec_;
+    std::optional<ScreenSetup> setup_;
     struct ScreenMem; // the Screen, its TextAttr and font name, in the shared arena
     ScreenMem* screen_ = nullptr;
     int screenLocks_ = 0;

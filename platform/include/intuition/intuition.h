@@ -86,7 +86,7 @@ struct MenuItem {
     int32 MutualExclude;
     APTR ItemFill;       /* the item's text (struct IntuiText*), or an image */
     APTR SelectFill;
-    int8 Command;        /* the shortcut key with the Amiga key, COMMSEQ set */
+    int8 Command;        /* the shortcut, used with the command key; COMMSEQ set */
     struct MenuItem* SubItem;
     uint16 NextSelect;   /* the next item of a multiple selection, or MENUNULL */
 };

@@ -1,0 +1,150 @@
+/*
+ * quorvgui.library: the words the GUI and its clients speak. The menu strip and
+ * the ARexx host's commands, with the flag each ARexx command stands for.
+ */
+#include "clients.h"
+
+#include "../library/GuiLibrary.h"
+#include "../window/window.h"
+
+#include <workbench/workbench.h>
+
+#define UD(n) reinterpret_cast<APTR>(static_cast<std::uintptr_t>(n))
+#define TOGGLE (CHECKIT | MENUTOGGLE)
+
+/* Item numbers count the bars; menus 1 and 2 keep "Pause" at item 0, where
+ * "Pause All" finds them. */
+const struct NewMenu guiNewMenu[] = {
+    {NM_TITLE, "Project", NULL, 0, 0, NULL},
+    {NM_ITEM, "Pause All", "P", TOGGLE, 0, UD(1)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Clear Window", "Z", 0, 0, UD(5)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Hide", "H", 0, 0, UD(2)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "About...", "A", 0, 0, UD(3)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Quit", "Q", 0, 0, UD(4)},
+
+    {NM_TITLE, "68K Client", NULL, NM_MENUDISABLED, 0, NULL},
+    {NM_ITEM, "Pause", NULL, TOGGLE, 0, UD(6)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Restart", NULL, 0, 0, UD(7)},
+    {NM_ITEM, "Benchmark", NULL, 0, 0, UD(8)},
+    {NM_ITEM, "Benchmark All", NULL, 0, 0, UD(9)},
+    {NM_ITEM, "Test", NULL, 0, 0, UD(10)},
+    {NM_ITEM, "Configure", NULL, 0, 0, UD(11)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Fetch", NULL, 0, 0, UD(12)},
+    {NM_ITEM, "Flush", NULL, 0, 0, UD(13)},
+    {NM_ITEM, "Update", NULL, 0, 0, UD(14)},
+
+    {NM_TITLE, "PPC Client", NULL, NM_MENUDISABLED, 0, NULL},
+    {NM_ITEM, "Pause", NULL, TOGGLE, 0, UD(16)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Restart", NULL, 0, 0, UD(17)},
+    {NM_ITEM, "Benchmark", NULL, 0, 0, UD(18)},
+    {NM_ITEM, "Benchmark All", NULL, 0, 0, UD(19)},
+    {NM_ITEM, "Test", NULL, 0, 0, UD(20)},
+    {NM_ITEM, "Configure", NULL, 0, 0, UD(21)},
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
+    {NM_ITEM, "Fetch", NULL, 0, 0, UD(22)},
+    {NM_ITEM, "Flush", NULL, 0, 0, UD(23)},
+    {NM_ITEM, "Update", NULL, 0, 0, UD(24)},
+
+    {NM_TITLE, "Settings", NULL, 0, 0, NULL},
+    {NM_ITEM, "Preferences...", "S", 0, 0, UD(26)},
+
+    {NM_END, NULL, NULL, 0, 0, NULL},
+};
+
+enum {
+    AREXX_QUIT,
+    AREXX_HIDE,
+    AREXX_SHOW,
+    AREXX_PAUSE,
+    AREXX_UNPAUSE,
+    AREXX_UPDATE,
+    AREXX_FETCH,
+    AREXX_FLUSH,
+    AREXX_RESTART,
+};
+
+#define AREXXCMD(name, id) {name, id, ARexxCommandHandler, NULL, 0, NULL, 0, 0, NULL}
+
+/* No command takes arguments; every one answers 0 with no result string. */
+struct ARexxCmd arexxCommands[] = {
+    AREXXCMD("QUIT", AREXX_QUIT),
+    AREXXCMD("HIDE", AREXX_HIDE),
+    AREXXCMD("SHOW", AREXX_SHOW),
+    AREXXCMD("PAUSE", AREXX_PAUSE),
+    AREXXCMD("UNPAUSE", AREXX_UNPAUSE),
+    AREXXCMD("UPDATE", AREXX_UPDATE),
+    AREXXCMD("FETCH", AREXX_FETCH),
+    AREXXCMD("FLUSH", AREXX_FLUSH),
+    AREXXCMD("RESTART", AREXX_RESTART),
+    {NULL, 0, NULL, NULL, 0, NULL, 0, 0, NULL},
+};
+
+/* The flag of each command, by id; HIDE and SHOW have none. */
+const uint32 arexxFlagMap[] = {
+    CMD_QUIT, 0, 0, CMD_PAUSE, CMD_UNPAUSE, CMD_UPDATE, CMD_FETCH, CMD_FLUSH, CMD_RESTART,
+};
+
+/****** quorvgui.library/ARexxCommandHandler ***********************************
+ *
+ *  NAME
+ *      ARexxCommandHandler -- the function of every ARexx command
+ *
+ *  FUNCTION
+ *      HIDE hides a shown window and SHOW shows a hidden one; every other
+ *      command leaves its flag in arexxResult (set, not OR-ed: of several
+ *      commands in one dispatch the last one's flag counts).
+ *
+ *  INPUTS
+ *      command - the table entry of the command received
+ *      message - the ARexx message; not used
+ *
+ ******************************************************************************/
+void ARexxCommandHandler(struct ARexxCmd* command, struct RexxMsg* message)
+{
+    (void)message;
+    switch (command->ac_ID) {
+    case AREXX_HIDE:
+        if (gui.window != NULL)
+            HideWindow();
+        break;
+    case AREXX_SHOW:
+        if (gui.winObj != NULL && gui.window == NULL)
+            ShowWindow();
+        break;
+    default:
+        if (command->ac_ID < sizeof arexxFlagMap / sizeof arexxFlagMap[0])
+            gui.arexxResult = arexxFlagMap[command->ac_ID];
+        break;
+    }
+}
+
+/****** quorvgui.library/AppMessageHook ****************************************
+ *
+ *  NAME
+ *      AppMessageHook -- the main window's app message hook
+ *
+ *  FUNCTION
+ *      The window object calls it for each app message at the app port while
+ *      it handles its input. The Tools-menu item shows the window again;
+ *      other messages are ignored.
+ *
+ *  RESULT
+ *      no meaning
+ *
+ ******************************************************************************/
+uint32 AppMessageHook(struct Hook* hook, APTR object, APTR message)
+{
+    (void)hook;
+    (void)object;
+    struct AppMessage* msg = static_cast<struct AppMessage*>(message);
+    if (msg != NULL && msg->am_Type == AMTYPE_APPMENUITEM)
+        ShowWindow();
+    return 0;
+}

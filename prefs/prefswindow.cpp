@@ -1,0 +1,30 @@
+/*
+ * quorvgui.library: the preferences window.
+ */
+#include "prefswindow.h"
+
+#include "../library/GuiLibrary.h"
+
+#include <classes/window.h>
+
+/****** quorvgui.library/ClosePrefsWindow **************************************
+ *
+ *  NAME
+ *      ClosePrefsWindow -- close the preferences window, dropping its changes
+ *
+ *  FUNCTION
+ *      Closes the window if it is open and disposes of its object, which
+ *      disposes of its gadgets. Does nothing when there is none.
+ *
+ ******************************************************************************/
+void ClosePrefsWindow(void)
+{
+    if (gui.prefsWinObj == NULL)
+        return;
+    if (gui.prefsWindow != NULL)
+        IIntuition->IDoMethod(gui.prefsWinObj, WM_CLOSE, NULL);
+    IIntuition->DisposeObject(gui.prefsWinObj);
+    gui.prefsWinObj = NULL;
+    gui.prefsWindow = NULL;
+    gui.prefsGadgets = NULL;
+}
