@@ -102,6 +102,9 @@ struct SystemPrivate {
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
 
+    std::mutex gadtoolsMutex;
+    std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
+
     std::unique_ptr<class Desktop> desktop; // the screen and the person before it
 
     struct Library* execBase = nullptr;
@@ -136,6 +139,7 @@ extern const struct Resident dosResident;
 extern const struct Resident utilityResident;
 extern const struct Resident graphicsResident;
 extern const struct Resident intuitionResident;
+extern const struct Resident gadtoolsResident;
 extern const struct Resident iconResident;
 extern const struct Resident workbenchResident;
 extern const struct Resident windowClassLibResident, requesterClassLibResident, arexxClassLibResident,

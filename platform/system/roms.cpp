@@ -8,6 +8,7 @@ const struct Resident* const romResidents[] = {
     &utilityResident,
     &graphicsResident,
     &intuitionResident,
+    &gadtoolsResident,
     &iconResident,
     &workbenchResident,
     &windowClassLibResident,
