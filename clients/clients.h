@@ -11,6 +11,7 @@ struct WBArg;
 
 uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* wbArg, CONST_STRPTR name);
 uint32 GuiClose(struct GuiIFace* Self, APTR reserved);
+uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals);
 
 void FreeSlotSignals(struct ClientSlot* slot);
 void UpdateClientMenus(void);

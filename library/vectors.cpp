@@ -6,6 +6,7 @@
 
 #include "GuiLibrary.h"
 #include "../clients/clients.h"
+#include "../console/console.h"
 
 #define VEC(f) reinterpret_cast<APTR>(&f)
 
@@ -17,7 +18,7 @@ const APTR managerVectors[] = {
 
 /* "main", version 1: GuiOpen, GuiClose, GuiHandleMsgs, GuiConsoleOut. */
 const APTR mainVectors[] = {
-    VEC(libObtain), VEC(libRelease), NULL, NULL, VEC(GuiOpen), VEC(GuiClose), NULL, NULL, VECTOR_END,
+    VEC(libObtain), VEC(libRelease), NULL, NULL, VEC(GuiOpen), VEC(GuiClose), VEC(GuiHandleMsgs), VEC(GuiConsoleOut), VECTOR_END,
 };
 
 /* 68K entries. A 68K caller has only the base, in A6; the native interfaces are

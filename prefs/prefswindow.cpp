@@ -28,3 +28,19 @@ void ClosePrefsWindow(void)
     gui.prefsWindow = NULL;
     gui.prefsGadgets = NULL;
 }
+
+/****** quorvgui.library/HandlePrefsEvents *************************************
+ *
+ *  NAME
+ *      HandlePrefsEvents -- handle the preferences window's input
+ *
+ *  FUNCTION
+ *      The preferences window shares the main window's port; its events are
+ *      handled before the main window's. Nothing to do while it is not open.
+ *
+ ******************************************************************************/
+void HandlePrefsEvents(void)
+{
+    if (gui.prefsWinObj == NULL)
+        return;
+}

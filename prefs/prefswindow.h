@@ -4,5 +4,6 @@
 #include "../clients/GuiState.h"
 
 void ClosePrefsWindow(void);
+void HandlePrefsEvents(void);
 
 #endif

@@ -147,6 +147,23 @@ void IntuitionImpl::ActivateWindow(Self* self, struct Window* window)
         DeskOf(self).Activate(static_cast<WindowObject*>(window->UserData));
 }
 
+void IntuitionImpl::ClearMenuStrip(Self* self, struct Window* window)
+{
+    if (!window)
+        return;
+    std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    window->MenuStrip = nullptr;
+}
+
+BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Menu* menu)
+{
+    if (!window)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    window->MenuStrip = menu;
+    return TRUE;
+}
+
 const APTR IntuitionImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(INTUITION_FUNCS) VECTOR_END};
 
 HOST_LIBRARY_INIT(intuition, HostLibBase, IntuitionImpl::vectors)

@@ -3,8 +3,9 @@
  * with ".1" added (".2" and so on while that name is taken), on the creating
  * task; AM_HANDLEEVENT takes every message that has arrived, runs the matching
  * command's function, and replies with the command's return code. A command word
- * matches without regard to case and may be followed by arguments after a blank.
- * Unknown commands are answered with return code 10.
+ * matches without regard to case; arguments after it are taken only by a command
+ * with an argument template. Unknown commands, and arguments to a command that
+ * takes none, are answered with return code 10 and run nothing.
  */
 #include "../exec/ExecImpl.h"
 #include "Object.h"
@@ -52,7 +53,10 @@ public:
         while (auto* m = reinterpret_cast<struct RexxMsg*>(exec->GetMsg(port_))) {
             m->rm_Result1 = 10;
             m->rm_Result2 = 0;
-            if (struct ARexxCmd* c = Find(m->rm_Args[0])) {
+            struct ARexxCmd* c = Find(m->rm_Args[0]);
+            if (c && !c->ac_ArgTemplate && HasArguments(m->rm_Args[0]))
+                c = nullptr;
+            if (c) {
                 c->ac_RC = 0;
                 c->ac_RC2 = 0;
                 c->ac_Result = nullptr;
@@ -67,6 +71,16 @@ public:
     }
 
 private:
+    static bool HasArguments(CONST_STRPTR text)
+    {
+        while (*text == ' ' || *text == '\t')
+            ++text;
+        while (*text && *text != ' ' && *text != '\t')
+            ++text;
+        while (*text == ' ' || *text == '\t')
+            ++text;
+        return *text != '\0';
+    }
     struct ARexxCmd* Find(CONST_STRPTR text) const
     {
         if (!text || !cmds_)

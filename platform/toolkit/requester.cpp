@@ -2,8 +2,8 @@
  * The requester class. RM_OPENREQ shows the requester on the desktop and blocks
  * the calling task until the person answers it (or the desktop goes). The body
  * text is a format when REQ_VarArgs gives its values: %s takes a string, %ld,
- * %lu, %d and %u a number, %% is a percent sign; each value is one 32-bit word
- * (a string as its address in the shared arena), as the system passes them.
+ * %lu, %d and %u a 32-bit number, %% is a percent sign; each value is one
+ * pointer-sized word (a string as its address), as the system passes them.
  */
 #include "Object.h"
 
@@ -14,7 +14,7 @@ namespace host {
 
 namespace {
 
-std::string Format(CONST_STRPTR fmt, const uint32* args)
+std::string Format(CONST_STRPTR fmt, const std::uintptr_t* args)
 {
     std::string out;
     if (!fmt)
@@ -32,11 +32,12 @@ std::string Format(CONST_STRPTR fmt, const uint32* args)
         bool isLong = *p == 'l';
         if (isLong)
             ++p;
-        uint32 v = args ? *args++ : 0;
+        std::uintptr_t w = args ? *args++ : 0;
+        uint32 v = static_cast<uint32>(w);
         char buf[16];
         switch (*p) {
         case 's':
-            out += v ? reinterpret_cast<const char*>(static_cast<std::uintptr_t>(v)) : "(null)";
+            out += w ? reinterpret_cast<const char*>(w) : "(null)";
             break;
         case 'd':
             std::snprintf(buf, sizeof buf, "%d", static_cast<int32>(v));
@@ -70,7 +71,7 @@ public:
             case REQ_TitleText: title_ = str(); break;
             case REQ_BodyText: body_ = reinterpret_cast<CONST_STRPTR>(t->ti_Data); break;
             case REQ_GadgetText: gadgets_ = str(); break;
-            case REQ_VarArgs: args_ = reinterpret_cast<const uint32*>(t->ti_Data); break;
+            case REQ_VarArgs: args_ = reinterpret_cast<const std::uintptr_t*>(t->ti_Data); break;
             case REQ_Type: type_ = static_cast<uint32>(t->ti_Data); break;
             default: break;
             }
@@ -106,7 +107,7 @@ public:
 private:
     std::string title_, gadgets_;
     CONST_STRPTR body_ = nullptr;
-    const uint32* args_ = nullptr;
+    const std::uintptr_t* args_ = nullptr;
     uint32 type_ = REQTYPE_INFO;
     int answer_ = 0;
 };

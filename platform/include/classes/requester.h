@@ -7,7 +7,7 @@
 #define REQ_TitleText (REQ_Dummy + 2)
 #define REQ_BodyText (REQ_Dummy + 3)   /* a format when REQ_VarArgs is given */
 #define REQ_GadgetText (REQ_Dummy + 4) /* buttons separated by '|' */
-#define REQ_VarArgs (REQ_Dummy + 5)    /* uint32* values for the body's format */
+#define REQ_VarArgs (REQ_Dummy + 5)    /* the body's values: one pointer-sized word each */
 #define REQ_ReturnCode (REQ_Dummy + 6) /* (get) */
 
 #define REQTYPE_INFO 0

@@ -8,6 +8,10 @@
  * for attributes that are pointers (WINDOW_Window, ...), as each attribute's
  * documentation says. IDoMethodA returns a pointer-sized result, so that
  * WM_OPEN can hand back the window.
+ *
+ * A program changes the items of a window's menu strip (CHECKED, say) only
+ * between ClearMenuStrip and ResetMenuStrip: meanwhile the person cannot use the
+ * menus and Intuition does not look at them.
  */
 #include <exec/interfaces.h>
 #include <intuition/intuition.h>
@@ -29,7 +33,9 @@ struct Requester;
     F(struct MenuItem*, ItemAddress, (struct Menu * strip, uint16 menuNumber), (strip, menuNumber))      \
     F(void, OnMenu, (struct Window * window, uint16 menuNumber), (window, menuNumber))                   \
     F(void, OffMenu, (struct Window * window, uint16 menuNumber), (window, menuNumber))                  \
-    F(void, ActivateWindow, (struct Window * window), (window))
+    F(void, ActivateWindow, (struct Window * window), (window))                                         \
+    F(void, ClearMenuStrip, (struct Window * window), (window))                                         \
+    F(BOOL, ResetMenuStrip, (struct Window * window, struct Menu * menu), (window, menu))
 
 #define INTUITION_VARARGS                                                                               \
     template <class... A> struct Object* NewObject(struct Class* cls, CONST_STRPTR classID, A... tags)  \
