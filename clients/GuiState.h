@@ -48,7 +48,21 @@ struct ClassLibrary {
     struct Interface* iface;
 };
 
-struct PrefsGadgets; /* the preferences window's gadgets */
+/* The preferences window's gadgets, by id. */
+enum {
+    GID_FONT = 1,
+    GID_MAXLINES = 2,
+    GID_CPUTITLES = 3,
+    GID_SHOWICON = 4,
+    GID_TOOLSMENU = 5,
+    GID_HIDDEN = 6,
+    GID_POSITION = 7,
+    GID_SNAPSHOT = 8,
+    GID_SAVE = 13,
+    GID_USE = 14,
+    GID_CANCEL = 15,
+    GID_COUNT = 16
+};
 
 struct GuiState {
     /* Clients */
@@ -93,7 +107,7 @@ struct GuiState {
     /* Preferences window */
     struct Object* prefsWinObj;
     struct Window* prefsWindow;
-    struct PrefsGadgets* prefsGadgets;
+    struct Object* prefsGadgets[GID_COUNT]; /* valid while prefsWinObj exists */
 
     /* Preferences */
     struct GuiPrefs prefs;

@@ -76,6 +76,9 @@ static void menuAction(struct MenuItem* item, struct Flags* f, struct GuiLibrary
     case 16:
         f->flagsPPC |= (item->Flags & CHECKED) ? CMD_PAUSE : CMD_UNPAUSE;
         break;
+    case 26:
+        OpenPrefsWindow(gui.clientName);
+        break;
     default:
         if (userData >= 7 && userData <= 14)
             f->flags68K |= clientItemFlags[userData - 7];

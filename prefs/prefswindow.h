@@ -3,7 +3,9 @@
 /* The preferences window. */
 #include "../clients/GuiState.h"
 
-void ClosePrefsWindow(void);
+void OpenPrefsWindow(CONST_STRPTR screenTitle);
 void HandlePrefsEvents(void);
+void ApplyPrefsGadgets(void);
+void ClosePrefsWindow(void);
 
 #endif

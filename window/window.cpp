@@ -166,7 +166,6 @@ static void clearGuiFields(void)
     gui.winSigMask = gui.arexxSigMask = 0;
     gui.prefsWinObj = NULL;
     gui.prefsWindow = NULL;
-    gui.prefsGadgets = NULL;
     gui.pendingFlags = 0;
     gui.arexxResult = 0;
 }

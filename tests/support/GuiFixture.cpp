@@ -91,6 +91,9 @@ void ClientTask::ConsoleOut(uint32 cpu, const char* text, int32 overwrite)
 
 void GuiTest::TearDown()
 {
+    // Answers to ARexx commands sent without waiting are collected by the next
+    // send, even one that finds no port.
+    desk().SendARexx("NO SUCH PORT", "collect", false);
     if (struct Library* lib = sys->FindLibrary("quorvgui.library"))
         IExec->RemLibrary(lib);
     SystemTest::TearDown();

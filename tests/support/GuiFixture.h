@@ -62,7 +62,7 @@ private:
 /* Clients made in SetUp and gone before the counts are checked; the library,
  * which stays loaded after its last close, is expunged first. */
 class GuiTest : public SystemTest {
-protected:
+public:
     void TearDown() override;
     host::Desktop& desk() { return host::Desktop::Of(*sys); }
     std::optional<host::WindowView> MainWindow() { return desk().FindWindow("Quorvia client"); }

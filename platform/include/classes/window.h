@@ -18,6 +18,7 @@
 #define WINDOW_AppMsgHook (WINDOW_Dummy + 14)  /* called with each message of the app port */
 #define WINDOW_FrontBack (WINDOW_Dummy + 15)   /* WT_FRONT, WT_BACK */
 #define WINDOW_Iconified (WINDOW_Dummy + 16)   /* (get) */
+#define WINDOW_RefWindow (WINDOW_Dummy + 17)   /* struct Window* it belongs with */
 
 #define WPOS_CENTERSCREEN 1
 #define WPOS_CENTERMOUSE 2
