@@ -8,11 +8,14 @@
  * calls into a program). One per System, made on first use.
  *
  * Everything here is guarded by the desktop's own lock. The toolkit's libraries
- * take it for each change; nothing blocks while holding it.
+ * take it for each change; nothing blocks while holding it. Only the record of
+ * which windows take input is kept under Forbid (where messages are put), and
+ * the ARexx messages in flight under a lock of their own.
  */
 #include <exec/ports.h>
 #include <graphics/text.h>
 #include <intuition/intuition.h>
+#include <rexx/storage.h>
 #include <workbench/workbench.h>
 
 #include <condition_variable>
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -125,6 +129,55 @@ public:
     bool OpenAppIcon(std::string_view title);
     bool PickToolsItem(std::string_view text);
 
+    /* More of what a person does at the screen, each queued as a message on the
+     * window's port (an IntuiMessage allocated with AllocVec from the shared
+     * arena, no reply port, IDCMPWindow the window, the mouse relative to it;
+     * freed by the window class once handled) and returning at once. window
+     * names a window by its title (the frontmost of that title). All give false
+     * when the window, item, gadget or pane is not there, or when the window
+     * cannot take input: closed (iconified included), or busy with a requester
+     * (WA_BusyPointer). A window that closes before its message is queued gets
+     * none. */
+
+    /* Picks one item (FULLMENUNUM numbering, sub-item NOSUB for none) of the
+     * strip the window has now. A CHECKIT|MENUTOGGLE item changes its check mark
+     * before the pick is sent, a CHECKIT item without MENUTOGGLE becomes
+     * checked; one that becomes checked clears the items of its column named in
+     * its MutualExclude. Refused: a disabled menu or item, a bar, an item whose
+     * sub-menu opens instead, a window whose strip the program has taken off. */
+    bool PickMenu(std::string_view window, int menu, int item, int sub = NOSUB);
+    /* Several items (menu, item) picked in one menu operation, in that order:
+     * one message whose code is the first item's number, each item's NextSelect
+     * the next one's, the last's MENUNULL. Each is checked as by PickMenu; if
+     * any cannot be picked (or one is named twice) nothing is done at all. */
+    bool PickMenus(std::string_view window, const std::vector<std::pair<int, int>>& items);
+    /* A raw key going down (Code rawCode) or up (rawCode | IECODE_UP_PREFIX),
+     * as IDCMP_RAWKEY. */
+    bool KeyDown(std::string_view window, uint16 rawCode);
+    bool KeyUp(std::string_view window, uint16 rawCode);
+    /* IDCMP_CLOSEWINDOW, and IDCMP_EXTENDED with Code ICONIFY_CODE; only for a
+     * window that has that gadget (WA_CloseGadget, WINDOW_IconifyGadget). */
+    bool ClickCloseGadget(std::string_view window);
+    bool ClickIconifyGadget(std::string_view window);
+    /* Scrolls the window's n-th pane (top to bottom) as its scroller does: to a
+     * row, or so that the last row is in view; the pane keeps the last row in
+     * view either way. Nothing is sent to the program. */
+    bool ScrollPane(std::string_view window, std::size_t pane, uint32 top);
+    bool ScrollPaneToEnd(std::string_view window, std::size_t pane);
+
+    /* Another program's ARexx command: a RexxMsg (RXCOMM, the command copied to
+     * rm_Args[0]), both AllocVec'd from the shared arena, put to the public port
+     * of that name. With wait, blocks the calling thread (a task of the system,
+     * adopted if need be) until the host has answered, at most timeoutMs, and
+     * gives rm_Result1; without, gives 0 at once. nullopt when there is no such
+     * port, or no answer in time.
+     * A message not answered while waited for, or not waited for at all, stays
+     * the desktop's until the host has replied: each later SendARexx (even one
+     * to a port that is not there) frees those replied by then, and the desktop
+     * frees whatever is left when it goes. */
+    std::optional<int32> SendARexx(std::string_view port, std::string_view command, bool wait = true,
+                                   int timeoutMs = 30000);
+
     // ---- For the toolkit's libraries ----
     std::recursive_mutex& mutex() const { return m_; }
 
@@ -175,6 +228,36 @@ private:
     WindowObject* active_ = nullptr;
     std::vector<std::unique_ptr<AppEntry>> appIcons_, toolsItems_;
     bool SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text, uint16 type);
+
+    /* Where the input for a window goes, taken under the lock; the message is
+     * put later without it, once the window is found still open under Forbid. */
+    struct InputTarget {
+        struct Window* window = nullptr;
+        struct MsgPort* port = nullptr;
+        uint64 opening = 0;
+        int16 mouseX = 0, mouseY = 0;
+    };
+    struct MenuPick {
+        int menu, item, sub;
+    };
+    /* The open window of that title that takes input, or nullptr (lock held). */
+    WindowObject* InputWindow(std::string_view title) const;
+    InputTarget TargetOf(WindowObject* w) const; // lock held
+    bool Queue(const InputTarget& t, uint32 cls, uint16 code);
+    bool SendInput(std::string_view title, uint32 cls, uint16 code, bool (WindowObject::*gadget)() const = nullptr);
+    bool Pick(std::string_view title, const std::vector<MenuPick>& picks);
+    bool Scroll(std::string_view title, std::size_t pane, uint32 top);
+    /* Open windows by their Window, with the number of their opening (so that
+     * a Window made anew at the same address is not taken for the old one);
+     * under Forbid, which the window class holds while it strips a closing
+     * window's messages. */
+    std::unordered_map<const struct Window*, uint64> receiving_;
+    uint64 openings_ = 0;
+
+    /* ARexx messages sent and not yet replied to (or not yet freed). */
+    std::mutex rexxMutex_;
+    std::vector<struct RexxMsg*> rexxPending_;
+    void CollectRexx(bool all);
     std::unordered_set<const void*> objects_;
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;

@@ -212,7 +212,9 @@ void WindowObject::Close()
     if (!win_)
         return;
     ExecIFace* exec = sys().IExec();
-    // Messages still queued for this window must not outlive it.
+    // The desktop first, which then queues nothing more for it; then the
+    // messages still queued for this window, which must not outlive it.
+    desk().WindowClosed(this);
     exec->Forbid();
     struct MsgPort* port = win_->UserPort;
     for (struct Node* n = port->mp_MsgList.lh_Head; n->ln_Succ;) {
@@ -225,7 +227,6 @@ void WindowObject::Close()
         n = next;
     }
     exec->Permit();
-    desk().WindowClosed(this);
     desk().UnlockScreen(win_->WScreen);
     delete win_;
     win_ = nullptr;
@@ -242,16 +243,98 @@ void WindowObject::Iconify()
     if (!appIcon_) {
         Desktop::AppEntry e;
         e.text = iconTitle_;
-        e.id = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(this));
+        e.id = AppIconId();
         e.port = appPort_;
         e.icon = icon_;
         appIcon_ = desk().AddAppIcon(e);
     }
 }
 
+/* The first message on the window's port that is for this window; those of
+ * other windows sharing the port stay where they are, in their order. */
+struct IntuiMessage* WindowObject::TakeOwnMessage()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    if (!win_)
+        return nullptr;
+    ExecIFace* exec = sys().IExec();
+    Forbidden f(sys().priv().forbid);
+    struct MsgPort* port = win_->UserPort;
+    if (!sys().priv().ports.count(port))
+        return nullptr; // a shared port the program has already deleted
+    for (struct Node* n = port->mp_MsgList.lh_Head; n->ln_Succ; n = n->ln_Succ) {
+        auto* im = reinterpret_cast<struct IntuiMessage*>(n);
+        if (im->IDCMPWindow == win_) {
+            exec->Remove(n);
+            return im;
+        }
+    }
+    return nullptr;
+}
+
+/* One message per call: the window's own first, then its app port's. Messages
+ * of a kind the class does not report are skipped, so that WMHI_LASTMSG always
+ * means nothing is left. */
 std::uintptr_t WindowObject::HandleInput(uint16* code)
 {
-    (void)code;
+    ExecIFace* exec = sys().IExec();
+    while (struct IntuiMessage* im = TakeOwnMessage()) {
+        std::uintptr_t result = 0;
+        switch (im->Class) {
+        case IDCMP_CLOSEWINDOW:
+            result = WMHI_CLOSEWINDOW;
+            break;
+        case IDCMP_MENUPICK:
+            result = WMHI_MENUPICK | im->Code;
+            break;
+        case IDCMP_RAWKEY:
+            result = WMHI_RAWKEY | (im->Code & 0xFFFFu);
+            break;
+        case IDCMP_EXTENDED:
+            if (im->Code == ICONIFY_CODE)
+                result = WMHI_ICONIFY;
+            break;
+        case IDCMP_GADGETUP: {
+            uint32 id = im->Code;
+            ToolkitObject* gadget = ObjectOf(static_cast<struct Object*>(im->IAddress));
+            if (im->IAddress && desk().IsObject(gadget))
+                gadget->Get(GA_ID, &id);
+            result = WMHI_GADGETUP | (id & WMHI_GADGETMASK);
+            break;
+        }
+        default:
+            break;
+        }
+        uint16 c = im->Code;
+        exec->FreeVec(im);
+        if (result) {
+            if (code)
+                *code = c;
+            return result;
+        }
+    }
+
+    struct MsgPort* appPort;
+    struct Hook* hook;
+    {
+        std::lock_guard<std::recursive_mutex> g(desk().mutex());
+        appPort = appPort_;
+        hook = appHook_;
+    }
+    if (!appPort)
+        return WMHI_LASTMSG;
+    while (auto* am = reinterpret_cast<struct AppMessage*>(exec->GetMsg(appPort))) {
+        if (am->am_Type == AMTYPE_APPICON && am->am_ID == AppIconId()) {
+            exec->FreeVec(am);
+            if (code)
+                *code = 0;
+            return WMHI_UNICONIFY;
+        }
+        // Not the class's own: the program's hook sees it, then it is done.
+        if (hook && hook->h_Entry)
+            hook->h_Entry(hook, AsObject(this), am);
+        exec->FreeVec(am);
+    }
     return WMHI_LASTMSG;
 }
 
@@ -274,14 +357,14 @@ std::uintptr_t WindowObject::Method(Msg msg)
 }
 
 namespace {
-void CollectPanes(const ToolkitObject* o, std::vector<PaneView>& out)
+void CollectPanes(ToolkitObject* o, std::vector<ListBrowserObject*>& out)
 {
-    if (auto* lb = dynamic_cast<const ListBrowserObject*>(o)) {
-        out.push_back(lb->View());
+    if (auto* lb = dynamic_cast<ListBrowserObject*>(o)) {
+        out.push_back(lb);
         return;
     }
-    if (auto* l = dynamic_cast<const LayoutObject*>(o))
-        for (const ToolkitObject* c : l->children())
+    if (auto* l = dynamic_cast<LayoutObject*>(o))
+        for (ToolkitObject* c : l->children())
             CollectPanes(c, out);
 }
 
@@ -327,9 +410,17 @@ WindowView WindowObject::View() const
     }
     v.hasMenus = menuStrip_ != nullptr;
     v.menus = ViewMenus(menuStrip_);
-    if (layout_)
-        CollectPanes(layout_, v.panes);
+    for (const ListBrowserObject* lb : Panes())
+        v.panes.push_back(lb->View());
     return v;
+}
+
+std::vector<ListBrowserObject*> WindowObject::Panes() const
+{
+    std::vector<ListBrowserObject*> out;
+    if (layout_)
+        CollectPanes(layout_, out);
+    return out;
 }
 
 static ToolkitObject* MakeWindow(Desktop& desk, const struct TagItem* tags) { return new WindowObject(desk, tags); }

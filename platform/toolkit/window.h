@@ -4,8 +4,11 @@
 
 #include <classes/window.h>
 #include <string>
+#include <vector>
 
 namespace host {
+
+class ListBrowserObject;
 
 /* A box in window coordinates. */
 struct Box {
@@ -48,11 +51,22 @@ public:
     Box InnerBox() const;
     ToolkitObject* layout() const { return layout_; }
 
+    // What the desktop needs to deliver input; with the desktop locked.
+    const std::string& title() const { return title_; }
+    bool busy() const { return busy_; }
+    bool hasCloseGadget() const { return closeGadget_; }
+    bool hasIconifyGadget() const { return iconifyGadget_; }
+    /* Its list browsers, top to bottom (the order of WindowView::panes). */
+    std::vector<ListBrowserObject*> Panes() const;
+
 private:
     struct Window* Open();
     void Close();
     void Iconify();
     std::uintptr_t HandleInput(uint16* code);
+    struct IntuiMessage* TakeOwnMessage();
+    /* The id of the app icon it leaves when iconified. */
+    uint32 AppIconId() const { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(this)); }
     void Apply(const struct TagItem* tags);
 
     int left_ = 0, top_ = 0, innerWidth_ = 200, innerHeight_ = 100, position_ = 0;
