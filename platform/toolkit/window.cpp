@@ -408,8 +408,11 @@ WindowView WindowObject::View() const
         v.innerWidth = win_->GZZWidth;
         v.innerHeight = win_->GZZHeight;
     }
-    v.hasMenus = menuStrip_ != nullptr;
-    v.menus = ViewMenus(menuStrip_);
+    // An open window shows the strip it has now: none while the program has
+    // taken it off to change it.
+    const struct Menu* strip = win_ ? win_->MenuStrip : menuStrip_;
+    v.hasMenus = strip != nullptr;
+    v.menus = ViewMenus(strip);
     for (const ListBrowserObject* lb : Panes())
         v.panes.push_back(lb->View());
     return v;

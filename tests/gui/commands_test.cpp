@@ -50,6 +50,8 @@ struct CommandsTest : GuiTest {
     /* The owner serves while act runs: for senders that wait for an answer. */
     uint32 ServeWhile(const std::function<void()>& act)
     {
+        // Signals left from calls made without waiting would wake it early.
+        Pending(owner, ownerMask);
         std::atomic<uint32> r{0};
         auto served = owner->Start([&] {
             uint32 got = IExecOf()->Wait(ownerMask);
