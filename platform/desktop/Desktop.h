@@ -59,6 +59,39 @@ struct PaneView {
     int fontSize = 0;
 };
 
+/* A gadget of a settings window, as a person sees it. */
+struct GadgetView {
+    std::string kind;            // "button", "checkbox", "integer", "chooser", "getfont"
+    int id = 0;                  // GA_ID, 0 when it has none
+    std::string text;            // GA_Text, else the text of its label (CHILD_Label)
+    std::string group;           // title of the innermost framed group holding it, or empty
+    bool reportsRelease = false; // GA_RelVerify
+    bool selected = false;       // checkbox
+    int32 number = 0;            // integer
+    int32 minimum = 0, maximum = 0, maxChars = 0;
+    int choice = 0;              // chooser
+    std::vector<std::string> choices;
+    std::string fontName;        // getfont: the font it shows
+    int fontSize = 0;
+};
+
+/* A layout group of a window, outermost first (depth first). */
+struct GroupView {
+    std::string title;      // LAYOUT_Label, or empty
+    bool vertical = false;
+    bool framed = false;    // a bevel frame around it
+    int depth = 0;          // 0 for the root layout
+    int weightedWidth = 100, weightedHeight = 100; // as a child of its parent
+};
+
+/* The font requester on screen. */
+struct FontRequestView {
+    std::string title;
+    std::string fontName; // the font it starts from
+    int fontSize = 0;
+    std::string windowTitle;
+};
+
 struct WindowView {
     std::string title;
     std::string screenTitle;
@@ -70,6 +103,8 @@ struct WindowView {
     bool hasMenus = false;
     std::vector<MenuView> menus;
     std::vector<PaneView> panes;           // list browsers, top to bottom
+    std::vector<GadgetView> gadgets;       // other gadgets, in layout order
+    std::vector<GroupView> groups;         // its layout groups
 };
 
 struct AppIconView {
@@ -164,6 +199,24 @@ public:
      * view either way. Nothing is sent to the program. */
     bool ScrollPane(std::string_view window, std::size_t pane, uint32 top);
     bool ScrollPaneToEnd(std::string_view window, std::size_t pane);
+
+    /* Using a settings window's gadgets. A button is pressed, a checkbox
+     * toggled (found by GA_Text or its label's text, the underscore included);
+     * a number typed into an integer field (the field takes at most its
+     * INTEGER_MaxChars characters and holds the number to its range); a chooser
+     * set to a choice. Each sends IDCMP_GADGETUP (IAddress the gadget, Code the
+     * checkbox's new state, or the number, or the choice) when the gadget
+     * reports its release. */
+    bool ClickGadget(std::string_view window, std::string_view text);
+    bool TypeNumber(std::string_view window, std::string_view label, std::string_view typed);
+    bool Choose(std::string_view window, std::string_view label, int choice);
+
+    /* The font requester, which a getfont gadget's GFONT_REQUEST shows and which
+     * blocks its caller until answered: with a font (name, size, style), or
+     * nullopt for Cancel. */
+    std::optional<FontRequestView> FontRequester() const;
+    bool WaitForFontRequester(int timeoutMs) const;
+    bool AnswerFontRequester(std::optional<std::pair<std::string, int>> font, uint8 style = 0);
 
     /* Another program's ARexx command: a RexxMsg (RXCOMM, the command copied to
      * rm_Args[0]), both AllocVec'd from the shared arena, put to the public port
