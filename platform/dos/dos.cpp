@@ -172,6 +172,7 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
     auto place = Resolve(sys, name);
     if (!place)
         return 0;
+    sys.TraceEvent("Open", name);
     if (sys.faults().Hit("Open", name)) {
         SetIoErr(sys, ERROR_NO_FREE_STORE);
         return 0;

@@ -152,8 +152,9 @@ public:
     /* The library of that name on the system's list (open or not), or nullptr. */
     struct Library* FindLibrary(std::string_view name);
 
-    /* A record of library events ("OpenLibrary dos.library", "CloseLibrary ...",
-     * "GetInterface ...", "DropInterface ...") while enabled, for checking order. */
+    /* A record of events ("OpenLibrary dos.library", "CloseLibrary ...",
+     * "GetInterface ...", "DropInterface ...", "Open ENV:x" for files) while
+     * enabled, for checking order. */
     void EnableTrace(bool on);
     std::vector<std::string> TakeTrace();
     void TraceEvent(std::string_view what, std::string_view name);
