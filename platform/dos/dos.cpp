@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <interfaces/dos.h>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -291,7 +292,13 @@ BPTR DosImpl::Lock(Self* self, CONST_STRPTR name, int32)
         SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
-    auto* lock = new FileLock{std::move(*place), fs::is_directory(p, ec)};
+    // From the shared arena, so the handle is a 32-bit value that 68K code can hold.
+    void* mem = sys.arena().Alloc(sizeof(FileLock), false);
+    if (!mem) {
+        SetIoErr(sys, ERROR_NO_FREE_STORE);
+        return 0;
+    }
+    auto* lock = new (mem) FileLock{std::move(*place), fs::is_directory(p, ec)};
     Track(sys, lock, true);
     sys.counts().Add(Res::Locks, 1);
     return reinterpret_cast<BPTR>(lock);
@@ -304,7 +311,8 @@ void DosImpl::UnLock(Self* self, BPTR lock)
     if (!l)
         return;
     Track(sys, l, false);
-    delete l;
+    l->~FileLock();
+    sys.arena().Free(l);
     sys.counts().Add(Res::Locks, -1);
 }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr std::size_t kAlign = 16;
 constexpr std::size_t kGuard = 16; // poisoned bytes after each block
 std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+// A 68K engine maps the arena as it is, in whole 4 KiB pages.
+constexpr std::size_t kPage = 4096;
+std::size_t PageRound(std::size_t n) { return (n + kPage - 1) & ~(kPage - 1); }
 
 void* Reserve(std::size_t size)
 {
@@ -44,7 +47,7 @@ void* Reserve(std::size_t size)
 }
 } // namespace
 
-Arena::Arena(std::size_t size) : size_(RoundUp(size))
+Arena::Arena(std::size_t size) : size_(PageRound(size))
 {
     mem_ = static_cast<char*>(Reserve(size_));
     if (!mem_)

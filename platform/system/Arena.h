@@ -9,7 +9,8 @@
  *
  * Allocation is best fit over free blocks kept outside the arena, so that code
  * writing past its block (68K code included) cannot corrupt the bookkeeping.
- * Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
+ * The mapping is page-aligned and a whole number of 4 KiB pages, as a 68K engine
+ * maps it. Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
  * after each block are poisoned.
  */
 #include <exec/types.h>
