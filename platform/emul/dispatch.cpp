@@ -1,0 +1,158 @@
+/*
+ * The way from a 68K jump table into a library: entry lookup, pointer checks,
+ * dispatch. Shared by native callers of 68K entries and by the 68K CPU.
+ */
+#include "emul.h"
+
+#include <system/host.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace emul {
+
+namespace {
+
+enum class Kind {
+    String, // NUL-terminated, or NULL
+    WBArg,  // two big-endian words, lock and name (a String); or NULL
+};
+
+struct PointerArg {
+    int reg;
+    Kind kind;
+    const char* role;
+};
+
+/* The entries whose native code follows a pointer argument, by library name and
+ * entry number. Kept here rather than in the libraries, which trust their
+ * callers; a library missing from the table takes no pointers from 68K code. */
+struct EntryPointers {
+    const char* library;
+    int entry;
+    const char* function;
+    PointerArg args[2];
+};
+
+const EntryPointers kEntries[] = {
+    {"quorvgui.library", 5, "GuiOpen", {{REG68K_A1, Kind::WBArg, "wbArg"}, {REG68K_A2, Kind::String, "name"}}},
+    {"quorvgui.library", 8, "GuiConsoleOut", {{REG68K_A0, Kind::String, "text"}}},
+    {"exec.library", 49, "FindTask", {{REG68K_A1, Kind::String, "name"}}},
+    {"exec.library", 92, "OpenLibrary", {{REG68K_A1, Kind::String, "name"}}},
+};
+
+const char* const kRegNames[REG68K_COUNT] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                                             "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+
+std::string Hex(uint32 v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%08X", v);
+    return b;
+}
+
+uint32 ReadBE32(const uint8* p) { return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]; }
+
+bool Fail(Fault* fault, std::string what, uint32 address)
+{
+    if (fault) {
+        fault->what = std::move(what);
+        fault->address = address;
+    }
+    return false;
+}
+
+/* Whether n bytes at a lie in the arena. */
+bool InArena(host::Arena& arena, uint32 a, uint32 n)
+{
+    uint64 begin = arena.base(), end = begin + arena.size();
+    return a >= begin && uint64(a) + n <= end;
+}
+
+/* A string at a that ends inside the arena. */
+bool StringInArena(host::Arena& arena, uint32 a)
+{
+    if (!InArena(arena, a, 1))
+        return false;
+    auto* p = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a));
+    std::size_t room = arena.base() + arena.size() - uint64(a);
+    return std::memchr(p, 0, room) != nullptr;
+}
+
+bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& arg, const uint32* regs,
+                  Fault* fault)
+{
+    uint32 a = regs[arg.reg];
+    if (a == 0)
+        return true;
+    auto bad = [&](const char* role, uint32 at) {
+        return Fail(fault,
+                    std::string(e.function) + ": " + role + " (" + kRegNames[arg.reg] + ") at " + Hex(at) +
+                        " is not in 68K memory",
+                    at);
+    };
+    switch (arg.kind) {
+    case Kind::String:
+        return StringInArena(arena, a) || bad(arg.role, a);
+    case Kind::WBArg: {
+        if (!InArena(arena, a, 8))
+            return bad(arg.role, a);
+        uint32 name = ReadBE32(reinterpret_cast<const uint8*>(static_cast<std::uintptr_t>(a)) + 4);
+        return name == 0 || StringInArena(arena, name) || bad("wbArg's name", name);
+    }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
+{
+    auto* base = reinterpret_cast<struct Library*>(static_cast<std::uintptr_t>(regs[REG68K_A6]));
+    std::string name;
+    int entry = 0;
+    {
+        host::Forbidden f(sys.priv().forbid);
+        auto it = sys.priv().libs.find(base);
+        if (it == sys.priv().libs.end())
+            return Fail(fault, "A6 " + Hex(regs[REG68K_A6]) + " is no library base (call at stub " + Hex(stub) + ")",
+                        regs[REG68K_A6]);
+        const auto& stubs = it->second.stubs;
+        for (std::size_t i = 0; i < stubs.size(); ++i)
+            if (stubs[i] == stub)
+                entry = static_cast<int>(i) + 1;
+        if (base->lib_Node.ln_Name)
+            name = base->lib_Node.ln_Name;
+    }
+    if (entry == 0)
+        return Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
+    for (const EntryPointers& e : kEntries) {
+        if (e.entry != entry || name != e.library)
+            continue;
+        for (const PointerArg& arg : e.args)
+            if (arg.role && !CheckPointer(sys.arena(), e, arg, regs, fault))
+                return false;
+    }
+    sys.DispatchTrap(stub, regs);
+    return true;
+}
+
+bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault)
+{
+    host::Arena& arena = sys.arena();
+    const uint32 a6 = Addr68K(base);
+    const uint32 at = a6 - static_cast<uint32>(k) * LIB_VECTSIZE;
+    if (k < 1 || !InArena(arena, a6, 1) || at > a6 || !InArena(arena, at, LIB_VECTSIZE))
+        return Fail(fault, "jump table entry " + std::to_string(k) + " of " + Hex(a6) + " is not in 68K memory", at);
+    const auto* p = reinterpret_cast<const uint8*>(static_cast<std::uintptr_t>(at));
+    const uint16 opcode = static_cast<uint16>((p[0] << 8) | p[1]);
+    if (opcode != JMP_ABS_L)
+        return Fail(fault, "no JMP at " + Hex(at) + " (opcode " + Hex(opcode) + ")", at);
+    const uint32 target = ReadBE32(p + 2);
+    if (!sys.IsTrapStub(target))
+        return Fail(fault, "the JMP at " + Hex(at) + " leads to " + Hex(target) + ", no trap stub", target);
+    regs[REG68K_A6] = a6;
+    return Dispatch(sys, target, regs, fault);
+}
+
+} // namespace emul

@@ -1,0 +1,52 @@
+#ifndef EMUL_EMUL_H
+#define EMUL_EMUL_H
+/*
+ * Calling 68K library entries from the host, and the one path every 68K call
+ * takes into a library: find the entry, check the pointers it will follow,
+ * then run its trap record.
+ *
+ * A 68K caller can hand a library any 32-bit value. The library's native code
+ * follows pointers blindly, so before a call the arguments that are pointers
+ * are checked against 68K memory (the shared arena); a bad one is a fault of
+ * the caller, reported instead of made.
+ */
+#include <exec/emulation.h>
+#include <exec/libraries.h>
+
+#include <string>
+
+namespace host {
+class System;
+}
+
+namespace emul {
+
+/* What stopped a 68K call or program: a sentence, and the address concerned. */
+struct Fault {
+    std::string what;
+    uint32 address = 0;
+};
+
+/*
+ * The trap stub at stub was reached with regs (A6 the library base). Checks
+ * that A6 is a library base whose jump table leads to this stub and that every
+ * pointer argument of the entry lies in 68K memory, then dispatches; D0 in regs
+ * holds the result. False, with the fault filled in, when nothing was called.
+ */
+bool Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault);
+
+/*
+ * Entry k (1 = -6) of a library's 68K jump table, called as a CPU calls it:
+ * the JMP abs.l at base - 6k is decoded from memory, and its target, which must
+ * be a trap stub, is dispatched with A6 = base. regs[REG68K_D0..A7] in, D0 out.
+ * False, with the fault filled in, for a jump table entry outside 68K memory,
+ * another opcode, or a target that is no stub.
+ */
+bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault = nullptr);
+
+/* The 68K address of a host pointer into the arena. */
+inline uint32 Addr68K(const void* p) { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(p)); }
+
+} // namespace emul
+
+#endif

@@ -1,0 +1,247 @@
+/* 68K entries called from the host as a CPU calls them: through the JMP in the
+ * jump table, with the pointer arguments checked before the library sees them. */
+#include "GuiFixture.h"
+
+#include <emul/emul.h>
+#include <system/Arena.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using emul::Addr68K;
+
+void PutBE32(uint8* p, uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8>(v >> (24 - 8 * i));
+}
+
+/* Arena memory holding bytes, given back at scope end. */
+struct ArenaBlock {
+    ArenaBlock(ExecIFace* exec, const void* bytes, std::size_t n) : exec(exec)
+    {
+        p = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(n), MEMF_CLEAR));
+        std::memcpy(p, bytes, n);
+    }
+    explicit ArenaBlock(ExecIFace* exec, const char* s) : ArenaBlock(exec, s, std::strlen(s) + 1) {}
+    ~ArenaBlock() { exec->FreeVec(p); }
+    uint32 addr() const { return Addr68K(p); }
+    ExecIFace* exec;
+    uint8* p;
+};
+
+/* A library of two 68K entries that note how they were called. */
+uint32 lastA6 = 0;
+uint32 EntryOne(uint32* regs)
+{
+    lastA6 = regs[REG68K_A6];
+    return regs[REG68K_D1] + 1;
+}
+uint32 EntryTwo(uint32*) { return 2; }
+const struct EmuTrap trapOne = {TRAPKIND_RESULT32, EntryOne};
+const struct EmuTrap trapTwo = {TRAPKIND_RESULT32, EntryTwo};
+const APTR testVectors[] = {const_cast<struct EmuTrap*>(&trapOne), const_cast<struct EmuTrap*>(&trapTwo), VECTOR_END};
+
+struct JumpTableTest : SystemTest {
+    struct Library* Make()
+    {
+        struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
+                                 {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(testVectors)},
+                                 {TAG_DONE, 0}};
+        return IExec->CreateLibrary(tags);
+    }
+};
+
+TEST_F(JumpTableTest, FollowsTheJmpToItsStubAndRefusesAnythingElse)
+{
+    struct Library* lib = Make();
+    struct Library* other = Make();
+    ASSERT_NE(lib, nullptr);
+    ASSERT_NE(other, nullptr);
+    uint8* jmp1 = reinterpret_cast<uint8*>(lib) - LIB_VECTSIZE;
+
+    uint32 regs[REG68K_COUNT] = {};
+    regs[REG68K_D1] = 41;
+    emul::Fault fault;
+    ASSERT_TRUE(emul::Call68K(*sys, lib, 1, regs, &fault)) << fault.what;
+    EXPECT_EQ(regs[REG68K_D0], 42u);
+    EXPECT_EQ(lastA6, Addr68K(lib)) << "A6 holds the base";
+    ASSERT_TRUE(emul::Call68K(*sys, lib, 2, regs));
+    EXPECT_EQ(regs[REG68K_D0], 2u);
+
+    const int kBelow = static_cast<int>((Addr68K(lib) - sys->arena().base()) / LIB_VECTSIZE + 1);
+    uint8 saved[LIB_VECTSIZE];
+    std::memcpy(saved, jmp1, LIB_VECTSIZE);
+    const uint8* otherJmp = reinterpret_cast<uint8*>(other) - LIB_VECTSIZE;
+    struct Case {
+        const char* what;
+        int k;
+        std::function<void()> damage;
+        uint32 faultAt;
+    } cases[] = {
+        {"a JSR instead of the JMP", 1, [&] { jmp1[1] = 0xB9; }, Addr68K(jmp1)},
+        {"a JMP to the base itself", 1, [&] { PutBE32(jmp1 + 2, Addr68K(lib)); }, Addr68K(lib)},
+        {"a JMP to another library's stub", 1, [&] { std::memcpy(jmp1, otherJmp, LIB_VECTSIZE); },
+         (uint32(otherJmp[2]) << 24) | (uint32(otherJmp[3]) << 16) | (uint32(otherJmp[4]) << 8) | otherJmp[5]},
+        {"entry 0", 0, [] {}, Addr68K(lib)},
+        {"an entry below the arena", kBelow, [] {}, Addr68K(lib) - uint32(kBelow) * LIB_VECTSIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        regs[REG68K_D0] = 7;
+        lastA6 = 0;
+        EXPECT_FALSE(emul::Call68K(*sys, lib, c.k, regs, &fault));
+        EXPECT_EQ(fault.address, c.faultAt) << fault.what;
+        EXPECT_FALSE(fault.what.empty());
+        EXPECT_EQ(regs[REG68K_D0], 7u) << "nothing was called";
+        EXPECT_EQ(lastA6, 0u);
+        std::memcpy(jmp1, saved, LIB_VECTSIZE);
+    }
+    IExec->DeleteLibrary(other);
+    IExec->DeleteLibrary(lib);
+}
+
+struct GuiEntriesTest : GuiTest {
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        client = std::make_unique<ClientTask>(*sys, "68K client");
+    }
+    void TearDown() override
+    {
+        client.reset();
+        GuiTest::TearDown();
+    }
+    /* Entry k of the library as the client's task calls it. */
+    bool Call(int k, uint32* regs, emul::Fault* fault = nullptr)
+    {
+        return client->Run([&] { return emul::Call68K(*sys, client->base, k, regs, fault); });
+    }
+    std::vector<std::string> Rows68K()
+    {
+        const host::WindowView w = MainWindow().value();
+        for (const host::PaneView& p : w.panes)
+            if (p.columnTitle == "M68K")
+                return p.rows;
+        return {};
+    }
+    std::unique_ptr<ClientTask> client;
+};
+
+TEST_F(GuiEntriesTest, ConsoleOutCountsOnlyTheLowWordOfD1AndRefusesTextOutside68KMemory)
+{
+    ASSERT_NE(client->Open(GUI_CPU_68K), 0u);
+    ArenaBlock first(IExec, "first"), second(IExec, "second"), third(IExec, "third");
+    struct Step {
+        const ArenaBlock* text;
+        uint32 d1;
+        std::vector<std::string> rows;
+    } steps[] = {
+        {&first, 0, {"first"}},
+        {&second, 0x00010000, {"first", "second"}}, // bit 16 alone: appends
+        {&third, 0x0000FFFF, {"first", "third"}},   // replaces
+    };
+    for (const Step& s : steps) {
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D0] = GUI_CPU_68K;
+        regs[REG68K_A0] = s.text->addr();
+        regs[REG68K_D1] = s.d1;
+        ASSERT_TRUE(Call(8, regs));
+        EXPECT_EQ(Rows68K(), s.rows) << "D1 " << std::hex << s.d1;
+    }
+
+    // Pointers the library would follow, pointing outside 68K memory.
+    ArenaBlock name(IExec, "client");
+    uint8 wb[8] = {};
+    PutBE32(wb + 4, 0xFFFFF000);
+    ArenaBlock badNameArg(IExec, wb, sizeof wb);
+    PutBE32(wb + 4, name.addr());
+    ArenaBlock goodArg(IExec, wb, sizeof wb);
+    struct Bad {
+        int k, reg;
+        uint32 value, faultAt;
+    } bad[] = {
+        {8, REG68K_A0, 0x00001000, 0x00001000},
+        {8, REG68K_A0, 0xFFFFFFF0, 0xFFFFFFF0},
+        {5, REG68K_A1, 0x00000010, 0x00000010},
+        {5, REG68K_A1, badNameArg.addr(), 0xFFFFF000},
+        {5, REG68K_A2, 0x00000020, 0x00000020},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE("entry " + std::to_string(b.k) + ", register " + std::to_string(b.reg));
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D0] = GUI_CPU_PPC;
+        regs[REG68K_A0] = first.addr();
+        regs[REG68K_A1] = goodArg.addr();
+        regs[REG68K_A2] = name.addr();
+        regs[b.reg] = b.value;
+        emul::Fault fault;
+        EXPECT_FALSE(Call(b.k, regs, &fault));
+        EXPECT_EQ(fault.address, b.faultAt) << fault.what;
+        EXPECT_EQ(regs[REG68K_D0], static_cast<uint32>(GUI_CPU_PPC)) << "nothing was called";
+    }
+    EXPECT_EQ(MainWindow().value().panes.size(), 1u) << "no second client attached";
+    EXPECT_EQ(Rows68K(), (std::vector<std::string>{"first", "third"}));
+    client->Close();
+}
+
+TEST_F(GuiEntriesTest, OpenTakesAnyVersionAndExpungeLeavesTheLibraryAlone)
+{
+    struct Library* lib = client->base;
+    const uint16 count = lib->lib_OpenCnt;
+    uint32 regs[REG68K_COUNT] = {};
+    regs[REG68K_D0] = 0xFFFFFFFF;
+    ASSERT_TRUE(Call(1, regs));
+    EXPECT_EQ(regs[REG68K_D0], Addr68K(lib));
+    EXPECT_EQ(lib->lib_OpenCnt, count + 1);
+
+    regs[REG68K_D0] = 1234;
+    ASSERT_TRUE(Call(3, regs));
+    EXPECT_EQ(regs[REG68K_D0], 0u);
+    EXPECT_EQ(lib->lib_OpenCnt, count + 1);
+    EXPECT_FALSE(lib->lib_Flags & LIBF_DELEXP);
+    EXPECT_EQ(sys->FindLibrary("quorvgui.library"), lib);
+
+    ASSERT_TRUE(Call(2, regs));
+    EXPECT_EQ(regs[REG68K_D0], 0u) << "not the last close: no segment list";
+    EXPECT_EQ(lib->lib_OpenCnt, count);
+}
+
+TEST_F(GuiEntriesTest, ObtainAndReleaseGiveTheCountBeforeAndLoseNoneBetweenThreads)
+{
+    auto* main = reinterpret_cast<struct Interface*>(
+        client->Run([&] { return IExec->GetInterface(client->base, "main", 1, nullptr); }));
+    ASSERT_NE(main, nullptr);
+    const uint32 before = main->Data.RefCount;
+    EXPECT_EQ(main->Obtain(), before);
+    EXPECT_EQ(main->Release(), before + 1);
+    EXPECT_EQ(main->Data.RefCount, before);
+
+    constexpr int kEach = 100000;
+    std::atomic<int> ready{0};
+    auto run = [&](bool obtain) {
+        ++ready;
+        while (ready < 2) {
+        }
+        for (int i = 0; i < kEach; ++i)
+            obtain ? main->Obtain() : main->Release();
+    };
+    for (int i = 0; i < kEach; ++i) // head room, so the releases never pass zero
+        main->Obtain();
+    std::thread a(run, true), b(run, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(main->Data.RefCount, before + kEach);
+    for (int i = 0; i < kEach; ++i)
+        main->Release();
+    client->Run([&] {
+        IExec->DropInterface(main);
+        return 0;
+    });
+}
+
+} // namespace
