@@ -285,42 +285,41 @@ struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32
     return result;
 }
 
-void ExecImpl::CloseLibrary(ExecIFace* self, struct Library* library)
+namespace {
+/* Calls Close or Expunge of a library's manager as the system does, under
+ * Forbid, and unloads the file it hands back. False for an unknown library. */
+template <class Call> bool ManagerCall(System& sys, struct Library* library, Call call)
 {
-    System& sys = SysOf(self);
-    if (!library)
-        return;
     BPTR seg = 0;
     {
         Forbidden f(sys.priv().forbid);
-        if (!sys.priv().libs.count(library))
-            return;
-        sys.TraceEvent("CloseLibrary", library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "");
-        struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary;
-        if (mgr && mgr->Close_)
-            seg = reinterpret_cast<BPTR>(mgr->Close());
+        if (!library || !sys.priv().libs.count(library))
+            return false;
+        if (struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary)
+            seg = reinterpret_cast<BPTR>(call(mgr));
     }
-    sys.counts().Add(Res::Libraries, -1);
     if (seg)
         UnLoadSeg(sys, seg);
+    return true;
+}
+} // namespace
+
+void ExecImpl::CloseLibrary(ExecIFace* self, struct Library* library)
+{
+    System& sys = SysOf(self);
+    bool known = ManagerCall(sys, library, [&](struct LibraryManagerInterface* mgr) -> APTR {
+        sys.TraceEvent("CloseLibrary", library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "");
+        return mgr->Close_ ? mgr->Close() : nullptr;
+    });
+    if (known)
+        sys.counts().Add(Res::Libraries, -1);
 }
 
 void ExecImpl::RemLibrary(ExecIFace* self, struct Library* library)
 {
-    System& sys = SysOf(self);
-    if (!library)
-        return;
-    BPTR seg = 0;
-    {
-        Forbidden f(sys.priv().forbid);
-        if (!sys.priv().libs.count(library))
-            return;
-        struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary;
-        if (mgr && mgr->LibExpunge_)
-            seg = reinterpret_cast<BPTR>(mgr->LibExpunge());
-    }
-    if (seg)
-        UnLoadSeg(sys, seg);
+    ManagerCall(SysOf(self), library, [](struct LibraryManagerInterface* mgr) -> APTR {
+        return mgr->LibExpunge_ ? mgr->LibExpunge() : nullptr;
+    });
 }
 
 struct Interface* ExecImpl::GetInterface(ExecIFace* self, struct Library* library, CONST_STRPTR name, uint32 version,

@@ -229,10 +229,8 @@ std::unique_ptr<HostTask> NewTask(System& sys, std::string name)
 }
 } // namespace
 
-struct Task* System::AdoptThread(std::string name)
+HostTask* System::RegisterTask(std::string name)
 {
-    if (binding.generation == p_->generation && binding.task)
-        return &binding.task->pr_Task;
     auto t = NewTask(*this, std::move(name));
     HostTask* raw = t.get();
     {
@@ -241,6 +239,14 @@ struct Task* System::AdoptThread(std::string name)
         p_->ownedTasks.push_back(std::move(t));
     }
     counts_.Add(Res::Tasks, 1);
+    return raw;
+}
+
+struct Task* System::AdoptThread(std::string name)
+{
+    if (binding.generation == p_->generation && binding.task)
+        return &binding.task->pr_Task;
+    HostTask* raw = RegisterTask(std::move(name));
     binding = {p_->generation, raw};
     return &raw->pr_Task;
 }
@@ -254,14 +260,7 @@ bool System::IsTask(const struct Task* task) const
 std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::function<void()> fn)
 {
     auto handle = std::unique_ptr<TaskThread>(new TaskThread);
-    auto t = NewTask(*this, std::move(name));
-    HostTask* raw = t.get();
-    {
-        std::lock_guard<std::mutex> g(p_->tasksMutex);
-        p_->tasks.insert(&raw->pr_Task);
-        p_->ownedTasks.push_back(std::move(t));
-    }
-    counts_.Add(Res::Tasks, 1);
+    HostTask* raw = RegisterTask(std::move(name));
     handle->task_ = &raw->pr_Task;
     handle->sys_ = this;
     unsigned long gen = p_->generation;

@@ -27,6 +27,7 @@ namespace host {
 
 class Arena;
 struct SystemPrivate;
+struct HostTask;
 
 struct SystemConfig {
     std::filesystem::path envDir;    // ENV:
@@ -180,6 +181,7 @@ public:
     SystemPrivate& priv() { return *p_; }
 
 private:
+    struct HostTask* RegisterTask(std::string name);
     SystemConfig config_;
     Counts counts_;
     Faults faults_;

@@ -1,6 +1,6 @@
 /* DOS file handles: open modes, block reads and writes, single characters, and
  * what is counted, driven as a client of dos.library. */
-#include "SystemFixture.h"
+#include "DosFixture.h"
 
 #include <interfaces/dos.h>
 
@@ -15,29 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::Res;
 
-struct DosFileTest : SystemTest {
-    void SetUp() override
-    {
-        SystemTest::SetUp();
-        dos.emplace(IExec, "dos.library", 36);
-        ASSERT_NE(dos->iface, nullptr);
-        IDOS = dos->iface;
-    }
-    void TearDown() override
-    {
-        dos.reset();
-        SystemTest::TearDown();
-    }
-    void Put(const fs::path& p, const std::string& content)
-    {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string Get(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+struct DosFileTest : DosTest {
     /* Everything from the handle's position on, by FGetC. */
     std::string Rest(BPTR fh)
     {
@@ -48,8 +26,6 @@ struct DosFileTest : SystemTest {
     }
     long Count(Res r) { return sys->counts().Get(r); }
 
-    std::optional<LibHandle<DOSIFace>> dos;
-    DOSIFace* IDOS = nullptr;
 };
 
 TEST_F(DosFileTest, NewFileCreatesTheFileWhereItsVolumeIs)

@@ -1,6 +1,6 @@
 /* DOS names: volumes, case, parents, refused components, locks and the current
  * directory, and what happens when the host's side is missing or read-only. */
-#include "SystemFixture.h"
+#include "DosFixture.h"
 
 #include <interfaces/dos.h>
 
@@ -14,29 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::Res;
 
-struct DosNameTest : SystemTest {
-    void SetUp() override
-    {
-        SystemTest::SetUp();
-        dos.emplace(IExec, "dos.library", 36);
-        ASSERT_NE(dos->iface, nullptr);
-        IDOS = dos->iface;
-    }
-    void TearDown() override
-    {
-        dos.reset();
-        SystemTest::TearDown();
-    }
-    void Put(const fs::path& p, const std::string& content)
-    {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string Get(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+struct DosNameTest : DosTest {
     /* The whole content of a file by its DOS name, or nullopt when it does not
      * open (IoErr says why). */
     std::optional<std::string> Read(const char* name)
@@ -56,8 +34,6 @@ struct DosNameTest : SystemTest {
     }
     long Count(Res r) { return sys->counts().Get(r); }
 
-    std::optional<LibHandle<DOSIFace>> dos;
-    DOSIFace* IDOS = nullptr;
 };
 
 TEST_F(DosNameTest, NamesMatchExistingEntriesWithoutRegardToCase)

@@ -15,18 +15,6 @@ namespace {
 
 using host::Res;
 
-/* A deadlock guard, not a timing check. */
-bool WaitUntil(const std::function<bool()>& pred)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 struct PortTest : SystemTest {
     long Count(Res r) { return sys->counts().Get(r); }
     uint32 Pending() { return IExec->SetSignal(0, 0); }

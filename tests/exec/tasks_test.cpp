@@ -15,16 +15,6 @@ using host::Res;
 
 /* A deadlock guard, not a timing check: polls until pred holds, false only when
  * a generous limit passes first. */
-bool WaitUntil(const std::function<bool()>& pred)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 /* Gives another task the chance to do what it must not be able to do yet. Only a
  * faulty system makes a check after this fail; a correct one passes whatever the

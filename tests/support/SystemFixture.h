@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <system/System.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 class SystemTest : public ::testing::Test {
 protected:
@@ -26,6 +30,19 @@ protected:
 private:
     host::Snapshot baseline_;
 };
+
+/* A deadlock guard, not a timing check: polls until pred holds, false only when
+ * a generous limit passes first. */
+inline bool WaitUntil(const std::function<bool()>& pred)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 /* Opens a library with its main interface and closes both at scope end. */
 template <class I> struct LibHandle {
