@@ -410,7 +410,7 @@ Desktop::InputTarget Desktop::TargetOf(WindowObject* w) const
     return t;
 }
 
-bool Desktop::Queue(const InputTarget& t, uint32 cls, uint16 code)
+bool Desktop::Queue(const InputTarget& t, uint32 cls, uint16 code, APTR address)
 {
     ExecIFace* exec = sys_.IExec();
     auto* im = static_cast<struct IntuiMessage*>(exec->AllocVec(sizeof(struct IntuiMessage), MEMF_CLEAR));
@@ -419,6 +419,7 @@ bool Desktop::Queue(const InputTarget& t, uint32 cls, uint16 code)
     im->ExecMessage.mn_Length = sizeof(struct IntuiMessage);
     im->Class = cls;
     im->Code = code;
+    im->IAddress = address;
     im->MouseX = t.mouseX;
     im->MouseY = t.mouseY;
     auto now = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -33,6 +33,7 @@ namespace host {
 
 class System;
 class WindowObject;
+class GadgetObject;
 
 struct MenuItemView {
     std::string label; // empty for a separator bar
@@ -263,6 +264,14 @@ public:
     /* Shows a requester and blocks the caller until it is answered; gives the
      * answer. The desktop's lock is not held while waiting. */
     int ShowRequester(const RequesterView& v);
+    /* Shows the font requester and blocks the caller likewise: the font chosen,
+     * or nullopt for Cancel (and when the desktop goes). */
+    struct FontChoice {
+        std::string name;
+        int size = 0;
+        uint8 style = 0;
+    };
+    std::optional<FontChoice> ShowFontRequester(const FontRequestView& v);
 
     /* Counting and validating the toolkit's objects. */
     void ObjectCreated(void* obj, const char* className);
@@ -296,10 +305,15 @@ private:
     /* The open window of that title that takes input, or nullptr (lock held). */
     WindowObject* InputWindow(std::string_view title) const;
     InputTarget TargetOf(WindowObject* w) const; // lock held
-    bool Queue(const InputTarget& t, uint32 cls, uint16 code);
+    bool Queue(const InputTarget& t, uint32 cls, uint16 code, APTR address = nullptr);
     bool SendInput(std::string_view title, uint32 cls, uint16 code, bool (WindowObject::*gadget)() const = nullptr);
     bool Pick(std::string_view title, const std::vector<MenuPick>& picks);
     bool Scroll(std::string_view title, std::size_t pane, uint32 top);
+    /* The person uses the first gadget of the window that shows that text and
+     * that takes this input (a disabled one refuses it); GADGETUP with the code
+     * use gives, when the gadget reports its release. */
+    bool UseGadget(std::string_view title, std::string_view text, const std::function<bool(const GadgetObject*)>& takes,
+                   const std::function<uint16(GadgetObject*)>& use);
     /* Open windows by their Window, with the number of their opening (so that
      * a Window made anew at the same address is not taken for the old one);
      * under Forbid, which the window class holds while it strips a closing
@@ -315,6 +329,9 @@ private:
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;
     std::optional<int> answer_;
+    std::optional<FontRequestView> fontRequest_;
+    bool fontAnswered_ = false;
+    std::optional<FontChoice> fontChoice_;
     bool closing_ = false;
 };
 

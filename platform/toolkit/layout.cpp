@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include "gadgets.h"
+
 #include <algorithm>
 #include <gadgets/layout.h>
 
@@ -7,7 +9,11 @@ namespace host {
 
 namespace {
 constexpr int kSpacing = 4; // pixels between children, and around the edge
-}
+constexpr int kFrame = 2;   // a framed group's frame, and a gadget's
+
+int FontHeight(const struct TextAttr* f) { return f ? f->ta_YSize : 8; }
+int Weight(const LayoutObject::Child& c, bool height) { return height ? c.weightedHeight : c.weightedWidth; }
+} // namespace
 
 LayoutObject::LayoutObject(Desktop& desk, const struct TagItem* tags) : ToolkitObject(desk, &layoutClass)
 {
@@ -16,44 +22,93 @@ LayoutObject::LayoutObject(Desktop& desk, const struct TagItem* tags) : ToolkitO
 
 LayoutObject::~LayoutObject()
 {
-    for (ToolkitObject* c : children_)
-        DisposeToolkitObject(desk(), c);
+    for (const Child& c : children_) {
+        DisposeToolkitObject(desk(), c.object);
+        DisposeToolkitObject(desk(), c.label);
+    }
 }
 
 uint32 LayoutObject::Set(const struct TagItem* tags, struct Window*)
 {
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
     uint32 changed = 0;
+    // The child the CHILD_* tags that follow are for: the one just added, none
+    // when that was refused.
+    Child* last = nullptr;
+    auto live = [&](std::uintptr_t d) {
+        auto* o = ObjectOf(reinterpret_cast<struct Object*>(d));
+        return o && desk().IsObject(o) ? o : nullptr;
+    };
     while (const struct TagItem* t = NextTag(&tags)) {
+        std::uintptr_t d = t->ti_Data;
         switch (t->ti_Tag) {
         case LAYOUT_Orientation:
-            vertical_ = t->ti_Data == LAYOUT_ORIENT_VERT;
+            vertical_ = d == LAYOUT_ORIENT_VERT;
             break;
         case LAYOUT_SpaceInner:
-            spaceInner_ = t->ti_Data != 0;
+            spaceInner_ = d != 0;
             break;
         case LAYOUT_SpaceOuter:
-            spaceOuter_ = t->ti_Data != 0;
+            spaceOuter_ = d != 0;
+            break;
+        case LAYOUT_Label:
+            title_ = d ? reinterpret_cast<const char*>(d) : "";
+            changed = 1;
+            break;
+        case LAYOUT_BevelStyle:
+            framed_ = d == BVS_GROUP;
+            changed = 1;
             break;
         case GA_TextAttr:
-            font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
+            font_ = reinterpret_cast<const struct TextAttr*>(d);
             changed = 1;
             break;
         case LAYOUT_AddChild:
         case LAYOUT_AddImage: {
-            auto* child = ObjectOf(reinterpret_cast<struct Object*>(t->ti_Data));
-            if (child && desk().IsObject(child) && !child->parent) {
+            last = nullptr;
+            ToolkitObject* child = live(d);
+            if (child && !child->parent) {
                 child->parent = this;
-                children_.push_back(child);
+                children_.push_back({child});
+                last = &children_.back();
                 changed = 1;
             }
             break;
         }
+        case CHILD_Label: {
+            ToolkitObject* label = live(d);
+            if (!label || label->parent || label->cls() != &labelClass)
+                break;
+            // Handed over with its child; a child that was refused leaves it
+            // with nobody else to dispose of it.
+            if (!last) {
+                DisposeToolkitObject(desk(), label);
+                break;
+            }
+            DisposeToolkitObject(desk(), last->label);
+            label->parent = this;
+            last->label = label;
+            changed = 1;
+            break;
+        }
+        case CHILD_WeightedWidth:
+        case CHILD_WeightedHeight:
+            if (last) {
+                int w = static_cast<int>(std::min<uint32>(static_cast<uint32>(d), 0x7FFF));
+                (t->ti_Tag == CHILD_WeightedWidth ? last->weightedWidth : last->weightedHeight) = w;
+                changed = 1;
+            }
+            break;
         case LAYOUT_RemoveChild: {
-            auto* child = ObjectOf(reinterpret_cast<struct Object*>(t->ti_Data));
-            auto it = std::find(children_.begin(), children_.end(), child);
+            auto* child = ObjectOf(reinterpret_cast<struct Object*>(d));
+            auto it = std::find_if(children_.begin(), children_.end(),
+                                   [&](const Child& c) { return c.object == child; });
             if (it != children_.end()) {
+                Child gone = *it;
                 children_.erase(it);
-                DisposeToolkitObject(desk(), child);
+                last = nullptr;
+                DisposeToolkitObject(desk(), gone.object);
+                DisposeToolkitObject(desk(), gone.label);
                 changed = 1;
             }
             break;
@@ -67,6 +122,7 @@ uint32 LayoutObject::Set(const struct TagItem* tags, struct Window*)
 
 bool LayoutObject::Get(uint32 attr, APTR storage)
 {
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
     if (attr == LAYOUT_Orientation) {
         StoreU32(storage, vertical_ ? LAYOUT_ORIENT_VERT : LAYOUT_ORIENT_HORIZ);
         return true;
@@ -76,19 +132,62 @@ bool LayoutObject::Get(uint32 attr, APTR storage)
 
 const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : ToolkitObject::Font(); }
 
+/* A child at its smallest: one row of the font high, as wide as its text (a
+ * character as wide as the font is high, the shortcut's underscore not
+ * shown), in its frame and the room around it. */
+int LayoutObject::SmallestSize(const Child& c, bool height) const
+{
+    int fh = FontHeight(Font());
+    std::string text;
+    if (auto* g = dynamic_cast<const GadgetObject*>(c.object))
+        text = g->text();
+    if (auto* l = dynamic_cast<const LabelObject*>(c.label); l && text.empty())
+        text = l->text();
+    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+    if (height || text.empty())
+        return fh + 6;
+    return static_cast<int>(text.size()) * fh + 4 * kFrame;
+}
+
 Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
 {
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end() || children_.empty())
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.object == child; });
+    if (it == children_.end())
         return {};
-    int n = static_cast<int>(children_.size()), i = static_cast<int>(it - children_.begin());
+    if (framed_) {
+        int top = title_.empty() ? kFrame : FontHeight(Font()) + kFrame;
+        own = {own.left + kFrame, own.top + top, std::max(0, own.width - 2 * kFrame),
+               std::max(0, own.height - top - kFrame)};
+    }
+    int n = static_cast<int>(children_.size());
     int outer = spaceOuter_ ? kSpacing : 0, inner = spaceInner_ ? kSpacing : 0;
     Box b{own.left + outer, own.top + outer, std::max(0, own.width - 2 * outer), std::max(0, own.height - 2 * outer)};
-    int span = vertical_ ? b.height : b.width;
-    int each = std::max(0, (span - inner * (n - 1)) / n);
+    int span = vertical_ ? b.height : b.width, cross = vertical_ ? b.width : b.height;
+
+    // Children of weight 0 take their smallest size first; the others share
+    // what is left by weight (equal weights: equal shares, the odd pixels left
+    // over at the end).
+    int64 rest = span - inner * (n - 1), weights = 0;
+    for (const Child& c : children_) {
+        if (Weight(c, vertical_) == 0)
+            rest -= SmallestSize(c, vertical_);
+        else
+            weights += Weight(c, vertical_);
+    }
+    rest = std::max<int64>(0, rest);
+    int pos = 0, size = 0;
+    for (auto c = children_.begin();; ++c) {
+        int w = Weight(*c, vertical_);
+        size = w == 0 ? SmallestSize(*c, vertical_) : static_cast<int>(rest * w / weights);
+        size = std::min(size, std::max(0, span - pos));
+        if (c == it)
+            break;
+        pos += size + inner;
+    }
+    int across = Weight(*it, !vertical_) == 0 ? std::min(cross, SmallestSize(*it, !vertical_)) : cross;
     if (vertical_)
-        return {b.left, b.top + i * (each + inner), b.width, each};
-    return {b.left + i * (each + inner), b.top, each, b.height};
+        return {b.left, b.top + pos, across, size};
+    return {b.left + pos, b.top, size, across};
 }
 
 Box BoxOf(const ToolkitObject* obj)

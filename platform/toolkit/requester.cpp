@@ -114,26 +114,8 @@ private:
 
 ToolkitObject* MakeRequester(Desktop& desk, const struct TagItem* tags) { return new RequesterObject(desk, tags); }
 
-/* The gadgets and images of settings windows: made, owned and disposed of like
- * any object; what they show comes with the windows that use them. */
-class PlainObject : public ToolkitObject {
-public:
-    PlainObject(Desktop& desk, const struct Class* cls) : ToolkitObject(desk, cls) {}
-};
-
-template <const struct Class* C> ToolkitObject* MakePlain(Desktop& desk, const struct TagItem*)
-{
-    return new PlainObject(desk, C);
-}
-
 } // namespace
 
 const struct Class requesterClass = {"requester.class", MakeRequester};
-const struct Class getFontClass = {"getfont.gadget", MakePlain<&getFontClass>};
-const struct Class buttonClass = {"button.gadget", MakePlain<&buttonClass>};
-const struct Class checkBoxClass = {"checkbox.gadget", MakePlain<&checkBoxClass>};
-const struct Class integerClass = {"integer.gadget", MakePlain<&integerClass>};
-const struct Class chooserClass = {"chooser.gadget", MakePlain<&chooserClass>};
-const struct Class labelClass = {"label.image", MakePlain<&labelClass>};
 
 } // namespace host

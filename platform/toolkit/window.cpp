@@ -7,6 +7,7 @@
 #include "window.h"
 
 #include "../exec/ExecImpl.h"
+#include "gadgets.h"
 #include "listbrowser.h"
 
 #include <algorithm>
@@ -364,8 +365,42 @@ void CollectPanes(ToolkitObject* o, std::vector<ListBrowserObject*>& out)
         return;
     }
     if (auto* l = dynamic_cast<LayoutObject*>(o))
-        for (ToolkitObject* c : l->children())
-            CollectPanes(c, out);
+        for (const LayoutObject::Child& c : l->children())
+            CollectPanes(c.object, out);
+}
+
+/* group: the title of the innermost framed group around l. */
+void CollectGadgets(const LayoutObject* l, const std::string& group, std::vector<WindowObject::ShownGadget>& out)
+{
+    const std::string& inner = l->framed() ? l->title() : group;
+    for (const LayoutObject::Child& c : l->children()) {
+        if (auto* sub = dynamic_cast<const LayoutObject*>(c.object)) {
+            CollectGadgets(sub, inner, out);
+        } else if (auto* g = dynamic_cast<GadgetObject*>(c.object)) {
+            std::string text = g->text();
+            if (auto* label = dynamic_cast<const LabelObject*>(c.label); label && text.empty())
+                text = label->text();
+            out.push_back({g, text, inner});
+        }
+    }
+}
+
+/* Depth first; as a child, with the weights its parent gives it. */
+void CollectGroups(const LayoutObject* l, const LayoutObject::Child* asChild, int depth, std::vector<GroupView>& out)
+{
+    GroupView v;
+    v.title = l->title();
+    v.vertical = l->vertical();
+    v.framed = l->framed();
+    v.depth = depth;
+    if (asChild) {
+        v.weightedWidth = asChild->weightedWidth;
+        v.weightedHeight = asChild->weightedHeight;
+    }
+    out.push_back(v);
+    for (const LayoutObject::Child& c : l->children())
+        if (auto* sub = dynamic_cast<const LayoutObject*>(c.object))
+            CollectGroups(sub, &c, depth + 1, out);
 }
 
 std::vector<MenuView> ViewMenus(const struct Menu* strip)
@@ -415,6 +450,14 @@ WindowView WindowObject::View() const
     v.menus = ViewMenus(strip);
     for (const ListBrowserObject* lb : Panes())
         v.panes.push_back(lb->View());
+    for (const ShownGadget& s : Gadgets()) {
+        GadgetView g = s.gadget->View();
+        g.text = s.text;
+        g.group = s.group;
+        v.gadgets.push_back(g);
+    }
+    if (auto* root = dynamic_cast<const LayoutObject*>(layout_))
+        CollectGroups(root, nullptr, 0, v.groups);
     return v;
 }
 
@@ -423,6 +466,14 @@ std::vector<ListBrowserObject*> WindowObject::Panes() const
     std::vector<ListBrowserObject*> out;
     if (layout_)
         CollectPanes(layout_, out);
+    return out;
+}
+
+std::vector<WindowObject::ShownGadget> WindowObject::Gadgets() const
+{
+    std::vector<ShownGadget> out;
+    if (auto* root = dynamic_cast<const LayoutObject*>(layout_))
+        CollectGadgets(root, std::string(), out);
     return out;
 }
 

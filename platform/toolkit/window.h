@@ -9,16 +9,27 @@
 namespace host {
 
 class ListBrowserObject;
+class GadgetObject;
 
 /* A box in window coordinates. */
 struct Box {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
-/* The layout class: children stacked vertically or side by side, each given an
- * equal share of the layout's box (less the spacing). */
+/* The layout class: children stacked vertically or side by side. The length
+ * of the layout (less the spacing) is shared by the children's weights, 100
+ * each unless CHILD_WeightedHeight or CHILD_WeightedWidth says otherwise; a
+ * child of weight 0 keeps its smallest size. A framed group (BVS_GROUP) keeps
+ * its children inside a frame whose top edge holds its title. */
 class LayoutObject : public ToolkitObject {
 public:
+    /* A child with the CHILD_* attributes that came with it. */
+    struct Child {
+        ToolkitObject* object = nullptr;
+        ToolkitObject* label = nullptr; // CHILD_Label: owned, and disposed of, with the child
+        int weightedWidth = 100, weightedHeight = 100;
+    };
+
     LayoutObject(Desktop& desk, const struct TagItem* tags);
     ~LayoutObject() override;
     uint32 Set(const struct TagItem* tags, struct Window* window) override;
@@ -26,12 +37,17 @@ public:
     const struct TextAttr* Font() const override;
     /* The box of a child, given the layout's own. */
     Box ChildBox(const ToolkitObject* child, Box own) const;
-    const std::vector<ToolkitObject*>& children() const { return children_; }
+    const std::vector<Child>& children() const { return children_; }
+    bool vertical() const { return vertical_; }
+    bool framed() const { return framed_; }
+    const std::string& title() const { return title_; }
 
 private:
-    bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false;
+    int SmallestSize(const Child& c, bool height) const;
+    bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false, framed_ = false;
+    std::string title_;
     const struct TextAttr* font_ = nullptr;
-    std::vector<ToolkitObject*> children_;
+    std::vector<Child> children_;
 };
 
 /* The box an object occupies in its window, found through its parents. */
@@ -58,6 +74,13 @@ public:
     bool hasIconifyGadget() const { return iconifyGadget_; }
     /* Its list browsers, top to bottom (the order of WindowView::panes). */
     std::vector<ListBrowserObject*> Panes() const;
+    /* Its other gadgets in layout order (the order of WindowView::gadgets),
+     * each with the text a person reads on it and its group's title. */
+    struct ShownGadget {
+        GadgetObject* gadget;
+        std::string text, group;
+    };
+    std::vector<ShownGadget> Gadgets() const;
 
 private:
     struct Window* Open();
