@@ -1,0 +1,47 @@
+/*
+ * A 68K client that attaches, writes a line and then does what its argument
+ * line names, each a fault the system must stop it for:
+ *   read, write   touch memory that is not there
+ *   low           write to the read-only low page
+ *   illegal       execute an illegal instruction
+ *   text          hand GuiConsoleOut a buffer on its own stack
+ *   name          hand OpenLibrary a name outside 68K memory
+ *   wbarg         hand GuiOpen a WBArg outside 68K memory
+ *   missing       call an exec.library entry that 68K programs are not given
+ * Reaching its end ("not stopped") means the fault went unnoticed.
+ */
+#include "exec68k.h"
+#include "quorvgui68k.h"
+
+#define NOWHERE 0x00F00000UL /* neither the arena nor the 68K's own memory */
+
+long Main(const char* args, struct WBArg68* wbArg)
+{
+    GuiBase = OpenLibrary("quorvgui.library", 1);
+    if (!GuiBase || !GuiOpen(GUI_CPU_68K, 0, wbArg, "68K faulty 1.0"))
+        return 10;
+    GuiConsoleOut(GUI_CPU_68K, "about to fault", 0);
+
+    if (StrEqual(args, "read")) {
+        return (long)*(volatile ULONG*)NOWHERE;
+    } else if (StrEqual(args, "write")) {
+        *(volatile ULONG*)NOWHERE = 1;
+    } else if (StrEqual(args, "low")) {
+        __asm__ volatile("move.l #1,8.w" ::: "memory");
+    } else if (StrEqual(args, "illegal")) {
+        __asm__ volatile("illegal");
+    } else if (StrEqual(args, "text")) {
+        char local[16];
+        memcpy(local, "on the stack", 13);
+        GuiConsoleOut(GUI_CPU_68K, local, 0);
+    } else if (StrEqual(args, "name")) {
+        OpenLibrary((const char*)NOWHERE, 0);
+    } else if (StrEqual(args, "wbarg")) {
+        GuiOpen(GUI_CPU_68K, 0, (struct WBArg68*)NOWHERE, "again");
+    } else if (StrEqual(args, "missing")) {
+        register struct Library68* a6 __asm__("a6") = SysBase;
+        __asm__ volatile("jsr -48(%%a6)" : : "r"(a6) : "d0", "d1", "a0", "a1", "cc", "memory");
+    }
+    GuiConsoleOut(GUI_CPU_68K, "not stopped", 0);
+    return 0;
+}

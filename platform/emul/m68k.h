@@ -1,0 +1,113 @@
+#ifndef EMUL_M68K_H
+#define EMUL_M68K_H
+/*
+ * 68K programs on the host's CPU emulator.
+ *
+ * Each 68K program runs on a task of its own: a host thread that is a task of
+ * the System, with its own signals, and a 68K engine of its own. The engine
+ * sees the shared arena at its own addresses, a read-only low page whose long
+ * word at 4 is AbsExecBase (a 68K exec.library made for 68K programs), and a
+ * private stack. Library calls reach the host through trap stubs; a program
+ * that touches memory it has not got, or hands a library a pointer outside 68K
+ * memory, is stopped and reported while everything else goes on.
+ *
+ * A program file is a flat image linked at 0, entry first:
+ *
+ *     0: bra.w entry        4: image bytes (BE32)     8: memory bytes with bss (BE32)
+ *     ... the image ...
+ *     relocation count (BE32), then that many image offsets (BE32) of long
+ *     words that hold addresses and get the load address added
+ *
+ * It is entered as a subroutine with A0 = its argument line, D0 = the line's
+ * length and A1 = its WBArg (or 0); what it leaves in D0 is its exit code.
+ */
+#ifdef QV_HAVE_UNICORN
+#include "emul.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct Task;
+
+namespace emul {
+
+/* Emulator-private memory of every 68K task. */
+constexpr uint32 kLowPageSize = 0x1000;     // 0..0xFFF, read-only: AbsExecBase at 4
+constexpr uint32 kStack68KBase = 0x00010000; // the stack, below it unmapped
+constexpr uint32 kStack68KSize = 0x00010000;
+
+struct Program68K {
+    std::filesystem::path file;
+    std::string args;
+    /* A WBArg for the program: the drawer (a DOS name) it gets a lock on, and
+     * the icon's name in it. No drawer: no WBArg. */
+    std::string wbDrawer;
+    std::string wbName;
+};
+
+struct Exit68K {
+    bool faulted = false;
+    int32 code = 0;     // D0 at its return, when it returned
+    Fault fault;        // what stopped it, when it faulted
+    std::string report; // the one-line report made of it
+};
+
+class Task68K;
+
+class Machine {
+public:
+    explicit Machine(host::System& sys);
+    /* Every task must be gone first. */
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    /* Loads the program and starts it on a new task of that name. A file that
+     * cannot be loaded ends the task at once, faulted. */
+    std::unique_ptr<Task68K> Start(std::string name, const Program68K& program);
+
+    /* The 68K exec.library's base, as a 68K program finds it at address 4. */
+    struct Library* execBase() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class Task68K {
+public:
+    /* Waits for the program to end, closes the libraries it left open, gives
+     * back what it was loaded with and ends the task. */
+    ~Task68K();
+
+    /* How the program ended, once it has; waits for that (bounded, as a
+     * deadlock guard: a program still running then aborts the process). */
+    const Exit68K& Wait();
+    bool Done() const;
+
+    /* Runs fn on the task's host thread once the program has ended: what the
+     * host does on a stopped program's behalf (GuiClose, ...). */
+    void Run(std::function<void()> fn);
+
+    /* The host task. */
+    struct Task* task() const;
+    /* Where the program's image lies, once Wait has returned. */
+    uint32 imageBegin() const;
+    uint32 imageEnd() const;
+
+    struct State;
+
+private:
+    friend class Machine;
+    explicit Task68K(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
+};
+
+} // namespace emul
+
+#endif
+#endif

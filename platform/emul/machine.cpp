@@ -1,0 +1,663 @@
+/*
+ * The 68K CPU: one Unicorn engine per 68K task, the 68K exec.library, and the
+ * loader of program files.
+ *
+ * Unicorn, as Debian ships it, builds its opcode table in the first engine to
+ * initialise, without a lock, so engines are made (and closed) under one lock
+ * and the first is made before any 68K thread runs. The CPU model constants are
+ * off by one: UC_CPU_M68K_M68020 is the 68030 model, the one with the 68020 ISA
+ * and trapping line-A opcodes. Host writes do not invalidate translated code:
+ * whoever writes code tells every engine (CodeChanged), and an engine drops the
+ * range from its cache the next time it passes a trap.
+ */
+#include "m68k.h"
+
+#include <system/host.h>
+
+#include <interfaces/dos.h>
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace emul {
+
+namespace {
+
+constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
+constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
+constexpr uint32 kMaxImage = 16u << 20;
+constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
+constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
+constexpr auto kDeadlockGuard = std::chrono::seconds(60);
+
+uint32 BE32(const uint8* p) { return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]; }
+void PutBE16(uint8* p, uint16 v)
+{
+    p[0] = static_cast<uint8>(v >> 8);
+    p[1] = static_cast<uint8>(v);
+}
+void PutBE32(uint8* p, uint32 v)
+{
+    PutBE16(p, static_cast<uint16>(v >> 16));
+    PutBE16(p + 2, static_cast<uint16>(v));
+}
+template <class T = uint8> T* Host(uint32 a) { return reinterpret_cast<T*>(static_cast<std::uintptr_t>(a)); }
+
+std::string Hex(uint32 v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%08X", v);
+    return b;
+}
+
+std::mutex engineMutex;
+
+/* A fresh engine with the arena mapped at its own addresses. Mapping is what
+ * initialises an engine, so it is done under the lock too. */
+uc_engine* NewEngine(host::Arena& arena)
+{
+    std::lock_guard<std::mutex> g(engineMutex);
+    uc_engine* uc = nullptr;
+    if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
+        return nullptr;
+    if (uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) != UC_ERR_OK ||
+        uc_mem_map_ptr(uc, arena.base(), arena.size(), UC_PROT_ALL, arena.memory()) != UC_ERR_OK) {
+        uc_close(uc);
+        return nullptr;
+    }
+    return uc;
+}
+
+void CloseEngine(uc_engine* uc)
+{
+    std::lock_guard<std::mutex> g(engineMutex);
+    uc_close(uc);
+}
+
+const int kRegIds[REG68K_COUNT] = {
+    UC_M68K_REG_D0, UC_M68K_REG_D1, UC_M68K_REG_D2, UC_M68K_REG_D3, UC_M68K_REG_D4, UC_M68K_REG_D5,
+    UC_M68K_REG_D6, UC_M68K_REG_D7, UC_M68K_REG_A0, UC_M68K_REG_A1, UC_M68K_REG_A2, UC_M68K_REG_A3,
+    UC_M68K_REG_A4, UC_M68K_REG_A5, UC_M68K_REG_A6, UC_M68K_REG_A7,
+};
+
+const char* ExceptionName(uint32 n)
+{
+    switch (n) {
+    case 2: return "bus error";
+    case 3: return "address error";
+    case 4: return "illegal instruction";
+    case 5: return "division by zero";
+    case 6: return "CHK";
+    case 7: return "TRAPV";
+    case 8: return "privilege violation";
+    case 9: return "trace";
+    case 10: return "line-A opcode";
+    case 11: return "line-F opcode";
+    default: return n >= 32 && n < 48 ? "TRAP" : "exception";
+    }
+}
+
+} // namespace
+
+struct Machine::Impl {
+    explicit Impl(host::System& s) : sys(s) {}
+    host::System& sys;
+    struct Library* exec = nullptr;
+
+    std::mutex mu;
+    std::vector<Task68K::State*> tasks; // those with a task record, for FindTask by name
+    std::vector<std::pair<uint32, uint32>> changes; // code written by the host: [begin, end)
+    std::atomic<std::size_t> changeCount{0};
+
+    void CodeChanged(uint32 begin, uint32 end)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        changes.emplace_back(begin, end);
+        changeCount.store(changes.size(), std::memory_order_release);
+    }
+};
+
+struct Task68K::State {
+    State(Machine::Impl& machine, std::string n, Program68K p)
+        : m(machine), sys(machine.sys), name(std::move(n)), program(std::move(p))
+    {
+    }
+    Machine::Impl& m;
+    host::System& sys;
+    std::string name;
+    Program68K program;
+    std::unique_ptr<host::System::TaskThread> thread;
+
+    // On the task's thread only; hostTask and record also for FindTask, once
+    // the task is on the machine's list.
+    host::HostTask* hostTask = nullptr;
+    uint8* image = nullptr;
+    uint32 imageSize = 0;
+    uint8* argLine = nullptr;
+    uint8* wbArg = nullptr;
+    uint8* record = nullptr;
+    BPTR wbLock = 0;
+    struct Library* dosBase = nullptr;
+    DOSIFace* idos = nullptr;
+    std::vector<struct Library*> opened;
+    uc_engine* uc = nullptr;
+    std::vector<std::pair<uint32, uint32>> hooked;
+    std::size_t changesSeen = 0;
+    bool stopped = false;
+    Fault stopFault;
+    bool memFaulted = false;
+    Fault memFault;
+
+    // Shared with the host side.
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    Exit68K exit;
+    std::deque<std::function<void()>> jobs;
+    bool quit = false;
+
+    void Body();
+    bool Load(Fault* f);
+    bool SetUpEngine(Fault* f);
+    void Execute();
+    void Cleanup();
+    void Finish(Exit68K e);
+
+    void Stop(Fault f)
+    {
+        if (!stopped) {
+            stopped = true;
+            stopFault = std::move(f);
+        }
+        uc_emu_stop(uc);
+    }
+    void ApplyCodeChanges()
+    {
+        if (m.changeCount.load(std::memory_order_acquire) == changesSeen)
+            return;
+        std::lock_guard<std::mutex> g(m.mu);
+        for (; changesSeen < m.changes.size(); ++changesSeen)
+            uc_ctl_remove_cache(uc, m.changes[changesSeen].first, m.changes[changesSeen].second);
+    }
+    bool HookStubs(struct Library* lib);
+    void Refresh(State* t);
+
+    // The 68K exec.library, on this task.
+    uint32 OpenLibrary(uint32 nameAddr, uint32 version);
+    void CloseLibrary(uint32 base);
+    uint32 FindTask(uint32 nameAddr);
+};
+
+namespace {
+
+thread_local Task68K::State* current = nullptr;
+
+void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
+{
+    auto* s = static_cast<Task68K::State*>(user);
+    s->ApplyCodeChanges();
+    const auto stub = static_cast<uint32>(address);
+    if (!s->sys.IsTrapStub(stub))
+        return; // the second RTS of a stub, or a range whose library has gone
+    uint32 regs[REG68K_COUNT];
+    void* ptrs[REG68K_COUNT];
+    for (int i = 0; i < REG68K_COUNT; ++i)
+        ptrs[i] = &regs[i];
+    uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
+    Fault f;
+    if (!Dispatch(s->sys, stub, regs, &f)) {
+        s->Stop(std::move(f));
+        return;
+    }
+    if (s->stopped) // the entry refused the call
+        return;
+    uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+}
+
+bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user)
+{
+    auto* s = static_cast<Task68K::State*>(user);
+    const char* what = "access of";
+    switch (type) {
+    case UC_MEM_READ_UNMAPPED: what = "read of"; break;
+    case UC_MEM_WRITE_UNMAPPED: what = "write of"; break;
+    case UC_MEM_FETCH_UNMAPPED: what = "instruction fetch of"; break;
+    case UC_MEM_WRITE_PROT: what = "write to read-only memory of"; break;
+    case UC_MEM_READ_PROT: what = "read of unreadable memory of"; break;
+    case UC_MEM_FETCH_PROT: what = "instruction fetch from data memory of"; break;
+    default: break;
+    }
+    uint32 pc = 0;
+    uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+    const auto a = static_cast<uint32>(address);
+    s->memFaulted = true;
+    s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex(a) + ", PC " +
+                       Hex(pc),
+                   a};
+    return false;
+}
+
+void OnException(uc_engine* uc, uint32_t n, void* user)
+{
+    uint32 pc = 0;
+    uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+    static_cast<Task68K::State*>(user)->Stop(
+        {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex(pc), pc});
+}
+
+/* The 68K exec.library's entries. Each runs on the calling 68K task, whose host
+ * task is the thread's own. Pointer arguments are checked before (dispatch.cpp). */
+uint32 ExecFindTask(uint32* regs) { return current ? current->FindTask(regs[REG68K_A1]) : 0; }
+uint32 ExecSetSignal(uint32* regs)
+{
+    return current ? current->sys.IExec()->SetSignal(regs[REG68K_D0], regs[REG68K_D1]) : 0;
+}
+uint32 ExecWait(uint32* regs) { return current ? current->sys.IExec()->Wait(regs[REG68K_D0]) : 0; }
+uint32 ExecCloseLibrary(uint32* regs)
+{
+    if (current)
+        current->CloseLibrary(regs[REG68K_A1]);
+    return 0;
+}
+uint32 ExecOpenLibrary(uint32* regs)
+{
+    return current ? current->OpenLibrary(regs[REG68K_A1], regs[REG68K_D0]) : 0;
+}
+template <int K> uint32 ExecMissing(uint32* regs)
+{
+    if (current)
+        current->Stop({"exec.library has no entry -" + std::to_string(K * LIB_VECTSIZE) + " for 68K programs",
+                       regs[REG68K_A6] - K * LIB_VECTSIZE});
+    return 0;
+}
+
+template <std::size_t... I> std::array<EmuTrap, kExecEntries> MissingTraps(std::index_sequence<I...>)
+{
+    return {{EmuTrap{TRAPKIND_RESULT32, &ExecMissing<int(I) + 1>}...}};
+}
+
+const APTR* ExecVectors()
+{
+    static const auto traps = [] {
+        auto t = MissingTraps(std::make_index_sequence<kExecEntries>{});
+        t[294 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecFindTask};
+        t[306 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecSetSignal};
+        t[318 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecWait};
+        t[414 / LIB_VECTSIZE - 1] = {TRAPKIND_NORESULT, ExecCloseLibrary};
+        t[552 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecOpenLibrary};
+        return t;
+    }();
+    static const auto vectors = [] {
+        std::array<APTR, kExecEntries + 1> v{};
+        for (int i = 0; i < kExecEntries; ++i)
+            v[i] = const_cast<EmuTrap*>(&traps[i]);
+        v[kExecEntries] = VECTOR_END;
+        return v;
+    }();
+    return vectors.data();
+}
+
+} // namespace
+
+// ---- the 68K exec.library -------------------------------------------------------
+
+uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
+{
+    const char* libName = Host<const char>(nameAddr);
+    if (!libName)
+        return 0;
+    if (std::strcmp(libName, "exec.library") == 0)
+        return version <= m.exec->lib_Version ? Addr68K(m.exec) : 0;
+    struct Library* lib = sys.IExec()->OpenLibrary(libName, version);
+    if (!lib)
+        return 0;
+    // A library without 68K entries has no jump table to call through.
+    if (LibExtension(lib)->Num68K == 0 || !HookStubs(lib)) {
+        sys.IExec()->CloseLibrary(lib);
+        return 0;
+    }
+    opened.push_back(lib);
+    return Addr68K(lib);
+}
+
+void Task68K::State::CloseLibrary(uint32 base)
+{
+    // Only what this task opened: a second close would take another's count.
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        if (Addr68K(*it) == base) {
+            struct Library* lib = *it;
+            opened.erase(std::next(it).base());
+            sys.IExec()->CloseLibrary(lib);
+            return;
+        }
+}
+
+/* Watches the library's stubs in this engine, and forgets any code translated
+ * where its jump table and stubs now lie. */
+bool Task68K::State::HookStubs(struct Library* lib)
+{
+    uint32 begin = 0, end = 0;
+    {
+        host::Forbidden f(sys.priv().forbid);
+        auto it = sys.priv().libs.find(lib);
+        if (it == sys.priv().libs.end() || it->second.stubs.empty())
+            return false;
+        for (uint32 a : it->second.stubs) {
+            begin = begin == 0 || a < begin ? a : begin;
+            end = a + 4 > end ? a + 4 : end;
+        }
+    }
+    for (const auto& r : hooked)
+        if (r.first == begin && r.second == end)
+            return true;
+    uc_hook h;
+    if (uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&OnStub), this, begin, end - 1) != UC_ERR_OK)
+        return false;
+    hooked.emplace_back(begin, end);
+    uc_ctl_remove_cache(uc, begin, end);
+    uc_ctl_remove_cache(uc, Addr68K(lib) - lib->lib_NegSize, Addr68K(lib));
+    return true;
+}
+
+/* The signal words of a task record as they are now. */
+void Task68K::State::Refresh(State* t)
+{
+    host::HostTask* h = t->hostTask;
+    std::lock_guard<std::mutex> g(h->m);
+    PutBE32(t->record + 18, h->pr_Task.tc_SigAlloc);
+    PutBE32(t->record + 22, h->pr_Task.tc_SigWait);
+    PutBE32(t->record + 26, h->pr_Task.tc_SigRecvd);
+}
+
+uint32 Task68K::State::FindTask(uint32 nameAddr)
+{
+    std::lock_guard<std::mutex> g(m.mu);
+    for (State* t : m.tasks)
+        if (nameAddr == 0 ? t == this : t->name == Host<const char>(nameAddr)) {
+            Refresh(t);
+            return Addr68K(t->record);
+        }
+    return 0; // native tasks have no 68K view
+}
+
+// ---- a task's life ----------------------------------------------------------------
+
+bool Task68K::State::Load(Fault* f)
+{
+    ExecIFace* exec = sys.IExec();
+    std::ifstream in(program.file, std::ios::binary);
+    std::vector<uint8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto bad = [&](const std::string& why) {
+        *f = {"cannot load " + program.file.string() + ": " + why, 0};
+        return false;
+    };
+    if (!in && !in.eof())
+        return bad("unreadable");
+    if (file.size() < 16 || BE32(file.data()) >> 16 != 0x6000)
+        return bad("no 68K program");
+    const uint32 fileSize = BE32(&file[4]), memSize = BE32(&file[8]);
+    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
+        return bad("bad sizes");
+    const uint32 relocs = BE32(&file[fileSize]);
+    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
+        return bad("bad relocation table");
+    image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
+    if (!image)
+        return bad("no memory");
+    imageSize = memSize;
+    std::memcpy(image, file.data(), fileSize);
+    for (uint32 i = 0; i < relocs; ++i) {
+        const uint32 at = BE32(&file[fileSize + 4 + 4 * i]);
+        if (at % 2 || at > fileSize - 4)
+            return bad("relocation outside the image");
+        PutBE32(image + at, BE32(image + at) + Addr68K(image));
+    }
+    m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
+
+    argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
+    record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
+    if (!argLine || !record)
+        return bad("no memory");
+    std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
+    record[8] = NT_TASK;
+    std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
+    PutBE32(record + 10, Addr68K(record + kTaskRecordSize));
+    {
+        std::lock_guard<std::mutex> g(m.mu);
+        m.tasks.push_back(this);
+    }
+
+    if (!program.wbDrawer.empty()) {
+        dosBase = exec->OpenLibrary("dos.library", 0);
+        idos = dosBase ? reinterpret_cast<DOSIFace*>(exec->GetInterface(dosBase, "main", 1, nullptr)) : nullptr;
+        wbLock = idos ? idos->Lock(program.wbDrawer.c_str(), SHARED_LOCK) : 0;
+        if (!wbLock || wbLock > 0xFFFFFFFFu)
+            return bad("no lock on " + program.wbDrawer);
+        wbArg = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(8 + program.wbName.size() + 1), MEMF_CLEAR));
+        if (!wbArg)
+            return bad("no memory");
+        PutBE32(wbArg, static_cast<uint32>(wbLock));
+        PutBE32(wbArg + 4, Addr68K(wbArg + 8));
+        std::memcpy(wbArg + 8, program.wbName.c_str(), program.wbName.size() + 1);
+    }
+    return true;
+}
+
+bool Task68K::State::SetUpEngine(Fault* f)
+{
+    changesSeen = m.changeCount.load(std::memory_order_acquire); // a fresh engine has nothing cached
+    uc = NewEngine(sys.arena());
+    if (!uc) {
+        *f = {"no 68K engine", 0};
+        return false;
+    }
+    std::vector<uint8> low(kLowPageSize, 0);
+    PutBE32(&low[4], Addr68K(m.exec));
+    PutBE16(&low[kSentinel], kIllegalOpcode);
+    const uint32 top = kStack68KBase + kStack68KSize - 4;
+    uint8 ret[4];
+    PutBE32(ret, kSentinel);
+    // SR first: the first write of SR swaps A7 out.
+    uint32 sr = 0x2700, zero = 0;
+    uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size()), a1 = wbArg ? Addr68K(wbArg) : 0;
+    uc_hook h;
+    bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
+              uc_mem_map(uc, kStack68KBase, kStack68KSize, UC_PROT_READ | UC_PROT_WRITE) == UC_ERR_OK &&
+              uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
+              uc_mem_write(uc, top, ret, sizeof ret) == UC_ERR_OK &&
+              uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
+              uc_reg_write(uc, UC_M68K_REG_A7, &top) == UC_ERR_OK;
+    for (int i = 0; ok && i < REG68K_COUNT - 1; ++i)
+        ok = uc_reg_write(uc, kRegIds[i], &zero) == UC_ERR_OK;
+    ok = ok && uc_reg_write(uc, UC_M68K_REG_A0, &a0) == UC_ERR_OK && uc_reg_write(uc, UC_M68K_REG_D0, &d0) == UC_ERR_OK &&
+         uc_reg_write(uc, UC_M68K_REG_A1, &a1) == UC_ERR_OK &&
+         uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0) == UC_ERR_OK &&
+         uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&OnException), this, 1, 0) == UC_ERR_OK &&
+         HookStubs(m.exec);
+    if (!ok)
+        *f = {"the 68K engine cannot be set up", 0};
+    return ok;
+}
+
+void Task68K::State::Execute()
+{
+    Exit68K e;
+    Fault f;
+    if (!Load(&f) || !SetUpEngine(&f)) {
+        e.faulted = true;
+        e.fault = f;
+    } else {
+        current = this;
+        uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
+        current = nullptr;
+        uint32 pc = 0, d0 = 0;
+        uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+        uc_reg_read(uc, UC_M68K_REG_D0, &d0);
+        if (stopped) {
+            e.faulted = true;
+            e.fault = stopFault;
+        } else if (err != UC_ERR_OK) {
+            e.faulted = true;
+            e.fault = memFaulted ? memFault : Fault{std::string(uc_strerror(err)) + " at PC " + Hex(pc), pc};
+        } else if (pc != kSentinel) {
+            e.faulted = true;
+            e.fault = {"stopped at PC " + Hex(pc), pc};
+        } else {
+            e.code = static_cast<int32>(d0);
+        }
+    }
+    if (uc) {
+        CloseEngine(uc);
+        uc = nullptr;
+    }
+    if (e.faulted) {
+        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex(e.fault.address) + ")";
+        std::fprintf(stderr, "%s\n", e.report.c_str());
+    }
+    Finish(std::move(e));
+}
+
+void Task68K::State::Finish(Exit68K e)
+{
+    {
+        std::lock_guard<std::mutex> g(mu);
+        exit = std::move(e);
+        done = true;
+    }
+    cv.notify_all();
+}
+
+void Task68K::State::Cleanup()
+{
+    ExecIFace* exec = sys.IExec();
+    {
+        std::lock_guard<std::mutex> g(m.mu);
+        std::erase(m.tasks, this);
+    }
+    while (!opened.empty()) {
+        exec->CloseLibrary(opened.back());
+        opened.pop_back();
+    }
+    if (wbLock)
+        idos->UnLock(wbLock);
+    if (idos)
+        exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
+    if (dosBase)
+        exec->CloseLibrary(dosBase);
+    for (uint8* p : {image, argLine, wbArg, record})
+        if (p)
+            exec->FreeVec(p);
+}
+
+void Task68K::State::Body()
+{
+    hostTask = host::CurrentTask(sys);
+    Execute();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> g(mu);
+            cv.wait(g, [&] { return quit || !jobs.empty(); });
+            if (jobs.empty())
+                break;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        job();
+    }
+    Cleanup();
+}
+
+// ---- the host's side ----------------------------------------------------------------
+
+Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
+{
+    static std::once_flag first;
+    std::call_once(first, [&] {
+        if (uc_engine* uc = NewEngine(sys.arena()))
+            CloseEngine(uc);
+    });
+    struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
+                             {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(ExecVectors())},
+                             {TAG_DONE, 0}};
+    impl_->exec = host::CreateLibraryFrom(sys, tags, nullptr, 0);
+    if (!impl_->exec)
+        throw std::runtime_error("no memory for the 68K exec.library");
+    impl_->exec->lib_Node.ln_Name = const_cast<STRPTR>("exec.library");
+    impl_->exec->lib_Node.ln_Type = NT_LIBRARY;
+    impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
+}
+
+Machine::~Machine() { host::FreeLibraryMemory(impl_->sys, impl_->exec); }
+
+struct Library* Machine::execBase() const { return impl_->exec; }
+
+std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
+{
+    auto s = std::make_unique<Task68K::State>(*impl_, name, program);
+    Task68K::State* raw = s.get();
+    s->thread = impl_->sys.StartTask(std::move(name), [raw] { raw->Body(); });
+    return std::unique_ptr<Task68K>(new Task68K(std::move(s)));
+}
+
+Task68K::Task68K(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+Task68K::~Task68K()
+{
+    Wait();
+    {
+        std::lock_guard<std::mutex> g(s_->mu);
+        s_->quit = true;
+    }
+    s_->cv.notify_all();
+    s_->thread->Join();
+}
+
+const Exit68K& Task68K::Wait()
+{
+    std::unique_lock<std::mutex> g(s_->mu);
+    if (!s_->cv.wait_for(g, kDeadlockGuard, [&] { return s_->done; })) {
+        std::fprintf(stderr, "68K task \"%s\" did not end\n", s_->name.c_str());
+        std::abort();
+    }
+    return s_->exit;
+}
+
+bool Task68K::Done() const
+{
+    std::lock_guard<std::mutex> g(s_->mu);
+    return s_->done;
+}
+
+void Task68K::Run(std::function<void()> fn)
+{
+    auto job = std::make_shared<std::packaged_task<void()>>(std::move(fn));
+    auto result = job->get_future();
+    {
+        std::lock_guard<std::mutex> g(s_->mu);
+        s_->jobs.push_back([job] { (*job)(); });
+    }
+    s_->cv.notify_all();
+    if (result.wait_for(kDeadlockGuard) != std::future_status::ready) {
+        std::fprintf(stderr, "68K task \"%s\" did not run a job\n", s_->name.c_str());
+        std::abort();
+    }
+    result.get();
+}
+
+struct Task* Task68K::task() const { return s_->thread->task(); }
+uint32 Task68K::imageBegin() const { return Addr68K(s_->image); }
+uint32 Task68K::imageEnd() const { return Addr68K(s_->image) + s_->imageSize; }
+
+} // namespace emul
