@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace emul {
 
@@ -106,35 +107,40 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
 
 } // namespace
 
-bool Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
 {
     auto* base = reinterpret_cast<struct Library*>(static_cast<std::uintptr_t>(regs[REG68K_A6]));
-    std::string name;
-    int entry = 0;
+    const EntryPointers* checks[std::size(kEntries)];
+    std::size_t nChecks = 0;
     {
         host::Forbidden f(sys.priv().forbid);
+        if (!sys.priv().traps.count(stub))
+            return Dispatched::NoStub;
         auto it = sys.priv().libs.find(base);
-        if (it == sys.priv().libs.end())
-            return Fail(fault, "A6 " + Hex(regs[REG68K_A6]) + " is no library base (call at stub " + Hex(stub) + ")",
-                        regs[REG68K_A6]);
+        if (it == sys.priv().libs.end()) {
+            Fail(fault, "A6 " + Hex(regs[REG68K_A6]) + " is no library base (call at stub " + Hex(stub) + ")",
+                 regs[REG68K_A6]);
+            return Dispatched::Refused;
+        }
+        // A library's stubs lie in a row, entry k's at the k-th slot.
         const auto& stubs = it->second.stubs;
-        for (std::size_t i = 0; i < stubs.size(); ++i)
-            if (stubs[i] == stub)
-                entry = static_cast<int>(i) + 1;
-        if (base->lib_Node.ln_Name)
-            name = base->lib_Node.ln_Name;
+        const std::size_t i = stubs.empty() ? 0 : (stub - stubs.front()) / 4;
+        const int entry = i < stubs.size() && stubs[i] == stub ? static_cast<int>(i) + 1 : 0;
+        const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
+        if (entry == 0) {
+            Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
+            return Dispatched::Refused;
+        }
+        for (const EntryPointers& e : kEntries)
+            if (e.entry == entry && std::strcmp(name, e.library) == 0)
+                checks[nChecks++] = &e;
     }
-    if (entry == 0)
-        return Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
-    for (const EntryPointers& e : kEntries) {
-        if (e.entry != entry || name != e.library)
-            continue;
-        for (const PointerArg& arg : e.args)
-            if (arg.role && !CheckPointer(sys.arena(), e, arg, regs, fault))
-                return false;
-    }
+    for (std::size_t i = 0; i < nChecks; ++i)
+        for (const PointerArg& arg : checks[i]->args)
+            if (arg.role && !CheckPointer(sys.arena(), *checks[i], arg, regs, fault))
+                return Dispatched::Refused;
     sys.DispatchTrap(stub, regs);
-    return true;
+    return Dispatched::Called;
 }
 
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault)
@@ -149,10 +155,18 @@ bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault
     if (opcode != JMP_ABS_L)
         return Fail(fault, "no JMP at " + Hex(at) + " (opcode " + Hex(opcode) + ")", at);
     const uint32 target = ReadBE32(p + 2);
-    if (!sys.IsTrapStub(target))
-        return Fail(fault, "the JMP at " + Hex(at) + " leads to " + Hex(target) + ", no trap stub", target);
+    const uint32 savedA6 = regs[REG68K_A6];
     regs[REG68K_A6] = a6;
-    return Dispatch(sys, target, regs, fault);
+    switch (Dispatch(sys, target, regs, fault)) {
+    case Dispatched::Called:
+        return true;
+    case Dispatched::NoStub:
+        regs[REG68K_A6] = savedA6;
+        return Fail(fault, "the JMP at " + Hex(at) + " leads to " + Hex(target) + ", no trap stub", target);
+    case Dispatched::Refused:
+        break;
+    }
+    return false;
 }
 
 } // namespace emul

@@ -28,12 +28,13 @@ struct Fault {
 };
 
 /*
- * The trap stub at stub was reached with regs (A6 the library base). Checks
- * that A6 is a library base whose jump table leads to this stub and that every
- * pointer argument of the entry lies in 68K memory, then dispatches; D0 in regs
- * holds the result. False, with the fault filled in, when nothing was called.
+ * A 68K call reached address stub with regs (A6 the library base). When stub is
+ * a trap stub, checks that A6 is a library base whose jump table leads to it
+ * and that every pointer argument of the entry lies in 68K memory, then
+ * dispatches; D0 in regs holds the result. Nothing is called unless Called.
  */
-bool Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault);
+enum class Dispatched { Called, NoStub, Refused };
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault);
 
 /*
  * Entry k (1 = -6) of a library's 68K jump table, called as a CPU calls it:

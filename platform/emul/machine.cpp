@@ -207,22 +207,23 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
     auto* s = static_cast<Task68K::State*>(user);
     s->ApplyCodeChanges();
-    const auto stub = static_cast<uint32>(address);
-    if (!s->sys.IsTrapStub(stub))
-        return; // the second RTS of a stub, or a range whose library has gone
     uint32 regs[REG68K_COUNT];
     void* ptrs[REG68K_COUNT];
     for (int i = 0; i < REG68K_COUNT; ++i)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    if (!Dispatch(s->sys, stub, regs, &f)) {
+    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f)) {
+    case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
+        return;
+    case Dispatched::Refused:
         s->Stop(std::move(f));
         return;
-    }
-    if (s->stopped) // the entry refused the call
+    case Dispatched::Called:
+        if (!s->stopped) // unless the entry itself refused the call
+            uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
         return;
-    uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+    }
 }
 
 bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user)

@@ -154,6 +154,8 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
 {
     nativeMask = native->Open(GUI_CPU_PPC);
     ASSERT_NE(nativeMask, 0u);
+    // Another 68K program calls the library all along, on an engine of its own.
+    auto busy = machine->Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", "handlemsgs 200000"});
     const uint32 execBase = emul::Addr68K(machine->execBase());
     struct Case {
         const char* mode;
@@ -197,6 +199,9 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
         EXPECT_EQ(MainWindow()->panes.size(), 1u);
     }
     EXPECT_EQ(Rows("PowerPC").back(), "after missing");
+    const emul::Exit68K& other = busy->Wait();
+    EXPECT_FALSE(other.faulted) << other.report;
+    EXPECT_EQ(other.code, 0);
     EXPECT_EQ(native->Close(), 0u);
 }
 

@@ -1,0 +1,77 @@
+/*
+ * Library calls from real 68K code through the emulated CPU's trap stubs,
+ * against a baseline measured in the same run: the same 68K loop calling a bare
+ * RTS of its own. Each run of a loop program is timed twice, with N calls and
+ * with none, so that loading the program and making its engine do not count.
+ */
+#include <benchmark/benchmark.h>
+
+#if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
+#include <emul/m68k.h>
+#include <system/System.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr long kCalls = 1000000;
+
+struct Rig {
+    Rig() : sys(Config()), machine(sys) {}
+    static host::SystemConfig Config()
+    {
+        host::SystemConfig c;
+        c.libsDir = QV_LIBS_DIR;
+        return c;
+    }
+    /* Seconds a run of the loop program takes, start to end. */
+    double Run(const std::string& args)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        auto task = machine.Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", args});
+        const emul::Exit68K& e = task->Wait();
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (e.faulted || e.code != 0)
+            throw std::runtime_error("the loop program failed: " + e.report);
+        return s;
+    }
+    /* Seconds for kCalls calls of that kind alone. */
+    double Calls(const std::string& mode) { return Run(mode + " " + std::to_string(kCalls)) - Run(mode + " 0"); }
+    host::System sys;
+    emul::Machine machine;
+};
+
+void BM_68KCalls(benchmark::State& state, const char* mode)
+{
+    Rig rig;
+    for (auto _ : state)
+        state.SetIterationTime(rig.Calls(mode));
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK_CAPTURE(BM_68KCalls, Baseline_BareJsrRts, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_68KCalls, ExecSetSignal, "setsignal")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs, "handlemsgs")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/* Both kinds of library call against the bare loop, as ratios. */
+void BM_68KCallsAgainstBareLoop(benchmark::State& state)
+{
+    Rig rig;
+    double bare = 0, setSignal = 0, handleMsgs = 0;
+    for (auto _ : state) {
+        bare += rig.Calls("bare");
+        setSignal += rig.Calls("setsignal");
+        handleMsgs += rig.Calls("handlemsgs");
+    }
+    const double n = static_cast<double>(state.iterations() * kCalls);
+    state.counters["bare_calls_per_s"] = n / bare;
+    state.counters["setsignal_calls_per_s"] = n / setSignal;
+    state.counters["handlemsgs_calls_per_s"] = n / handleMsgs;
+    state.counters["setsignal_vs_bare"] = bare / setSignal;
+    state.counters["handlemsgs_vs_bare"] = bare / handleMsgs;
+}
+BENCHMARK(BM_68KCallsAgainstBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+#endif
