@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
-PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils
+PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
+            gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run test test-plain test-asan tsan bench clean
@@ -33,6 +34,7 @@ tsan: deps build/tsan/build.ninja
 
 bench: build
 	./build/default/bench/qvbench
+	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 
 clean:
 	rm -rf build
