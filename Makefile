@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
-            gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev
+            gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
+            libncurses-dev tmux libregina3-dev regina-rexx
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run test test-plain test-asan tsan bench clean

@@ -1,0 +1,276 @@
+#include "democlient.h"
+
+#include <dos/dos.h>
+#include <exec/tasks.h>
+#include <quorvgui/quorvgui.h>
+#include <workbench/startup.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace demo {
+
+namespace {
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+/* The client's clock: a host thread that signals the task every period, as a
+ * timer device would. */
+class Ticker {
+public:
+    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs)
+        : thread_([=, this] {
+              std::unique_lock<std::mutex> g(m_);
+              while (!cv_.wait_for(g, std::chrono::milliseconds(periodMs), [&] { return stop_; }))
+                  exec->Signal(task, mask);
+          })
+    {
+    }
+    ~Ticker()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+const char* CpuName(uint32 cpu) { return cpu == GUI_CPU_68K ? "68K" : "PPC"; }
+
+Worker::Worker(const ClientSettings& settings, WorkBuffer& buffer, Out out)
+    : s_(settings), buf_(buffer), out_(std::move(out))
+{
+    if (s_.sliceSize == 0)
+        s_.sliceSize = 1;
+}
+
+void Worker::Say(const std::string& line)
+{
+    out_(line, false);
+    progressIsLast_ = false;
+}
+
+void Worker::Progress(const std::string& line)
+{
+    out_(line, progressIsLast_);
+    progressIsLast_ = true;
+}
+
+void Worker::Start()
+{
+    if (!s_.note.empty())
+        Say(s_.note);
+    Say(Format("%s demo client: %s core, units of %u numbers", CpuName(s_.cpu), CoreName(s_.core), s_.unitSize));
+    if (!buf_.in().empty())
+        Say(Format("%zu units in the in-buffer, %zu results in the out-buffer", buf_.in().size(), buf_.out().size()));
+}
+
+void Worker::Fetch(const char* why)
+{
+    int n = buf_.Fetch();
+    if (n < 0) {
+        stalled_ = true;
+        Say(Format("fetch: cannot write to %s", buf_.dir().c_str()));
+        return;
+    }
+    stalled_ = false;
+    Say(Format("%s%d units fetched, %zu in the in-buffer", why, n, buf_.in().size()));
+}
+
+void Worker::Flush(const char* why)
+{
+    int n = buf_.Flush();
+    if (n < 0) {
+        Say(Format("flush: cannot write to %s", buf_.dir().c_str()));
+        return;
+    }
+    Say(Format("%s%d results sent, out-buffer empty", why, n));
+}
+
+void Worker::Benchmark(Core core)
+{
+    const uint32 from = 1000000, to = 2000000;
+    auto t0 = std::chrono::steady_clock::now();
+    uint32 primes = CountPrimes(core, from, to);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (secs <= 0)
+        secs = 1e-9;
+    Say(Format("benchmark %s: %u numbers in %.1f ms, %.2f M numbers/s (%u primes)", CoreName(core), to - from,
+               secs * 1000, (to - from) / secs / 1e6, primes));
+}
+
+void Worker::Test()
+{
+    for (Core core : kCores) {
+        std::string wrong;
+        int right = SelfTest(core, &wrong);
+        if (wrong.empty())
+            Say(Format("test %s: %d of %d known counts right: passed", CoreName(core), right, kKnownCountCount));
+        else
+            Say(Format("test %s: FAILED, %s", CoreName(core), wrong.c_str()));
+    }
+}
+
+void Worker::Config()
+{
+    Say(Format("config: %s client (id %u), %s core, units of %u numbers counted %u a tick every %u ms",
+               CpuName(s_.cpu), s_.cpu, CoreName(s_.core), s_.unitSize, s_.sliceSize, s_.tickMs));
+    Say(Format("config: work in %s, in-buffer %zu of %u, out-buffer %zu of %u", buf_.dir().c_str(), buf_.in().size(),
+               buf_.inCapacity(), buf_.out().size(), buf_.outCapacity()));
+}
+
+bool Worker::Handle(uint32 flags)
+{
+    if (flags & CMD_CONFIG)
+        Config();
+    if (flags & CMD_TEST)
+        Test();
+    if (flags & CMD_BENCHMARKALL) {
+        for (Core core : kCores)
+            Benchmark(core);
+    } else if (flags & CMD_BENCHMARK) {
+        Benchmark(s_.core);
+    }
+    if (flags & CMD_FETCH)
+        Fetch("fetch: ");
+    if (flags & CMD_FLUSH)
+        Flush("flush: ");
+    if ((flags & CMD_RESTART) && !buf_.in().empty()) {
+        pos_ = primes_ = 0;
+        Say(Format("unit %u: restarted", buf_.in().front().id));
+    }
+    // Both bits: the person toggled twice before this fetch, so nothing changed.
+    uint32 pause = flags & (CMD_PAUSE | CMD_UNPAUSE);
+    if (pause == CMD_PAUSE && !paused_) {
+        paused_ = true;
+        Say(buf_.in().empty() ? std::string("paused")
+                              : Format("unit %u: paused at %u%%", buf_.in().front().id,
+                                       static_cast<uint32>(uint64(pos_) * 100 / buf_.in().front().count)));
+    } else if (pause == CMD_UNPAUSE && paused_) {
+        paused_ = false;
+        Say("resumed");
+    }
+    return (flags & CMD_QUIT) == 0;
+}
+
+void Worker::Slice()
+{
+    if (paused_ || stalled_)
+        return;
+    if (buf_.in().empty()) {
+        Fetch("in-buffer empty: ");
+        if (buf_.in().empty())
+            return;
+        pos_ = primes_ = 0;
+    }
+    const Unit& u = buf_.in().front();
+    if (pos_ >= u.count)
+        pos_ = u.count;
+    uint32 n = std::min(s_.sliceSize, u.count - pos_);
+    primes_ += CountPrimes(s_.core, u.from + pos_, u.from + pos_ + n);
+    pos_ += n;
+    if (pos_ < u.count) {
+        Progress(Format("unit %u: %u%% (%u of %u)", u.id, static_cast<uint32>(uint64(pos_) * 100 / u.count), pos_,
+                        u.count));
+        return;
+    }
+    std::string result = Format("unit %u [%u, %u): %u primes", u.id, u.from, u.from + u.count, primes_);
+    uint32 primes = primes_;
+    pos_ = primes_ = 0;
+    if (!buf_.Complete(primes)) {
+        stalled_ = true;
+        Say(Format("cannot write to %s", buf_.dir().c_str()));
+        return;
+    }
+    Progress(result);
+    progressIsLast_ = false; // the result stays; the next unit gets a line of its own
+    if (buf_.out().size() >= buf_.outCapacity())
+        Flush("out-buffer full: ");
+}
+
+int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
+{
+    int32 rc = 20;
+    struct Library* guiBase = IExec->OpenLibrary("quorvgui.library", 1);
+    struct Library* dosBase = IExec->OpenLibrary("dos.library", 36);
+    struct GuiIFace* IGui = guiBase ? reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(guiBase, "main", 1, NULL)) : NULL;
+    DOSIFace* IDOS = dosBase ? reinterpret_cast<DOSIFace*>(IExec->GetInterface(dosBase, "main", 1, NULL)) : NULL;
+    BPTR drawer = 0;
+    std::string iconName = s.wbName;
+    struct WBArg wbArg = {0, NULL};
+    int8 timerBit = -1;
+    uint32 mask = 0;
+
+    if (IGui && IDOS) {
+        if (!s.wbDrawer.empty()) {
+            drawer = IDOS->Lock(s.wbDrawer.c_str(), ACCESS_READ);
+            wbArg.wa_Lock = drawer;
+            wbArg.wa_Name = iconName.data();
+        }
+        mask = IGui->GuiOpen(s.cpu, NULL, drawer ? &wbArg : NULL, s.name.c_str());
+        if (mask)
+            timerBit = IExec->AllocSignal(-1);
+    }
+    if (mask && timerBit >= 0) {
+        uint32 timerMask = 1UL << timerBit;
+        WorkBuffer buffer(IDOS, s.workDir, s.unitSize, s.inCapacity, s.outCapacity);
+        Worker worker(s, buffer, [&](const std::string& line, bool replace) {
+            IGui->GuiConsoleOut(s.cpu, line.c_str(), replace ? 1 : 0);
+        });
+        if (!buffer.Load())
+            IGui->GuiConsoleOut(s.cpu, ("cannot read the work buffers in " + s.workDir).c_str(), 0);
+        worker.Start();
+        Ticker ticker(IExec, IExec->FindTask(NULL), timerMask, s.tickMs);
+        for (;;) {
+            uint32 got = IExec->Wait(mask | timerMask | SIGBREAKF_CTRL_C);
+            if (got & SIGBREAKF_CTRL_C)
+                break;
+            if ((got & mask) && !worker.Handle(IGui->GuiHandleMsgs(got)))
+                break;
+            if (got & timerMask)
+                worker.Slice();
+        }
+        rc = 0;
+    }
+    if (timerBit >= 0)
+        IExec->FreeSignal(timerBit);
+    if (mask)
+        IGui->GuiClose(NULL);
+    if (drawer)
+        IDOS->UnLock(drawer);
+    if (IDOS)
+        IExec->DropInterface(reinterpret_cast<struct Interface*>(IDOS));
+    if (IGui)
+        IExec->DropInterface(reinterpret_cast<struct Interface*>(IGui));
+    if (dosBase)
+        IExec->CloseLibrary(dosBase);
+    if (guiBase)
+        IExec->CloseLibrary(guiBase);
+    return rc;
+}
+
+} // namespace demo

@@ -1,0 +1,157 @@
+#include "workbuffer.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace demo {
+
+WorkBuffer::WorkBuffer(DOSIFace* dos, std::string dir, uint32 unitSize, uint32 inCapacity, uint32 outCapacity)
+    : dos_(dos), dir_(std::move(dir)), unitSize_(unitSize ? unitSize : 1), inCap_(inCapacity), outCap_(outCapacity)
+{
+}
+
+std::string WorkBuffer::Path(const std::string& name) const
+{
+    if (dir_.empty())
+        return name;
+    char last = dir_.back();
+    return dir_ + (last == ':' || last == '/' ? "" : "/") + name;
+}
+
+bool WorkBuffer::ReadFile(const std::string& name, std::string* text) const
+{
+    text->clear();
+    BPTR f = dos_->Open(Path(name).c_str(), MODE_OLDFILE);
+    if (!f)
+        return dos_->IoErr() == ERROR_OBJECT_NOT_FOUND;
+    char buf[4096];
+    int32 n;
+    while ((n = dos_->FRead(f, buf, 1, sizeof buf)) > 0)
+        text->append(buf, static_cast<std::size_t>(n));
+    dos_->Close(f);
+    return n == 0;
+}
+
+bool WorkBuffer::WriteFile(const std::string& name, const std::string& text, bool append)
+{
+    BPTR f = dos_->Open(Path(name).c_str(), append ? MODE_READWRITE : MODE_NEWFILE);
+    if (!f)
+        return false;
+    bool ok = true;
+    if (append) {
+        // MODE_READWRITE starts at the beginning and DOS has no seek here:
+        // read to the end first.
+        char skip[4096];
+        while (dos_->FRead(f, skip, 1, sizeof skip) > 0) {
+        }
+    }
+    if (!text.empty())
+        ok = dos_->FWrite(f, text.data(), 1, static_cast<uint32>(text.size())) == static_cast<int32>(text.size());
+    return dos_->Close(f) && ok;
+}
+
+std::vector<Unit> WorkBuffer::Parse(const std::string& text, bool results)
+{
+    std::vector<Unit> units;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string word;
+        Unit u;
+        if (!(in >> word) || word != "unit" || !(in >> u.id >> u.from >> u.count))
+            continue;
+        if (results && !(in >> u.primes))
+            continue;
+        units.push_back(u);
+    }
+    return units;
+}
+
+std::string WorkBuffer::Format(const std::vector<Unit>& units, bool results)
+{
+    std::string text;
+    char buf[96];
+    for (const Unit& u : units) {
+        if (results)
+            std::snprintf(buf, sizeof buf, "unit %u %u %u %u\n", u.id, u.from, u.count, u.primes);
+        else
+            std::snprintf(buf, sizeof buf, "unit %u %u %u\n", u.id, u.from, u.count);
+        text += buf;
+    }
+    return text;
+}
+
+bool WorkBuffer::Load()
+{
+    std::string in, out, next;
+    bool ok = ReadFile("in.buffer", &in) & ReadFile("out.buffer", &out) & ReadFile("next", &next);
+    in_ = Parse(in, false);
+    out_ = Parse(out, true);
+    next_ = 0;
+    std::sscanf(next.c_str(), "%u", &next_);
+    // Never hand out a unit twice, whatever the next file says.
+    for (const auto* list : {&in_, &out_})
+        for (const Unit& u : *list)
+            if (u.id >= next_)
+                next_ = u.id + 1;
+    return ok;
+}
+
+bool WorkBuffer::SaveIn()
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%u\n", next_);
+    return WriteFile("in.buffer", Format(in_, false)) && WriteFile("next", buf);
+}
+
+bool WorkBuffer::SaveOut() { return WriteFile("out.buffer", Format(out_, true)); }
+
+int WorkBuffer::Fetch()
+{
+    int fetched = 0;
+    while (in_.size() < inCap_) {
+        Unit u;
+        u.id = next_++;
+        u.from = u.id * unitSize_;
+        u.count = unitSize_;
+        in_.push_back(u);
+        ++fetched;
+    }
+    if (fetched && !SaveIn())
+        return -1;
+    return fetched;
+}
+
+int WorkBuffer::Flush()
+{
+    if (out_.empty())
+        return 0;
+    if (!WriteFile("sent.log", Format(out_, true), true))
+        return -1;
+    int sent = static_cast<int>(out_.size());
+    out_.clear();
+    return SaveOut() ? sent : -1;
+}
+
+bool WorkBuffer::Complete(uint32 primes)
+{
+    if (in_.empty())
+        return false;
+    Unit u = in_.front();
+    u.primes = primes;
+    in_.erase(in_.begin());
+    out_.push_back(u);
+    // The result is kept before the unit leaves the in-buffer: a crash between
+    // the two redoes a unit rather than losing one.
+    return SaveOut() && SaveIn();
+}
+
+std::vector<Unit> WorkBuffer::Sent() const
+{
+    std::string text;
+    ReadFile("sent.log", &text);
+    return Parse(text, true);
+}
+
+} // namespace demo

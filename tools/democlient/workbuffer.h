@@ -1,0 +1,74 @@
+#ifndef DEMOCLIENT_WORKBUFFER_H
+#define DEMOCLIENT_WORKBUFFER_H
+/*
+ * A client's work units: the in-buffer of units fetched and not yet done, the
+ * out-buffer of results not yet sent, and what was sent. Each is a text file in
+ * the client's work directory, read and written through DOS, so that a client
+ * started again goes on where it stopped.
+ *
+ *     in.buffer     unit <id> <from> <count>            one line a unit
+ *     out.buffer    unit <id> <from> <count> <primes>   one line a result
+ *     sent.log      the results flushed, in order
+ *     next          the id of the next unit to fetch
+ *
+ * Unit n covers the numbers n * unitSize up to (n + 1) * unitSize.
+ */
+#include <interfaces/dos.h>
+
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct Unit {
+    uint32 id = 0, from = 0, count = 0;
+    uint32 primes = 0; // in the out-buffer
+    bool operator==(const Unit&) const = default;
+};
+
+class WorkBuffer {
+public:
+    /* dir is a DOS name of an existing directory, e.g. "SYS:work/ppc". */
+    WorkBuffer(DOSIFace* dos, std::string dir, uint32 unitSize, uint32 inCapacity, uint32 outCapacity);
+
+    /* Reads the files; missing ones are empty. Lines that make no sense are
+     * dropped. False when a file is there but cannot be read. */
+    bool Load();
+
+    const std::vector<Unit>& in() const { return in_; }
+    const std::vector<Unit>& out() const { return out_; }
+    uint32 next() const { return next_; }
+    uint32 unitSize() const { return unitSize_; }
+    uint32 inCapacity() const { return inCap_; }
+    uint32 outCapacity() const { return outCap_; }
+    const std::string& dir() const { return dir_; }
+
+    /* Fills the in-buffer up to its capacity: the number of units fetched, or
+     * -1 when a file could not be written. */
+    int Fetch();
+    /* Appends the out-buffer to sent.log and empties it: the results sent, or -1. */
+    int Flush();
+    /* The first unit of the in-buffer is done: it moves to the out-buffer. */
+    bool Complete(uint32 primes);
+    /* What sent.log holds. */
+    std::vector<Unit> Sent() const;
+
+private:
+    bool ReadFile(const std::string& name, std::string* text) const;
+    bool WriteFile(const std::string& name, const std::string& text, bool append = false);
+    std::string Path(const std::string& name) const;
+    bool SaveIn();
+    bool SaveOut();
+    static std::vector<Unit> Parse(const std::string& text, bool results);
+    static std::string Format(const std::vector<Unit>& units, bool results);
+
+    DOSIFace* dos_;
+    std::string dir_;
+    uint32 unitSize_, inCap_, outCap_;
+    std::vector<Unit> in_, out_;
+    uint32 next_ = 0;
+};
+
+} // namespace demo
+
+#endif

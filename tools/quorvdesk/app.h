@@ -1,0 +1,99 @@
+#ifndef QUORVDESK_APP_H
+#define QUORVDESK_APP_H
+/*
+ * The front end as a whole: the host system with its desktop, the demo
+ * clients running on it, the UI over the desktop, and the REXX host. The
+ * terminal and the script player each drive it.
+ */
+#include "rexx.h"
+#include "ui.h"
+
+#include "../democlient/runner.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qd {
+
+struct Options {
+    std::vector<uint32> clients{GUI_CPU_PPC, GUI_CPU_68K}; // in the order they start
+    std::filesystem::path libsDir, envDir, envarcDir;
+    std::filesystem::path icon;   // the first client's icon (".info"), or empty
+    std::filesystem::path rexx;   // a REXX script to run at the start
+    std::filesystem::path script; // a list of actions to play instead of the terminal
+};
+
+/* Reads the options; on a mistake, a one-line message in *error and false.
+ * --help sets *help. */
+bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* error);
+const char* UsageText();
+
+class App {
+public:
+    explicit App(const Options& opt);
+    ~App();
+
+    /* Starts the clients, one after the other (each the GUI's owner or guest in
+     * that order). False when none could start. */
+    bool Start();
+    /* Everything the person or a script asks to quit goes here; the loops see it. */
+    void RequestQuit() { quit_ = true; }
+    bool QuitRequested() const { return quit_; }
+    /* All clients have ended. */
+    bool ClientsDone() const;
+    /* Tells the clients to stop (answering what blocks them) and waits. */
+    void StopClients();
+    /* Notes about clients that have ended, once each. */
+    void ReportEndings();
+
+    /* An ARexx command to the port, waited for on a thread of its own; the
+     * answer comes as a message. */
+    void SendARexxLater(const std::string& word);
+    std::optional<int32> SendARexx(const std::string& word, int timeoutMs = 10000);
+    void RunRexxLater(const std::string& file);
+
+    const Options& options() const { return opt_; }
+    host::System& sys() { return *sys_; }
+    host::Desktop& desk() { return *desk_; }
+    Ui& ui() { return *ui_; }
+    RexxHost& rexx() { return *rexx_; }
+
+private:
+    Options opt_;
+    std::unique_ptr<host::System> sys_;
+    host::Desktop* desk_ = nullptr;
+    std::unique_ptr<Ui> ui_;
+    std::unique_ptr<RexxHost> rexx_;
+    std::vector<std::unique_ptr<demo::RunningClient>> clients_;
+    std::vector<bool> reported_;
+    std::atomic<bool> quit_{false};
+
+    /* The thread that waits for answers to typed ARexx commands. */
+    std::mutex cmdMutex_;
+    std::condition_variable cmdCv_;
+    std::deque<std::string> commands_;
+    bool cmdStop_ = false;
+    std::thread cmdThread_;
+};
+
+/* The two ways of driving it. Each returns the process's exit status. */
+int RunTerminal(App& app);
+int RunScript(App& app, std::istream& in, const std::string& name, std::ostream& out);
+/* The actions of the tour that runs when there is no terminal and no script. */
+std::string TourScript(const Options& opt);
+
+/* Signal handling shared by both: SIGINT, SIGTERM and SIGHUP ask to quit;
+ * a crash first puts the terminal back. */
+void InstallSignalHandlers(App* app);
+void TerminalInUse(bool inUse);
+
+} // namespace qd
+
+#endif

@@ -1,0 +1,44 @@
+#ifndef QUORVDESK_CANVAS_H
+#define QUORVDESK_CANVAS_H
+/* A grid of characters with attributes: what the front end draws, both into
+ * the terminal and into text. */
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qd {
+
+enum Attr : std::uint8_t { kNormal = 0, kReverse = 1, kBold = 2, kDim = 4, kUnderline = 8 };
+
+struct Cell {
+    char ch = ' ';
+    std::uint8_t attr = kNormal;
+    bool operator==(const Cell&) const = default;
+};
+
+class Canvas {
+public:
+    Canvas(int width = 0, int height = 0) : w_(width), h_(height), cells_(std::size_t(width) * height) {}
+    int width() const { return w_; }
+    int height() const { return h_; }
+    const Cell& at(int x, int y) const { return cells_[std::size_t(y) * w_ + x]; }
+
+    /* Text from (x, y) on, cut at the right edge; what is not printable shows as '?'. */
+    void Put(int x, int y, std::string_view text, std::uint8_t attr = kNormal);
+    void Fill(int x, int y, int w, int h, char ch = ' ', std::uint8_t attr = kNormal);
+    /* A frame: "+--- title ---+" with sides; the inside is cleared. */
+    void Box(int x, int y, int w, int h, std::uint8_t attr = kNormal, char horizontal = '-');
+
+    /* Row by row, trailing blanks dropped. */
+    std::string Text() const;
+    bool operator==(const Canvas&) const = default;
+
+private:
+    int w_, h_;
+    std::vector<Cell> cells_;
+};
+
+} // namespace qd
+
+#endif

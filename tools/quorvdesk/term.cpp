@@ -1,0 +1,139 @@
+/* The terminal: draws the UI with curses when what it shows changes, and hands
+ * keys and clicks to it. */
+#include "app.h"
+
+#include <curses.h>
+
+namespace qd {
+
+namespace {
+
+chtype AttrOf(std::uint8_t a)
+{
+    chtype c = A_NORMAL;
+    if (a & kReverse)
+        c |= A_REVERSE;
+    if (a & kBold)
+        c |= A_BOLD;
+    if (a & kDim)
+        c |= A_DIM;
+    if (a & kUnderline)
+        c |= A_UNDERLINE;
+    return c;
+}
+
+void Draw(const Canvas& c)
+{
+    for (int y = 0; y < c.height(); ++y) {
+        move(y, 0);
+        for (int x = 0; x < c.width(); ++x) {
+            const Cell& cell = c.at(x, y);
+            // The last cell of the screen would scroll it: leave it out.
+            if (y == c.height() - 1 && x == c.width() - 1)
+                break;
+            addch(static_cast<chtype>(static_cast<unsigned char>(cell.ch)) | AttrOf(cell.attr));
+        }
+    }
+    refresh();
+}
+
+/* A curses key as the UI's; -1 for none. Esc followed at once by a character
+ * is Alt with that character. */
+int Translate(int ch)
+{
+    switch (ch) {
+    case KEY_UP: return kUp;
+    case KEY_DOWN: return kDown;
+    case KEY_LEFT: return kLeft;
+    case KEY_RIGHT: return kRight;
+    case KEY_ENTER:
+    case '\n':
+    case '\r': return kEnter;
+    case '\t': return kTab;
+    case KEY_BTAB: return kBackTab;
+    case KEY_PPAGE: return kPageUp;
+    case KEY_NPAGE: return kPageDown;
+    case KEY_HOME: return kHome;
+    case KEY_END: return kEnd;
+    case KEY_BACKSPACE:
+    case 127:
+    case 8: return kBackspace;
+    case 3: return kCtrlC;
+    case 27: {
+        nodelay(stdscr, TRUE);
+        int next = getch();
+        nodelay(stdscr, FALSE);
+        timeout(50);
+        if (next == ERR)
+            return kEsc;
+        if (next >= 0x20 && next < 0x7F)
+            return Alt(next);
+        ungetch(next);
+        return kEsc;
+    }
+    default:
+        if (ch == KEY_F(10))
+            return kF10;
+        if (ch >= 0x20 && ch < 0x7F)
+            return ch;
+        return -1;
+    }
+}
+
+} // namespace
+
+int RunTerminal(App& app)
+{
+    initscr();
+    TerminalInUse(true);
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    curs_set(0);
+    set_escdelay(25);
+    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
+    mouseinterval(0);
+    timeout(50);
+
+    Ui& ui = app.ui();
+    Frame frame;
+    bool drawn = false;
+    int status = 0;
+    while (!app.QuitRequested()) {
+        app.ReportEndings();
+        if (app.ClientsDone())
+            break;
+        ui.Refresh();
+        Frame next = ui.Render(COLS, LINES);
+        if (!drawn || !(next.canvas == frame.canvas)) {
+            Draw(next.canvas);
+            drawn = true;
+        }
+        frame = std::move(next);
+        int ch = getch();
+        if (ch == ERR)
+            continue;
+        if (ch == KEY_RESIZE) {
+            drawn = false; // everything again, at the new size
+            clear();
+            continue;
+        }
+        if (ch == KEY_MOUSE) {
+            MEVENT ev;
+            if (getmouse(&ev) == OK && (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)))
+                ui.Click(frame, ev.x, ev.y);
+            continue;
+        }
+        int key = Translate(ch);
+        if (key >= 0)
+            ui.Key(key);
+    }
+    TerminalInUse(false);
+    endwin();
+    bool ended = app.ClientsDone() && !app.QuitRequested();
+    app.StopClients();
+    std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
+    return status;
+}
+
+} // namespace qd

@@ -1,0 +1,961 @@
+#include "ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace qd {
+
+namespace {
+
+constexpr int kMinWidth = 60, kMinHeight = 16;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Pad(std::string s, std::size_t n)
+{
+    if (s.size() < n)
+        s.append(n - s.size(), ' ');
+    return s;
+}
+
+/* The requester's answer for the button shown at i of n: the last is 0, the
+ * others count from 1. */
+int AnswerOf(int i, int n) { return i == n - 1 ? 0 : i + 1; }
+
+} // namespace
+
+int KeyByName(const std::string& name)
+{
+    static const std::pair<const char*, int> named[] = {
+        {"up", kUp},         {"down", kDown},         {"left", kLeft},       {"right", kRight},
+        {"enter", kEnter},   {"return", kEnter},      {"esc", kEsc},         {"escape", kEsc},
+        {"tab", kTab},       {"backtab", kBackTab},   {"pgup", kPageUp},     {"pageup", kPageUp},
+        {"pgdn", kPageDown}, {"pagedown", kPageDown}, {"home", kHome},       {"end", kEnd},
+        {"f10", kF10},       {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"space", ' '},
+    };
+    std::string n = Lower(name);
+    for (auto [k, v] : named)
+        if (n == k)
+            return v;
+    if (n.size() == 5 && n.rfind("alt-", 0) == 0)
+        return Alt(static_cast<unsigned char>(n[4]));
+    if (name.size() == 1)
+        return static_cast<unsigned char>(name[0]);
+    return -1;
+}
+
+std::string Shown(std::string_view label)
+{
+    std::string s;
+    for (char c : label)
+        if (c != '_')
+            s += c;
+    return s;
+}
+
+DeskView ReadDesk(host::Desktop& desk)
+{
+    DeskView v;
+    v.titleBar = desk.ScreenTitleBar();
+    v.windows = desk.Windows();
+    v.icons = desk.AppIcons();
+    v.tools = desk.ToolsMenuItems();
+    v.requester = desk.Requester();
+    v.fontRequester = desk.FontRequester();
+    return v;
+}
+
+const std::vector<std::pair<std::string, int>>& Ui::Fonts()
+{
+    static const std::vector<std::pair<std::string, int>> fonts = {
+        {"topaz.font", 8},      {"topaz.font", 9},      {"helvetica.font", 11}, {"helvetica.font", 13},
+        {"courier.font", 13},   {"courier.font", 15},   {"times.font", 11},
+    };
+    return fonts;
+}
+
+Ui::Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile)
+    : desk_(desk), hooks_(std::move(hooks)), rexxFile_(std::move(rexxFile))
+{
+    Refresh();
+}
+
+void Ui::Message(std::string line)
+{
+    std::lock_guard<std::mutex> g(msgMutex_);
+    messages_.push_back(line);
+    fresh_.push_back(std::move(line));
+    while (messages_.size() > 50)
+        messages_.pop_front();
+}
+
+std::vector<std::string> Ui::TakeNewMessages()
+{
+    std::lock_guard<std::mutex> g(msgMutex_);
+    return std::exchange(fresh_, {});
+}
+
+const host::WindowView* Ui::Active() const
+{
+    for (const auto& w : view_.windows)
+        if (w.active)
+            return &w;
+    return nullptr;
+}
+
+const host::WindowView* Ui::PaneWindow() const
+{
+    for (const auto& w : view_.windows)
+        if (!w.panes.empty())
+            return &w;
+    return nullptr;
+}
+
+std::string Ui::ActiveTitle() const
+{
+    const host::WindowView* w = Active();
+    return w ? w->title : std::string();
+}
+
+void Ui::Refresh()
+{
+    view_ = ReadDesk(desk_);
+    if (menu_.open) {
+        auto it = std::find_if(view_.windows.begin(), view_.windows.end(),
+                               [&](const host::WindowView& w) { return w.title == menu_.window; });
+        if (it == view_.windows.end() || !it->hasMenus || it->menus.empty())
+            menu_ = MenuState{};
+        else if (menu_.menu >= static_cast<int>(it->menus.size()))
+            menu_.menu = 0;
+    }
+    if (const host::WindowView* p = PaneWindow())
+        paneFocus_ = std::min(paneFocus_, p->panes.empty() ? 0 : p->panes.size() - 1);
+    const host::WindowView* a = Active();
+    if (!a || a->title != gadgetWindow_ || a->gadgets.empty()) {
+        if (!a || a->title != gadgetWindow_) {
+            gadgetFocus_ = 0;
+            numberEdit_.clear();
+        }
+        gadgetWindow_ = a ? a->title : std::string();
+    }
+    if (a && !a->gadgets.empty())
+        gadgetFocus_ = std::min(gadgetFocus_, a->gadgets.size() - 1);
+    if (!view_.requester)
+        requesterChoice_ = 0;
+    if (!view_.fontRequester)
+        fontChoice_ = 0;
+}
+
+// ---- Input -----------------------------------------------------------------
+
+void Ui::Key(int key)
+{
+    if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open)) {
+        if (hooks_.quit)
+            hooks_.quit();
+        return;
+    }
+    if (prompt_ != Prompt::None)
+        return PromptKey(key);
+    if (menu_.open)
+        return MenuKey(key);
+    if (view_.fontRequester) {
+        int n = static_cast<int>(Fonts().size());
+        if (key == kUp || key == kDown)
+            fontChoice_ = (fontChoice_ + (key == kUp ? n - 1 : 1)) % n;
+        else if (key == kEnter)
+            AnswerFont(Fonts()[fontChoice_], nullptr);
+        else if (key == kEsc)
+            AnswerFont(std::nullopt, nullptr);
+        return;
+    }
+    if (view_.requester) {
+        int n = static_cast<int>(view_.requester->buttons.size());
+        if ((key == kLeft || key == kRight) && n > 0)
+            requesterChoice_ = (requesterChoice_ + (key == kLeft ? n - 1 : 1)) % n;
+        else if (key == kEnter || key == ' ')
+            AnswerRequester(requesterChoice_, nullptr);
+        else if (key == kEsc)
+            AnswerRequester(n - 1, nullptr); // the last button: the one that cancels
+        return;
+    }
+    if (key & kAltBit) {
+        Shortcut(static_cast<char>(key & 0xFF));
+        return;
+    }
+    std::string why;
+    switch (key) {
+    case kF10:
+        OpenMenus();
+        return;
+    case kEsc: {
+        std::string title = ActiveTitle();
+        if (title.empty() || !desk_.KeyDown(title, kRawEsc) || !desk_.KeyUp(title, kRawEsc))
+            Fail("no window takes the Esc key now");
+        return;
+    }
+    case kTab:
+    case kBackTab:
+        Focus(key == kTab ? 1 : -1);
+        return;
+    case kPageUp:
+    case kPageDown:
+    case kHome:
+    case kEnd:
+        ScrollKey(key);
+        return;
+    case ':':
+        prompt_ = Prompt::ARexx;
+        promptText_.clear();
+        return;
+    case 'x':
+        prompt_ = Prompt::Script;
+        promptText_ = rexxFile_;
+        return;
+    case 'c':
+        if (!CloseGadget(&why))
+            Fail(why);
+        return;
+    case 'i':
+        if (!IconifyGadget(&why))
+            Fail(why);
+        return;
+    case 'o':
+        if (view_.icons.empty() || !OpenAppIcon(view_.icons.front().title, &why))
+            Fail(view_.icons.empty() ? "no app icon on Workbench" : why);
+        return;
+    case 't':
+        if (view_.tools.empty() || !PickTools(view_.tools.front(), &why))
+            Fail(view_.tools.empty() ? "no item in the Tools menu" : why);
+        return;
+    default:
+        break;
+    }
+    const host::WindowView* a = Active();
+    if (a && !a->gadgets.empty())
+        return GadgetKey(key);
+    if (a && !a->panes.empty() && (key == kUp || key == kDown)) {
+        const host::PaneView& p = a->panes[paneFocus_];
+        uint32 top = key == kUp ? (p.top ? p.top - 1 : 0) : p.top + 1;
+        Scroll(paneFocus_, top, nullptr);
+    }
+}
+
+void Ui::PromptKey(int key)
+{
+    if (key == kEsc) {
+        prompt_ = Prompt::None;
+    } else if (key == kEnter) {
+        Prompt p = std::exchange(prompt_, Prompt::None);
+        std::string text = promptText_;
+        if (text.empty())
+            return;
+        if (p == Prompt::ARexx && hooks_.arexx)
+            hooks_.arexx(text);
+        if (p == Prompt::Script) {
+            rexxFile_ = text;
+            if (hooks_.rexxFile)
+                hooks_.rexxFile(text);
+        }
+    } else if (key == kBackspace) {
+        if (!promptText_.empty())
+            promptText_.pop_back();
+    } else if (key >= 0x20 && key < 0x7F) {
+        promptText_ += static_cast<char>(key);
+    }
+}
+
+void Ui::OpenMenus()
+{
+    const host::WindowView* a = Active();
+    if (!a || !a->hasMenus || a->menus.empty()) {
+        Fail("the active window has no menus");
+        return;
+    }
+    menu_ = MenuState{};
+    menu_.open = true;
+    menu_.window = a->title;
+    MoveItem(0);
+}
+
+/* Moves to the next item that is not a bar (step 0: stays unless on a bar). */
+void Ui::MoveItem(int step)
+{
+    for (const auto& win : view_.windows) {
+        if (win.title != menu_.window)
+            continue;
+        const auto& items = win.menus.at(menu_.menu).items;
+        int n = static_cast<int>(items.size());
+        if (n == 0)
+            return;
+        int i = std::clamp(menu_.item, 0, n - 1);
+        for (int tries = 0; tries <= n; ++tries) {
+            if (tries > 0 || step != 0)
+                i = (i + (step < 0 ? n - 1 : 1)) % n;
+            if (!items[i].bar)
+                break;
+        }
+        menu_.item = i;
+        return;
+    }
+}
+
+void Ui::MenuKey(int key)
+{
+    const host::WindowView* win = nullptr;
+    for (const auto& w : view_.windows)
+        if (w.title == menu_.window)
+            win = &w;
+    if (!win) {
+        menu_ = MenuState{};
+        return;
+    }
+    int menus = static_cast<int>(win->menus.size());
+    switch (key) {
+    case kEsc:
+    case kF10:
+        menu_ = MenuState{};
+        break;
+    case kLeft:
+    case kRight:
+        menu_.menu = (menu_.menu + (key == kLeft ? menus - 1 : 1)) % menus;
+        menu_.item = 0;
+        MoveItem(0);
+        break;
+    case kUp:
+    case kDown:
+        MoveItem(key == kUp ? -1 : 1);
+        break;
+    case ' ': {
+        std::pair<int, int> here{menu_.menu, menu_.item};
+        auto it = std::find(menu_.marked.begin(), menu_.marked.end(), here);
+        if (it == menu_.marked.end())
+            menu_.marked.push_back(here);
+        else
+            menu_.marked.erase(it);
+        break;
+    }
+    case kEnter:
+        MenuPick();
+        break;
+    default:
+        if (key & kAltBit) {
+            menu_ = MenuState{};
+            Shortcut(static_cast<char>(key & 0xFF));
+        }
+        break;
+    }
+}
+
+void Ui::MenuPick()
+{
+    MenuState m = std::exchange(menu_, MenuState{});
+    std::pair<int, int> here{m.menu, m.item};
+    std::string label;
+    for (const auto& w : view_.windows)
+        if (w.title == m.window)
+            label = w.menus.at(m.menu).items.at(m.item).label;
+    if (m.marked.empty()) {
+        if (!desk_.PickMenu(m.window, m.menu, m.item))
+            Fail("\"" + label + "\" cannot be picked now");
+        return;
+    }
+    if (std::find(m.marked.begin(), m.marked.end(), here) == m.marked.end())
+        m.marked.push_back(here);
+    if (!desk_.PickMenus(m.window, m.marked))
+        Fail("those items cannot be picked together now");
+}
+
+bool Ui::Shortcut(char c)
+{
+    const host::WindowView* a = Active();
+    if (a && a->hasMenus)
+        for (std::size_t m = 0; m < a->menus.size(); ++m)
+            for (std::size_t i = 0; i < a->menus[m].items.size(); ++i) {
+                const host::MenuItemView& item = a->menus[m].items[i];
+                if (item.key.size() == 1 && std::tolower(static_cast<unsigned char>(item.key[0])) ==
+                                                std::tolower(static_cast<unsigned char>(c))) {
+                    if (a->menus[m].enabled && item.enabled &&
+                        desk_.PickMenu(a->title, static_cast<int>(m), static_cast<int>(i)))
+                        return true;
+                    Fail("\"" + item.label + "\" cannot be picked now");
+                    return false;
+                }
+            }
+    Fail(std::string("no menu item has the shortcut Alt+") + static_cast<char>(std::toupper(c)));
+    return false;
+}
+
+void Ui::Focus(int step)
+{
+    const host::WindowView* a = Active();
+    if (!a)
+        return;
+    if (!a->gadgets.empty()) {
+        const host::GadgetView& g = a->gadgets[gadgetFocus_];
+        if (g.kind == "integer" && !numberEdit_.empty())
+            TypeNumber(g.text, numberEdit_, nullptr);
+        numberEdit_.clear();
+        std::size_t n = a->gadgets.size();
+        gadgetFocus_ = (gadgetFocus_ + (step < 0 ? n - 1 : 1)) % n;
+    } else if (!a->panes.empty()) {
+        std::size_t n = a->panes.size();
+        paneFocus_ = (paneFocus_ + (step < 0 ? n - 1 : 1)) % n;
+    }
+}
+
+void Ui::GadgetKey(int key)
+{
+    const host::WindowView* a = Active();
+    const host::GadgetView& g = a->gadgets[gadgetFocus_];
+    std::string why;
+    bool ok = true;
+    if (g.kind == "integer") {
+        if (key >= '0' && key <= '9') {
+            if (g.maxChars <= 0 || static_cast<int32>(numberEdit_.size()) < g.maxChars)
+                numberEdit_ += static_cast<char>(key);
+        } else if (key == kBackspace) {
+            if (!numberEdit_.empty())
+                numberEdit_.pop_back();
+        } else if (key == kEnter && !numberEdit_.empty()) {
+            ok = TypeNumber(g.text, numberEdit_, &why);
+            numberEdit_.clear();
+        }
+    } else if (g.kind == "chooser") {
+        int n = static_cast<int>(g.choices.size());
+        if ((key == kLeft || key == kRight || key == ' ' || key == kEnter) && n > 0)
+            ok = Choose(g.text, (g.choice + (key == kLeft ? n - 1 : 1)) % n, &why);
+    } else if (key == ' ' || key == kEnter) {
+        ok = UseGadget(g.text, &why);
+    }
+    if (!ok)
+        Fail(why);
+}
+
+void Ui::ScrollKey(int key)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w) {
+        Fail("no pane to scroll");
+        return;
+    }
+    const host::PaneView& p = w->panes[paneFocus_];
+    uint32 page = p.visible ? p.visible : 1;
+    if (key == kEnd)
+        Scroll(paneFocus_, std::nullopt, nullptr);
+    else if (key == kHome)
+        Scroll(paneFocus_, 0u, nullptr);
+    else if (key == kPageUp)
+        Scroll(paneFocus_, p.top > page ? p.top - page : 0, nullptr);
+    else
+        Scroll(paneFocus_, p.top + page, nullptr);
+}
+
+void Ui::Click(const Frame& frame, int x, int y)
+{
+    for (auto it = frame.spots.rbegin(); it != frame.spots.rend(); ++it)
+        if (x >= it->x && x < it->x + it->w && y >= it->y && y < it->y + it->h) {
+            it->act();
+            return;
+        }
+    if (menu_.open)
+        menu_ = MenuState{};
+}
+
+// ---- Named actions ---------------------------------------------------------
+
+static bool Why(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+    return false;
+}
+
+bool Ui::PickMenu(const std::string& menuTitle, const std::string& itemLabel, std::string* why)
+{
+    const host::WindowView* a = Active();
+    const host::WindowView* w = a && a->hasMenus ? a : nullptr;
+    for (const auto& v : view_.windows)
+        if (!w && v.hasMenus)
+            w = &v;
+    if (!w)
+        return Why(why, "no window with menus is open");
+    for (std::size_t m = 0; m < w->menus.size(); ++m) {
+        if (Shown(w->menus[m].title) != Shown(menuTitle))
+            continue;
+        for (std::size_t i = 0; i < w->menus[m].items.size(); ++i)
+            if (!w->menus[m].items[i].bar && Shown(w->menus[m].items[i].label) == Shown(itemLabel)) {
+                if (desk_.PickMenu(w->title, static_cast<int>(m), static_cast<int>(i)))
+                    return true;
+                return Why(why, "\"" + itemLabel + "\" cannot be picked now");
+            }
+        return Why(why, "the menu \"" + menuTitle + "\" has no item \"" + itemLabel + "\"");
+    }
+    return Why(why, "no menu \"" + menuTitle + "\"");
+}
+
+bool Ui::CloseGadget(std::string* why)
+{
+    std::string t = ActiveTitle();
+    if (!t.empty() && desk_.ClickCloseGadget(t))
+        return true;
+    return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no close gadget to click now");
+}
+
+bool Ui::IconifyGadget(std::string* why)
+{
+    std::string t = ActiveTitle();
+    if (!t.empty() && desk_.ClickIconifyGadget(t))
+        return true;
+    return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no iconify gadget to click now");
+}
+
+bool Ui::OpenAppIcon(const std::string& title, std::string* why)
+{
+    return desk_.OpenAppIcon(title) || Why(why, "no app icon \"" + title + "\"");
+}
+
+bool Ui::PickTools(const std::string& text, std::string* why)
+{
+    return desk_.PickToolsItem(text) || Why(why, "no Tools-menu item \"" + text + "\"");
+}
+
+bool Ui::AnswerRequester(int displayIndex, std::string* why)
+{
+    if (!view_.requester)
+        return Why(why, "no requester is up");
+    int n = static_cast<int>(view_.requester->buttons.size());
+    if (displayIndex < 0 || displayIndex >= std::max(n, 1))
+        return Why(why, "the requester has no such button");
+    return desk_.AnswerRequester(AnswerOf(displayIndex, n)) || Why(why, "the requester went away");
+}
+
+bool Ui::UseGadget(const std::string& text, std::string* why)
+{
+    std::string t = ActiveTitle();
+    return desk_.ClickGadget(t, text) || Why(why, "\"" + Shown(text) + "\" cannot be used now");
+}
+
+bool Ui::TypeNumber(const std::string& label, const std::string& digits, std::string* why)
+{
+    std::string t = ActiveTitle();
+    return desk_.TypeNumber(t, label, digits) || Why(why, "cannot type into \"" + Shown(label) + "\"");
+}
+
+bool Ui::Choose(const std::string& label, int choice, std::string* why)
+{
+    std::string t = ActiveTitle();
+    return desk_.Choose(t, label, choice) || Why(why, "cannot choose in \"" + Shown(label) + "\"");
+}
+
+bool Ui::AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why)
+{
+    return desk_.AnswerFontRequester(std::move(font)) || Why(why, "no font requester is up");
+}
+
+bool Ui::Scroll(std::size_t pane, std::optional<uint32> top, std::string* why)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w || pane >= w->panes.size())
+        return Why(why, "no such pane");
+    bool ok = top ? desk_.ScrollPane(w->title, pane, *top) : desk_.ScrollPaneToEnd(w->title, pane);
+    return ok || Why(why, "the pane cannot be scrolled now");
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+Frame Ui::Render(int width, int height)
+{
+    Frame f{Canvas(width, height), {}};
+    Canvas& c = f.canvas;
+    if (width < kMinWidth || height < kMinHeight) {
+        c.Put(0, 0, "Terminal too small:");
+        c.Put(0, 1, "needs " + std::to_string(kMinWidth) + "x" + std::to_string(kMinHeight) + ", has " +
+                        std::to_string(width) + "x" + std::to_string(height));
+        c.Put(0, 2, "q quits");
+        return f;
+    }
+    // The screen's title bar; a click opens the menus, as the right button would.
+    c.Fill(0, 0, width, 1, ' ', kReverse);
+    c.Put(1, 0, view_.titleBar, kReverse);
+    f.spots.push_back({0, 0, width, 1, [this] { OpenMenus(); }});
+
+    // Windows, the backmost first. One with panes fills the area; the others
+    // sit over it at the size of what they show.
+    int areaTop = 1, areaHeight = height - 5;
+    for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
+        if (!it->panes.empty()) {
+            // As tall as its panes' rows in view (the desktop's window size), at most the area.
+            int h = 2 + static_cast<int>(it->panes.size()) - 1;
+            for (const auto& p : it->panes)
+                h += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
+            DrawWindow(f, *it, 0, areaTop, width, std::min(h, areaHeight));
+        } else {
+            std::vector<std::vector<int>> of;
+            std::vector<std::string> lines = GadgetLines(*it, &of);
+            int w = static_cast<int>(Shown(it->title).size()) + 12;
+            for (const auto& l : lines)
+                w = std::max(w, static_cast<int>(l.size()) + 4);
+            w = std::min(w, width);
+            int h = std::min(static_cast<int>(lines.size()) + 2, areaHeight);
+            DrawWindow(f, *it, (width - w) / 2, areaTop + (areaHeight - h) / 2, w, h);
+        }
+    }
+    if (view_.requester)
+        DrawRequester(f);
+    if (view_.fontRequester)
+        DrawFontRequester(f);
+
+    // Workbench: the app icons and the Tools menu.
+    int y = height - 4;
+    int x = 0;
+    c.Put(x, y, "Workbench ", kBold);
+    x += 10;
+    c.Put(x, y, "app icons:");
+    x += 11;
+    if (view_.icons.empty()) {
+        c.Put(x, y, "none");
+        x += 5;
+    }
+    for (const auto& icon : view_.icons) {
+        std::string s = "[" + icon.title + "]";
+        c.Put(x, y, s, kReverse);
+        f.spots.push_back({x, y, static_cast<int>(s.size()), 1,
+                           [this, t = icon.title] { OpenAppIcon(t, nullptr); }});
+        x += static_cast<int>(s.size()) + 1;
+    }
+    x += 2;
+    c.Put(x, y, "Tools menu:");
+    x += 12;
+    if (view_.tools.empty())
+        c.Put(x, y, "empty");
+    for (const auto& item : view_.tools) {
+        c.Put(x, y, item, kUnderline);
+        f.spots.push_back({x, y, static_cast<int>(item.size()), 1,
+                           [this, item] { PickTools(item, nullptr); }});
+        x += static_cast<int>(item.size()) + 2;
+    }
+
+    // Messages, or the line being typed.
+    {
+        std::lock_guard<std::mutex> g(msgMutex_);
+        std::size_t n = messages_.size();
+        if (n >= 2)
+            c.Put(0, height - 3, messages_[n - 2], kDim);
+        if (n >= 1)
+            c.Put(0, height - 2, messages_[n - 1]);
+    }
+    if (prompt_ != Prompt::None) {
+        std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
+                                                     : std::string("REXX script to run: ");
+        c.Fill(0, height - 2, width, 1);
+        c.Put(0, height - 2, label + promptText_ + "_", kBold);
+    }
+
+    std::string hints;
+    if (prompt_ != Prompt::None)
+        hints = "Enter send  Esc cancel  Backspace erase";
+    else if (menu_.open)
+        hints = "Left/Right menus  Up/Down items  Enter pick  Space mark more  Esc close";
+    else if (view_.fontRequester)
+        hints = "Up/Down choose a font  Enter take it  Esc cancel";
+    else if (view_.requester)
+        hints = "Enter answer  Left/Right choose a button  Esc the last button";
+    else
+        hints = "F10 menus  Alt+key  Tab focus  PgUp/PgDn/End scroll  c close  i iconify  o icon  t Tools  "
+                ": ARexx  x REXX  q quit";
+    c.Fill(0, height - 1, width, 1, ' ', kReverse);
+    c.Put(0, height - 1, hints, kReverse);
+
+    if (menu_.open)
+        DrawMenus(f);
+    return f;
+}
+
+void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
+{
+    Canvas& c = f.canvas;
+    uint8 attr = w.active ? kBold : kNormal;
+    c.Box(x, y, width, height, attr, w.active ? '=' : '-');
+    c.Put(x + 1, y, "[x]", attr);
+    f.spots.push_back({x + 1, y, 3, 1, [this, t = w.title] {
+                           if (!desk_.ClickCloseGadget(t))
+                               Fail("\"" + t + "\" has no close gadget to click now");
+                       }});
+    std::string title = " " + w.title + (w.busy ? " (busy)" : "") + " ";
+    c.Put(x + 5, y, title, attr);
+    if (!w.panes.empty()) {
+        c.Put(x + width - 4, y, "[_]", attr);
+        f.spots.push_back({x + width - 4, y, 3, 1, [this, t = w.title] {
+                               if (!desk_.ClickIconifyGadget(t))
+                                   Fail("\"" + t + "\" cannot be iconified now");
+                           }});
+        DrawPanes(f, w, x + 1, y + 1, width - 2, height - 2);
+    } else {
+        DrawGadgets(f, w, x + 1, y + 1, width - 2);
+    }
+}
+
+void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
+{
+    Canvas& c = f.canvas;
+    int n = static_cast<int>(w.panes.size());
+    // Each pane its rows in view, or an even share when they do not all fit.
+    int want = n - 1;
+    for (const auto& p : w.panes)
+        want += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
+    int each = (height - (n - 1)) / n;
+    int top = y;
+    for (int i = 0; i < n; ++i) {
+        const host::PaneView& p = w.panes[i];
+        if (i > 0)
+            top += 1;
+        int rowsHere = want <= height ? static_cast<int>(std::max<uint32>(p.visible, 3))
+                                      : (i == n - 1 ? height - (top - y) : each) - 1;
+        if (i > 0)
+            c.Fill(x, top - 1, width, 1, '-');
+        bool focused = static_cast<std::size_t>(i) == paneFocus_;
+        // Which of the rows in view fit: the last ones while the view follows the end.
+        int have = static_cast<int>(p.rows.size());
+        int shown = std::max(0, std::min(have, rowsHere));
+        bool atEnd = p.top + p.visible >= p.total;
+        int skip = atEnd ? have - shown : 0;
+        std::string where = p.total == 0 ? std::string("empty")
+                                         : "lines " + std::to_string(p.top + skip + (shown ? 1 : 0)) + "-" +
+                                               std::to_string(p.top + skip + shown) + " of " + std::to_string(p.total);
+        std::string head = std::string(focused ? "> " : "  ") + (p.titlesShown ? p.columnTitle : std::string());
+        c.Put(x, top, head, p.titlesShown ? kUnderline : kNormal);
+        c.Put(x + width - static_cast<int>(where.size()) - 1, top, where, kDim);
+        f.spots.push_back({x, top, width, rowsHere + 1, [this, i] { paneFocus_ = i; }});
+        for (int r = 0; r < shown; ++r)
+            c.Put(x + 1, top + 1 + r, p.rows[skip + r].substr(0, width - 2));
+        top += rowsHere + 1;
+    }
+}
+
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+{
+    std::string text = Shown(g.text);
+    if (g.kind == "button")
+        return focused ? "[>" + text + "<]" : "[ " + text + " ]";
+    if (g.kind == "checkbox")
+        return std::string(g.selected ? "[x] " : "[ ] ") + text;
+    if (g.kind == "integer") {
+        std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
+        return Pad(text, 18) + "[ " + Pad(value, 6) + "]";
+    }
+    if (g.kind == "chooser") {
+        std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
+        return Pad(text, 18) + "< " + choice + " >";
+    }
+    if (g.kind == "getfont")
+        return Pad(text, 18) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
+    return text;
+}
+
+std::vector<std::string> Ui::GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* of) const
+{
+    std::vector<std::string> lines;
+    of->clear();
+    bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
+    std::string group = "\x01";
+    for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
+        const host::GadgetView& g = w.gadgets[i];
+        bool focused = focusHere && i == gadgetFocus_;
+        if (g.group != group) {
+            group = g.group;
+            if (!group.empty()) {
+                lines.push_back(Shown(group));
+                of->push_back({});
+            }
+        }
+        std::string indent = group.empty() ? " " : "   ";
+        // Buttons side by side, as they are laid out.
+        if (g.kind == "button" && i > 0 && w.gadgets[i - 1].kind == "button" && w.gadgets[i - 1].group == g.group) {
+            lines.back() += "  " + GadgetText(g, focused);
+            of->back().push_back(static_cast<int>(i));
+            if (focused)
+                lines.back()[0] = '>';
+            continue;
+        }
+        lines.push_back((focused ? ">" : " ") + indent.substr(1) + GadgetText(g, focused));
+        of->push_back({static_cast<int>(i)});
+    }
+    return lines;
+}
+
+void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width)
+{
+    std::vector<std::vector<int>> of;
+    std::vector<std::string> lines = GadgetLines(w, &of);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        f.canvas.Put(x + 1, y + static_cast<int>(l), lines[l].substr(0, width - 2));
+        for (int gi : of[l]) {
+            const host::GadgetView g = w.gadgets[gi];
+            // Where this gadget's text lies on the line.
+            std::string piece = GadgetText(g, false);
+            std::size_t at = lines[l].find(Shown(g.text));
+            int gx = x + 1 + static_cast<int>(at == std::string::npos ? 0 : at);
+            int gw = of[l].size() > 1 ? static_cast<int>(piece.size()) : width - 2;
+            if (of[l].size() == 1)
+                gx = x + 1;
+            f.spots.push_back({gx, y + static_cast<int>(l), gw, 1, [this, gi, g, t = w.title] {
+                                   Ui* self = this;
+                                   self->gadgetFocus_ = gi;
+                                   self->gadgetWindow_ = t;
+                                   std::string why;
+                                   bool ok = true;
+                                   if (g.kind == "chooser" && !g.choices.empty())
+                                       ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+                                   else if (g.kind != "integer")
+                                       ok = self->UseGadget(g.text, &why);
+                                   if (!ok)
+                                       self->Fail(why);
+                               }});
+        }
+    }
+}
+
+void Ui::DrawMenus(Frame& f)
+{
+    const host::WindowView* win = nullptr;
+    for (const auto& w : view_.windows)
+        if (w.title == menu_.window)
+            win = &w;
+    if (!win)
+        return;
+    Canvas& c = f.canvas;
+    c.Fill(0, 0, c.width(), 1, ' ', kReverse);
+    int x = 1, openX = 1;
+    for (std::size_t m = 0; m < win->menus.size(); ++m) {
+        const host::MenuView& mv = win->menus[m];
+        std::string t = " " + (mv.enabled ? mv.title : "(" + mv.title + ")") + " ";
+        bool current = static_cast<int>(m) == menu_.menu;
+        if (current)
+            openX = x;
+        c.Put(x, 0, t, current ? kNormal : kReverse);
+        f.spots.push_back({x, 0, static_cast<int>(t.size()), 1, [this, m] {
+                               Ui* self = this;
+                               self->menu_.menu = static_cast<int>(m);
+                               self->menu_.item = 0;
+                               self->MoveItem(0);
+                           }});
+        x += static_cast<int>(t.size()) + 1;
+    }
+    const host::MenuView& mv = win->menus.at(menu_.menu);
+    std::vector<std::string> lines;
+    std::size_t labelWidth = 0;
+    for (const auto& item : mv.items)
+        labelWidth = std::max(labelWidth, item.label.size() + 2);
+    for (std::size_t i = 0; i < mv.items.size(); ++i) {
+        const host::MenuItemView& item = mv.items[i];
+        if (item.bar) {
+            lines.push_back(std::string(labelWidth + 13, '-'));
+            continue;
+        }
+        bool marked = std::find(menu_.marked.begin(), menu_.marked.end(),
+                                std::pair<int, int>{menu_.menu, static_cast<int>(i)}) != menu_.marked.end();
+        std::string s = static_cast<int>(i) == menu_.item ? ">" : " ";
+        s += marked ? "+" : " ";
+        s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
+        bool usable = item.enabled && mv.enabled;
+        s += Pad(usable ? item.label : "(" + item.label + ")", labelWidth);
+        s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
+        lines.push_back(s);
+    }
+    int w = static_cast<int>(labelWidth) + 15, h = static_cast<int>(lines.size()) + 2;
+    int bx = std::min(openX, c.width() - w);
+    c.Box(bx, 1, w, h);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bool current = static_cast<int>(i) == menu_.item;
+        c.Put(bx + 1, 2 + static_cast<int>(i), lines[i], current ? kReverse : kNormal);
+        if (!mv.items[i].bar)
+            f.spots.push_back({bx + 1, 2 + static_cast<int>(i), w - 2, 1, [this, i] {
+                                   Ui* self = this;
+                                   self->menu_.item = static_cast<int>(i);
+                                   self->MenuPick();
+                               }});
+    }
+}
+
+void Ui::DrawRequester(Frame& f)
+{
+    const host::RequesterView& r = *view_.requester;
+    Canvas& c = f.canvas;
+    std::vector<std::pair<std::string, bool>> lines; // text, centred
+    bool centre = false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t nl = r.body.find('\n', start);
+        std::string line = r.body.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        for (std::size_t e; (e = line.find("\033c")) != std::string::npos;) {
+            line.erase(e, 2);
+            centre = true;
+        }
+        lines.push_back({line, centre});
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    std::string buttons;
+    std::vector<std::pair<int, int>> at; // x offset and width of each button
+    for (std::size_t i = 0; i < r.buttons.size(); ++i) {
+        bool chosen = static_cast<int>(i) == requesterChoice_;
+        std::string b = chosen ? "[>" + Shown(r.buttons[i]) + "<]" : "[ " + Shown(r.buttons[i]) + " ]";
+        if (!buttons.empty())
+            buttons += "   ";
+        at.push_back({static_cast<int>(buttons.size()), static_cast<int>(b.size())});
+        buttons += b;
+    }
+    int w = static_cast<int>(std::max(buttons.size(), r.title.size() + 8));
+    for (const auto& l : lines)
+        w = std::max(w, static_cast<int>(l.first.size()));
+    w = std::min(w + 4, c.width());
+    int h = std::min(static_cast<int>(lines.size()) + 4, c.height() - 5);
+    int x = (c.width() - w) / 2, y = 1 + (c.height() - 5 - h) / 2;
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " " + r.title + " ", kBold);
+    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < h - 4; ++i) {
+        const auto& [text, centred] = lines[i];
+        int lx = centred ? x + (w - static_cast<int>(text.size())) / 2 : x + 2;
+        c.Put(std::max(lx, x + 1), y + 1 + static_cast<int>(i), text.substr(0, w - 2));
+    }
+    int bx = x + (w - static_cast<int>(buttons.size())) / 2, by = y + h - 2;
+    c.Put(bx, by, buttons, kBold);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        f.spots.push_back({bx + at[i].first, by, at[i].second, 1,
+                           [this, i] { AnswerRequester(static_cast<int>(i), nullptr); }});
+}
+
+void Ui::DrawFontRequester(Frame& f)
+{
+    const host::FontRequestView& r = *view_.fontRequester;
+    Canvas& c = f.canvas;
+    const auto& fonts = Fonts();
+    int w = 40, h = static_cast<int>(fonts.size()) + 6;
+    int x = (c.width() - w) / 2, y = 1 + std::max(0, (c.height() - 5 - h) / 2);
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
+    c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        bool chosen = static_cast<int>(i) == fontChoice_;
+        c.Put(x + 2, y + 2 + static_cast<int>(i),
+              std::string(chosen ? "> " : "  ") + fonts[i].first + " " + std::to_string(fonts[i].second),
+              chosen ? kReverse : kNormal);
+        f.spots.push_back({x + 1, y + 2 + static_cast<int>(i), w - 2, 1, [this, i] {
+                               AnswerFont(Fonts()[i], nullptr);
+                           }});
+    }
+    int by = y + h - 2;
+    c.Put(x + 2, by, "[ OK ]   [ Cancel ]", kBold);
+    f.spots.push_back({x + 2, by, 6, 1, [this] { AnswerFont(Fonts()[fontChoice_], nullptr); }});
+    f.spots.push_back({x + 11, by, 10, 1, [this] { AnswerFont(std::nullopt, nullptr); }});
+}
+
+} // namespace qd

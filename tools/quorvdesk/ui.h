@@ -1,0 +1,163 @@
+#ifndef QUORVDESK_UI_H
+#define QUORVDESK_UI_H
+/*
+ * The front end's view of the desktop and the person's keys and clicks. It
+ * draws what host::Desktop shows (never anything of the library's own) and
+ * turns input into the desktop's input calls. The terminal and the script
+ * player share it, so a script sees exactly what a person sees.
+ */
+#include "canvas.h"
+
+#include <desktop/Desktop.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qd {
+
+/* Keys, whatever delivered them: printable characters as themselves. */
+enum Key : int {
+    kUp = 0x2000,
+    kDown,
+    kLeft,
+    kRight,
+    kEnter,
+    kEsc,
+    kTab,
+    kBackTab,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+    kF10,
+    kBackspace,
+    kCtrlC,
+};
+constexpr int kAltBit = 0x1000; // Alt + a character
+constexpr int Alt(int c) { return kAltBit | c; }
+/* A key by name ("esc", "f10", "alt-p", "a", "space", ...), or -1. */
+int KeyByName(const std::string& name);
+
+constexpr const char* kMainWindow = "Quorvia client";
+constexpr const char* kRexxPort = "QUORV.1";
+constexpr uint16 kRawEsc = 0x45;
+
+/* What the desktop shows at one moment. */
+struct DeskView {
+    std::string titleBar;
+    std::vector<host::WindowView> windows; // frontmost first
+    std::vector<host::AppIconView> icons;
+    std::vector<std::string> tools;
+    std::optional<host::RequesterView> requester;
+    std::optional<host::FontRequestView> fontRequester;
+};
+DeskView ReadDesk(host::Desktop& desk);
+
+struct Hotspot {
+    int x, y, w, h;
+    std::function<void()> act;
+};
+
+struct Frame {
+    Canvas canvas;
+    std::vector<Hotspot> spots; // later ones lie on top
+};
+
+/* A label as shown: the underscores that mark keyboard shortcuts dropped. */
+std::string Shown(std::string_view label);
+
+class Ui {
+public:
+    struct Hooks {
+        std::function<void(const std::string& word)> arexx;   // send a command to the port, answer later
+        std::function<void(const std::string& file)> rexxFile; // run a REXX script
+        std::function<void()> quit;
+    };
+    Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
+
+    /* Reads the desktop again; the UI's own state follows what went away. */
+    void Refresh();
+    const DeskView& view() const { return view_; }
+    /* Draws it all; the hot spots act on this Ui. */
+    Frame Render(int width, int height);
+
+    void Key(int key);
+    void Click(const Frame& frame, int x, int y);
+
+    /* A line for the message area (from any thread). */
+    void Message(std::string line);
+    /* Lines posted since the last call (for the script player's output). */
+    std::vector<std::string> TakeNewMessages();
+
+    /* Named actions, for scripts and hot spots; each says why when it fails. */
+    bool PickMenu(const std::string& menuTitle, const std::string& itemLabel, std::string* why);
+    bool CloseGadget(std::string* why);
+    bool IconifyGadget(std::string* why);
+    bool OpenAppIcon(const std::string& title, std::string* why);
+    bool PickTools(const std::string& text, std::string* why);
+    bool AnswerRequester(int displayIndex, std::string* why);
+    bool UseGadget(const std::string& text, std::string* why);
+    bool TypeNumber(const std::string& label, const std::string& digits, std::string* why);
+    bool Choose(const std::string& label, int choice, std::string* why);
+    bool AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why);
+    bool Scroll(std::size_t pane, std::optional<uint32> top, std::string* why); // nullopt: to the end
+
+    /* The fonts the font requester offers. */
+    static const std::vector<std::pair<std::string, int>>& Fonts();
+
+private:
+    const host::WindowView* Active() const;
+    const host::WindowView* PaneWindow() const;
+    std::string ActiveTitle() const;
+    void OpenMenus();
+    void MenuKey(int key);
+    void MenuPick();
+    void MoveItem(int step);
+    void PromptKey(int key);
+    void GadgetKey(int key);
+    void ScrollKey(int key);
+    void Focus(int step);
+    bool Shortcut(char c);
+    void Fail(const std::string& why) { Message(why); }
+
+    void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
+    void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
+    void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width);
+    std::vector<std::string> GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* gadgetsOfLine) const;
+    void DrawMenus(Frame& f);
+    void DrawRequester(Frame& f);
+    void DrawFontRequester(Frame& f);
+    std::string GadgetText(const host::GadgetView& g, bool focused) const;
+
+    host::Desktop& desk_;
+    Hooks hooks_;
+    std::string rexxFile_;
+    DeskView view_;
+
+    struct MenuState {
+        bool open = false;
+        std::string window;
+        int menu = 0, item = 0;
+        std::vector<std::pair<int, int>> marked;
+    } menu_;
+    std::size_t paneFocus_ = 0;
+    std::size_t gadgetFocus_ = 0;
+    std::string gadgetWindow_;
+    std::string numberEdit_; // digits typed into the focused number field, not yet entered
+    int requesterChoice_ = 0;
+    int fontChoice_ = 0;
+    enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
+    std::string promptText_;
+
+    mutable std::mutex msgMutex_;
+    std::deque<std::string> messages_;
+    std::vector<std::string> fresh_;
+};
+
+} // namespace qd
+
+#endif
