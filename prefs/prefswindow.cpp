@@ -50,11 +50,29 @@ static struct Object* group(CONST_STRPTR title, uint32 orientation)
                                  TAG_END);
 }
 
-/* Adds children to a layout: each child with its attributes, as one tag list. */
+/* Drops a gadget that nothing will own, and its place in prefsGadgets. */
+static void dropLoose(struct Object* object)
+{
+    if (object == NULL)
+        return;
+    for (int i = 0; i < GID_COUNT; i++)
+        if (G(i) == object)
+            G(i) = NULL;
+    IIntuition->DisposeObject(object);
+}
+
+/* Adds children to a layout: each child with its attributes, as one tag list.
+ * Without the layout, the children and their labels are disposed of instead. */
 template <class... A> static void add(struct Object* layout, A... tags)
 {
-    if (layout != NULL)
+    if (layout != NULL) {
         IIntuition->SetAttrs(layout, tags..., TAG_END);
+        return;
+    }
+    std::uintptr_t words[] = {qv_tags::Word(tags)...};
+    for (std::size_t i = 0; i + 1 < sizeof words / sizeof words[0]; i += 2)
+        if (words[i] == LAYOUT_AddChild || words[i] == CHILD_Label)
+            dropLoose(reinterpret_cast<struct Object*>(words[i + 1]));
 }
 
 /****** quorvgui.library/OpenPrefsWindow ***************************************
@@ -118,6 +136,8 @@ void OpenPrefsWindow(CONST_STRPTR screenTitle)
     struct Object* root = IIntuition->NewObject(ILayout->GetClass(), NULL, LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
                                                 LAYOUT_SpaceOuter, TRUE, LAYOUT_SpaceInner, TRUE, TAG_END);
     add(root, LAYOUT_AddChild, top, LAYOUT_AddChild, window, LAYOUT_AddChild, buttons, CHILD_WeightedHeight, 0);
+    if (root == NULL)
+        return; // add() has disposed of the pieces; the window stays closed
 
     gui.prefsWinObj = IIntuition->NewObject(IWindowClass->GetClass(), NULL,
                                             WA_Title, "GUI Preferences",
@@ -135,14 +155,7 @@ void OpenPrefsWindow(CONST_STRPTR screenTitle)
                                             WINDOW_Layout, root,
                                             TAG_END);
     if (gui.prefsWinObj == NULL) {
-        // The root holds everything made above; without it, the pieces.
-        if (root != NULL) {
-            IIntuition->DisposeObject(root);
-        } else {
-            struct Object* loose[] = {top, window, buttons};
-            for (struct Object* o : loose)
-                IIntuition->DisposeObject(o);
-        }
+        IIntuition->DisposeObject(root); // and with it everything made above
         for (int i = 0; i < GID_COUNT; i++)
             G(i) = NULL;
         return;
