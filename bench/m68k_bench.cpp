@@ -30,7 +30,7 @@ struct Rig {
     double Run(const std::string& args)
     {
         auto t0 = std::chrono::steady_clock::now();
-        auto task = machine.Start("68K loop", {.file = std::filesystem::path(QV_M68K_DIR) / "loop.68k", .args = args});
+        auto task = machine.Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", args, {}, {}});
         const emul::Exit68K& e = task->Wait();
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (e.faulted || e.code != 0)

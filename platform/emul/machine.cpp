@@ -486,6 +486,19 @@ bool Task68K::State::SetUpEngine(Fault* f)
          uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0) == UC_ERR_OK &&
          uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&OnException), this, 1, 0) == UC_ERR_OK &&
          HookStubs(m.exec);
+    // And every other library there is now, however the program comes by its
+    // base (one gone meanwhile is passed over); those made later are watched
+    // from the OpenLibrary that gets them.
+    std::vector<struct Library*> libs;
+    {
+        host::Forbidden g(sys.priv().forbid);
+        for (const auto& [lib, rec] : sys.priv().libs)
+            if (!rec.stubs.empty())
+                libs.push_back(lib);
+    }
+    for (struct Library* lib : libs)
+        if (ok && lib != m.exec)
+            HookStubs(lib);
     if (!ok)
         *f = {"the 68K engine cannot be set up", 0};
     return ok;

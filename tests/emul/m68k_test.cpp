@@ -155,8 +155,7 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
     nativeMask = native->Open(GUI_CPU_PPC);
     ASSERT_NE(nativeMask, 0u);
     // Another 68K program calls the library all along, on an engine of its own.
-    auto busy = machine->Start("68K loop", {.file = std::filesystem::path(QV_M68K_DIR) / "loop.68k",
-                                            .args = "handlemsgs 200000"});
+    auto busy = machine->Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", "handlemsgs 200000", {}, {}});
     const uint32 execBase = emul::Addr68K(machine->execBase());
     struct Case {
         const char* mode;
