@@ -345,7 +345,8 @@ TEST_F(PrefsWindowTest, ColumnTitlesAndFontChangeBothPanesAtOnce)
     OpenPrefs();
     PickFont(std::pair{"courier.font", 11});
     Press("_Use");
-    for (const auto& p : MainWindow()->panes) {
+    auto after = MainWindow();
+    for (const auto& p : after->panes) {
         EXPECT_EQ(p.fontName, "courier.font");
         EXPECT_EQ(p.fontSize, 11);
     }
