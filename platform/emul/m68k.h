@@ -80,9 +80,14 @@ private:
 
 class Task68K {
 public:
-    /* Waits for the program to end, closes the libraries it left open, gives
-     * back what it was loaded with and ends the task. */
+    /* Stops the program if it still runs (Break), closes the libraries it left
+     * open, gives back what it was loaded with and ends the task. */
     ~Task68K();
+
+    /* Stops the program at its next library call, or at once where the engine
+     * allows; one waiting in a call is woken with what it waits for. It ends
+     * faulted, "stopped by the host". */
+    void Break();
 
     /* How the program ended, once it has; waits for that (bounded, as a
      * deadlock guard: a program still running then aborts the process). */

@@ -27,6 +27,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,8 @@ struct Task68K::State {
     Fault memFault;
 
     // Shared with the host side.
+    std::atomic<bool> breakRequested{false};
+    uc_engine* running = nullptr; // the engine while it runs, under mu
     mutable std::mutex mu;
     std::condition_variable cv;
     bool done = false;
@@ -206,6 +209,10 @@ thread_local Task68K::State* current = nullptr;
 void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
     auto* s = static_cast<Task68K::State*>(user);
+    if (s->breakRequested.load(std::memory_order_relaxed)) {
+        s->Stop({"stopped by the host", static_cast<uint32>(address)});
+        return;
+    }
     s->ApplyCodeChanges();
     uint32 regs[REG68K_COUNT];
     void* ptrs[REG68K_COUNT];
@@ -220,7 +227,9 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         s->Stop(std::move(f));
         return;
     case Dispatched::Called:
-        if (!s->stopped) // unless the entry itself refused the call
+        if (s->breakRequested.load(std::memory_order_relaxed))
+            s->Stop({"stopped by the host", static_cast<uint32>(address)});
+        else if (!s->stopped) // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
         return;
     }
@@ -512,9 +521,17 @@ void Task68K::State::Execute()
         e.faulted = true;
         e.fault = f;
     } else {
+        {
+            std::lock_guard<std::mutex> g(mu);
+            running = uc;
+        }
         current = this;
         uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
         current = nullptr;
+        {
+            std::lock_guard<std::mutex> g(mu);
+            running = nullptr;
+        }
         uint32 pc = 0, d0 = 0;
         uc_reg_read(uc, UC_M68K_REG_PC, &pc);
         uc_reg_read(uc, UC_M68K_REG_D0, &d0);
@@ -629,6 +646,8 @@ Task68K::Task68K(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 Task68K::~Task68K()
 {
+    if (!Done())
+        Break();
     Wait();
     {
         std::lock_guard<std::mutex> g(s_->mu);
@@ -646,6 +665,30 @@ const Exit68K& Task68K::Wait()
         std::abort();
     }
     return s_->exit;
+}
+
+void Task68K::Break()
+{
+    s_->breakRequested = true;
+    host::HostTask* h = host::HostOf(task());
+    auto deadline = std::chrono::steady_clock::now() + kDeadlockGuard;
+    while (!Done() && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> g(s_->mu);
+            if (s_->running)
+                uc_emu_stop(s_->running);
+        }
+        // A program waiting in a library call gets what it waits for, and is
+        // stopped when the call returns.
+        uint32 waiting;
+        {
+            std::lock_guard<std::mutex> g(h->m);
+            waiting = h->pr_Task.tc_SigWait;
+        }
+        if (waiting)
+            s_->sys.IExec()->Signal(task(), waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool Task68K::Done() const

@@ -205,6 +205,24 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
     EXPECT_EQ(native->Close(), 0u);
 }
 
+TEST_F(M68KTest, TheHostStopsAProgramThatWaitsForever)
+{
+    auto c68k = Start("client.68k");
+    ASSERT_TRUE(Shows68K("step 2"));
+    c68k->Break();
+    const emul::Exit68K& e = c68k->Wait();
+    ASSERT_TRUE(e.faulted);
+    EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
+    uint32 stays = 1;
+    c68k->Run([&] {
+        uint32 regs[REG68K_COUNT] = {};
+        EXPECT_TRUE(emul::Call68K(*sys, sys->FindLibrary("quorvgui.library"), 6, regs));
+        stays = regs[REG68K_D0];
+    });
+    EXPECT_EQ(stays, 0u) << "the last client took the GUI down";
+    EXPECT_FALSE(MainWindow());
+}
+
 } // namespace
 
 #else
