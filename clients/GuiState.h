@@ -77,6 +77,7 @@ struct GuiState {
 
     /* Command mailbox */
     uint32 pendingFlags; /* for the guest, not yet fetched */
+    uint32 handoverFlags; /* posted for the guest that became the owner, for its next call */
     uint32 arexxResult;
 
     /* Console lists and panes */

@@ -197,6 +197,8 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     }
 
     if (me != gui.owner->task) {
+        // What waited for this client is not for whoever attaches next.
+        gui.pendingFlags = 0;
         FreeSlotSignals(gui.guest);
         removePane(gui.guest);
         gui.guest->task = NULL;
@@ -231,6 +233,11 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     IExec->Permit();
     gui.winSigMask = (1UL << guest->sigBits[0]) | (1UL << guest->sigBits[1]);
     gui.arexxSigMask = 1UL << guest->sigBits[2];
+    // Commands posted for the guest and not fetched are still its own: its
+    // next call, now as the owner, hands them over. It was signalled when they
+    // were posted, and its bits now are the ports'.
+    gui.handoverFlags = gui.pendingFlags;
+    gui.pendingFlags = 0;
     FreeSlotSignals(gui.owner);
     gui.owner->task = NULL;
     gui.owner = guest;

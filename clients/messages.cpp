@@ -176,6 +176,8 @@ uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals)
         ownShare = f.common | f.flagsPPC;
         otherShare = f.common | f.flags68K;
     }
+    ownShare |= gui.handoverFlags;
+    gui.handoverFlags = 0;
     if (otherShare != 0 && gui.guest != NULL) {
         if (gui.pendingFlags == 0)
             IExec->Signal(gui.guest->task, gui.guest->sigMask);

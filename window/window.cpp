@@ -167,6 +167,7 @@ static void clearGuiFields(void)
     gui.prefsWinObj = NULL;
     gui.prefsWindow = NULL;
     gui.pendingFlags = 0;
+    gui.handoverFlags = 0;
     gui.arexxResult = 0;
 }
 

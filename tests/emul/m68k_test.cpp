@@ -114,6 +114,7 @@ TEST_F(M68KTest, BothClientsAttachedGetTheirOwnCommandsAndTheSurvivorOwnsTheGui)
             EXPECT_FALSE(e.faulted) << e.report;
             EXPECT_EQ(e.code, 0);
             ASSERT_EQ(MainWindow()->panes.size(), 1u);
+            EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_QUIT)) << "the Quit posted for it follows it into ownership";
             ASSERT_TRUE(Pick(2, 2));
             EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_RESTART)) << "the native client owns the window";
             EXPECT_EQ(native->Close(), 0u);

@@ -201,6 +201,27 @@ TEST_F(CommandsTest, TwoBatchesForTheGuestRaiseOneSignalAndOneFetchGetsBoth)
     Detach();
 }
 
+TEST_F(CommandsTest, UnfetchedFlagsFollowTheGuestThatBecomesOwnerAndDieWithOneThatLeaves)
+{
+    Attach(true);
+    ASSERT_TRUE(Pick(1, 2));
+    EXPECT_EQ(Serve(), 0u);
+    EXPECT_EQ(owner->Close(), 1u) << "the guest takes over before it fetched";
+    std::swap(owner, guest);
+    std::swap(ownerMask, guestMask);
+    EXPECT_EQ(Serve(), static_cast<uint32>(CMD_RESTART)) << "woken by the post, served as the owner";
+
+    guest = cppc.get();
+    guestMask = guest->Open(GUI_CPU_PPC);
+    ASSERT_NE(guestMask, 0u);
+    ASSERT_TRUE(Pick(2, 2));
+    EXPECT_EQ(Serve(), 0u);
+    EXPECT_EQ(guest->Close(), 1u);
+    guestMask = guest->Open(GUI_CPU_PPC);
+    EXPECT_EQ(guest->HandleMsgs(guestMask), 0u) << "a new guest gets nothing meant for the one that left";
+    Detach();
+}
+
 TEST_F(CommandsTest, OwnerCallWithoutItsBitsHandlesNothing)
 {
     Attach(false);
