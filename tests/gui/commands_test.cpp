@@ -10,20 +10,8 @@ namespace {
 
 constexpr uint16 kEsc = 0x45;
 
-struct CommandsTest : GuiTest {
+struct CommandsTest : TwoClientsTest {
     using GuiTest::desk;
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        c68k = std::make_unique<ClientTask>(*sys, "68K client");
-        cppc = std::make_unique<ClientTask>(*sys, "PPC client");
-    }
-    void TearDown() override
-    {
-        c68k.reset();
-        cppc.reset();
-        GuiTest::TearDown();
-    }
     /* Builds the GUI with one client as owner and the other as guest. */
     void Attach(bool ppcOwns)
     {
@@ -76,7 +64,6 @@ struct CommandsTest : GuiTest {
     bool Pick(int menu, int item) { return desk().PickMenu("Quorvia client", menu, item); }
     bool Checked(int menu, int item) { return MainWindow()->menus.at(menu).items.at(item).checked; }
 
-    std::unique_ptr<ClientTask> c68k, cppc;
     ClientTask* owner = nullptr;
     ClientTask* guest = nullptr;
     uint32 ownerMask = 0, guestMask = 0;

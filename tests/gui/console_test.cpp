@@ -6,19 +6,7 @@ namespace {
 
 constexpr const char* kWin = "Quorvia client";
 
-struct ConsoleTest : GuiTest {
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        c68k = std::make_unique<ClientTask>(*sys, "68K client");
-        cppc = std::make_unique<ClientTask>(*sys, "PPC client");
-    }
-    void TearDown() override
-    {
-        c68k.reset();
-        cppc.reset();
-        GuiTest::TearDown();
-    }
+struct ConsoleTest : TwoClientsTest {
     host::PaneView Pane(size_t i) { return MainWindow().value().panes.at(i); }
     /* Every line of a pane, top to bottom, by scrolling through it. */
     std::vector<std::string> AllRows(size_t i)
@@ -45,7 +33,6 @@ struct ConsoleTest : GuiTest {
             return 0;
         });
     }
-    std::unique_ptr<ClientTask> c68k, cppc;
 };
 
 TEST_F(ConsoleTest, TheLineAfterTheLimitDropsTheOldest)

@@ -71,4 +71,22 @@ public:
                     uint32 flags, const std::string& font, uint16 fontSize = 8);
 };
 
+/* The two clients of the library, each on its own task. */
+class TwoClientsTest : public GuiTest {
+public:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        c68k = std::make_unique<ClientTask>(*sys, "68K client");
+        cppc = std::make_unique<ClientTask>(*sys, "PPC client");
+    }
+    void TearDown() override
+    {
+        c68k.reset();
+        cppc.reset();
+        GuiTest::TearDown();
+    }
+    std::unique_ptr<ClientTask> c68k, cppc;
+};
+
 #endif
