@@ -4,7 +4,8 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             libncurses-dev tmux libregina3-dev regina-rexx
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-plain test-asan tsan bench clean
+PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
+.PHONY: all deps build run test test-plain test-asan tsan test-ppc bench clean
 
 all: build
 
@@ -32,6 +33,13 @@ test: test-plain test-asan
 tsan: deps build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# The library and the host system built as 32-bit big-endian PowerPC code, tested under qemu-ppc.
+test-ppc:
+	@scripts/deps.sh $(PPC_PACKAGES)
+	cmake --preset ppc
+	cmake --build --preset ppc -j $(JOBS)
+	ctest --preset ppc
 
 bench: build
 	./build/default/bench/qvbench

@@ -25,7 +25,7 @@ TEST_F(MemoryTest, AllocVecComesFromTheSharedArenaBelowFourGiB)
         auto* p = static_cast<uint8*>(IExec->AllocVec(size, MEMF_ANY));
         ASSERT_NE(p, nullptr);
         auto addr = reinterpret_cast<std::uintptr_t>(p);
-        EXPECT_LT(addr + size, std::uintptr_t{1} << 32) << "a 68K address must reach every byte";
+        EXPECT_LT(uint64_t{addr} + size, uint64_t{1} << 32) << "a 68K address must reach every byte";
         EXPECT_TRUE(sys->arena().Contains(p));
         EXPECT_TRUE(sys->arena().Contains(p + size - 1));
         EXPECT_EQ(addr % 16, 0u) << "aligned for any host structure";

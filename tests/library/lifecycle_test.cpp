@@ -58,7 +58,7 @@ TEST_F(LibraryTest, BaseLivesInTheSharedArenaWithItsExtension)
 {
     struct Library* lib = Open();
     ASSERT_NE(lib, nullptr);
-    EXPECT_LT(reinterpret_cast<std::uintptr_t>(lib), std::uintptr_t{1} << 32);
+    EXPECT_LT(uint64_t{reinterpret_cast<std::uintptr_t>(lib)}, uint64_t{1} << 32);
     EXPECT_TRUE(sys->arena().Contains(reinterpret_cast<uint8*>(lib) - lib->lib_NegSize));
     struct ExtendedLibrary* ext = LibExtension(lib);
     ASSERT_NE(ext->ILibrary, nullptr);

@@ -322,6 +322,33 @@ TEST_F(PrefsTest, SaveThenLoadRestoresEverything)
     EXPECT_EQ(ReadFile(tmp / "envarc" / "quorvgui_ra.prefs"), ReadFile(Host("quorvgui_ra.prefs")));
 }
 
+/* The file in tests/prefs/golden, which every build writes byte for byte and reads
+ * back: settings saved on one CPU load on another. Every field is away from its
+ * default and the bytes of each word differ, so a swapped or shifted field shows. */
+TEST_F(PrefsTest, GoldenFileIsWrittenAndReadAlike)
+{
+    const Fields golden = {32,     1,      0x0112, FSF_UNDERLINED | FSF_ITALIC, FPF_ROMFONT | FPF_DESIGNED,
+                           0x0234, 0x0156, 0x0378, 0x019A,                      1,
+                           0x07D0, 0x80400115, 0xFFFFFFE0};
+    const char name[] = "quorv.font";
+    const Bytes file = ReadFile(QV_PREFS_GOLDEN);
+    ASSERT_EQ(file.size(), 44u) << QV_PREFS_GOLDEN;
+
+    std::strcpy(gui.fontName, name);
+    gui.prefs.font = {gui.fontName, golden.ySize, golden.style, golden.fontFlags};
+    gui.prefs.left = golden.left, gui.prefs.top = golden.top, gui.prefs.width = golden.width;
+    gui.prefs.height = golden.height, gui.prefs.position = golden.position;
+    gui.prefs.maxLines = golden.maxLines, gui.prefs.flags = golden.flags;
+    SavePrefs(PREFS_ENVARCFILE);
+    EXPECT_EQ(ReadFile(tmp / "envarc" / "quorvgui_ra.prefs"), file);
+
+    WriteEnvFile(file);
+    Reset();
+    LoadPrefs();
+    EXPECT_EQ(Of(gui.prefs), golden);
+    ExpectNameIntact(name);
+}
+
 TEST_F(PrefsTest, SaveKeepsTheLengthByteTrueForAFullBuffer)
 {
     std::memset(gui.fontName, 'q', 255);

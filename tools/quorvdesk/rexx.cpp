@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #ifdef QV_HAVE_REGINA
 #define INCL_RXSUBCOM
@@ -31,6 +32,8 @@ std::string FromRx(const RXSTRING& s) { return s.strptr ? std::string(s.strptr, 
 APIRET APIENTRY Command(PRXSTRING command, PUSHORT flags, PRXSTRING retc)
 {
     std::string cmd = FromRx(*command);
+    if (halting)
+        RexxSetHalt(getpid(), gettid()); // only a halt set on the script's own thread reaches it
     std::optional<int32> rc = (tlsSend && !halting) ? (*tlsSend)(cmd) : std::nullopt;
     // No answer (no port, or none in time) is a failure of the host, RC -1.
     int32 value = rc ? *rc : -1;
@@ -46,20 +49,17 @@ APIRET APIENTRY Command(PRXSTRING command, PUSHORT flags, PRXSTRING retc)
  * for the front end; the script reads nothing from the terminal. */
 LONG APIENTRY Io(LONG code, LONG subcode, PEXIT parm)
 {
-    if (code == RXHLT && subcode == RXHLTTST) {
-        if (halting)
-            reinterpret_cast<RXHLTTST_PARM*>(parm)->rxhlt_flags.rxfhhalt = 1;
-        return RXEXIT_HANDLED;
-    }
     if (code != RXSIO)
         return RXEXIT_NOT_HANDLED;
+    if (halting)
+        RexxSetHalt(getpid(), gettid());
     switch (subcode) {
     case RXSIOSAY:
     case RXSIOTRC: {
         std::string text = FromRx(reinterpret_cast<RXSIOSAY_PARM*>(parm)->rxsio_string);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        if (tlsSay)
+        if (tlsSay && !halting)
             (*tlsSay)(text);
         return RXEXIT_HANDLED;
     }
@@ -81,8 +81,7 @@ bool RexxHost::Built() { return true; }
 RexxHost::Outcome RexxHost::RunNow(const std::string& file)
 {
     Outcome out;
-    RXSYSEXIT exits[] = {{const_cast<char*>("QVSIO"), RXSIO}, {const_cast<char*>("QVHLT"), RXHLT},
-                         {nullptr, RXENDLST}};
+    RXSYSEXIT exits[] = {{const_cast<char*>("QVSIO"), RXSIO}, {nullptr, RXENDLST}};
     RXSTRING result{0, nullptr};
     SHORT rc = 0;
     out.status = static_cast<int>(
@@ -93,6 +92,8 @@ RexxHost::Outcome RexxHost::RunNow(const std::string& file)
     std::string name = file.substr(file.find_last_of('/') + 1);
     if (out.status == -3)
         out.summary = "REXX " + name + ": cannot be read";
+    else if (out.status > 0)
+        out.summary = "REXX " + name + ": the interpreter did not start it (" + std::to_string(out.status) + ")";
     else if (out.status < 0)
         out.summary = "REXX " + name + ": stopped by error " + std::to_string(-out.status);
     else
@@ -104,7 +105,6 @@ void RexxHost::Loop()
 {
     RexxRegisterSubcomExe("QUORV", reinterpret_cast<RexxSubcomHandler*>(Command), nullptr);
     RexxRegisterExitExe("QVSIO", reinterpret_cast<RexxExitHandler*>(Io), nullptr);
-    RexxRegisterExitExe("QVHLT", reinterpret_cast<RexxExitHandler*>(Io), nullptr);
     tlsSend = &send_;
     tlsSay = &say_;
     {
@@ -140,9 +140,11 @@ void RexxHost::Loop()
         cv_.notify_all();
     }
     g.unlock();
-    RexxDeregisterExit("QVHLT", nullptr);
     RexxDeregisterExit("QVSIO", nullptr);
     RexxDeregisterSubcom("QUORV", nullptr);
+    g.lock();
+    finished_ = true;
+    cv_.notify_all();
 }
 
 #else
@@ -174,6 +176,8 @@ void RexxHost::Loop()
         g.lock();
         cv_.notify_all();
     }
+    finished_ = true;
+    cv_.notify_all();
 }
 
 #endif
@@ -193,7 +197,16 @@ RexxHost::~RexxHost()
     }
     halting = true;
     cv_.notify_all();
-    thread_.join();
+    // A script that neither says nor commands anything cannot be halted: it is
+    // left to the end of the process rather than waited for.
+    std::unique_lock<std::mutex> g(m_);
+    if (cv_.wait_for(g, std::chrono::seconds(5), [&] { return finished_; })) {
+        g.unlock();
+        thread_.join();
+    } else {
+        g.unlock();
+        thread_.detach();
+    }
 }
 
 void RexxHost::WaitReady()

@@ -53,7 +53,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<std::pair<std::string, std::function<void(const Outcome&)>>> jobs_;
-    bool busy_ = false, stop_ = false, ready_ = false;
+    bool busy_ = false, stop_ = false, ready_ = false, finished_ = false;
     std::thread thread_;
 };
 

@@ -19,6 +19,7 @@
  *   rexx WORD...                an ARexx command to the port; prints its RC
  *   rexxfile FILE               run a REXX script and wait for it
  *   wait pane N "TEXT"          until a row in view of pane N holds TEXT
+ *   wait last N "TEXT"          until the last row of pane N holds TEXT
  *   wait "TEXT"                 until the screen shows TEXT
  *   wait window|nowindow "T"    until that window is open / is not
  *   wait requester | end        until a requester is up / every client has ended
@@ -264,16 +265,21 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
             return false;
         std::string what = w[1];
         bool ok;
-        if (what == "pane") {
+        if (what == "pane" || what == "last") {
             long pane;
             if (!need(3) || !Number(w[2], &pane) || pane < 1)
-                return *why = "wait pane takes a pane (1 the top one) and a text", false;
+                return *why = "wait " + what + " takes a pane (1 the top one) and a text", false;
             ok = WaitFor([&] {
                 for (const auto& win : ui_.view().windows)
-                    if (!win.panes.empty() && static_cast<std::size_t>(pane) <= win.panes.size())
-                        for (const auto& row : win.panes[pane - 1].rows)
+                    if (!win.panes.empty() && static_cast<std::size_t>(pane) <= win.panes.size()) {
+                        const auto& p = win.panes[pane - 1];
+                        bool atEnd = p.top + p.rows.size() >= p.total;
+                        if (what == "last")
+                            return atEnd && !p.rows.empty() && p.rows.back().find(w[3]) != std::string::npos;
+                        for (const auto& row : p.rows)
                             if (row.find(w[3]) != std::string::npos)
                                 return true;
+                    }
                 return false;
             });
         } else if (what == "window" || what == "nowindow") {

@@ -59,6 +59,7 @@ int Translate(int ch)
     case 127:
     case 8: return kBackspace;
     case 3: return kCtrlC;
+    case 21: return kCtrlU;
     case 27: {
         nodelay(stdscr, TRUE);
         int next = getch();

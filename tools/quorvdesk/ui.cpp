@@ -37,7 +37,8 @@ int KeyByName(const std::string& name)
         {"enter", kEnter},   {"return", kEnter},      {"esc", kEsc},         {"escape", kEsc},
         {"tab", kTab},       {"backtab", kBackTab},   {"pgup", kPageUp},     {"pageup", kPageUp},
         {"pgdn", kPageDown}, {"pagedown", kPageDown}, {"home", kHome},       {"end", kEnd},
-        {"f10", kF10},       {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"space", ' '},
+        {"f10", kF10},       {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
+        {"space", ' '},
     };
     std::string n = Lower(name);
     for (auto [k, v] : named)
@@ -266,6 +267,8 @@ void Ui::PromptKey(int key)
     } else if (key == kBackspace) {
         if (!promptText_.empty())
             promptText_.pop_back();
+    } else if (key == kCtrlU) {
+        promptText_.clear();
     } else if (key >= 0x20 && key < 0x7F) {
         promptText_ += static_cast<char>(key);
     }
@@ -588,7 +591,10 @@ Frame Ui::Render(int width, int height)
 
     // Windows, the backmost first. One with panes fills the area; the others
     // sit over it at the size of what they show.
-    int areaTop = 1, areaHeight = height - 5;
+    // Below them: Workbench, the last messages (more of them on a tall
+    // terminal) and the keys.
+    int messageLines = std::clamp(height - 24, 2, 6);
+    int areaTop = 1, areaHeight = height - 3 - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
         if (!it->panes.empty()) {
             // As tall as its panes' rows in view (the desktop's window size), at most the area.
@@ -613,7 +619,7 @@ Frame Ui::Render(int width, int height)
         DrawFontRequester(f);
 
     // Workbench: the app icons and the Tools menu.
-    int y = height - 4;
+    int y = height - 2 - messageLines;
     int x = 0;
     c.Put(x, y, "Workbench ", kBold);
     x += 10;
@@ -645,11 +651,9 @@ Frame Ui::Render(int width, int height)
     // Messages, or the line being typed.
     {
         std::lock_guard<std::mutex> g(msgMutex_);
-        std::size_t n = messages_.size();
-        if (n >= 2)
-            c.Put(0, height - 3, messages_[n - 2], kDim);
-        if (n >= 1)
-            c.Put(0, height - 2, messages_[n - 1]);
+        int n = static_cast<int>(messages_.size());
+        for (int i = 0; i < messageLines && i < n; ++i)
+            c.Put(0, height - 2 - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
@@ -660,7 +664,7 @@ Frame Ui::Render(int width, int height)
 
     std::string hints;
     if (prompt_ != Prompt::None)
-        hints = "Enter send  Esc cancel  Backspace erase";
+        hints = "Enter send  Esc cancel  Backspace erase  Ctrl-U erase all";
     else if (menu_.open)
         hints = "Left/Right menus  Up/Down items  Enter pick  Space mark more  Esc close";
     else if (view_.fontRequester)

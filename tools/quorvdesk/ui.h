@@ -36,6 +36,7 @@ enum Key : int {
     kF10,
     kBackspace,
     kCtrlC,
+    kCtrlU, // erases the line being typed
 };
 constexpr int kAltBit = 0x1000; // Alt + a character
 constexpr int Alt(int c) { return kAltBit | c; }

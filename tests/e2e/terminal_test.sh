@@ -1,0 +1,188 @@
+#!/bin/sh
+# quorvdesk in a real terminal: tmux runs it, send-keys types at it and
+# capture-pane reads the screen. Every wait is bounded as a deadlock guard only.
+# Usage: terminal_test.sh path/to/quorvdesk
+set -u
+BIN=$1
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+
+DIR=$(mktemp -d)
+RUN=0
+T=true
+trap '$T kill-server 2>/dev/null; rm -rf "$DIR"' EXIT INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- screen ----"
+    screen
+    exit 1
+}
+screen() { $T capture-pane -p 2>/dev/null; }
+keys() { $T send-keys "$@"; }
+# Polls the screen until it shows the text (a fixed string), for at most 60 s.
+wait_for() {
+    n=0
+    until screen | grep -qF -- "$1"; do
+        n=$((n + 1))
+        [ $n -gt 1200 ] && fail "never saw: $1"
+        sleep 0.05
+    done
+}
+wait_gone() {
+    n=0
+    while screen | grep -qF -- "$1"; do
+        n=$((n + 1))
+        [ $n -gt 1200 ] && fail "still there: $1"
+        sleep 0.05
+    done
+}
+# The rows of a pane as shown: from the line of its column title to the next
+# separator, the blank ones left out; last_row is the last of them.
+pane() {
+    screen | awk -v t="$1" '$0 ~ ("^[|][> ] +" t " ") { on = 1; next }
+                            on && /^[|+]-/ { exit }
+                            on && $0 !~ /^[|] *[|]$/ { print }'
+}
+last_row() { pane "$1" | tail -n 1; }
+# Waits until a command's output differs from what it was at the call.
+wait_change() {
+    was=$($1 "$2")
+    n=0
+    while [ "$($1 "$2")" = "$was" ]; do
+        n=$((n + 1))
+        [ $n -gt 1200 ] && fail "$1 $2 does not change"
+        sleep 0.05
+    done
+}
+# Each run on a server of its own: a new session on a server still going away fails.
+start() {
+    $T kill-server 2>/dev/null
+    RUN=$((RUN + 1))
+    T="tmux -L quorvdesk-e2e-$$-$RUN -f /dev/null"
+    $T new-session -d -x 110 -y 36 "$BIN --env $DIR/env --envarc $DIR/envarc $*; echo quorvdesk exit \$?; sleep 600"
+    wait_for "Quorvia client"
+}
+
+echo "both panes fill with the demo clients' lines"
+start
+wait_for "unit 1 [100000, 200000): 8392 primes"
+[ "$(screen | grep -cF 'unit 0 [0, 100000): 9592 primes')" -ge 1 ] || fail "no first result"
+n=0
+until [ "$(pane M68K | grep -c 'primes *|$')" -ge 2 ] && [ "$(pane PowerPC | grep -c 'primes *|$')" -ge 2 ]; do
+    n=$((n + 1)); [ $n -gt 1200 ] && fail "a pane does not fill"; sleep 0.05
+done
+
+echo "68K Client / Pause pauses that client only"
+keys F10 Right
+wait_for "Benchmark All"
+keys Enter
+wait_for "paused at"
+pane PowerPC | grep -q "paused" && fail "the PPC client paused too"
+held=$(pane M68K)
+wait_change pane PowerPC
+wait_change pane PowerPC
+[ "$(pane M68K)" = "$held" ] || fail "the paused 68K client went on"
+keys F10 Right Enter
+wait_change last_row M68K
+
+echo "Pause All pauses both, and again resumes both"
+# Each step waits to be seen by both: a client that fetches both flags at once
+# was toggled twice and stays as it was.
+keys M-p
+n=0
+until last_row PowerPC | grep -q paused && last_row M68K | grep -q paused; do
+    n=$((n + 1)); [ $n -gt 1200 ] && fail "Pause All did not pause both"; sleep 0.05
+done
+keys M-p
+wait_change last_row PowerPC
+wait_change last_row M68K
+
+echo "the About requester"
+keys M-a
+wait_for "A client of the Quorvia distributed computing project"
+screen | grep -qF "Quorvia PPC demo client 1.0" || fail "the requester lacks the client's name"
+screen | grep -qF "[>Moo!<]" || fail "the requester lacks its button"
+keys Enter
+wait_gone "distributed computing project"
+
+echo "hide to an app icon and back, and by the Tools menu"
+keys i
+wait_for "app icons: [quorv]"
+wait_gone "[x]= Quorvia client"
+keys o
+wait_for "[x]= Quorvia client"
+wait_for "app icons: none"
+keys M-h
+wait_for "Tools menu: Quorvia client"
+keys t
+wait_for "[x]= Quorvia client"
+
+echo "REXX scripts pause and resume both clients"
+cat >"$DIR/pause.rexx" <<'EOF'
+ADDRESS QUORV
+'PAUSE'
+say 'pause answered' rc
+'EXPLODE'
+say 'explode answered' rc
+EOF
+cat >"$DIR/resume.rexx" <<'EOF'
+'UNPAUSE'
+say 'unpause answered' rc
+EOF
+keys x
+wait_for "REXX script to run:"
+keys -l "$DIR/pause.rexx"
+keys Enter
+wait_for "REXX: explode answered 10"
+screen | grep -qF "REXX: pause answered 0" || fail "PAUSE did not answer 0"
+n=0
+until last_row PowerPC | grep -q paused && last_row M68K | grep -q paused; do
+    n=$((n + 1)); [ $n -gt 1200 ] && fail "REXX PAUSE did not pause both"; sleep 0.05
+done
+keys x C-u # the line starts with the last script's name
+keys -l "$DIR/resume.rexx"
+keys Enter
+wait_for "REXX: unpause answered 0"
+wait_change last_row PowerPC
+wait_change last_row M68K
+keys :
+keys -l "NOSUCH"
+keys Enter
+wait_for "ARexx NOSUCH: RC 10"
+
+echo "a terminal too small says so, and the screen comes back"
+$T resize-window -x 40 -y 10
+wait_for "Terminal too small"
+$T resize-window -x 110 -y 36
+wait_for "[x]= Quorvia client"
+
+echo "Esc quits both clients and the front end"
+keys Escape
+wait_for "quorvdesk: the clients have quit"
+wait_for "quorvdesk exit 0"
+
+echo "the line limit set in the preferences survives a restart"
+start
+keys M-s
+wait_for "GUI Preferences"
+keys Tab 5 Enter
+wait_for "[ 5     ]"
+for i in 1 2 3 4 5 6 7; do keys Tab; done
+wait_for "[>Save<]"
+keys Enter
+wait_gone "GUI Preferences"
+keys q
+wait_for "quorvdesk exit 0"
+start
+keys M-s
+wait_for "GUI Preferences"
+screen | grep -qF "Max. Lines        [ 5     ]" || fail "the limit was not kept"
+keys c
+wait_gone "GUI Preferences"
+# Three more results than the pane now shows: past 5 lines with any other limit.
+unit=$(pane PowerPC | grep -o 'unit [0-9]*' | tail -n 1 | cut -d' ' -f2)
+wait_for "unit $((unit + 3)) ["
+screen | grep -F "PowerPC" | grep -qF "of 5 |" || fail "the pane keeps more than 5 lines"
+keys C-c
+wait_for "quorvdesk exit 0"
+echo "ok"

@@ -1,0 +1,312 @@
+/* The demo clients: their prime counting, their work buffers, what they do for
+ * each command flag, and the program itself on the library's GUI. */
+#include "DosFixture.h"
+#include "GuiFixture.h"
+#include "IconWriter.h"
+
+#include <democlient/democlient.h>
+#include <democlient/primes.h>
+#include <democlient/workbuffer.h>
+
+#include <exec/tasks.h>
+
+namespace {
+
+using demo::Core;
+
+TEST(Primes, BothCoresGiveTheKnownCountsAndAgreeOnAwkwardRanges)
+{
+    for (Core core : demo::kCores) {
+        SCOPED_TRACE(demo::CoreName(core));
+        std::string wrong;
+        EXPECT_EQ(demo::SelfTest(core, &wrong), demo::kKnownCountCount) << wrong;
+    }
+    struct Range {
+        uint32 from, to, primes;
+    } ranges[] = {
+        {0, 0, 0}, {5, 3, 0},  {0, 2, 0},  {2, 3, 1},    {0, 3, 1}, {1, 4, 2},
+        {24, 29, 0}, {24, 30, 1}, {97, 98, 1}, {4294967291u, 4294967295u, 1}, // the largest 32-bit prime
+        {999983, 1000003, 1}, // 999983 is prime, 1000003 the next one, not included
+    };
+    for (const Range& r : ranges)
+        for (Core core : demo::kCores)
+            EXPECT_EQ(demo::CountPrimes(core, r.from, r.to), r.primes)
+                << demo::CoreName(core) << " [" << r.from << ", " << r.to << ")";
+    for (uint32 from : {0u, 1u, 7919u, 65536u, 123456u})
+        EXPECT_EQ(demo::CountPrimes(Core::Trial, from, from + 5000), demo::CountPrimes(Core::Sieve, from, from + 5000))
+            << from;
+}
+
+struct WorkBufferTest : DosTest {
+    void SetUp() override
+    {
+        DosTest::SetUp();
+        std::filesystem::create_directories(tmp / "sys" / "work");
+    }
+    demo::WorkBuffer Make(uint32 inCap = 3, uint32 outCap = 5)
+    {
+        demo::WorkBuffer b(IDOS, "SYS:work", 1000, inCap, outCap);
+        EXPECT_TRUE(b.Load());
+        return b;
+    }
+    std::filesystem::path File(const char* name) { return tmp / "sys" / "work" / name; }
+};
+
+TEST_F(WorkBufferTest, UnitsGoFromFetchThroughTheBuffersToTheSentLogAndSurviveARestart)
+{
+    demo::WorkBuffer b = Make();
+    EXPECT_TRUE(b.in().empty());
+    EXPECT_EQ(b.Fetch(), 3);
+    ASSERT_EQ(b.in().size(), 3u);
+    for (uint32 i = 0; i < 3; ++i)
+        EXPECT_EQ(b.in()[i], (demo::Unit{i, i * 1000, 1000, 0}));
+    EXPECT_EQ(b.Fetch(), 0) << "full already";
+    EXPECT_TRUE(b.Complete(168));
+    EXPECT_EQ(b.Fetch(), 1);
+    EXPECT_EQ(b.in().back().id, 3u) << "ids are never handed out twice";
+    EXPECT_TRUE(b.Complete(135));
+
+    demo::WorkBuffer again = Make();
+    EXPECT_EQ(again.in(), b.in());
+    EXPECT_EQ(again.out(), b.out());
+    EXPECT_EQ(again.out().front(), (demo::Unit{0, 0, 1000, 168}));
+
+    EXPECT_EQ(again.Flush(), 2);
+    EXPECT_TRUE(again.out().empty());
+    EXPECT_TRUE(again.Complete(127));
+    EXPECT_EQ(again.Flush(), 1);
+    EXPECT_EQ(again.Flush(), 0);
+    auto sent = again.Sent();
+    ASSERT_EQ(sent.size(), 3u) << "the log is appended to";
+    EXPECT_EQ(sent[0].primes, 168u);
+    EXPECT_EQ(sent[2], (demo::Unit{2, 2000, 1000, 127}));
+    EXPECT_TRUE(Make().out().empty());
+}
+
+TEST_F(WorkBufferTest, DamagedFilesLoseOnlyTheirBadLinesAndNeverReuseAnId)
+{
+    Put(File("in.buffer"), "unit 7 7000 1000\nrubbish\nunit 8 8000\n\nunit 9 9000 1000\n");
+    Put(File("out.buffer"), "unit 12 12000 1000 99\nunit 13 13000 1000\n");
+    Put(File("next"), "3\n"); // behind what the buffers hold
+    demo::WorkBuffer b = Make(4);
+    ASSERT_EQ(b.in().size(), 2u);
+    EXPECT_EQ(b.in()[1].id, 9u);
+    ASSERT_EQ(b.out().size(), 1u);
+    EXPECT_EQ(b.next(), 13u);
+    EXPECT_EQ(b.Fetch(), 2);
+    EXPECT_EQ(b.in()[2].id, 13u);
+    EXPECT_EQ(Get(File("next")), "15\n");
+}
+
+TEST_F(WorkBufferTest, AMissingDirectoryIsReportedNotIgnored)
+{
+    demo::WorkBuffer b(IDOS, "SYS:nowhere", 1000, 2, 2);
+    EXPECT_TRUE(b.Load()) << "nothing there yet is an empty buffer";
+    EXPECT_EQ(b.Fetch(), -1);
+}
+
+/* The worker without a GUI: its lines, and whether each replaces the last. */
+struct WorkerTest : WorkBufferTest {
+    struct Line {
+        std::string text;
+        bool replace;
+    };
+    void SetUp() override
+    {
+        WorkBufferTest::SetUp();
+        settings.workDir = "SYS:work";
+        settings.unitSize = 1000;
+        settings.sliceSize = 250;
+        buffer.emplace(IDOS, settings.workDir, settings.unitSize, 2, 3);
+        ASSERT_TRUE(buffer->Load());
+        worker.emplace(settings, *buffer, [this](const std::string& t, bool r) { lines.push_back({t, r}); });
+    }
+    void TearDown() override
+    {
+        worker.reset();
+        buffer.reset();
+        WorkBufferTest::TearDown();
+    }
+    std::vector<std::string> Said(std::size_t from = 0)
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            out.push_back(lines[i].text);
+        return out;
+    }
+    demo::ClientSettings settings;
+    std::optional<demo::WorkBuffer> buffer;
+    std::optional<demo::Worker> worker;
+    std::vector<Line> lines;
+};
+
+TEST_F(WorkerTest, AUnitIsCountedInSlicesOnOneLineAndItsResultStays)
+{
+    worker->Slice(); // fetches, then counts the first slice
+    ASSERT_EQ(buffer->in().size(), 2u);
+    for (int i = 0; i < 3; ++i)
+        worker->Slice();
+    worker->Slice(); // the next unit's first slice
+    std::vector<Line> expect = {
+        {"in-buffer empty: 2 units fetched, 2 in the in-buffer", false},
+        {"unit 0: 25% (250 of 1000)", false},
+        {"unit 0: 50% (500 of 1000)", true},
+        {"unit 0: 75% (750 of 1000)", true},
+        {"unit 0 [0, 1000): 168 primes", true},
+        {"unit 1: 25% (250 of 1000)", false},
+    };
+    ASSERT_EQ(lines.size(), expect.size());
+    for (std::size_t i = 0; i < expect.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expect[i].text);
+        EXPECT_EQ(lines[i].replace, expect[i].replace) << lines[i].text;
+    }
+    EXPECT_EQ(buffer->out().front().primes, 168u);
+}
+
+TEST_F(WorkerTest, PauseRestartAndQuit)
+{
+    worker->Slice();
+    worker->Slice();
+    ASSERT_EQ(worker->position(), 500u);
+    struct Step {
+        uint32 flags;
+        bool paused;          // after the flags
+        uint32 positionAfter; // after the flags and one slice
+        const char* said;     // the line the flags gave, or nullptr
+    } steps[] = {
+        {CMD_PAUSE, true, 500, "unit 0: paused at 50%"},
+        {CMD_PAUSE, true, 500, nullptr},                 // paused already
+        {CMD_PAUSE | CMD_UNPAUSE, true, 500, nullptr},   // toggled twice: no change
+        {CMD_RESTART, true, 0, "unit 0: restarted"},
+        {CMD_UNPAUSE, false, 250, "resumed"},
+        {CMD_PAUSE | CMD_UNPAUSE, false, 500, nullptr},
+        {CMD_RESTART | CMD_PAUSE, true, 0, "unit 0: paused at 0%"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.flags);
+        std::size_t before = lines.size();
+        EXPECT_TRUE(worker->Handle(s.flags));
+        EXPECT_EQ(worker->paused(), s.paused);
+        if (s.said)
+            EXPECT_EQ(lines.back().text, s.said);
+        else
+            EXPECT_EQ(lines.size(), before);
+        worker->Slice();
+        EXPECT_EQ(worker->position(), s.positionAfter);
+    }
+    EXPECT_FALSE(worker->Handle(CMD_QUIT));
+    EXPECT_FALSE(worker->Handle(CMD_QUIT | CMD_PAUSE));
+}
+
+TEST_F(WorkerTest, ReportingAndBufferFlags)
+{
+    struct Case {
+        uint32 flags;
+        std::vector<std::string> starts; // how each line it says begins
+    } cases[] = {
+        {CMD_CONFIG, {"config: PPC client (id 2), sieve core, units of 1000", "config: work in SYS:work, in-buffer 0 of 2"}},
+        {CMD_TEST, {"test trial: 7 of 7 known counts right: passed", "test sieve: 7 of 7 known counts right: passed"}},
+        {CMD_BENCHMARK, {"benchmark sieve: 1000000 numbers in "}},
+        {CMD_BENCHMARKALL, {"benchmark trial: ", "benchmark sieve: "}},
+        {CMD_FETCH, {"fetch: 2 units fetched, 2 in the in-buffer"}},
+        {CMD_FLUSH, {"flush: 0 results sent"}},
+        {CMD_UPDATE, {"fetch: 0 units fetched, 2 in the in-buffer", "flush: 0 results sent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::size_t before = lines.size();
+        EXPECT_TRUE(worker->Handle(c.flags));
+        auto said = Said(before);
+        ASSERT_EQ(said.size(), c.starts.size());
+        for (std::size_t i = 0; i < said.size(); ++i)
+            EXPECT_EQ(said[i].rfind(c.starts[i], 0), 0u) << said[i];
+    }
+    EXPECT_NE(lines[4].text.find("(70435 primes)"), std::string::npos) << lines[4].text;
+    // A finished unit waits in the out-buffer until a flush sends it.
+    for (int i = 0; i < 4; ++i)
+        worker->Slice();
+    ASSERT_EQ(buffer->out().size(), 1u);
+    worker->Handle(CMD_FLUSH);
+    EXPECT_EQ(lines.back().text, "flush: 1 results sent, out-buffer empty");
+    EXPECT_EQ(buffer->Sent().size(), 1u);
+}
+
+/* The program itself, on its own task, with the library's window on the desktop. */
+struct ClientProgramTest : GuiTest {
+    void TearDown() override
+    {
+        task.reset();
+        GuiTest::TearDown();
+    }
+    void Start(demo::ClientSettings s)
+    {
+        std::filesystem::create_directories(tmp / "sys" / "work");
+        s.workDir = "SYS:work";
+        s.unitSize = 2000;
+        s.sliceSize = 1000;
+        s.tickMs = 1;
+        task = sys->StartTask("demo client", [this, s] {
+            code = demo::RunClient(sys->IExec(), s);
+            ended = true;
+        });
+    }
+    bool PaneShows(std::size_t pane, const std::string& text)
+    {
+        return WaitUntil([&] {
+            auto w = MainWindow();
+            if (!w || w->panes.size() <= pane)
+                return false;
+            for (const auto& row : w->panes[pane].rows)
+                if (row.find(text) != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+    std::unique_ptr<host::System::TaskThread> task;
+    std::atomic<int32> code{-1};
+    std::atomic<bool> ended{false};
+};
+
+TEST_F(ClientProgramTest, WorksAnswersItsMenuAndQuitsLeavingNothingBehind)
+{
+    Start({});
+    ASSERT_TRUE(PaneShows(0, "unit 0 [0, 2000): 303 primes"));
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 2, 5)); // PPC Client / Test
+    EXPECT_TRUE(PaneShows(0, "test sieve: 7 of 7 known counts right: passed"));
+    ASSERT_TRUE(desk().KeyDown("Quorvia client", 0x45));  // Esc
+    ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(MainWindow());
+    task->Join();
+    EXPECT_NE(std::filesystem::file_size(tmp / "sys" / "work" / "out.buffer"), 0u) << "the result was kept";
+}
+
+TEST_F(ClientProgramTest, FromAnIconWithHideItStartsHiddenAndCtrlCStopsIt)
+{
+    qvtest::IconParts icon;
+    icon.toolTypes = {"HIDE"};
+    qvtest::WriteIcon(tmp / "sys" / "Icons" / "democlient.info", icon);
+    demo::ClientSettings s;
+    s.cpu = GUI_CPU_68K;
+    s.wbDrawer = "SYS:Icons";
+    s.wbName = "democlient";
+    Start(s);
+    ASSERT_TRUE(WaitUntil([&] { return desk().AppIcons().size() == 1; }));
+    EXPECT_FALSE(MainWindow());
+    ASSERT_TRUE(desk().OpenAppIcon("quorv"));
+    ASSERT_TRUE(PaneShows(0, "68K demo client: sieve core"));
+    IExec->Signal(task->task(), SIGBREAKF_CTRL_C);
+    ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(MainWindow());
+}
+
+TEST_F(ClientProgramTest, WithoutTheLibraryItEndsAtOnce)
+{
+    sys->faults().SetLibraryMissing("quorvgui.library", true);
+    Start({});
+    ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
+    EXPECT_EQ(code, 20);
+}
+
+} // namespace
