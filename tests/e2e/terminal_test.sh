@@ -54,6 +54,22 @@ wait_change() {
         sleep 0.05
     done
 }
+# Where a text is on the screen: its column and row, from 0.
+pos() { screen | awk -v s="$1" '{ i = index($0, s); if (i) { print i - 1, NR - 1; exit } }'; }
+# The left button pressed and released at column $1, row $2, as the terminal
+# reports it (the classic encoding: button, column and row each plus 32, from 1).
+click() {
+    at="\\$(printf %o $((33 + $1)))\\$(printf %o $((33 + $2)))"
+    $T send-keys -l "$(printf "\\033[M $at\\033[M#$at")"
+}
+# The program's process: the child of the pane's shell.
+program_pid() {
+    shell=$($T display -p '#{pane_pid}')
+    for f in /proc/[0-9]*/stat; do
+        read -r pid comm state ppid rest <"$f" 2>/dev/null || continue
+        [ "$ppid" = "$shell" ] && [ "$comm" = "(quorvdesk)" ] && echo "$pid"
+    done
+}
 # Each run on a server of its own: a new session on a server still going away fails.
 start() {
     $T kill-server 2>/dev/null
@@ -115,6 +131,17 @@ wait_for "app icons: none"
 keys M-h
 wait_for "Tools menu: Quorvia client"
 keys t
+wait_for "[x]= Quorvia client"
+
+echo "mouse: the title bar opens the menus, a click picks Hide, the app icon brings it back"
+# shellcheck disable=SC2046
+click $(pos "Quorvia PPC demo client 1.0")
+wait_for "Pause All"
+# shellcheck disable=SC2046
+click $(pos "Hide ")
+wait_for "app icons: [quorv]"
+# shellcheck disable=SC2046
+click $(pos "[quorv]")
 wait_for "[x]= Quorvia client"
 
 echo "REXX scripts pause and resume both clients"
@@ -185,4 +212,15 @@ wait_for "unit $((unit + 3)) ["
 screen | grep -F "PowerPC" | grep -qF "of 5 |" || fail "the pane keeps more than 5 lines"
 keys C-c
 wait_for "quorvdesk exit 0"
+
+echo "SIGTERM quits cleanly; a crash still gives the terminal back"
+for sig in TERM SEGV; do
+    start
+    wait_for "primes"
+    pid=$(program_pid)
+    [ -n "$pid" ] || fail "no quorvdesk process"
+    kill -s $sig "$pid"
+    if [ $sig = TERM ]; then wait_for "quorvdesk exit 0"; else wait_for "quorvdesk exit 139"; fi
+    [ "$($T display -p '#{alternate_on}')" = 0 ] || fail "the terminal was left in the program's screen after SIG$sig"
+done
 echo "ok"

@@ -227,7 +227,7 @@ TEST_F(WorkerTest, ReportingAndBufferFlags)
         worker->Slice();
     ASSERT_EQ(buffer->out().size(), 1u);
     worker->Handle(CMD_FLUSH);
-    EXPECT_EQ(lines.back().text, "flush: 1 results sent, out-buffer empty");
+    EXPECT_EQ(lines.back().text, "flush: 1 result sent, out-buffer empty");
     EXPECT_EQ(buffer->Sent().size(), 1u);
 }
 

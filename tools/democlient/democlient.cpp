@@ -59,6 +59,11 @@ private:
 
 } // namespace
 
+static std::string Count(std::size_t n, const char* what)
+{
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 const char* CpuName(uint32 cpu) { return cpu == GUI_CPU_68K ? "68K" : "PPC"; }
 
 Worker::Worker(const ClientSettings& settings, WorkBuffer& buffer, Out out)
@@ -86,7 +91,8 @@ void Worker::Start()
         Say(s_.note);
     Say(Format("%s demo client: %s core, units of %u numbers", CpuName(s_.cpu), CoreName(s_.core), s_.unitSize));
     if (!buf_.in().empty())
-        Say(Format("%zu units in the in-buffer, %zu results in the out-buffer", buf_.in().size(), buf_.out().size()));
+        Say(Count(buf_.in().size(), "unit") + " in the in-buffer, " + Count(buf_.out().size(), "result") +
+            " in the out-buffer");
 }
 
 void Worker::Fetch(const char* why)
@@ -98,7 +104,7 @@ void Worker::Fetch(const char* why)
         return;
     }
     stalled_ = false;
-    Say(Format("%s%d units fetched, %zu in the in-buffer", why, n, buf_.in().size()));
+    Say(Format("%s%s fetched, %zu in the in-buffer", why, Count(n, "unit").c_str(), buf_.in().size()));
 }
 
 void Worker::Flush(const char* why)
@@ -108,7 +114,7 @@ void Worker::Flush(const char* why)
         Say(Format("flush: cannot write to %s", buf_.dir().c_str()));
         return;
     }
-    Say(Format("%s%d results sent, out-buffer empty", why, n));
+    Say(Format("%s%s sent, out-buffer empty", why, Count(n, "result").c_str()));
 }
 
 void Worker::Benchmark(Core core)
