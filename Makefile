@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan test-ppc bench clean
+.PHONY: all deps build run test test-plain test-asan tsan test-ppc bench fuzz fuzz-deps clean
 
 all: build
 
@@ -44,6 +44,28 @@ test-ppc:
 bench: build
 	./build/default/bench/qvbench
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
+
+# The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
+# FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they
+# are; the first crash or broken invariant stops `make fuzz` with an error.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := prefs icon arexx gui
+
+fuzz-deps:
+	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
+
+fuzz: fuzz-deps
+	CC=clang CXX=clang++ cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  work=build/fuzz/corpus/$$t; rm -rf $$work; mkdir -p $$work build/fuzz/artifacts; \
+	  cp fuzz/corpus/$$t/* $$work/; \
+	  echo "== fuzz_$$t: $(FUZZ_SECONDS)s"; \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 \
+	      -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- $$work; \
+	done
 
 clean:
 	rm -rf build
