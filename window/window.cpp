@@ -117,8 +117,13 @@ void DestroyGui(void)
     }
     if (gui.menuStrip != NULL)
         IGadTools->FreeMenus(gui.menuStrip);
-    if (gui.appPort != NULL)
+    if (gui.appPort != NULL) {
+        // Workbench's messages nobody handled are ours to free, as the window
+        // object frees those it handles.
+        while (struct Message* msg = IExec->GetMsg(gui.appPort))
+            IExec->FreeVec(msg);
         IExec->DeleteMsgPort(gui.appPort);
+    }
     if (gui.winPort != NULL)
         IExec->DeleteMsgPort(gui.winPort);
     if (gui.visualInfo != NULL)
@@ -385,11 +390,16 @@ static void showList(struct Object* pane, struct ConsoleList* list)
  *      Opens the window again (giving up its app icon), removes the Tools-menu
  *      item, brings the client menus up to date and shows each pane's whole
  *      list with the view at the end. Without a screen, visual info or window
- *      it stays hidden, and a later attempt tries again.
+ *      it stays hidden, and a later attempt tries again. A shown window is
+ *      left as it is.
  *
  ******************************************************************************/
 void ShowWindow(void)
 {
+    // A Tools-menu message queued while hidden may arrive after an ARexx SHOW
+    // or an uniconify has already brought the window back.
+    if (gui.window != NULL)
+        return;
     struct Screen* screen = IIntuition->LockPubScreen(NULL);
     if (screen == NULL)
         return;
