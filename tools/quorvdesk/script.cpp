@@ -250,14 +250,10 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
     if (a == "rexxfile") {
         if (!need(1))
             return false;
-        bool finished = false;
-        app_.rexx().Run(w[1], [&](const RexxHost::Outcome& o) {
-            ui_.Message(o.summary);
-            finished = true;
-        });
+        Ui* ui = &ui_;
+        app_.rexx().Run(w[1], [ui](const RexxHost::Outcome& o) { ui->Message(o.summary); });
         if (!app_.rexx().WaitIdle(kWaitSeconds * 2000))
             return *why = "the REXX script did not end", false;
-        (void)finished;
         return true;
     }
     if (a == "wait") {

@@ -137,13 +137,13 @@ void Ui::Refresh()
     }
     if (const host::WindowView* p = PaneWindow())
         paneFocus_ = std::min(paneFocus_, p->panes.empty() ? 0 : p->panes.size() - 1);
+    // The gadget focus belongs to the active window; another one starts afresh.
     const host::WindowView* a = Active();
-    if (!a || a->title != gadgetWindow_ || a->gadgets.empty()) {
-        if (!a || a->title != gadgetWindow_) {
-            gadgetFocus_ = 0;
-            numberEdit_.clear();
-        }
-        gadgetWindow_ = a ? a->title : std::string();
+    std::string active = a ? a->title : std::string();
+    if (active != gadgetWindow_) {
+        gadgetWindow_ = active;
+        gadgetFocus_ = 0;
+        numberEdit_.clear();
     }
     if (a && !a->gadgets.empty())
         gadgetFocus_ = std::min(gadgetFocus_, a->gadgets.size() - 1);
@@ -802,13 +802,14 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         f.canvas.Put(x + 1, y + static_cast<int>(l), lines[l].substr(0, width - 2));
         for (int gi : of[l]) {
             const host::GadgetView g = w.gadgets[gi];
-            // Where this gadget's text lies on the line.
-            std::string piece = GadgetText(g, false);
-            std::size_t at = lines[l].find(Shown(g.text));
-            int gx = x + 1 + static_cast<int>(at == std::string::npos ? 0 : at);
-            int gw = of[l].size() > 1 ? static_cast<int>(piece.size()) : width - 2;
-            if (of[l].size() == 1)
-                gx = x + 1;
+            // A gadget alone takes its whole line; buttons side by side each
+            // their "[ text ]".
+            int gx = x + 1, gw = width - 2;
+            if (of[l].size() > 1) {
+                std::size_t at = lines[l].find(Shown(g.text));
+                gx = x + 1 + static_cast<int>(at == std::string::npos || at < 2 ? 0 : at - 2);
+                gw = static_cast<int>(GadgetText(g, false).size());
+            }
             f.spots.push_back({gx, y + static_cast<int>(l), gw, 1, [this, gi, g, t = w.title] {
                                    Ui* self = this;
                                    self->gadgetFocus_ = gi;
