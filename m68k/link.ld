@@ -12,7 +12,9 @@ SECTIONS
    * byte up to __image_end. */
   .data : { *(.data .data.*) LONG(0) . = ALIGN(4); }
   __image_end = .;
-  .bss : { *(.bss .bss.* COMMON) }
+  /* A page between the code and the bss: the engine watches stores to pages
+   * that hold translated code, slowly, and leaks what it watches them with. */
+  .bss : { . = . + 4096; *(.bss .bss.* COMMON) }
   . = ALIGN(4);
   __mem_end = .;
   __image_size = ABSOLUTE(__image_end) - ABSOLUTE(__image_begin);

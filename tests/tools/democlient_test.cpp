@@ -6,6 +6,7 @@
 
 #include <democlient/democlient.h>
 #include <democlient/primes.h>
+#include <democlient/runner.h>
 #include <democlient/workbuffer.h>
 
 #include <exec/tasks.h>
@@ -307,6 +308,85 @@ TEST_F(ClientProgramTest, WithoutTheLibraryItEndsAtOnce)
     Start({});
     ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
     EXPECT_EQ(code, 20);
+}
+
+/* The 68K demo program on the emulated CPU beside the native PPC client, both as
+ * the front end starts them: the same result lines, and a pause for the 68K
+ * client leaves the PPC client counting. */
+struct BothClientsTest : GuiTest {
+    void TearDown() override
+    {
+        for (auto* c : {ppc.get(), m68k.get()})
+            if (c) {
+                c->Break();
+                EXPECT_TRUE(WaitUntil([&] { return c->Done(); }));
+            }
+        ppc.reset();
+        m68k.reset();
+        GuiTest::TearDown();
+    }
+    std::optional<host::PaneView> Pane(const char* column)
+    {
+        auto w = MainWindow();
+        if (w)
+            for (const auto& p : w->panes)
+                if (p.columnTitle.find(column) != std::string::npos)
+                    return p;
+        return std::nullopt;
+    }
+    bool Shows(const char* column, const std::string& text)
+    {
+        return WaitUntil([&] {
+            auto p = Pane(column);
+            if (p)
+                for (const auto& row : p->rows)
+                    if (row.find(text) != std::string::npos)
+                        return true;
+            return false;
+        });
+    }
+    std::unique_ptr<demo::RunningClient> ppc, m68k;
+};
+
+TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
+{
+    std::filesystem::create_directories(tmp / "sys" / "work" / "ppc");
+    demo::ClientSettings s68k;
+    s68k.workDir = "SYS:work/68k";
+    std::string note;
+    m68k = demo::Start68K(*sys, s68k, &note);
+    if (!note.empty())
+        GTEST_SKIP() << note;
+    demo::ClientSettings sppc;
+    sppc.workDir = "SYS:work/ppc";
+    sppc.unitSize = 2000;
+    sppc.sliceSize = 1000;
+    sppc.tickMs = 1;
+    ppc = demo::StartNative(*sys, sppc);
+
+    ASSERT_TRUE(Shows("68K", "unit 0 [0, 100000): 9592 primes"));
+    ASSERT_TRUE(Shows("PowerPC", "primes"));
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0)); // 68K Client / Pause
+    ASSERT_TRUE(Shows("68K", ": paused at "));
+    std::string paused = Pane("68K")->rows.back();
+    // The PPC client goes on for ten units; then the 68K client answers a
+    // command with nothing counted between the pause and its answer.
+    auto ppcUnit = [&] {
+        auto p = Pane("PowerPC");
+        return p && !p->rows.empty() && p->rows.back().rfind("unit ", 0) == 0
+                   ? std::stoul(p->rows.back().substr(5))
+                   : 0ul;
+    };
+    unsigned long from = ppcUnit();
+    ASSERT_TRUE(WaitUntil([&] { return ppcUnit() >= from + 10; }));
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 6)); // 68K Client / Configure
+    ASSERT_TRUE(Shows("68K", "config: work in SYS:work/68k"));
+    auto rows = Pane("68K")->rows;
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 3], paused) << "the 68K client counted on while paused";
+    EXPECT_EQ(Pane("PowerPC")->rows.back().find("paused"), std::string::npos);
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0));
+    EXPECT_TRUE(Shows("68K", "resumed"));
 }
 
 } // namespace

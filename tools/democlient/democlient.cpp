@@ -8,10 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace demo {
 
@@ -27,35 +24,6 @@ std::string Format(const char* fmt, ...)
     va_end(ap);
     return buf;
 }
-
-/* The client's clock: a host thread that signals the task every period, as a
- * timer device would. */
-class Ticker {
-public:
-    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs)
-        : thread_([=, this] {
-              std::unique_lock<std::mutex> g(m_);
-              while (!cv_.wait_for(g, std::chrono::milliseconds(periodMs), [&] { return stop_; }))
-                  exec->Signal(task, mask);
-          })
-    {
-    }
-    ~Ticker()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 } // namespace
 

@@ -16,8 +16,12 @@
 #include <interfaces/exec.h>
 #include <quorvgui/quorvgui_ids.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace demo {
 
@@ -72,6 +76,35 @@ private:
     bool progressIsLast_ = false; // the pane's last line is the current unit's
     bool stalled_ = false;        // the work directory could not be written
     uint32 pos_ = 0, primes_ = 0;
+};
+
+/* A client's clock: a host thread that signals the task every period, as a
+ * timer device would. */
+class Ticker {
+public:
+    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs)
+        : thread_([=, this] {
+              std::unique_lock<std::mutex> g(m_);
+              while (!cv_.wait_for(g, std::chrono::milliseconds(periodMs), [&] { return stop_; }))
+                  exec->Signal(task, mask);
+          })
+    {
+    }
+    ~Ticker()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 /* The program. Its exit code: 0 after a quit, 20 when it could not start

@@ -62,8 +62,14 @@ public:
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
         task_ = machine_.Start("68K demo client", p);
+        // The 68K exec has no timer: the program counts a slice on each Ctrl-F.
+        ticker_ = std::make_unique<Ticker>(exec_, task_->task(), SIGBREAKF_CTRL_F, s.tickMs);
     }
-    ~Client68K() override { task_.reset(); } // every 68K task goes before its machine
+    ~Client68K() override
+    {
+        ticker_.reset();
+        task_.reset(); // every 68K task goes before its machine
+    }
     bool Done() const override
     {
         if (!task_->Done())
@@ -96,6 +102,7 @@ private:
     emul::Machine machine_;
     ExecIFace* exec_;
     std::unique_ptr<emul::Task68K> task_;
+    std::unique_ptr<Ticker> ticker_;
     mutable bool cleaned_ = false;
 };
 
