@@ -483,7 +483,11 @@ bool Desktop::Pick(std::string_view title, const std::vector<MenuPick>& picks)
         }
         for (std::size_t k = 0; k < picked.size(); ++k) {
             Check(picked[k].item, picked[k].column);
-            picked[k].item->NextSelect = k + 1 < picked.size() ? picked[k + 1].number : MENUNULL;
+            // The program may be reading the chain of an earlier pick right now:
+            // a link that stays the same is left unwritten.
+            uint16 next = k + 1 < picked.size() ? picked[k + 1].number : MENUNULL;
+            if (picked[k].item->NextSelect != next)
+                picked[k].item->NextSelect = next;
         }
         first = picked.front().number;
         t = TargetOf(w);
