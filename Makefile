@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan test-ppc bench fuzz fuzz-deps clean
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc bench fuzz fuzz-deps clean
 
 all: build
 
@@ -33,6 +33,12 @@ test: test-plain test-asan
 tsan: deps build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# Both clients coming and going under load, for SECONDS, under ThreadSanitizer.
+SECONDS ?= 20
+soak: deps build/tsan/build.ninja
+	cmake --build --preset tsan -j $(JOBS) --target qvsoak
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./build/tsan/tests/qvsoak $(SECONDS)
 
 # The library and the host system built as 32-bit big-endian PowerPC code, tested under qemu-ppc.
 test-ppc:
