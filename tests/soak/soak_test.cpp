@@ -284,8 +284,7 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
     for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC})
         EXPECT_EQ(tasks[id]->SigAlloc(), sigStart[id]) << names[id - 1] << "'s signals";
 
-    // The accounting, client by client and flag by flag.
-    // The calls that surely were the owner's, by start, with the earliest end
+    // The accounting. The calls that surely were the owner's, by start, with the earliest end
     // among those that start later (the first to have handled what came before).
     std::vector<std::pair<uint64_t, uint64_t>> ownerCalls;
     for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC})
