@@ -101,7 +101,7 @@ RexxHost::Outcome RexxHost::RunNow(const std::string& file)
     return out;
 }
 
-void RexxHost::Loop()
+void RexxHost::BeginInterpreter()
 {
     RexxRegisterSubcomExe("QUORV", reinterpret_cast<RexxSubcomHandler*>(Command), nullptr);
     RexxRegisterExitExe("QVSIO", reinterpret_cast<RexxExitHandler*>(Io), nullptr);
@@ -121,6 +121,36 @@ void RexxHost::Loop()
         if (source[1].strptr)
             RexxFreeMemory(source[1].strptr);
     }
+}
+
+void RexxHost::EndInterpreter()
+{
+    RexxDeregisterExit("QVSIO", nullptr);
+    RexxDeregisterSubcom("QUORV", nullptr);
+}
+
+#else
+
+bool RexxHost::Built() { return false; }
+
+RexxHost::Outcome RexxHost::RunNow(const std::string& file)
+{
+    Outcome out;
+    out.status = -1;
+    out.summary = "REXX is not built in (no interpreter was found): " + file + " not run";
+    return out;
+}
+
+void RexxHost::BeginInterpreter() {}
+void RexxHost::EndInterpreter() {}
+
+#endif
+
+/* Scripts run one after another on this one thread: the interpreter's state
+ * belongs to the thread that registered with it. */
+void RexxHost::Loop()
+{
+    BeginInterpreter();
     std::unique_lock<std::mutex> g(m_);
     ready_ = true;
     cv_.notify_all();
@@ -140,47 +170,11 @@ void RexxHost::Loop()
         cv_.notify_all();
     }
     g.unlock();
-    RexxDeregisterExit("QVSIO", nullptr);
-    RexxDeregisterSubcom("QUORV", nullptr);
+    EndInterpreter();
     g.lock();
     finished_ = true;
     cv_.notify_all();
 }
-
-#else
-
-bool RexxHost::Built() { return false; }
-
-RexxHost::Outcome RexxHost::RunNow(const std::string& file)
-{
-    Outcome out;
-    out.status = -1;
-    out.summary = "REXX is not built in (no interpreter was found): " + file + " not run";
-    return out;
-}
-
-void RexxHost::Loop()
-{
-    std::unique_lock<std::mutex> g(m_);
-    ready_ = true;
-    cv_.notify_all();
-    for (;;) {
-        cv_.wait(g, [&] { return stop_ || !jobs_.empty(); });
-        if (stop_)
-            break;
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        g.unlock();
-        if (job.second)
-            job.second(RunNow(job.first));
-        g.lock();
-        cv_.notify_all();
-    }
-    finished_ = true;
-    cv_.notify_all();
-}
-
-#endif
 
 RexxHost::RexxHost(Send send, Say say) : send_(std::move(send)), say_(std::move(say))
 {

@@ -46,6 +46,8 @@ public:
 
 private:
     void Loop();
+    void BeginInterpreter();
+    void EndInterpreter();
     Outcome RunNow(const std::string& file);
 
     Send send_;
