@@ -10,7 +10,10 @@
  */
 #include "../exec/ExecImpl.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <exec/emulation.h>
 #include <interfaces/dos.h>
 #include <new>
 #include <optional>
@@ -35,12 +38,28 @@ struct Place {
     }
 };
 
-struct FileHandle {
+/*
+ * Files and locks are allocated in the shared arena, so that a handle is a
+ * 32-bit value 68K code can hold, and each says what it is: a lock handed to
+ * Close is refused, not taken for a file. owner68K is the 68K task that made
+ * it through the 68K entries, so that what a stopped program left open can be
+ * given back on its behalf.
+ */
+struct DosObject {
+    enum class Kind { File, Lock } kind;
+    struct Task* owner68K = nullptr;
+};
+
+struct FileHandle : DosObject {
+    static constexpr Kind kKind = Kind::File;
+    explicit FileHandle(std::FILE* file) : DosObject{kKind}, f(file) {}
     std::FILE* f = nullptr;
     bool writing = false; // the last access, so a switch can reposition first
 };
 
-struct FileLock {
+struct FileLock : DosObject {
+    static constexpr Kind kKind = Kind::Lock;
+    FileLock(Place p, bool d) : DosObject{kKind}, place(std::move(p)), dir(d) {}
     Place place;
     bool dir = false;
 };
@@ -131,7 +150,22 @@ std::optional<Place> Resolve(System& sys, CONST_STRPTR name)
 template <class T> T* Known(System& sys, BPTR h)
 {
     std::lock_guard<std::mutex> g(sys.priv().dosMutex);
-    return h && sys.priv().dosHandles.count(reinterpret_cast<const void*>(h)) ? reinterpret_cast<T*>(h) : nullptr;
+    if (!h || !sys.priv().dosHandles.count(reinterpret_cast<const void*>(h)))
+        return nullptr;
+    auto* object = reinterpret_cast<DosObject*>(h);
+    return object->kind == T::kKind ? static_cast<T*>(object) : nullptr;
+}
+
+template <class T, class... Args> T* NewInArena(System& sys, Args&&... args)
+{
+    void* mem = sys.arena().Alloc(sizeof(T), false);
+    return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <class T> void DeleteInArena(System& sys, T* p)
+{
+    p->~T();
+    sys.arena().Free(p);
 }
 
 void Track(System& sys, const void* h, bool add)
@@ -213,7 +247,12 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
         SetIoErr(sys, exists ? ERROR_WRITE_PROTECTED : ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
-    auto* fh = new FileHandle{f};
+    auto* fh = NewInArena<FileHandle>(sys, f);
+    if (!fh) {
+        std::fclose(f);
+        SetIoErr(sys, ERROR_NO_FREE_STORE);
+        return 0;
+    }
     Track(sys, fh, true);
     sys.counts().Add(Res::Files, 1);
     return reinterpret_cast<BPTR>(fh);
@@ -229,7 +268,7 @@ int32 DosImpl::Close(Self* self, BPTR file)
         return DOSFALSE;
     Track(sys, fh, false);
     int rc = std::fclose(fh->f);
-    delete fh;
+    DeleteInArena(sys, fh);
     sys.counts().Add(Res::Files, -1);
     return rc == 0 ? DOSTRUE : DOSFALSE;
 }
@@ -292,13 +331,11 @@ BPTR DosImpl::Lock(Self* self, CONST_STRPTR name, int32)
         SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
-    // From the shared arena, so the handle is a 32-bit value that 68K code can hold.
-    void* mem = sys.arena().Alloc(sizeof(FileLock), false);
-    if (!mem) {
+    auto* lock = NewInArena<FileLock>(sys, std::move(*place), fs::is_directory(p, ec));
+    if (!lock) {
         SetIoErr(sys, ERROR_NO_FREE_STORE);
         return 0;
     }
-    auto* lock = new (mem) FileLock{std::move(*place), fs::is_directory(p, ec)};
     Track(sys, lock, true);
     sys.counts().Add(Res::Locks, 1);
     return reinterpret_cast<BPTR>(lock);
@@ -311,8 +348,7 @@ void DosImpl::UnLock(Self* self, BPTR lock)
     if (!l)
         return;
     Track(sys, l, false);
-    l->~FileLock();
-    sys.arena().Free(l);
+    DeleteInArena(sys, l);
     sys.counts().Add(Res::Locks, -1);
 }
 
@@ -355,9 +391,175 @@ STRPTR DosImpl::FilePart(Self*, CONST_STRPTR path)
     return const_cast<STRPTR>(part);
 }
 
+/* Seeking past either end of the file is refused (ERROR_SEEK_ERROR) and the
+ * position stays. */
+int32 DosImpl::Seek(Self* self, BPTR file, int32 position, int32 mode)
+{
+    System& sys = SysOf(self);
+    auto* fh = Known<FileHandle>(sys, file);
+    if (!fh)
+        return -1;
+    const long old = std::ftell(fh->f);
+    if (old < 0 || std::fseek(fh->f, 0, SEEK_END) != 0)
+        return -1;
+    const long size = std::ftell(fh->f);
+    long target;
+    switch (mode) {
+    case OFFSET_BEGINNING: target = position; break;
+    case OFFSET_CURRENT: target = old + position; break;
+    case OFFSET_END: target = size + position; break;
+    default: target = -1; break;
+    }
+    if (target < 0 || target > size || size > 0x7FFFFFFF) {
+        std::fseek(fh->f, old, SEEK_SET);
+        SetIoErr(sys, ERROR_SEEK_ERROR);
+        return -1;
+    }
+    std::fseek(fh->f, target, SEEK_SET);
+    fh->writing = false; // a seek allows either access next
+    return static_cast<int32>(old);
+}
+
+/* The host's local time. */
+struct DateStamp* DosImpl::DateStamp(Self*, struct DateStamp* date)
+{
+    if (!date)
+        return nullptr;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const int64 secs = int64(t) + local.tm_gmtoff;
+    const int64 ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    constexpr int64 kDays1970To1978 = 2922;
+    date->ds_Days = static_cast<int32>(secs / 86400 - kDays1970To1978);
+    date->ds_Minute = static_cast<int32>(secs % 86400 / 60);
+    date->ds_Tick = static_cast<int32>(secs % 60 * TICKS_PER_SECOND + ms * TICKS_PER_SECOND / 1000);
+    return date;
+}
+
 const APTR DosImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(DOS_FUNCS) VECTOR_END};
 
-HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors)
+void ReleaseDosOf(System& sys, struct Task* task)
+{
+    std::vector<DosObject*> left;
+    {
+        std::lock_guard<std::mutex> g(sys.priv().dosMutex);
+        for (const void* h : sys.priv().dosHandles) {
+            auto* object = static_cast<DosObject*>(const_cast<void*>(h));
+            if (object->owner68K == task)
+                left.push_back(object);
+        }
+    }
+    auto* iface = reinterpret_cast<DOSIFace*>(LibExtension(sys.FindLibrary("dos.library"))->MainIFace);
+    HostTask* t = HostOf(task);
+    for (DosObject* object : left) {
+        const auto h = reinterpret_cast<BPTR>(object);
+        if (t->pr_CurrentDir == h)
+            t->pr_CurrentDir = 0;
+        if (object->kind == DosObject::Kind::File)
+            DosImpl::Close(iface, h);
+        else
+            DosImpl::UnLock(iface, h);
+    }
+}
+
+/* ---- The 68K entries ----
+ * A 68K program has only the base, in A6; each entry calls the main interface
+ * with its registers. Pointer arguments have been checked by then. Handles are
+ * arena addresses, so they pass through 32-bit registers unchanged. */
+namespace {
+
+DOSIFace* Dos68K(const uint32* regs)
+{
+    auto* base = reinterpret_cast<struct Library*>(static_cast<std::uintptr_t>(regs[REG68K_A6]));
+    return reinterpret_cast<DOSIFace*>(LibExtension(base)->MainIFace);
+}
+
+template <class T = char> T* From68K(uint32 a) { return reinterpret_cast<T*>(static_cast<std::uintptr_t>(a)); }
+
+/* A handle made for the calling 68K task is noted as its own. */
+uint32 Owned(DOSIFace* dos, BPTR h)
+{
+    System& sys = SysOf(dos);
+    std::lock_guard<std::mutex> g(sys.priv().dosMutex);
+    if (h)
+        reinterpret_cast<DosObject*>(h)->owner68K = &CurrentTask(sys)->pr_Task;
+    return static_cast<uint32>(h);
+}
+
+uint32 Open68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    return Owned(d, DosImpl::Open(d, From68K(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
+}
+uint32 Close68K(uint32* r) { return static_cast<uint32>(DosImpl::Close(Dos68K(r), r[REG68K_D1])); }
+uint32 Read68K(uint32* r)
+{
+    return static_cast<uint32>(DosImpl::FRead(Dos68K(r), r[REG68K_D1], From68K<void>(r[REG68K_D2]), 1, r[REG68K_D3]));
+}
+uint32 Write68K(uint32* r)
+{
+    return static_cast<uint32>(
+        DosImpl::FWrite(Dos68K(r), r[REG68K_D1], From68K<const void>(r[REG68K_D2]), 1, r[REG68K_D3]));
+}
+uint32 Seek68K(uint32* r)
+{
+    return static_cast<uint32>(
+        DosImpl::Seek(Dos68K(r), r[REG68K_D1], static_cast<int32>(r[REG68K_D2]), static_cast<int32>(r[REG68K_D3])));
+}
+uint32 DeleteFile68K(uint32* r) { return static_cast<uint32>(DosImpl::DeleteFile(Dos68K(r), From68K(r[REG68K_D1]))); }
+uint32 Lock68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    return Owned(d, DosImpl::Lock(d, From68K(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
+}
+uint32 UnLock68K(uint32* r)
+{
+    DosImpl::UnLock(Dos68K(r), r[REG68K_D1]);
+    return 0;
+}
+uint32 CurrentDir68K(uint32* r) { return static_cast<uint32>(DosImpl::CurrentDir(Dos68K(r), r[REG68K_D1])); }
+uint32 IoErr68K(uint32* r) { return static_cast<uint32>(DosImpl::IoErr(Dos68K(r))); }
+/* The three longwords, big-endian as 68K code reads them. */
+uint32 DateStamp68K(uint32* r)
+{
+    struct DateStamp ds;
+    DosImpl::DateStamp(Dos68K(r), &ds);
+    auto* p = From68K<uint8>(r[REG68K_D1]);
+    for (int32 v : {ds.ds_Days, ds.ds_Minute, ds.ds_Tick}) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8>(static_cast<uint32>(v) >> (24 - 8 * i));
+        p += 4;
+    }
+    return r[REG68K_D1];
+}
+
+const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
+    read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
+    deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
+    unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
+    ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K};
+
+constexpr APTR T(const struct EmuTrap& t) { return const_cast<struct EmuTrap*>(&t); }
+
+/* Entry k at -6k; the empty ones are entries 68K programs are not given. */
+const APTR dos68KVectors[] = {
+    nullptr,           nullptr,      nullptr,       nullptr,           // the library's own: -6 .. -24
+    T(open68K),        T(close68K),  T(read68K),    T(write68K),       // -30 .. -48
+    nullptr,           nullptr,      T(seek68K),    T(deleteFile68K),  // Input, Output, -66, -72
+    nullptr,           T(lock68K),   T(unLock68K),  nullptr,           // Rename, -84, -90, DupLock
+    nullptr,           nullptr,      nullptr,       nullptr,           // Examine .. CreateDir
+    T(currentDir68K),  T(ioErr68K),  nullptr,       nullptr,           // -126, -132, ...
+    nullptr,           nullptr,      nullptr,       nullptr,           //
+    nullptr,           nullptr,      nullptr,       T(dateStamp68K),   // ..., -192
+    VECTOR_END,
+};
+
+} // namespace
+
+HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors, {CLT_Vector68K, (std::uintptr_t)dos68KVectors})
 
 const struct Resident dosResident = {
     RTC_MATCHWORD, const_cast<struct Resident*>(&dosResident), const_cast<struct Resident*>(&dosResident + 1),

@@ -17,12 +17,15 @@ namespace {
 enum class Kind {
     String, // NUL-terminated, or NULL
     WBArg,  // two big-endian words, lock and name (a String); or NULL
+    Bytes,  // a buffer of the length in another register, or of a fixed size
 };
 
 struct PointerArg {
     int reg;
     Kind kind;
     const char* role;
+    int lengthReg = -1; // Bytes: the register holding its length ...
+    uint32 size = 0;    // ... or its size
 };
 
 /* The entries whose native code follows a pointer argument, by library name and
@@ -40,6 +43,12 @@ const EntryPointers kEntries[] = {
     {"quorvgui.library", 8, "GuiConsoleOut", {{REG68K_A0, Kind::String, "text"}}},
     {"exec.library", 49, "FindTask", {{REG68K_A1, Kind::String, "name"}}},
     {"exec.library", 92, "OpenLibrary", {{REG68K_A1, Kind::String, "name"}}},
+    {"dos.library", 5, "Open", {{REG68K_D1, Kind::String, "name"}}},
+    {"dos.library", 7, "Read", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
+    {"dos.library", 8, "Write", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
+    {"dos.library", 12, "DeleteFile", {{REG68K_D1, Kind::String, "name"}}},
+    {"dos.library", 14, "Lock", {{REG68K_D1, Kind::String, "name"}}},
+    {"dos.library", 32, "DateStamp", {{REG68K_D1, Kind::Bytes, "date", -1, 12}}},
 };
 
 const char* const kRegNames[REG68K_COUNT] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
@@ -84,6 +93,16 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
                   Fault* fault)
 {
     uint32 a = regs[arg.reg];
+    if (arg.kind == Kind::Bytes) {
+        // NULL is no buffer either, unless nothing is to go there.
+        const uint32 n = arg.lengthReg >= 0 ? regs[arg.lengthReg] : arg.size;
+        if (n == 0 || InArena(arena, a, n))
+            return true;
+        return Fail(fault,
+                    std::string(e.function) + ": " + arg.role + " of " + std::to_string(n) + " bytes (" +
+                        kRegNames[arg.reg] + ") at " + Hex(a) + " is not in 68K memory",
+                    a);
+    }
     if (a == 0)
         return true;
     auto bad = [&](const char* role, uint32 at) {
@@ -95,6 +114,8 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     switch (arg.kind) {
     case Kind::String:
         return StringInArena(arena, a) || bad(arg.role, a);
+    case Kind::Bytes:
+        break;
     case Kind::WBArg: {
         if (!InArena(arena, a, 8))
             return bad(arg.role, a);
@@ -129,6 +150,11 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
         const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
         if (entry == 0) {
             Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
+            return Dispatched::Refused;
+        }
+        if (!sys.priv().traps[stub]) {
+            Fail(fault, std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
+                 regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
             return Dispatched::Refused;
         }
         for (const EntryPointers& e : kEntries)

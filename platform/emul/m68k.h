@@ -80,8 +80,9 @@ private:
 
 class Task68K {
 public:
-    /* Stops the program if it still runs (Break), closes the libraries it left
-     * open, gives back what it was loaded with and ends the task. */
+    /* Stops the program if it still runs (Break), closes the files, locks and
+     * libraries it left open, gives back what it was loaded with and ends the
+     * task. */
     ~Task68K();
 
     /* Stops the program at its next library call, or at once where the engine

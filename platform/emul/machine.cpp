@@ -284,34 +284,20 @@ uint32 ExecOpenLibrary(uint32* regs)
 {
     return current ? current->OpenLibrary(regs[REG68K_A1], regs[REG68K_D0]) : 0;
 }
-template <int K> uint32 ExecMissing(uint32* regs)
-{
-    if (current)
-        current->Stop({"exec.library has no entry -" + std::to_string(K * LIB_VECTSIZE) + " for 68K programs",
-                       regs[REG68K_A6] - K * LIB_VECTSIZE});
-    return 0;
-}
-
-template <std::size_t... I> std::array<EmuTrap, kExecEntries> MissingTraps(std::index_sequence<I...>)
-{
-    return {{EmuTrap{TRAPKIND_RESULT32, &ExecMissing<int(I) + 1>}...}};
-}
-
+/* Entry k at -6k; the others are entries 68K programs are not given. */
 const APTR* ExecVectors()
 {
-    static const auto traps = [] {
-        auto t = MissingTraps(std::make_index_sequence<kExecEntries>{});
-        t[294 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecFindTask};
-        t[306 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecSetSignal};
-        t[318 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecWait};
-        t[414 / LIB_VECTSIZE - 1] = {TRAPKIND_NORESULT, ExecCloseLibrary};
-        t[552 / LIB_VECTSIZE - 1] = {TRAPKIND_RESULT32, ExecOpenLibrary};
-        return t;
-    }();
+    static const EmuTrap findTask{TRAPKIND_RESULT32, ExecFindTask}, setSignal{TRAPKIND_RESULT32, ExecSetSignal},
+        wait{TRAPKIND_RESULT32, ExecWait}, closeLibrary{TRAPKIND_NORESULT, ExecCloseLibrary},
+        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary};
     static const auto vectors = [] {
         std::array<APTR, kExecEntries + 1> v{};
-        for (int i = 0; i < kExecEntries; ++i)
-            v[i] = const_cast<EmuTrap*>(&traps[i]);
+        auto at = [&](int offset, const EmuTrap& t) { v[offset / LIB_VECTSIZE - 1] = const_cast<EmuTrap*>(&t); };
+        at(294, findTask);
+        at(306, setSignal);
+        at(318, wait);
+        at(414, closeLibrary);
+        at(552, openLibrary);
         v[kExecEntries] = VECTOR_END;
         return v;
     }();
@@ -576,6 +562,8 @@ void Task68K::State::Cleanup()
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
     }
+    if (hostTask)
+        host::ReleaseDosOf(sys, &hostTask->pr_Task);
     while (!opened.empty()) {
         exec->CloseLibrary(opened.back());
         opened.pop_back();

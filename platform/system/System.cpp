@@ -345,7 +345,7 @@ uint32 System::DispatchTrap(uint32 address, uint32* regs)
     {
         Forbidden f(p_->forbid);
         auto it = p_->traps.find(address);
-        if (it == p_->traps.end())
+        if (it == p_->traps.end() || !it->second) // an entry 68K code is not given
             return 0;
         trap = it->second;
     }

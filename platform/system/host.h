@@ -130,6 +130,11 @@ const struct Resident* FindResident(BPTR seg);
  * need exist there. None when the name is refused, with IoErr set. */
 std::optional<std::filesystem::path> HostPathOf(System& sys, CONST_STRPTR name);
 
+/* Closes the files and unlocks the locks that a 68K task made through the 68K
+ * entries of dos.library and left: what the host gives back for a stopped
+ * program. */
+void ReleaseDosOf(System& sys, struct Task* task);
+
 /* The libraries built into the system, NULL-terminated. */
 extern const struct Resident* const romResidents[];
 
@@ -153,8 +158,9 @@ uint32 HostRelease(struct Interface* self);
 struct Library* HostLibInit(struct Library* base, BPTR seg, ExecIFace* exec);
 extern const APTR hostManagerVectors[];
 
-/* Creation tags for a host library with one "main" interface. */
-#define HOST_LIBRARY_INIT(ident, baseType, mainVectors)                                         \
+/* Creation tags for a host library with one "main" interface; further creation
+ * tags (a 68K entry table) may follow. */
+#define HOST_LIBRARY_INIT(ident, baseType, mainVectors, ...)                                    \
     static const struct TagItem ident##MainTags[] = {{MIT_Name, (std::uintptr_t) "main"},      \
                                                      {MIT_VectorTable, (std::uintptr_t)mainVectors}, \
                                                      {MIT_Version, 1},                          \
@@ -168,7 +174,7 @@ extern const APTR hostManagerVectors[];
     static const struct TagItem ident##InitData[] = {{CLT_DataSize, sizeof(baseType)},          \
                                                      {CLT_Interfaces, (std::uintptr_t)ident##Interfaces}, \
                                                      {CLT_InitFunc, (std::uintptr_t)&host::HostLibInit}, \
-                                                     {TAG_DONE, 0}};
+                                                     __VA_ARGS__ __VA_OPT__(,) {TAG_DONE, 0}};
 
 #define HOST_STANDARD_VECTORS \
     reinterpret_cast<APTR>(&host::HostObtain), reinterpret_cast<APTR>(&host::HostRelease), nullptr, nullptr

@@ -180,6 +180,38 @@ TEST_F(DosFileTest, ReadsAndWritesMixOnOneHandle)
     EXPECT_EQ(Get(tmp / "env" / "fresh"), "abcd");
 }
 
+TEST_F(DosFileTest, SeekGivesThePositionBeforeAndRefusesToLeaveTheFile)
+{
+    Put(tmp / "env" / "seek", "0123456789");
+    BPTR fh = IDOS->Open("ENV:seek", MODE_OLDFILE);
+    ASSERT_NE(fh, 0u);
+    struct Step {
+        int32 position, mode, before;
+        int next; // the character read after, -1 at the end
+    } steps[] = {
+        {4, OFFSET_BEGINNING, 0, '4'},
+        {2, OFFSET_CURRENT, 5, '7'},
+        {-1, OFFSET_END, 8, '9'},
+        {0, OFFSET_END, 10, -1},
+        {-3, OFFSET_CURRENT, 10, '7'},
+        {11, OFFSET_BEGINNING, -1, '8'}, // past the end: refused, the position stays
+        {-10, OFFSET_CURRENT, -1, '9'},  // before the start
+        {0, 7, -1, -1},                  // no such mode
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.position) + " mode " + std::to_string(st.mode));
+        EXPECT_EQ(IDOS->Seek(fh, st.position, st.mode), st.before);
+        if (st.before < 0)
+            EXPECT_EQ(IDOS->IoErr(), ERROR_SEEK_ERROR);
+        EXPECT_EQ(IDOS->FGetC(fh), st.next);
+    }
+    // A write after a seek lands there.
+    EXPECT_EQ(IDOS->Seek(fh, 0, OFFSET_BEGINNING), 10);
+    EXPECT_EQ(IDOS->FPutC(fh, 'x'), 'x');
+    IDOS->Close(fh);
+    EXPECT_EQ(Get(tmp / "env" / "seek"), "x123456789");
+}
+
 TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
 {
     long files = Count(Res::Files);

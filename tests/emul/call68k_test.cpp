@@ -2,7 +2,9 @@
  * jump table, with the pointer arguments checked before the library sees them. */
 #include "GuiFixture.h"
 
+#include <dos/dos.h>
 #include <emul/emul.h>
+#include <interfaces/dos.h>
 #include <system/Arena.h>
 
 #include <atomic>
@@ -242,6 +244,108 @@ TEST_F(GuiEntriesTest, ObtainAndReleaseGiveTheCountBeforeAndLoseNoneBetweenThrea
         IExec->DropInterface(main);
         return 0;
     });
+}
+
+/* dos.library's 68K entries: files through 32-bit handles, the pointers they
+ * follow checked, and the entries 68K programs are not given refused. */
+struct DosEntriesTest : SystemTest {
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        dos = IExec->OpenLibrary("dos.library", 0);
+        ASSERT_NE(dos, nullptr);
+    }
+    void TearDown() override
+    {
+        IExec->CloseLibrary(dos);
+        SystemTest::TearDown();
+    }
+    /* Entry k with D1..D3; D0 after, or the fault. */
+    uint32 Call(int k, uint32 d1, uint32 d2 = 0, uint32 d3 = 0, emul::Fault* fault = nullptr)
+    {
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D0] = 0xDEADBEEF;
+        regs[REG68K_D1] = d1;
+        regs[REG68K_D2] = d2;
+        regs[REG68K_D3] = d3;
+        emul::Fault f;
+        EXPECT_EQ(emul::Call68K(*sys, dos, k, regs, &f), fault == nullptr) << f.what;
+        if (fault)
+            *fault = f;
+        return regs[REG68K_D0];
+    }
+    enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kInput = 9, kSeek = 11, kLock = 14, kUnLock = 15,
+           kIoErr = 22, kDateStamp = 32 };
+    struct Library* dos = nullptr;
+};
+
+TEST_F(DosEntriesTest, AFileIsWrittenSoughtAndReadBackThroughItsHandle)
+{
+    ArenaBlock name(IExec, "SYS:data"), text(IExec, "68K bytes"), back(IExec, "..........");
+    const uint32 fh = Call(kOpen, name.addr(), MODE_NEWFILE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(sys->counts().Get(host::Res::Files), 1);
+    EXPECT_EQ(Call(kWrite, fh, text.addr(), 9), 9u);
+    EXPECT_EQ(Call(kSeek, fh, 0, static_cast<uint32>(OFFSET_BEGINNING)), 9u) << "the position before";
+    EXPECT_EQ(Call(kRead, fh, back.addr(), 10), 9u);
+    EXPECT_EQ(std::memcmp(back.p, "68K bytes", 9), 0);
+    EXPECT_EQ(Call(kSeek, fh, 1, OFFSET_END), 0xFFFFFFFFu) << "past the end";
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_SEEK_ERROR));
+    EXPECT_EQ(Call(kRead, fh, 0, 0), 0u) << "nothing to read, no buffer needed";
+
+    // A lock is no file: Read and Close refuse it and it stays usable.
+    const uint32 lock = Call(kLock, name.addr(), static_cast<uint32>(SHARED_LOCK));
+    ASSERT_NE(lock, 0u);
+    EXPECT_EQ(Call(kRead, lock, back.addr(), 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Call(kClose, lock), static_cast<uint32>(DOSFALSE));
+    EXPECT_EQ(Call(kClose, fh), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call(kClose, fh), static_cast<uint32>(DOSFALSE)) << "closed twice";
+    Call(kUnLock, lock);
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
+}
+
+TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreRefused)
+{
+    uint8 zero[12] = {};
+    ArenaBlock date(IExec, zero, sizeof zero), name(IExec, "SYS:x"), buf(IExec, zero, sizeof zero);
+    struct DateStamp now;
+    LibHandle<DOSIFace> idos(IExec, "dos.library", 0);
+    idos->DateStamp(&now);
+    EXPECT_EQ(Call(kDateStamp, date.addr()), date.addr());
+    auto be = [&](int i) {
+        const uint8* p = date.p + 4 * i;
+        return static_cast<int32>((uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]);
+    };
+    EXPECT_GE(be(0), now.ds_Days);
+    EXPECT_LE(be(0), now.ds_Days + 1);
+    EXPECT_GE(be(1), 0);
+    EXPECT_LT(be(1), 24 * 60);
+    EXPECT_GE(be(2), 0);
+    EXPECT_LT(be(2), 60 * TICKS_PER_SECOND);
+
+    const uint32 arenaEnd = static_cast<uint32>(sys->arena().base() + sys->arena().size());
+    struct Bad {
+        const char* what;
+        int k;
+        uint32 d1, d2, d3, faultAt;
+    } bad[] = {
+        {"Open, name nowhere", kOpen, 0x00001000, MODE_OLDFILE, 0, 0x00001000},
+        {"Read into nowhere", kRead, 1, 0x00001000, 16, 0x00001000},
+        {"Read past the arena's end", kRead, 1, arenaEnd - 8, 16, arenaEnd - 8},
+        {"Write from NULL", kWrite, 1, 0, 4, 0},
+        {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
+        {"Input, not given", kInput, 0, 0, 0, emul::Addr68K(dos) - 54},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        emul::Fault fault;
+        EXPECT_EQ(Call(b.k, b.d1, b.d2, b.d3, &fault), 0xDEADBEEFu) << "nothing was called";
+        EXPECT_EQ(fault.address, b.faultAt) << fault.what;
+    }
+    emul::Fault fault;
+    Call(kInput, 0, 0, 0, &fault);
+    EXPECT_EQ(fault.what, "dos.library has no entry -54 for 68K programs");
+    EXPECT_EQ(sys->counts().Get(host::Res::Files), 0);
 }
 
 } // namespace

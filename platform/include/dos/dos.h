@@ -13,6 +13,19 @@
 #define EXCLUSIVE_LOCK (-1)
 #define ACCESS_WRITE EXCLUSIVE_LOCK
 
+/* Seek modes */
+#define OFFSET_BEGINNING (-1)
+#define OFFSET_CURRENT 0
+#define OFFSET_END 1
+
+/* A moment: days since 1 January 1978, minutes into the day, ticks into the minute. */
+struct DateStamp {
+    int32 ds_Days;
+    int32 ds_Minute;
+    int32 ds_Tick;
+};
+#define TICKS_PER_SECOND 50
+
 #define DOSTRUE (-1)
 #define DOSFALSE 0
 

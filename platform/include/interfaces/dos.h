@@ -18,7 +18,9 @@
     F(BPTR, CurrentDir, (BPTR lock), (lock))                                                   \
     F(int32, IoErr, (), ())                                                                    \
     F(int32, DeleteFile, (CONST_STRPTR name), (name))                                          \
-    F(STRPTR, FilePart, (CONST_STRPTR path), (path))
+    F(STRPTR, FilePart, (CONST_STRPTR path), (path))                                           \
+    F(int32, Seek, (BPTR file, int32 position, int32 mode), (file, position, mode))            \
+    F(struct DateStamp*, DateStamp, (struct DateStamp * date), (date))
 
 DECLARE_INTERFACE(DOSIFace, DOS_FUNCS)
 
