@@ -1,13 +1,14 @@
 /*
  * The demo compute client as a 68K program: counts primes in work units of
  * 100000 numbers and answers every command flag, with the same lines as the
- * native client so that the two panes read alike.
+ * native client so that the two panes read alike, and the same work files, so
+ * that either client can read what the other left.
  *
- * It has no clock of its own: the host signals it SIGBREAKF_CTRL_F every tick,
- * as a timer device would, and it counts one slice a tick. 68K programs have
- * no DOS here, so the in- and out-buffers are counters in 68K memory; the
- * argument line (the work directory) is only shown.
+ * It has no timer of its own: the host signals it SIGBREAKF_CTRL_F every tick,
+ * as a timer device would, and it counts one slice a tick. Its argument line is
+ * its work directory, a DOS name.
  */
+#include "dos68k.h"
 #include "exec68k.h"
 #include "quorvgui68k.h"
 
@@ -18,6 +19,7 @@
 #define SLICE_SIZE 5000UL
 #define IN_CAPACITY 4UL
 #define OUT_CAPACITY 8UL
+#define MAX_UNITS 32UL /* lines kept of a buffer file; others could only come of damage */
 #define SEGMENT 8192UL
 
 enum { TRIAL, SIEVE };
@@ -139,21 +141,181 @@ static void Progress(void)
     progressIsLast = 1;
 }
 
-/* ---- the work buffers, as counters ---- */
+/* ---- the work buffers ----
+ * Text files in the work directory, one line a unit:
+ *     in.buffer     unit <id> <from> <count>
+ *     out.buffer    unit <id> <from> <count> <primes>
+ *     sent.log      the results flushed, in order
+ *     next          the id of the next unit to fetch
+ */
 
-static ULONG nextId;              /* the next unit to fetch */
-static ULONG inCount;             /* units nextId - inCount .. nextId - 1 */
-static ULONG outCount, sentCount; /* results kept, results sent */
-static ULONG pos, primes;         /* of the first unit in the in-buffer */
+struct Unit {
+    ULONG id, from, count, primes;
+};
+
+static struct Unit in[MAX_UNITS], out[MAX_UNITS];
+static ULONG inCount, outCount;
+static ULONG nextId;      /* the next unit to fetch */
+static ULONG pos, primes; /* of the first unit in the in-buffer */
 static int paused;
+static int stalled; /* the work directory could not be written */
+static char path[256];
+static char text[MAX_UNITS * 48];
 
-static ULONG FirstId(void) { return nextId - inCount; }
+static const char* PathOf(const char* name)
+{
+    char* p = path;
+    const char* d = workDir;
+    while (*d && p < path + sizeof path - 32)
+        *p++ = *d++;
+    if (p > path && p[-1] != ':' && p[-1] != '/')
+        *p++ = '/';
+    AppendStr(p, name);
+    return path;
+}
+
+/* The file's first bytes into text, NUL-terminated: its length, 0 for a file
+ * that is not there, or -1 when it cannot be read. */
+static long ReadText(const char* name)
+{
+    text[0] = 0;
+    BPTR68 f = Open(PathOf(name), MODE_OLDFILE);
+    if (!f)
+        return IoErr() == ERROR_OBJECT_NOT_FOUND ? 0 : -1;
+    long n = Read(f, text, (long)sizeof text - 1);
+    Close(f);
+    if (n < 0)
+        return -1;
+    text[n] = 0;
+    return n;
+}
+
+/* text written as the whole file, or added at its end. */
+static int WriteText(const char* name, int append)
+{
+    BPTR68 f = Open(PathOf(name), append ? MODE_READWRITE : MODE_NEWFILE);
+    if (!f)
+        return 0;
+    long n = (long)strlen(text);
+    int ok = (!append || Seek(f, 0, OFFSET_END) >= 0) && (n == 0 || Write(f, text, n) == n);
+    return Close(f) && ok;
+}
+
+static const char* Spaces(const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r')
+        ++p;
+    return p;
+}
+
+/* A decimal number of 32 bits at p after spaces; 0 when there is none. */
+static const char* Number(const char* p, ULONG* v)
+{
+    p = Spaces(p);
+    if (*p < '0' || *p > '9')
+        return 0;
+    ULONG n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        ULONG d = (ULONG)(*p - '0');
+        if (n > (0xFFFFFFFFUL - d) / 10)
+            return 0;
+        n = n * 10 + d;
+    }
+    *v = n;
+    return p;
+}
+
+/* The units in text; lines that make no sense are dropped. */
+static ULONG Parse(struct Unit* units, int results)
+{
+    ULONG count = 0;
+    for (const char* p = text; *p;) {
+        const char* end = p;
+        while (*end && *end != '\n')
+            ++end;
+        struct Unit u = {0, 0, 0, 0};
+        const char* q = Spaces(p);
+        if (q[0] == 'u' && q[1] == 'n' && q[2] == 'i' && q[3] == 't' && (q[4] == ' ' || q[4] == '\t') &&
+            (q = Number(q + 4, &u.id)) && (q = Number(q, &u.from)) && (q = Number(q, &u.count)) &&
+            (!results || Number(q, &u.primes)) && q <= end && count < MAX_UNITS)
+            units[count++] = u;
+        p = *end ? end + 1 : end;
+    }
+    return count;
+}
+
+static void Format(const struct Unit* units, ULONG count, int results)
+{
+    char* p = text;
+    *p = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        p = AppendStr(Dec(AppendStr(p, "unit "), units[i].id), " ");
+        p = AppendStr(Dec(AppendStr(Dec(p, units[i].from), " "), units[i].count), "");
+        if (results)
+            p = Dec(AppendStr(p, " "), units[i].primes);
+        p = AppendStr(p, "\n");
+    }
+}
+
+/* False when a file is there but cannot be read. */
+static int Load(void)
+{
+    int ok = 1;
+    if (ReadText("in.buffer") < 0)
+        ok = 0;
+    inCount = Parse(in, 0);
+    if (ReadText("out.buffer") < 0)
+        ok = 0;
+    outCount = Parse(out, 1);
+    if (ReadText("next") < 0)
+        ok = 0;
+    if (!Number(text, &nextId))
+        nextId = 0;
+    /* Never hand out a unit twice, whatever the next file says. */
+    for (ULONG i = 0; i < inCount; ++i)
+        if (in[i].id >= nextId)
+            nextId = in[i].id + 1;
+    for (ULONG i = 0; i < outCount; ++i)
+        if (out[i].id >= nextId)
+            nextId = out[i].id + 1;
+    return ok;
+}
+
+static int SaveIn(void)
+{
+    Format(in, inCount, 0);
+    if (!WriteText("in.buffer", 0))
+        return 0;
+    AppendStr(Dec(text, nextId), "\n");
+    return WriteText("next", 0);
+}
+
+static int SaveOut(void)
+{
+    Format(out, outCount, 1);
+    return WriteText("out.buffer", 0);
+}
+
+static void CannotWrite(const char* what)
+{
+    AppendStr(AppendStr(AppendStr(line, what), "cannot write to "), workDir);
+    Say();
+}
 
 static void Fetch(const char* why)
 {
-    ULONG n = IN_CAPACITY - inCount;
-    nextId += n;
-    inCount = IN_CAPACITY;
+    ULONG n = 0;
+    for (; inCount < IN_CAPACITY; ++n, ++inCount) {
+        struct Unit u = {nextId, nextId * UNIT_SIZE, UNIT_SIZE, 0};
+        ++nextId;
+        in[inCount] = u;
+    }
+    if (n && !SaveIn()) {
+        stalled = 1;
+        CannotWrite("fetch: ");
+        return;
+    }
+    stalled = 0;
     char* p = Counted(AppendStr(line, why), n, "unit");
     AppendStr(Dec(AppendStr(p, " fetched, "), inCount), " in the in-buffer");
     Say();
@@ -162,34 +324,75 @@ static void Fetch(const char* why)
 static void Flush(const char* why)
 {
     ULONG n = outCount;
-    sentCount += n;
-    outCount = 0;
+    if (n) {
+        Format(out, outCount, 1);
+        if (!WriteText("sent.log", 1)) {
+            CannotWrite("flush: ");
+            return;
+        }
+        outCount = 0;
+        if (!SaveOut()) {
+            CannotWrite("flush: ");
+            return;
+        }
+    }
     AppendStr(Counted(AppendStr(line, why), n, "result"), " sent, out-buffer empty");
     Say();
 }
 
+/* The first unit of the in-buffer is done. The result is kept before the unit
+ * leaves the in-buffer: a crash between the two redoes a unit rather than
+ * losing one. */
+static int Complete(ULONG found)
+{
+    if (!inCount || outCount >= MAX_UNITS)
+        return 0;
+    out[outCount] = in[0];
+    out[outCount++].primes = found;
+    for (ULONG i = 1; i < inCount; ++i)
+        in[i - 1] = in[i];
+    --inCount;
+    return SaveOut() && SaveIn();
+}
+
 /* ---- the flags ---- */
 
-/* Counts [from, to) in slices, counting the ticks that pass: the benchmark's
- * only measure of time. A Ctrl-C cuts it short. */
+/* Milliseconds from a to b, at the clock's resolution of a tick (20 ms). */
+static ULONG Elapsed(const struct DateStamp68* a, const struct DateStamp68* b)
+{
+    long minutes = (b->ds_Days - a->ds_Days) * 1440 + (b->ds_Minute - a->ds_Minute);
+    long ticks = minutes * 60 * TICKS_PER_SECOND + (b->ds_Tick - a->ds_Tick);
+    return ticks > 0 ? (ULONG)ticks * (1000 / TICKS_PER_SECOND) : 0;
+}
+
+/* Counts [from, to) in slices against the DOS clock. A Ctrl-C cuts it short. */
 static void Benchmark(int c)
 {
     const ULONG from = 1000000, to = 2000000, step = 20000;
-    ULONG found = 0, ticks = 0, n = from;
-    SetSignal(0, SIGBREAKF_CTRL_F);
+    ULONG found = 0, n = from;
+    static struct DateStamp68 t0, t1; /* not on the stack: DOS cannot reach that */
+    DateStamp(&t0);
     while (n < to) {
         found += CountPrimes(c, n, n + step);
         n += step;
-        ULONG sigs = SetSignal(0, SIGBREAKF_CTRL_F);
-        if (sigs & SIGBREAKF_CTRL_F)
-            ++ticks;
-        if (sigs & SIGBREAKF_CTRL_C)
+        if (SetSignal(0, 0) & SIGBREAKF_CTRL_C)
             break;
     }
+    DateStamp(&t1);
+    const ULONG ms = Elapsed(&t0, &t1), numbers = n - from;
     char* p = AppendStr(AppendStr(AppendStr(line, "benchmark "), coreNames[c]), ": ");
-    p = Dec(p, n - from);
-    p = AppendStr(p, " numbers in ");
-    p = ticks ? Counted(p, ticks, "tick") : AppendStr(p, "under a tick");
+    p = AppendStr(Dec(p, numbers), " numbers in ");
+    if (ms) {
+        ULONG rate = numbers / ms * 1000 + numbers % ms * 1000 / ms; /* numbers a second */
+        ULONG hundredths = rate / 10000;                               /* of a million */
+        p = AppendStr(Dec(p, ms), " ms, ");
+        p = AppendStr(Dec(p, hundredths / 100), ".");
+        if (hundredths % 100 < 10)
+            p = AppendStr(p, "0");
+        p = AppendStr(Dec(p, hundredths % 100), " M numbers/s");
+    } else {
+        p = AppendStr(p, "under a tick");
+    }
     AppendStr(Dec(AppendStr(p, " ("), found), " primes)");
     Say();
 }
@@ -230,10 +433,15 @@ static void Config(void)
     p = AppendStr(Dec(p, UNIT_SIZE), " numbers counted ");
     AppendStr(Dec(p, SLICE_SIZE), " a tick");
     Say();
-    p = AppendStr(AppendStr(AppendStr(line, "config: work in "), workDir), " (kept in 68K memory), in-buffer ");
+    p = AppendStr(AppendStr(AppendStr(line, "config: work in "), workDir), ", in-buffer ");
     p = AppendStr(Dec(AppendStr(Dec(p, inCount), " of "), IN_CAPACITY), ", out-buffer ");
     AppendStr(Dec(AppendStr(Dec(p, outCount), " of "), OUT_CAPACITY), "");
     Say();
+}
+
+static ULONG Percent(ULONG done, ULONG count)
+{
+    return count ? (ULONG)((unsigned long long)done * 100 / count) : 0;
 }
 
 /* False when the flags say quit. */
@@ -255,7 +463,7 @@ static int Handle(ULONG flags)
         Flush("flush: ");
     if ((flags & CMD_RESTART) && inCount) {
         pos = primes = 0;
-        AppendStr(Dec(AppendStr(line, "unit "), FirstId()), ": restarted");
+        AppendStr(Dec(AppendStr(line, "unit "), in[0].id), ": restarted");
         Say();
     }
     /* Both bits: toggled twice before this fetch, so nothing changed. */
@@ -265,8 +473,8 @@ static int Handle(ULONG flags)
         if (!inCount) {
             AppendStr(line, "paused");
         } else {
-            char* p = AppendStr(Dec(AppendStr(line, "unit "), FirstId()), ": paused at ");
-            AppendStr(Dec(p, pos * 100 / UNIT_SIZE), "%");
+            char* p = AppendStr(Dec(AppendStr(line, "unit "), in[0].id), ": paused at ");
+            AppendStr(Dec(p, Percent(pos, in[0].count)), "%");
         }
         Say();
     } else if (pause == CMD_UNPAUSE && paused) {
@@ -279,31 +487,39 @@ static int Handle(ULONG flags)
 
 static void Slice(void)
 {
-    if (paused)
+    if (paused || stalled)
         return;
     if (!inCount) {
         Fetch("in-buffer empty: ");
+        if (!inCount)
+            return;
         pos = primes = 0;
     }
-    ULONG from = FirstId() * UNIT_SIZE;
-    ULONG n = UNIT_SIZE - pos < SLICE_SIZE ? UNIT_SIZE - pos : SLICE_SIZE;
-    primes += CountPrimes(core, from + pos, from + pos + n);
+    const struct Unit u = in[0];
+    if (pos > u.count)
+        pos = u.count;
+    ULONG n = u.count - pos < SLICE_SIZE ? u.count - pos : SLICE_SIZE;
+    primes += CountPrimes(core, u.from + pos, u.from + pos + n);
     pos += n;
-    if (pos < UNIT_SIZE) {
-        char* p = AppendStr(Dec(AppendStr(line, "unit "), FirstId()), ": ");
-        p = AppendStr(Dec(AppendStr(Dec(p, pos * 100 / UNIT_SIZE), "% ("), pos), " of ");
-        AppendStr(Dec(p, UNIT_SIZE), ")");
+    if (pos < u.count) {
+        char* p = AppendStr(Dec(AppendStr(line, "unit "), u.id), ": ");
+        p = AppendStr(Dec(AppendStr(Dec(p, Percent(pos, u.count)), "% ("), pos), " of ");
+        AppendStr(Dec(p, u.count), ")");
         Progress();
         return;
     }
-    char* p = AppendStr(Dec(AppendStr(line, "unit "), FirstId()), " [");
-    p = AppendStr(Dec(AppendStr(Dec(p, from), ", "), from + UNIT_SIZE), "): ");
-    AppendStr(Dec(p, primes), " primes");
+    ULONG found = primes;
+    pos = primes = 0;
+    if (!Complete(found)) {
+        stalled = 1;
+        CannotWrite("");
+        return;
+    }
+    char* p = AppendStr(Dec(AppendStr(line, "unit "), u.id), " [");
+    p = AppendStr(Dec(AppendStr(Dec(p, u.from), ", "), u.from + u.count), "): ");
+    AppendStr(Dec(p, found), " primes");
     Progress();
     progressIsLast = 0; /* the result stays; the next unit gets a line of its own */
-    --inCount;
-    ++outCount;
-    pos = primes = 0;
     if (outCount >= OUT_CAPACITY)
         Flush("out-buffer full: ");
 }
@@ -312,18 +528,27 @@ long Main(const char* args, struct WBArg68* wbArg)
 {
     workDir = args;
     GuiBase = OpenLibrary("quorvgui.library", 1);
-    if (!GuiBase)
-        return 20;
-    ULONG mask = GuiOpen(GUI_CPU_68K, 0, wbArg, "Quorvia 68K demo client 1.0");
+    DOSBase = OpenLibrary("dos.library", 36);
+    ULONG mask = GuiBase && DOSBase ? GuiOpen(GUI_CPU_68K, 0, wbArg, "Quorvia 68K demo client 1.0") : 0;
     if (!mask) {
-        CloseLibrary(GuiBase);
+        if (DOSBase)
+            CloseLibrary(DOSBase);
+        if (GuiBase)
+            CloseLibrary(GuiBase);
         return 20;
     }
-    AppendStr(line, "68K demo program: work buffers kept as counters in 68K memory, no files");
-    Say();
+    if (!Load()) {
+        AppendStr(AppendStr(line, "cannot read the work buffers in "), workDir);
+        Say();
+    }
     char* p = AppendStr(AppendStr(AppendStr(line, "68K demo client: "), coreNames[core]), " core, units of ");
     AppendStr(Dec(p, UNIT_SIZE), " numbers");
     Say();
+    if (inCount) {
+        p = AppendStr(Counted(line, inCount, "unit"), " in the in-buffer, ");
+        AppendStr(Counted(p, outCount, "result"), " in the out-buffer");
+        Say();
+    }
 
     for (;;) {
         ULONG got = Wait(mask | SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F);
@@ -335,6 +560,7 @@ long Main(const char* args, struct WBArg68* wbArg)
             Slice();
     }
     GuiClose(0);
+    CloseLibrary(DOSBase);
     CloseLibrary(GuiBase);
     return 0;
 }

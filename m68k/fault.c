@@ -8,8 +8,11 @@
  *   name          hand OpenLibrary a name outside 68K memory
  *   wbarg         hand GuiOpen a WBArg outside 68K memory
  *   missing       call an exec.library entry that 68K programs are not given
+ *   file          open a file and a lock, then read memory that is not there
+ *                 (the host closes what it left open)
  * Reaching its end ("not stopped") means the fault went unnoticed.
  */
+#include "dos68k.h"
 #include "exec68k.h"
 #include "quorvgui68k.h"
 
@@ -41,6 +44,11 @@ long Main(const char* args, struct WBArg68* wbArg)
     } else if (StrEqual(args, "missing")) {
         register struct Library68* a6 __asm__("a6") = SysBase;
         __asm__ volatile("jsr -48(%%a6)" : : "r"(a6) : "d0", "d1", "a0", "a1", "cc", "memory");
+    } else if (StrEqual(args, "file")) {
+        DOSBase = OpenLibrary("dos.library", 36);
+        if (!DOSBase || !Open("SYS:left open", MODE_NEWFILE) || !Lock("SYS:", SHARED_LOCK))
+            return 10;
+        return (long)*(volatile ULONG*)NOWHERE;
     }
     GuiConsoleOut(GUI_CPU_68K, "not stopped", 0);
     return 0;

@@ -1,10 +1,12 @@
 /* The support functions of 68K programs. Built without loop-to-call patterns,
  * so memset does not become a call of itself. */
+#include "dos68k.h"
 #include "exec68k.h"
 #include "quorvgui68k.h"
 
 struct Library68* SysBase;
 struct Library68* GuiBase;
+struct Library68* DOSBase;
 
 void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n)
 {

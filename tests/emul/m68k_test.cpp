@@ -170,6 +170,7 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
         {"name", [](uint32 a, auto&) { return a == kNowhere; }},
         {"wbarg", [](uint32 a, auto&) { return a == kNowhere; }},
         {"missing", [&](uint32 a, auto&) { return a == execBase - 48; }},
+        {"file", [](uint32 a, auto&) { return a == kNowhere; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -199,7 +200,9 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
         EXPECT_EQ(stays, 1u);
         EXPECT_EQ(MainWindow()->panes.size(), 1u);
     }
-    EXPECT_EQ(Rows("PowerPC").back(), "after missing");
+    EXPECT_EQ(Rows("PowerPC").back(), "after file");
+    EXPECT_EQ(sys->counts().Get(host::Res::Files), 0) << "what the stopped program left open is closed";
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
     const emul::Exit68K& other = busy->Wait();
     EXPECT_FALSE(other.faulted) << other.report;
     EXPECT_EQ(other.code, 0);

@@ -11,6 +11,9 @@
 
 #include <exec/tasks.h>
 
+#include <fstream>
+#include <regex>
+
 namespace {
 
 using demo::Core;
@@ -345,12 +348,22 @@ struct BothClientsTest : GuiTest {
             return false;
         });
     }
+    std::string ReadWork(const char* name)
+    {
+        std::ifstream in(tmp / "sys" / "work" / "68k" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteWork(const char* name, const std::string& text)
+    {
+        std::ofstream(tmp / "sys" / "work" / "68k" / name, std::ios::binary) << text;
+    }
     std::unique_ptr<demo::RunningClient> ppc, m68k;
 };
 
 TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
 {
     std::filesystem::create_directories(tmp / "sys" / "work" / "ppc");
+    std::filesystem::create_directories(tmp / "sys" / "work" / "68k");
     demo::ClientSettings s68k;
     s68k.workDir = "SYS:work/68k";
     std::string note;
@@ -365,6 +378,10 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     ppc = demo::StartNative(*sys, sppc);
 
     ASSERT_TRUE(Shows("68K", "unit 0 [0, 100000): 9592 primes"));
+    // The 68K program's work files, as the native client writes them.
+    EXPECT_EQ(ReadWork("out.buffer"), "unit 0 0 100000 9592\n");
+    EXPECT_EQ(ReadWork("in.buffer"), "unit 1 100000 100000\nunit 2 200000 100000\nunit 3 300000 100000\n");
+    EXPECT_EQ(ReadWork("next"), "4\n");
     ASSERT_TRUE(Shows("PowerPC", "primes"));
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0)); // 68K Client / Pause
     ASSERT_TRUE(Shows("68K", ": paused at "));
@@ -387,6 +404,41 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     EXPECT_EQ(Pane("PowerPC")->rows.back().find("paused"), std::string::npos);
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0));
     EXPECT_TRUE(Shows("68K", "resumed"));
+}
+
+/* The 68K program goes on from the files it finds, damaged ones included, and
+ * keeps to their format: what it sends is added to the sent log. */
+TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
+{
+    std::filesystem::create_directories(tmp / "sys" / "work" / "68k");
+    WriteWork("in.buffer", "unit 7 700000 100000\nunit x 1 2\nunit 9 900000\n");
+    WriteWork("out.buffer", "unit 5 500000 100000 7\n");
+    WriteWork("next", "6\n"); // behind the ids in the buffers
+    WriteWork("sent.log", "unit 1 100000 100000 9\n");
+    demo::ClientSettings s;
+    s.workDir = "SYS:work/68k";
+    std::string note;
+    m68k = demo::Start68K(*sys, s, &note);
+    if (!note.empty())
+        GTEST_SKIP() << note;
+
+    const std::string unit7 = std::to_string(demo::CountPrimes(Core::Sieve, 700000, 800000));
+    ASSERT_TRUE(Shows("68K", "1 unit in the in-buffer, 1 result in the out-buffer"));
+    ASSERT_TRUE(Shows("68K", "unit 7 [700000, 800000): " + unit7 + " primes"));
+    ASSERT_TRUE(Shows("68K", "in-buffer empty: 4 units fetched, 4 in the in-buffer"));
+    EXPECT_EQ(ReadWork("in.buffer").substr(0, 21), "unit 8 800000 100000\n") << "an id handed out twice";
+
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 9)); // 68K Client / Flush
+    ASSERT_TRUE(Shows("68K", "flush: 2 results sent, out-buffer empty"));
+    EXPECT_EQ(ReadWork("sent.log"), "unit 1 100000 100000 9\nunit 5 500000 100000 7\nunit 7 700000 100000 " + unit7 + "\n");
+    EXPECT_EQ(ReadWork("out.buffer"), "");
+
+    // Its benchmark is timed by the DOS clock.
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
+    ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
+    const std::string bench = Pane("68K")->rows.back();
+    EXPECT_TRUE(std::regex_match(bench, std::regex(R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))")))
+        << bench;
 }
 
 } // namespace

@@ -37,15 +37,9 @@ bool WorkBuffer::WriteFile(const std::string& name, const std::string& text, boo
     BPTR f = dos_->Open(Path(name).c_str(), append ? MODE_READWRITE : MODE_NEWFILE);
     if (!f)
         return false;
-    bool ok = true;
-    if (append) {
-        // MODE_READWRITE starts at the beginning and DOS has no seek here:
-        // read to the end first.
-        char skip[4096];
-        while (dos_->FRead(f, skip, 1, sizeof skip) > 0) {
-        }
-    }
-    if (!text.empty())
+    // MODE_READWRITE starts at the beginning.
+    bool ok = !append || dos_->Seek(f, 0, OFFSET_END) >= 0;
+    if (ok && !text.empty())
         ok = dos_->FWrite(f, text.data(), 1, static_cast<uint32>(text.size())) == static_cast<int32>(text.size());
     return dos_->Close(f) && ok;
 }

@@ -1,0 +1,66 @@
+#ifndef DOS68K_H
+#define DOS68K_H
+/*
+ * dos.library for 68K programs, with the base in DOSBase. Arguments go in D1,
+ * D2 and D3 and the result comes back in D0; D0, D1, A0 and A1 are scratch.
+ * Files and locks are handles to hand back, nothing to look into. Names and
+ * buffers must lie in the program's image or in memory from the system: the
+ * stack is the program's own, and DOS refuses what it cannot reach.
+ */
+#include "exec68k.h"
+
+typedef ULONG BPTR68;
+
+#define MODE_OLDFILE 1005
+#define MODE_NEWFILE 1006
+#define MODE_READWRITE 1004
+#define SHARED_LOCK (-2)
+#define OFFSET_BEGINNING (-1)
+#define OFFSET_CURRENT 0
+#define OFFSET_END 1
+#define ERROR_OBJECT_NOT_FOUND 205
+#define TICKS_PER_SECOND 50
+
+struct DateStamp68 {
+    long ds_Days;   /* since 1 January 1978 */
+    long ds_Minute; /* into the day */
+    long ds_Tick;   /* into the minute */
+};
+
+extern struct Library68* DOSBase;
+
+/* The entry at offset (a literal) with D1..D3; D2 and D3 are kept by the callee. */
+#define DOS_CALL(offset, v1, v2, v3)                                                                           \
+    ({                                                                                                       \
+        register ULONG d0_ __asm__("d0");                                                                    \
+        register ULONG d1_ __asm__("d1") = (ULONG)(v1);                                                      \
+        register ULONG d2_ __asm__("d2") = (ULONG)(v2);                                                      \
+        register ULONG d3_ __asm__("d3") = (ULONG)(v3);                                                      \
+        register struct Library68* a6_ __asm__("a6") = DOSBase;                                              \
+        __asm__ volatile("jsr " #offset "(%%a6)"                                                             \
+                         : "=r"(d0_), "+r"(d1_)                                                              \
+                         : "r"(d2_), "r"(d3_), "r"(a6_)                                                      \
+                         : "a0", "a1", "cc", "memory");                                                      \
+        d0_;                                                                                                 \
+    })
+
+static inline BPTR68 Open(const char* name, long mode) { return DOS_CALL(-30, name, mode, 0); }
+static inline long Close(BPTR68 file) { return (long)DOS_CALL(-36, file, 0, 0); }
+static inline long Read(BPTR68 file, void* buffer, long length) { return (long)DOS_CALL(-42, file, buffer, length); }
+static inline long Write(BPTR68 file, const void* buffer, long length)
+{
+    return (long)DOS_CALL(-48, file, buffer, length);
+}
+/* The position before, or -1. */
+static inline long Seek(BPTR68 file, long position, long mode) { return (long)DOS_CALL(-66, file, position, mode); }
+static inline long DeleteFile(const char* name) { return (long)DOS_CALL(-72, name, 0, 0); }
+static inline BPTR68 Lock(const char* name, long mode) { return DOS_CALL(-84, name, mode, 0); }
+static inline void UnLock(BPTR68 lock) { (void)DOS_CALL(-90, lock, 0, 0); }
+static inline BPTR68 CurrentDir(BPTR68 lock) { return DOS_CALL(-126, lock, 0, 0); }
+static inline long IoErr(void) { return (long)DOS_CALL(-132, 0, 0, 0); }
+static inline struct DateStamp68* DateStamp(struct DateStamp68* date)
+{
+    return (struct DateStamp68*)DOS_CALL(-192, date, 0, 0);
+}
+
+#endif
