@@ -152,7 +152,7 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
             Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
             return Dispatched::Refused;
         }
-        if (!sys.priv().traps[stub]) {
+        if (!sys.priv().traps.find(stub)->second) { // an empty slot of the entry table
             Fail(fault, std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
                  regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
             return Dispatched::Refused;
