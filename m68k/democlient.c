@@ -237,7 +237,7 @@ static ULONG Parse(struct Unit* units, int results)
         const char* q = Spaces(p);
         if (q[0] == 'u' && q[1] == 'n' && q[2] == 'i' && q[3] == 't' && (q[4] == ' ' || q[4] == '\t') &&
             (q = Number(q + 4, &u.id)) && (q = Number(q, &u.from)) && (q = Number(q, &u.count)) &&
-            (!results || Number(q, &u.primes)) && q <= end && count < MAX_UNITS)
+            (!results || Number(q, &u.primes)) && count < MAX_UNITS)
             units[count++] = u;
         p = *end ? end + 1 : end;
     }

@@ -452,6 +452,8 @@ void ReleaseDosOf(System& sys, struct Task* task)
                 left.push_back(object);
         }
     }
+    if (left.empty())
+        return;
     auto* iface = reinterpret_cast<DOSIFace*>(LibExtension(sys.FindLibrary("dos.library"))->MainIFace);
     HostTask* t = HostOf(task);
     for (DosObject* object : left) {
@@ -473,11 +475,10 @@ namespace {
 
 DOSIFace* Dos68K(const uint32* regs)
 {
-    auto* base = reinterpret_cast<struct Library*>(static_cast<std::uintptr_t>(regs[REG68K_A6]));
+    auto* base = From68K<struct Library>(regs[REG68K_A6]);
     return reinterpret_cast<DOSIFace*>(LibExtension(base)->MainIFace);
 }
 
-template <class T = char> T* From68K(uint32 a) { return reinterpret_cast<T*>(static_cast<std::uintptr_t>(a)); }
 
 /* A handle made for the calling 68K task is noted as its own. */
 uint32 Owned(DOSIFace* dos, BPTR h)
@@ -492,7 +493,7 @@ uint32 Owned(DOSIFace* dos, BPTR h)
 uint32 Open68K(uint32* r)
 {
     DOSIFace* d = Dos68K(r);
-    return Owned(d, DosImpl::Open(d, From68K(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
+    return Owned(d, DosImpl::Open(d, From68K<const char>(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
 }
 uint32 Close68K(uint32* r) { return static_cast<uint32>(DosImpl::Close(Dos68K(r), r[REG68K_D1])); }
 uint32 Read68K(uint32* r)
@@ -509,11 +510,14 @@ uint32 Seek68K(uint32* r)
     return static_cast<uint32>(
         DosImpl::Seek(Dos68K(r), r[REG68K_D1], static_cast<int32>(r[REG68K_D2]), static_cast<int32>(r[REG68K_D3])));
 }
-uint32 DeleteFile68K(uint32* r) { return static_cast<uint32>(DosImpl::DeleteFile(Dos68K(r), From68K(r[REG68K_D1]))); }
+uint32 DeleteFile68K(uint32* r)
+{
+    return static_cast<uint32>(DosImpl::DeleteFile(Dos68K(r), From68K<const char>(r[REG68K_D1])));
+}
 uint32 Lock68K(uint32* r)
 {
     DOSIFace* d = Dos68K(r);
-    return Owned(d, DosImpl::Lock(d, From68K(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
+    return Owned(d, DosImpl::Lock(d, From68K<const char>(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
 }
 uint32 UnLock68K(uint32* r)
 {
@@ -527,12 +531,10 @@ uint32 DateStamp68K(uint32* r)
 {
     struct DateStamp ds;
     DosImpl::DateStamp(Dos68K(r), &ds);
-    auto* p = From68K<uint8>(r[REG68K_D1]);
-    for (int32 v : {ds.ds_Days, ds.ds_Minute, ds.ds_Tick}) {
-        for (int i = 0; i < 4; ++i)
-            p[i] = static_cast<uint8>(static_cast<uint32>(v) >> (24 - 8 * i));
-        p += 4;
-    }
+    auto* p = From68K(r[REG68K_D1]);
+    PutBE32(p, static_cast<uint32>(ds.ds_Days));
+    PutBE32(p + 4, static_cast<uint32>(ds.ds_Minute));
+    PutBE32(p + 8, static_cast<uint32>(ds.ds_Tick));
     return r[REG68K_D1];
 }
 
@@ -542,24 +544,22 @@ const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESU
     unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
     ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K};
 
-constexpr APTR T(const struct EmuTrap& t) { return const_cast<struct EmuTrap*>(&t); }
-
-/* Entry k at -6k; the empty ones are entries 68K programs are not given. */
-const APTR dos68KVectors[] = {
-    nullptr,           nullptr,      nullptr,       nullptr,           // the library's own: -6 .. -24
-    T(open68K),        T(close68K),  T(read68K),    T(write68K),       // -30 .. -48
-    nullptr,           nullptr,      T(seek68K),    T(deleteFile68K),  // Input, Output, -66, -72
-    nullptr,           T(lock68K),   T(unLock68K),  nullptr,           // Rename, -84, -90, DupLock
-    nullptr,           nullptr,      nullptr,       nullptr,           // Examine .. CreateDir
-    T(currentDir68K),  T(ioErr68K),  nullptr,       nullptr,           // -126, -132, ...
-    nullptr,           nullptr,      nullptr,       nullptr,           //
-    nullptr,           nullptr,      nullptr,       T(dateStamp68K),   // ..., -192
-    VECTOR_END,
-};
+/* The entries 68K programs are given, by offset. */
+const EntryTable68K<32> dos68KTable({{30, &open68K},
+                                     {36, &close68K},
+                                     {42, &read68K},
+                                     {48, &write68K},
+                                     {66, &seek68K},
+                                     {72, &deleteFile68K},
+                                     {84, &lock68K},
+                                     {90, &unLock68K},
+                                     {126, &currentDir68K},
+                                     {132, &ioErr68K},
+                                     {192, &dateStamp68K}});
 
 } // namespace
 
-HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors, {CLT_Vector68K, (std::uintptr_t)dos68KVectors})
+HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors, {CLT_Vector68K, (std::uintptr_t)dos68KTable.vectors})
 
 const struct Resident dosResident = {
     RTC_MATCHWORD, const_cast<struct Resident*>(&dosResident), const_cast<struct Resident*>(&dosResident + 1),

@@ -6,7 +6,6 @@
 
 #include <system/host.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -54,14 +53,9 @@ const EntryPointers kEntries[] = {
 const char* const kRegNames[REG68K_COUNT] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                              "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
 
-std::string Hex(uint32 v)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%08X", v);
-    return b;
-}
-
-uint32 ReadBE32(const uint8* p) { return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]; }
+using host::From68K;
+using host::Hex68K;
+using host::ReadBE32;
 
 bool Fail(Fault* fault, std::string what, uint32 address)
 {
@@ -84,7 +78,7 @@ bool StringInArena(host::Arena& arena, uint32 a)
 {
     if (!InArena(arena, a, 1))
         return false;
-    auto* p = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a));
+    auto* p = From68K<const char>(a);
     std::size_t room = arena.base() + arena.size() - uint64(a);
     return std::memchr(p, 0, room) != nullptr;
 }
@@ -92,35 +86,28 @@ bool StringInArena(host::Arena& arena, uint32 a)
 bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& arg, const uint32* regs,
                   Fault* fault)
 {
-    uint32 a = regs[arg.reg];
-    if (arg.kind == Kind::Bytes) {
-        // NULL is no buffer either, unless nothing is to go there.
-        const uint32 n = arg.lengthReg >= 0 ? regs[arg.lengthReg] : arg.size;
-        if (n == 0 || InArena(arena, a, n))
-            return true;
+    const uint32 a = regs[arg.reg];
+    auto bad = [&](const std::string& what, uint32 at) {
         return Fail(fault,
-                    std::string(e.function) + ": " + arg.role + " of " + std::to_string(n) + " bytes (" +
-                        kRegNames[arg.reg] + ") at " + Hex(a) + " is not in 68K memory",
-                    a);
-    }
-    if (a == 0)
-        return true;
-    auto bad = [&](const char* role, uint32 at) {
-        return Fail(fault,
-                    std::string(e.function) + ": " + role + " (" + kRegNames[arg.reg] + ") at " + Hex(at) +
+                    std::string(e.function) + ": " + what + " (" + kRegNames[arg.reg] + ") at " + Hex68K(at) +
                         " is not in 68K memory",
                     at);
     };
     switch (arg.kind) {
     case Kind::String:
-        return StringInArena(arena, a) || bad(arg.role, a);
-    case Kind::Bytes:
-        break;
+        return a == 0 || StringInArena(arena, a) || bad(arg.role, a);
     case Kind::WBArg: {
+        if (a == 0)
+            return true;
         if (!InArena(arena, a, 8))
             return bad(arg.role, a);
-        uint32 name = ReadBE32(reinterpret_cast<const uint8*>(static_cast<std::uintptr_t>(a)) + 4);
+        uint32 name = ReadBE32(From68K<const uint8>(a) + 4);
         return name == 0 || StringInArena(arena, name) || bad("wbArg's name", name);
+    }
+    case Kind::Bytes: {
+        // NULL is no buffer either, unless nothing is to go there.
+        const uint32 n = arg.lengthReg >= 0 ? regs[arg.lengthReg] : arg.size;
+        return n == 0 || InArena(arena, a, n) || bad(std::string(arg.role) + " of " + std::to_string(n) + " bytes", a);
     }
     }
     return true;
@@ -130,16 +117,17 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
 
 Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
 {
-    auto* base = reinterpret_cast<struct Library*>(static_cast<std::uintptr_t>(regs[REG68K_A6]));
+    auto* base = From68K<struct Library>(regs[REG68K_A6]);
     const EntryPointers* checks[std::size(kEntries)];
     std::size_t nChecks = 0;
     {
         host::Forbidden f(sys.priv().forbid);
-        if (!sys.priv().traps.count(stub))
+        const auto trap = sys.priv().traps.find(stub);
+        if (trap == sys.priv().traps.end())
             return Dispatched::NoStub;
         auto it = sys.priv().libs.find(base);
         if (it == sys.priv().libs.end()) {
-            Fail(fault, "A6 " + Hex(regs[REG68K_A6]) + " is no library base (call at stub " + Hex(stub) + ")",
+            Fail(fault, "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (call at stub " + Hex68K(stub) + ")",
                  regs[REG68K_A6]);
             return Dispatched::Refused;
         }
@@ -149,11 +137,12 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
         const int entry = i < stubs.size() && stubs[i] == stub ? static_cast<int>(i) + 1 : 0;
         const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
         if (entry == 0) {
-            Fail(fault, Hex(stub) + " is no entry of the library in A6 (" + name + ")", stub);
+            Fail(fault, Hex68K(stub) + " is no entry of the library in A6 (" + name + ")", stub);
             return Dispatched::Refused;
         }
-        if (!sys.priv().traps.find(stub)->second) { // an empty slot of the entry table
-            Fail(fault, std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
+        if (!trap->second) { // an empty slot of the entry table
+            Fail(fault,
+                 std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
                  regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
             return Dispatched::Refused;
         }
@@ -175,11 +164,11 @@ bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault
     const uint32 a6 = Addr68K(base);
     const uint32 at = a6 - static_cast<uint32>(k) * LIB_VECTSIZE;
     if (k < 1 || !InArena(arena, a6, 1) || at > a6 || !InArena(arena, at, LIB_VECTSIZE))
-        return Fail(fault, "jump table entry " + std::to_string(k) + " of " + Hex(a6) + " is not in 68K memory", at);
-    const auto* p = reinterpret_cast<const uint8*>(static_cast<std::uintptr_t>(at));
+        return Fail(fault, "jump table entry " + std::to_string(k) + " of " + Hex68K(a6) + " is not in 68K memory", at);
+    const auto* p = From68K<const uint8>(at);
     const uint16 opcode = static_cast<uint16>((p[0] << 8) | p[1]);
     if (opcode != JMP_ABS_L)
-        return Fail(fault, "no JMP at " + Hex(at) + " (opcode " + Hex(opcode) + ")", at);
+        return Fail(fault, "no JMP at " + Hex68K(at) + " (opcode " + Hex68K(opcode) + ")", at);
     const uint32 target = ReadBE32(p + 2);
     const uint32 savedA6 = regs[REG68K_A6];
     regs[REG68K_A6] = a6;
@@ -188,7 +177,7 @@ bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault
         return true;
     case Dispatched::NoStub:
         regs[REG68K_A6] = savedA6;
-        return Fail(fault, "the JMP at " + Hex(at) + " leads to " + Hex(target) + ", no trap stub", target);
+        return Fail(fault, "the JMP at " + Hex68K(at) + " leads to " + Hex68K(target) + ", no trap stub", target);
     case Dispatched::Refused:
         break;
     }

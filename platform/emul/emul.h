@@ -12,6 +12,7 @@
  */
 #include <exec/emulation.h>
 #include <exec/libraries.h>
+#include <system/Memory68K.h>
 
 #include <string>
 
@@ -46,7 +47,7 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault);
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault = nullptr);
 
 /* The 68K address of a host pointer into the arena. */
-inline uint32 Addr68K(const void* p) { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(p)); }
+using host::Addr68K;
 
 } // namespace emul
 

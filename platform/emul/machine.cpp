@@ -17,7 +17,6 @@
 #include <interfaces/dos.h>
 #include <unicorn/unicorn.h>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -42,25 +41,11 @@ constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
-uint32 BE32(const uint8* p) { return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]; }
-void PutBE16(uint8* p, uint16 v)
-{
-    p[0] = static_cast<uint8>(v >> 8);
-    p[1] = static_cast<uint8>(v);
-}
-void PutBE32(uint8* p, uint32 v)
-{
-    PutBE16(p, static_cast<uint16>(v >> 16));
-    PutBE16(p + 2, static_cast<uint16>(v));
-}
-template <class T = uint8> T* Host(uint32 a) { return reinterpret_cast<T*>(static_cast<std::uintptr_t>(a)); }
-
-std::string Hex(uint32 v)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%08X", v);
-    return b;
-}
+using host::From68K;
+using host::Hex68K;
+using host::PutBE16;
+using host::PutBE32;
+using host::ReadBE32;
 
 std::mutex engineMutex;
 
@@ -252,8 +237,8 @@ bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, in
     uc_reg_read(uc, UC_M68K_REG_PC, &pc);
     const auto a = static_cast<uint32>(address);
     s->memFaulted = true;
-    s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex(a) + ", PC " +
-                       Hex(pc),
+    s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) + ", PC " +
+                       Hex68K(pc),
                    a};
     return false;
 }
@@ -263,7 +248,7 @@ void OnException(uc_engine* uc, uint32_t n, void* user)
     uint32 pc = 0;
     uc_reg_read(uc, UC_M68K_REG_PC, &pc);
     static_cast<Task68K::State*>(user)->Stop(
-        {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex(pc), pc});
+        {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex68K(pc), pc});
 }
 
 /* The 68K exec.library's entries. Each runs on the calling 68K task, whose host
@@ -290,18 +275,12 @@ const APTR* ExecVectors()
     static const EmuTrap findTask{TRAPKIND_RESULT32, ExecFindTask}, setSignal{TRAPKIND_RESULT32, ExecSetSignal},
         wait{TRAPKIND_RESULT32, ExecWait}, closeLibrary{TRAPKIND_NORESULT, ExecCloseLibrary},
         openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary};
-    static const auto vectors = [] {
-        std::array<APTR, kExecEntries + 1> v{};
-        auto at = [&](int offset, const EmuTrap& t) { v[offset / LIB_VECTSIZE - 1] = const_cast<EmuTrap*>(&t); };
-        at(294, findTask);
-        at(306, setSignal);
-        at(318, wait);
-        at(414, closeLibrary);
-        at(552, openLibrary);
-        v[kExecEntries] = VECTOR_END;
-        return v;
-    }();
-    return vectors.data();
+    static const host::EntryTable68K<kExecEntries> table({{294, &findTask},
+                                                          {306, &setSignal},
+                                                          {318, &wait},
+                                                          {414, &closeLibrary},
+                                                          {552, &openLibrary}});
+    return table.vectors;
 }
 
 } // namespace
@@ -310,7 +289,7 @@ const APTR* ExecVectors()
 
 uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
 {
-    const char* libName = Host<const char>(nameAddr);
+    const char* libName = From68K<const char>(nameAddr);
     if (!libName)
         return 0;
     if (std::strcmp(libName, "exec.library") == 0)
@@ -380,7 +359,7 @@ uint32 Task68K::State::FindTask(uint32 nameAddr)
 {
     std::lock_guard<std::mutex> g(m.mu);
     for (State* t : m.tasks)
-        if (nameAddr == 0 ? t == this : t->name == Host<const char>(nameAddr)) {
+        if (nameAddr == 0 ? t == this : t->name == From68K<const char>(nameAddr)) {
             Refresh(t);
             return Addr68K(t->record);
         }
@@ -400,12 +379,12 @@ bool Task68K::State::Load(Fault* f)
     };
     if (!in && !in.eof())
         return bad("unreadable");
-    if (file.size() < 16 || BE32(file.data()) >> 16 != 0x6000)
+    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
         return bad("no 68K program");
-    const uint32 fileSize = BE32(&file[4]), memSize = BE32(&file[8]);
+    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
     if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
         return bad("bad sizes");
-    const uint32 relocs = BE32(&file[fileSize]);
+    const uint32 relocs = ReadBE32(&file[fileSize]);
     if (file.size() - fileSize - 4 != uint64(relocs) * 4)
         return bad("bad relocation table");
     image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
@@ -414,10 +393,10 @@ bool Task68K::State::Load(Fault* f)
     imageSize = memSize;
     std::memcpy(image, file.data(), fileSize);
     for (uint32 i = 0; i < relocs; ++i) {
-        const uint32 at = BE32(&file[fileSize + 4 + 4 * i]);
+        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
         if (at % 2 || at > fileSize - 4)
             return bad("relocation outside the image");
-        PutBE32(image + at, BE32(image + at) + Addr68K(image));
+        PutBE32(image + at, ReadBE32(image + at) + Addr68K(image));
     }
     m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
 
@@ -526,10 +505,10 @@ void Task68K::State::Execute()
             e.fault = stopFault;
         } else if (err != UC_ERR_OK) {
             e.faulted = true;
-            e.fault = memFaulted ? memFault : Fault{std::string(uc_strerror(err)) + " at PC " + Hex(pc), pc};
+            e.fault = memFaulted ? memFault : Fault{std::string(uc_strerror(err)) + " at PC " + Hex68K(pc), pc};
         } else if (pc != kSentinel) {
             e.faulted = true;
-            e.fault = {"stopped at PC " + Hex(pc), pc};
+            e.fault = {"stopped at PC " + Hex68K(pc), pc};
         } else {
             e.code = static_cast<int32>(d0);
         }
@@ -539,7 +518,7 @@ void Task68K::State::Execute()
         uc = nullptr;
     }
     if (e.faulted) {
-        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex(e.fault.address) + ")";
+        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address) + ")";
         std::fprintf(stderr, "%s\n", e.report.c_str());
     }
     Finish(std::move(e));

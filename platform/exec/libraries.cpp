@@ -25,17 +25,6 @@ namespace {
 
 std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-void PutBE16(uint8* p, uint16 v)
-{
-    p[0] = static_cast<uint8>(v >> 8);
-    p[1] = static_cast<uint8>(v);
-}
-void PutBE32(uint8* p, uint32 v)
-{
-    PutBE16(p, static_cast<uint16>(v >> 16));
-    PutBE16(p + 2, static_cast<uint16>(v));
-}
-
 std::size_t CountVectors(const APTR* v)
 {
     std::size_t n = 0;
@@ -136,7 +125,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             uint8* stub = stubs + (k - 1) * 4;
             PutBE16(stub, OPCODE_RTS);
             PutBE16(stub + 2, OPCODE_RTS);
-            auto addr = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(stub));
+            auto addr = Addr68K(stub);
             uint8* jmp = reinterpret_cast<uint8*>(base) - k * LIB_VECTSIZE;
             PutBE16(jmp, JMP_ABS_L);
             PutBE32(jmp + 2, addr);
@@ -178,7 +167,7 @@ void FreeLibraryMemory(System& sys, struct Library* lib)
             sys.priv().traps.erase(a);
     }
     if (!rec.stubs.empty())
-        SysFree(sys, reinterpret_cast<APTR>(static_cast<std::uintptr_t>(rec.stubs.front())));
+        SysFree(sys, From68K<void>(rec.stubs.front()));
     for (struct Interface* i = LibExtension(lib)->FirstIFace; i;) {
         struct Interface* next = i->Data.Next;
         SysFree(sys, i);

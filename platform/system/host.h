@@ -6,9 +6,12 @@
  * library manager's bookkeeping. Nothing of the target world includes this.
  */
 #include "Arena.h"
+#include "Memory68K.h"
 #include "System.h"
 
 #include <condition_variable>
+#include <exec/emulation.h>
+#include <initializer_list>
 #include <interfaces/dos.h>
 #include <interfaces/exec.h>
 #include <mutex>
@@ -178,6 +181,24 @@ extern const APTR hostManagerVectors[];
 
 #define HOST_STANDARD_VECTORS \
     reinterpret_cast<APTR>(&host::HostObtain), reinterpret_cast<APTR>(&host::HostRelease), nullptr, nullptr
+
+/* A 68K entry table of N entries for CLT_Vector68K: each trap given at its
+ * offset (entry k at -6k), the other entries empty, refused when called. */
+template <std::size_t N> struct EntryTable68K {
+    struct Entry {
+        int offset;
+        const struct EmuTrap* trap;
+    };
+    EntryTable68K(std::initializer_list<Entry> entries)
+    {
+        for (APTR& v : vectors)
+            v = nullptr;
+        for (const Entry& e : entries)
+            vectors[e.offset / LIB_VECTSIZE - 1] = const_cast<struct EmuTrap*>(e.trap);
+        vectors[N] = VECTOR_END;
+    }
+    APTR vectors[N + 1];
+};
 
 /* Tag list reading for the host's own use. */
 const struct TagItem* NextTag(const struct TagItem** list);

@@ -15,11 +15,8 @@ namespace {
 
 using emul::Addr68K;
 
-void PutBE32(uint8* p, uint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8>(v >> (24 - 8 * i));
-}
+using host::PutBE32;
+using host::ReadBE32;
 
 /* Arena memory holding bytes, given back at scope end. */
 struct ArenaBlock {
@@ -87,7 +84,7 @@ TEST_F(JumpTableTest, FollowsTheJmpToItsStubAndRefusesAnythingElse)
         {"a JSR instead of the JMP", 1, [&] { jmp1[1] = 0xB9; }, Addr68K(jmp1)},
         {"a JMP to the base itself", 1, [&] { PutBE32(jmp1 + 2, Addr68K(lib)); }, Addr68K(lib)},
         {"a JMP to another library's stub", 1, [&] { std::memcpy(jmp1, otherJmp, LIB_VECTSIZE); },
-         (uint32(otherJmp[2]) << 24) | (uint32(otherJmp[3]) << 16) | (uint32(otherJmp[4]) << 8) | otherJmp[5]},
+         ReadBE32(otherJmp + 2)},
         {"entry 0", 0, [] {}, Addr68K(lib)},
         {"an entry below the arena", kBelow, [] {}, Addr68K(lib) - uint32(kBelow) * LIB_VECTSIZE},
     };
@@ -312,10 +309,7 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
     LibHandle<DOSIFace> idos(IExec, "dos.library", 0);
     idos->DateStamp(&now);
     EXPECT_EQ(Call(kDateStamp, date.addr()), date.addr());
-    auto be = [&](int i) {
-        const uint8* p = date.p + 4 * i;
-        return static_cast<int32>((uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]);
-    };
+    auto be = [&](int i) { return static_cast<int32>(ReadBE32(date.p + 4 * i)); };
     EXPECT_GE(be(0), now.ds_Days);
     EXPECT_LE(be(0), now.ds_Days + 1);
     EXPECT_GE(be(1), 0);

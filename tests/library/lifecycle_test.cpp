@@ -300,7 +300,7 @@ TEST_F(LibraryTest, SixtyEightKEntriesOneToFourThroughTheJumpTable)
     auto stubOf = [&](int k) {
         uint8* j = base - k * LIB_VECTSIZE;
         EXPECT_EQ((j[0] << 8) | j[1], JMP_ABS_L) << "entry " << k;
-        return (uint32(j[2]) << 24) | (uint32(j[3]) << 16) | (uint32(j[4]) << 8) | j[5];
+        return host::ReadBE32(j + 2);
     };
     uint32 regs[REG68K_COUNT] = {};
     regs[REG68K_A6] = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(lib));

@@ -437,8 +437,9 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
     ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
     const std::string bench = Pane("68K")->rows.back();
-    EXPECT_TRUE(std::regex_match(bench, std::regex(R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))")))
-        << bench;
+    const std::regex line(
+        R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))");
+    EXPECT_TRUE(std::regex_match(bench, line)) << bench;
 }
 
 } // namespace
