@@ -117,6 +117,12 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
         return 0;
     }
     struct ClientSlot* slot = cpu == GUI_CPU_68K ? &gui.slot68K : &gui.slotPPC;
+    // A task holds one slot at most: under both ids it would always be served
+    // as the owner, and what is posted for its other slot never fetched.
+    if (me == gui.slot68K.task || me == gui.slotPPC.task) {
+        IExec->ReleaseSemaphore(&base->guiSemaphore);
+        return 0;
+    }
 
     if (gui.owner == NULL) {
         if (BuildGui(slot, wbArg, name)) {
@@ -230,6 +236,12 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     gui.arexxPort->mp_SigTask = guest->task;
     gui.appPort->mp_SigTask = guest->task;
     gui.winPort->mp_SigTask = guest->task;
+    // What is already waiting signalled the leaving owner, which will not
+    // handle it: the new owner is woken for each port that holds messages.
+    struct MsgPort* ports[3] = {gui.winPort, gui.appPort, gui.arexxPort};
+    for (struct MsgPort* port : ports)
+        if (!IsListEmpty(&port->mp_MsgList))
+            IExec->Signal(guest->task, 1UL << port->mp_SigBit);
     IExec->Permit();
     gui.winSigMask = (1UL << guest->sigBits[0]) | (1UL << guest->sigBits[1]);
     gui.arexxSigMask = 1UL << guest->sigBits[2];

@@ -53,6 +53,10 @@ static void pauseAll(struct MenuItem* item, struct Flags* f)
 static void menuAction(struct MenuItem* item, struct Flags* f, struct GuiLibrary* base)
 {
     uint32 userData = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(GTMENUITEM_USERDATA(item)));
+    // After a "Hide" earlier in the same pick, the window is gone: the items
+    // that need it shown do nothing, flags still count.
+    if (gui.window == NULL && (userData == 2 || userData == 3 || userData == 26))
+        return;
     switch (userData) {
     case 1:
         pauseAll(item, f);
@@ -120,8 +124,13 @@ uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals)
     IExec->ObtainSemaphore(&base->guiSemaphore);
     struct Task* me = IExec->FindTask(NULL);
     if (gui.owner == NULL || me != gui.owner->task) {
-        result = gui.pendingFlags;
-        gui.pendingFlags = 0;
+        // Only the guest's own task fetches what was posted for it; any other
+        // caller would take its commands.
+        result = 0;
+        if (gui.guest != NULL && me == gui.guest->task) {
+            result = gui.pendingFlags;
+            gui.pendingFlags = 0;
+        }
         IExec->ReleaseSemaphore(&base->guiSemaphore);
         return result;
     }

@@ -98,8 +98,8 @@ const uint32 arexxFlagMap[] = {
  *
  *  FUNCTION
  *      HIDE hides a shown window and SHOW shows a hidden one; every other
- *      command leaves its flag in arexxResult (set, not OR-ed: of several
- *      commands in one dispatch the last one's flag counts).
+ *      command adds its flag to arexxResult. One dispatch may take several
+ *      commands, and each was answered 0: all of them count.
  *
  *  INPUTS
  *      command - the table entry of the command received
@@ -120,7 +120,7 @@ void ARexxCommandHandler(struct ARexxCmd* command, struct RexxMsg* message)
         break;
     default:
         if (command->ac_ID < sizeof arexxFlagMap / sizeof arexxFlagMap[0])
-            gui.arexxResult = arexxFlagMap[command->ac_ID];
+            gui.arexxResult |= arexxFlagMap[command->ac_ID];
         break;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace {
@@ -61,9 +62,42 @@ struct CommandsTest : TwoClientsTest {
         return got ? guest->HandleMsgs(got) : 0;
     }
     ExecIFace* IExecOf() { return sys->IExec(); }
+    /* Messages waiting at a public port, counted as the port holds them. */
+    int Queued(const char* name)
+    {
+        int n = 0;
+        IExec->Forbid();
+        if (struct MsgPort* p = IExec->FindPort(name))
+            for (struct Node* m = p->mp_MsgList.lh_Head; m->ln_Succ; m = m->ln_Succ)
+                ++n;
+        IExec->Permit();
+        return n;
+    }
+    /* An ARexx command from another program that waits for its answer, sent
+     * from a thread of its own; returns once the command is at the port. */
+    std::future<std::optional<int32>> SendWaiting(const char* word)
+    {
+        int before = Queued("QUORV.1");
+        auto job = std::make_shared<std::packaged_task<std::optional<int32>()>>(
+            [this, word] { return desk().SendARexx("QUORV.1", word); });
+        auto f = job->get_future();
+        senders.push_back(sys->StartTask("ARexx sender", [job] { (*job)(); }));
+        while (Queued("QUORV.1") == before && f.wait_for(std::chrono::milliseconds(1)) == std::future_status::timeout) {
+        }
+        return f;
+    }
     bool Pick(int menu, int item) { return desk().PickMenu("Quorvia client", menu, item); }
     bool Checked(int menu, int item) { return MainWindow()->menus.at(menu).items.at(item).checked; }
 
+    void TearDown() override
+    {
+        for (auto& t : senders)
+            t->Join();
+        senders.clear();
+        TwoClientsTest::TearDown();
+    }
+
+    std::vector<std::unique_ptr<host::System::TaskThread>> senders;
     ClientTask* owner = nullptr;
     ClientTask* guest = nullptr;
     uint32 ownerMask = 0, guestMask = 0;
@@ -91,13 +125,6 @@ const Route routes[] = {
     {"PPC Restart", [](CommandsTest& t) { return t.Pick(2, 2); }, 0, CMD_RESTART},
     {"PPC Update", [](CommandsTest& t) { return t.Pick(2, 10); }, 0, CMD_UPDATE},
     {"PPC Pause", [](CommandsTest& t) { return t.Pick(2, 0); }, 0, CMD_PAUSE},
-    {"ARexx QUIT", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "QUIT", false).has_value(); }, CMD_QUIT, CMD_QUIT},
-    {"ARexx PAUSE", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "pause", false).has_value(); }, CMD_PAUSE, CMD_PAUSE},
-    {"ARexx UNPAUSE", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "UNPAUSE", false).has_value(); }, CMD_UNPAUSE, CMD_UNPAUSE},
-    {"ARexx UPDATE", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "UPDATE", false).has_value(); }, CMD_UPDATE, CMD_UPDATE},
-    {"ARexx FETCH", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "FETCH", false).has_value(); }, CMD_FETCH, CMD_FETCH},
-    {"ARexx FLUSH", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "FLUSH", false).has_value(); }, CMD_FLUSH, CMD_FLUSH},
-    {"ARexx RESTART", [](CommandsTest& t) { return t.desk().SendARexx("QUORV.1", "RESTART", false).has_value(); }, CMD_RESTART, CMD_RESTART},
 };
 
 TEST_F(CommandsTest, EachSourceReachesExactlyItsClientsWhoeverOwns)
@@ -349,6 +376,286 @@ TEST_F(CommandsTest, RequesterThatCannotBeMadeShowsNothing)
     EXPECT_FALSE(desk().Requester());
     EXPECT_FALSE(MainWindow()->busy);
     Detach();
+}
+
+TEST_F(CommandsTest, EachARexxCommandAnswersZeroAndReachesBothClientsWhoeverOwns)
+{
+    // In the table's order, so that HIDE finds the window shown and SHOW hidden.
+    const struct {
+        const char* word;
+        uint32 flags;
+        bool shownAfter;
+    } commands[] = {
+        {"QUIT", CMD_QUIT, true},       {"HIDE", 0, false},           {"SHOW", 0, true},
+        {"PAUSE", CMD_PAUSE, true},     {"UNPAUSE", CMD_UNPAUSE, true}, {"UPDATE", CMD_UPDATE, true},
+        {"FETCH", CMD_FETCH, true},     {"FLUSH", CMD_FLUSH, true},   {"RESTART", CMD_RESTART, true},
+    };
+    for (bool ppcOwns : {true, false}) {
+        Attach(ppcOwns);
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(c.word) + (ppcOwns ? ", PPC owns" : ", 68K owns"));
+            std::optional<int32> rc;
+            EXPECT_EQ(ServeWhile([&] { rc = desk().SendARexx("QUORV.1", c.word); }), c.flags);
+            EXPECT_EQ(rc, std::optional<int32>(0));
+            EXPECT_EQ(GuestFetch(), c.flags);
+            ASSERT_EQ(MainWindow().has_value(), c.shownAfter);
+            if (c.shownAfter)
+                EXPECT_FALSE(Checked(1, 0) || Checked(2, 0) || Checked(0, 0)) << "no check mark changes";
+        }
+        Detach();
+    }
+}
+
+TEST_F(CommandsTest, SeveralARexxCommandsInOneDispatchAllCount)
+{
+    Attach(true);
+    // Both wait at the port before the owner looks: one dispatch takes both.
+    auto pause = SendWaiting("PAUSE");
+    auto fetch = SendWaiting("FETCH");
+    ASSERT_EQ(Queued("QUORV.1"), 2);
+    EXPECT_EQ(Serve(), static_cast<uint32>(CMD_PAUSE | CMD_FETCH));
+    EXPECT_EQ(pause.get(), std::optional<int32>(0));
+    EXPECT_EQ(fetch.get(), std::optional<int32>(0));
+    EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_PAUSE | CMD_FETCH));
+    Detach();
+}
+
+/* What waits at the ports when the owner leaves goes to the new owner, which
+ * is woken for it: it passes only what it received, as clients do. */
+TEST_F(CommandsTest, InputWaitingWhenTheOwnerLeavesWakesTheNewOwner)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CommandsTest&)> before; // run with the GUI shown, served
+        std::function<std::future<std::optional<int32>>(CommandsTest&)> queue;
+        uint32 flags; // for the new owner, the 68K client
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"a menu pick", nullptr,
+         [](CommandsTest& t) {
+             EXPECT_TRUE(t.Pick(1, 2));
+             return std::future<std::optional<int32>>();
+         },
+         CMD_RESTART, true},
+        {"an ARexx command whose sender waits", nullptr, [](CommandsTest& t) { return t.SendWaiting("FETCH"); },
+         CMD_FETCH, true},
+        {"the Tools-menu item", [](CommandsTest& t) { EXPECT_TRUE(t.Pick(0, 4)); t.Serve(); },
+         [](CommandsTest& t) {
+             EXPECT_TRUE(t.desk().PickToolsItem("Quorvia client"));
+             return std::future<std::optional<int32>>();
+         },
+         0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(true);
+        if (c.before)
+            c.before(*this);
+        auto sent = c.queue(*this);
+        ASSERT_EQ(owner->Close(), 1u) << "it leaves without looking";
+        std::swap(owner, guest);
+        std::swap(ownerMask, guestMask);
+        uint32 got = Pending(owner, ownerMask);
+        EXPECT_NE(got, 0u) << "the new owner was not woken";
+        EXPECT_EQ(owner->HandleMsgs(got), c.flags);
+        if (sent.valid()) {
+            ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(sent.get(), std::optional<int32>(0));
+        }
+        EXPECT_EQ(MainWindow().has_value(), c.shownAfter);
+        EXPECT_EQ(owner->Close(), 0u);
+    }
+}
+
+TEST_F(CommandsTest, OnlyTheGuestsTaskTakesTheGuestsFlags)
+{
+    auto stranger = std::make_unique<ClientTask>(*sys, "stranger");
+    auto third = std::make_unique<ClientTask>(*sys, "third client");
+    struct Case {
+        const char* what;
+        ClientTask* intruder;
+    } cases[] = {{"a task that never attached", stranger.get()}, {"a client that has left", nullptr}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(false); // the PPC client is the guest
+        if (!c.intruder) {
+            // The guest leaves and another task takes the PPC slot.
+            ASSERT_EQ(guest->Close(), 1u);
+            c.intruder = guest;
+            guest = third.get();
+            guestMask = guest->Open(GUI_CPU_PPC);
+            ASSERT_NE(guestMask, 0u);
+        }
+        ASSERT_TRUE(Pick(2, 2));
+        EXPECT_EQ(Serve(), 0u);
+        EXPECT_EQ(c.intruder->HandleMsgs(~0u), 0u);
+        EXPECT_EQ(MainWindow()->panes.size(), 2u) << "nothing changed";
+        EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_RESTART));
+        Detach();
+    }
+}
+
+TEST_F(CommandsTest, ATaskAttachedUnderOneIdCannotTakeTheOther)
+{
+    // Alone, as owner; then as guest; then as the owner it became.
+    owner = c68k.get();
+    ownerMask = owner->Open(GUI_CPU_68K);
+    ASSERT_NE(ownerMask, 0u);
+    const uint32 sigs = owner->SigAlloc();
+    EXPECT_EQ(owner->Open(GUI_CPU_PPC), 0u);
+    EXPECT_EQ(owner->SigAlloc(), sigs);
+    EXPECT_EQ(MainWindow()->panes.size(), 1u);
+    EXPECT_FALSE(MainWindow()->menus.at(2).enabled);
+    // The other id is still free for its own client, and the first one's
+    // commands still reach it.
+    guest = cppc.get();
+    guestMask = guest->Open(GUI_CPU_PPC);
+    ASSERT_NE(guestMask, 0u);
+    ASSERT_TRUE(Pick(1, 2));
+    EXPECT_EQ(Serve(), static_cast<uint32>(CMD_RESTART));
+    EXPECT_EQ(guest->Open(GUI_CPU_68K), 0u);
+    ASSERT_EQ(owner->Close(), 1u);
+    std::swap(owner, guest);
+    std::swap(ownerMask, guestMask);
+    EXPECT_EQ(owner->Open(GUI_CPU_68K), 0u) << "the new owner";
+    EXPECT_EQ(MainWindow()->panes.size(), 1u);
+    EXPECT_FALSE(MainWindow()->menus.at(1).enabled);
+    EXPECT_EQ(owner->Close(), 0u);
+}
+
+TEST_F(CommandsTest, ItemsAfterHideInOneChainThatNeedTheWindowAreSkipped)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> chain;
+        uint32 toOwner, toGuest; // the PPC client owns
+    } cases[] = {
+        {"Hide, About...", {{0, 4}, {0, 6}}, 0, 0},
+        {"Hide, Preferences...", {{0, 4}, {3, 0}}, 0, 0},
+        {"Restart, Hide, About..., Quit, Fetch", {{1, 2}, {0, 4}, {0, 6}, {0, 8}, {2, 8}},
+         CMD_QUIT | CMD_FETCH, CMD_QUIT | CMD_RESTART},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Attach(true);
+        ASSERT_TRUE(desk().PickMenus("Quorvia client", c.chain));
+        std::atomic<uint32> own{0};
+        auto served = owner->Start([&] { own = owner->IGui->GuiHandleMsgs(IExecOf()->Wait(ownerMask)); });
+        while (served.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+            if (desk().Requester()) { // it would hold the call until answered
+                ADD_FAILURE() << "a requester over the hidden window";
+                desk().AnswerRequester(0);
+            }
+        EXPECT_EQ(own, c.toOwner);
+        EXPECT_EQ(GuestFetch(), c.toGuest);
+        EXPECT_TRUE(desk().Windows().empty()) << "neither a requester's window nor the preferences window";
+        EXPECT_FALSE(desk().Requester());
+        EXPECT_EQ(desk().AppIcons().size(), 1u);
+        EXPECT_EQ(desk().ToolsMenuItems().size(), 1u);
+        Detach();
+    }
+}
+
+/* The strip as the window carries it: what a person sees in each menu. */
+TEST_F(CommandsTest, TheMenuStripAsBuilt)
+{
+    owner = cppc.get();
+    ownerMask = owner->Open(GUI_CPU_PPC);
+    auto render = [](const host::MenuView& m) {
+        std::string s = m.title + (m.enabled ? "" : " (disabled)") + "\n";
+        for (const host::MenuItemView& i : m.items) {
+            if (i.bar) {
+                s += "  ---\n";
+                continue;
+            }
+            s += "  " + i.label;
+            if (!i.key.empty())
+                s += " [" + i.key + "]";
+            if (i.checkable)
+                s += i.checked ? " [x]" : " [ ]";
+            if (!i.enabled)
+                s += " (disabled)";
+            s += "\n";
+        }
+        return s;
+    };
+    const std::string client = "  Pause [ ]\n  ---\n  Restart\n  Benchmark\n  Benchmark All\n  Test\n  Configure\n"
+                               "  ---\n  Fetch\n  Flush\n  Update\n";
+    const std::string expected[] = {
+        "Project\n  Pause All [P] [ ]\n  ---\n  Clear Window [Z]\n  ---\n  Hide [H]\n  ---\n  About... [A]\n"
+        "  ---\n  Quit [Q]\n",
+        "68K Client (disabled)\n" + client,
+        "PPC Client\n" + client,
+        "Settings\n  Preferences... [S]\n",
+    };
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->menus.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(render(w->menus[i]), expected[i]);
+    owner->Close();
+}
+
+TEST_F(CommandsTest, CheckMarksLastAsLongAsTheStrip)
+{
+    Attach(true);
+    ASSERT_TRUE(Pick(0, 0)); // Pause All: both Pause items checked
+    Serve();
+    GuestFetch();
+    ASSERT_TRUE(Pick(2, 0)); // the PPC Pause unchecked again
+    Serve();
+    auto marks = [&] { return std::vector<bool>{Checked(0, 0), Checked(1, 0), Checked(2, 0)}; };
+    const std::vector<bool> set = {true, true, false};
+    ASSERT_EQ(marks(), set);
+    EXPECT_EQ(guest->Close(), 1u);
+    EXPECT_EQ(marks(), set) << "after the guest left";
+    guestMask = guest->Open(GUI_CPU_68K);
+    EXPECT_EQ(marks(), set) << "after it came back";
+    EXPECT_EQ(owner->Close(), 1u);
+    EXPECT_EQ(marks(), set) << "after the hand-over";
+    EXPECT_EQ(guest->Close(), 0u);
+    Attach(false);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false})) << "a new GUI starts clear";
+    Detach();
+}
+
+TEST_F(CommandsTest, AGuestThatCameOrWentWhileHiddenIsRightWhenShown)
+{
+    owner = cppc.get();
+    ownerMask = owner->Open(GUI_CPU_PPC);
+    guest = c68k.get();
+    auto hide = [&] {
+        ASSERT_TRUE(Pick(0, 4));
+        Serve();
+        ASSERT_FALSE(MainWindow());
+    };
+    auto show = [&] { ServeWhile([&] { EXPECT_EQ(desk().SendARexx("QUORV.1", "SHOW"), std::optional<int32>(0)); }); };
+    hide();
+    guestMask = guest->Open(GUI_CPU_68K);
+    ASSERT_NE(guestMask, 0u);
+    guest->ConsoleOut(GUI_CPU_68K, "written while hidden");
+    show();
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->panes.size(), 2u);
+    EXPECT_EQ(w->panes[1].columnTitle, "M68K");
+    EXPECT_EQ(w->panes[1].rows, std::vector<std::string>{"written while hidden"});
+    EXPECT_TRUE(w->menus.at(1).enabled);
+    ASSERT_TRUE(Pick(1, 2)) << "its menu works";
+    EXPECT_EQ(Serve(), 0u);
+    EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_RESTART));
+
+    hide();
+    EXPECT_EQ(guest->Close(), 1u);
+    show();
+    w = MainWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->panes.size(), 1u);
+    EXPECT_EQ(w->panes[0].columnTitle, "PowerPC");
+    EXPECT_FALSE(w->menus.at(1).enabled);
+    EXPECT_FALSE(Pick(1, 2));
+    owner->Close();
 }
 
 } // namespace
