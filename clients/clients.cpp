@@ -100,8 +100,9 @@ static void removePane(struct ClientSlot* slot)
  *
  *  RESULT
  *      mask - the signals to wait on, or 0 when the client cannot attach (a
- *             bad id, the id already attached, no free signals, or the GUI
- *             could not be built)
+ *             bad id, the id already attached, the calling task attached
+ *             under the other id, no free signals, or the GUI could not be
+ *             built)
  *
  ******************************************************************************/
 uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* wbArg, CONST_STRPTR name)
@@ -181,6 +182,8 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
  *      The guest's pane goes. The owner's leaving hands the ports to the guest
  *      without rebuilding anything; the last client's leaving tears the GUI
  *      down. Afterwards none of the caller's signals from GuiOpen is allocated.
+ *      What the caller had not fetched is dropped; what waits at the ports is
+ *      signalled to the client that takes over.
  *
  *  INPUTS
  *      reserved - ignored

@@ -106,7 +106,8 @@ static void menuAction(struct MenuItem* item, struct Flags* f, struct GuiLibrary
  *      window (menus, the close gadget, Esc, iconify and uniconify, the
  *      Tools-menu item), keeps the commands meant for it and posts those meant
  *      for the other client, signalling that client once per batch. For the
- *      guest it hands over what was posted for it.
+ *      guest it hands over what was posted for it; a task that is not
+ *      attached gets 0 and changes nothing.
  *
  *  INPUTS
  *      signals - the signals that woke the caller; only the GUI's bits count,

@@ -68,7 +68,8 @@ DECLARE_INTERFACE(GuiIFace, GUI_FUNCS)
  *
  *  RESULT
  *      mask - the signals to wait on; 0 when you cannot attach (a bad id, the
- *             id taken, no free signals, or the GUI could not be built)
+ *             id taken, your task already attached under the other id, no
+ *             free signals, or the GUI could not be built)
  *
  ******************************************************************************/
 
@@ -84,7 +85,9 @@ DECLARE_INTERFACE(GuiIFace, GUI_FUNCS)
  *      Your pane goes. If you owned the GUI and the other client is attached,
  *      it takes over without anything being rebuilt; if you were alone, the
  *      GUI is taken down. Afterwards stop waiting on the mask from GuiOpen:
- *      none of its signals is yours any more.
+ *      none of its signals is yours any more. Commands posted for you that
+ *      you have not fetched are dropped; whatever waits at the GUI's ports
+ *      goes to the client that takes over, which is woken for it.
  *
  *  INPUTS
  *      reserved - pass NULL
@@ -108,7 +111,8 @@ DECLARE_INTERFACE(GuiIFace, GUI_FUNCS)
  *      arrived. The owner's call handles the window, the menus, the ARexx
  *      port and the preferences window; commands meant for the other client
  *      are posted to it, with one signal per batch. About and the font
- *      requester return only when the user has answered them.
+ *      requester return only when the user has answered them. A task that is
+ *      not attached gets 0 and takes nothing.
  *
  *  INPUTS
  *      signals - the signals that woke you

@@ -525,6 +525,33 @@ bool Desktop::ClickIconifyGadget(std::string_view window)
     return SendInput(window, IDCMP_EXTENDED, ICONIFY_CODE, &WindowObject::hasIconifyGadget);
 }
 
+int Desktop::QueuedInput(std::string_view title) const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    for (WindowObject* w : windows_) {
+        if (w->title() != title)
+            continue;
+        struct Window* win = w->window();
+        if (!win)
+            return 0;
+        int n = 0;
+        Forbidden f(sys_.priv().forbid);
+        for (struct Node* m = win->UserPort->mp_MsgList.lh_Head; m->ln_Succ; m = m->ln_Succ)
+            n += reinterpret_cast<struct IntuiMessage*>(m)->IDCMPWindow == win;
+        return n;
+    }
+    return 0;
+}
+
+bool Desktop::InputWaitsInVain(std::string_view title) const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    for (WindowObject* w : windows_)
+        if (w->title() == title)
+            return w->window() && sys_.WaitsInVain(w->window()->UserPort);
+    return false;
+}
+
 bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
 {
     std::lock_guard<std::recursive_mutex> g(m_);

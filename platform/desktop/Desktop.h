@@ -195,6 +195,12 @@ public:
      * window that has that gadget (WA_CloseGadget, WINDOW_IconifyGadget). */
     bool ClickCloseGadget(std::string_view window);
     bool ClickIconifyGadget(std::string_view window);
+    /* How many of the messages queued for the window (by title, the frontmost
+     * of that title) its program has not taken yet; 0 when it is not open. */
+    int QueuedInput(std::string_view window) const;
+    /* Whether that input waits in vain: its program sleeps without having been
+     * signalled for it (see System::WaitsInVain). */
+    bool InputWaitsInVain(std::string_view window) const;
     /* Scrolls the window's n-th pane (top to bottom) as its scroller does: to a
      * row, or so that the last row is in view; the pane keeps the last row in
      * view either way. Nothing is sent to the program. */

@@ -164,6 +164,31 @@ uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
     return old;
 }
 
+bool System::WaitsInVain(struct MsgPort* port)
+{
+    // In the order every sender takes them: Forbid, the task list, the task.
+    Forbidden f(p_->forbid);
+    if (!p_->ports.count(port) || IsListEmpty(&port->mp_MsgList) || !port->mp_SigTask)
+        return false;
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!p_->tasks.count(port->mp_SigTask))
+        return false;
+    HostTask* t = HostOf(port->mp_SigTask);
+    std::lock_guard<std::mutex> tg(t->m);
+    uint32 bit = 1UL << port->mp_SigBit;
+    return (t->pr_Task.tc_SigWait & bit) && !(t->pr_Task.tc_SigRecvd & bit);
+}
+
+bool System::WaitsInVain(std::string_view publicPort)
+{
+    Forbidden f(p_->forbid);
+    const std::string name(publicPort);
+    for (struct Node* n = p_->portList.lh_Head; n->ln_Succ; n = n->ln_Succ)
+        if (n->ln_Name && name == n->ln_Name)
+            return WaitsInVain(reinterpret_cast<struct MsgPort*>(n));
+    return false;
+}
+
 uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
 {
     System& sys = SysOf(self);

@@ -150,6 +150,12 @@ public:
     /* A task of this system that is still alive, or nullptr. */
     bool IsTask(const struct Task* task) const;
 
+    /* A lost wake-up: the port (or the public port of that name) holds
+     * messages, and the task it signals sleeps in Wait on the port's bit
+     * without having received it, so nothing will ever wake it for them. */
+    bool WaitsInVain(struct MsgPort* port);
+    bool WaitsInVain(std::string_view publicPort);
+
     /* The library of that name on the system's list (open or not), or nullptr. */
     struct Library* FindLibrary(std::string_view name);
 

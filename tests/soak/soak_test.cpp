@@ -1,14 +1,27 @@
 /* Both clients attaching and detaching in a loop while the person picks menu
- * items and presses keys and another program sends ARexx commands: every flag
- * reaches only its clients, none twice, none lost for a client that stayed to
- * fetch it, and nothing is left behind. Run for longer with `make soak`.
+ * items and presses keys and two other programs send ARexx commands, with tasks
+ * that are not attached calling in: every command reaches each client it is
+ * meant for exactly once, or is dropped by a rule the library states, and
+ * nothing is left behind. Run for longer with `make soak`.
  *
- * Each sender has flags of its own, so that receptions can be told apart:
- * Restart only from the 68K menu, Test only from the PPC menu, Fetch, Pause
- * and Unpause only from ARexx (for both). Keys other than Esc give nothing. */
+ * The clients pass GuiHandleMsgs only the signals they received, as real ones
+ * do. Each sender has flags of its own, so that a reception names its source:
+ * the 68K menu gives Restart and Benchmark, the PPC menu Test, Configure and
+ * Benchmark All, the Esc key Quit (for both), ARexx Fetch, Flush, Pause and
+ * Unpause (for both). Other keys give nothing.
+ *
+ * Exact accounting: a sender sends a flag again only when its previous send of
+ * that flag is settled for every client it was meant for (received, or that
+ * client's attachment that could hold it has ended), so no two sends of one
+ * flag ever merge into one word. After each send the sender waits until the
+ * owner has routed it: an ARexx command's answer comes from the owner's call,
+ * and a pick or key is taken from the window's port by the owner's call; then
+ * the sender, a task that is not attached, calls GuiHandleMsgs, which must give
+ * it nothing and cannot return before that call has ended. */
 #include "GuiFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -22,45 +35,87 @@ int soakSeconds = 3;
 
 constexpr uint32 kMaxLines = 200;
 constexpr uint32 kTick = SIGBREAKF_CTRL_F; // wakes a client so that it can stop
-constexpr uint32 kFrom68KMenu = CMD_RESTART;
-constexpr uint32 kFromPPCMenu = CMD_TEST;
-constexpr uint32 kFromARexx = CMD_FETCH | CMD_PAUSE | CMD_UNPAUSE;
-constexpr uint32 kARexxTo = GUI_CPU_68K | GUI_CPU_PPC;
-constexpr uint32 kBits[] = {CMD_RESTART, CMD_TEST, CMD_FETCH, CMD_PAUSE, CMD_UNPAUSE};
+constexpr uint32 kBoth = GUI_CPU_68K | GUI_CPU_PPC;
+constexpr uint16 kEsc = 0x45;
+constexpr uint32 kUnsettled = 0; // a send's routed time before it is known
 
-/* Sent for a client: started at s0, done (queued for the GUI) at s1. */
-struct Send {
-    uint32 to; // client ids, OR-ed
-    uint32 bits;
-    uint64_t s0, s1;
+/* A flag one sender gives, and to whom. */
+struct Source {
+    const char* what;
+    uint32 bit;
+    uint32 to;
+    int menu, item; // a menu item, or menu -1 for the Esc key, -2 for an ARexx word
+    const char* word;
 };
-/* A GuiHandleMsgs call; owner when the client surely owned the GUI throughout. */
+
+const Source kInput[] = {
+    {"68K Restart", CMD_RESTART, GUI_CPU_68K, 1, 2, nullptr},
+    {"68K Benchmark", CMD_BENCHMARK, GUI_CPU_68K, 1, 3, nullptr},
+    {"PPC Test", CMD_TEST, GUI_CPU_PPC, 2, 5, nullptr},
+    {"PPC Configure", CMD_CONFIG, GUI_CPU_PPC, 2, 6, nullptr},
+    {"PPC Benchmark All", CMD_BENCHMARKALL, GUI_CPU_PPC, 2, 4, nullptr},
+    {"Esc", CMD_QUIT, kBoth, -1, 0, nullptr},
+};
+const Source kARexxA[] = {
+    {"ARexx FETCH", CMD_FETCH, kBoth, -2, 0, "FETCH"},
+    {"ARexx FLUSH", CMD_FLUSH, kBoth, -2, 0, "FLUSH"},
+};
+const Source kARexxB[] = {
+    {"ARexx PAUSE", CMD_PAUSE, kBoth, -2, 0, "PAUSE"},
+    {"ARexx UNPAUSE", CMD_UNPAUSE, kBoth, -2, 0, "UNPAUSE"},
+};
+
+uint32 MineOf(uint32 id)
+{
+    uint32 m = 0;
+    for (const Source& s : kInput)
+        if (s.to & id)
+            m |= s.bit;
+    for (const Source& s : kARexxA)
+        m |= s.bit;
+    for (const Source& s : kARexxB)
+        m |= s.bit;
+    return m;
+}
+
+/* A send: begun at s0, routed by the owner by routed. */
+struct Send {
+    const Source* src;
+    uint64_t s0, routed;
+};
+/* A GuiHandleMsgs call of a client. */
 struct Call {
     uint64_t start, end;
     uint32 result;
-    bool owner;
 };
-/* An attachment: GuiOpen begun, returned; GuiClose begun. */
+/* An attachment: GuiOpen begun, returned; GuiClose begun, returned. */
 struct Period {
-    uint64_t opening, open, close;
+    uint64_t opening, open, close = UINT64_MAX, closed = UINT64_MAX;
 };
 
 struct Ledger {
-    std::atomic<uint64_t> clock{0};
+    std::atomic<uint64_t> clock{1};
     uint64_t Now() { return ++clock; }
     std::mutex m;
     std::vector<Send> sends;
-    std::vector<Call> calls[3];     // by client id
-    std::vector<Period> periods[3]; // by client id
-    void AddSend(const Send& s)
+    std::vector<Call> calls[3];     // by client id, in order
+    std::vector<Period> periods[3]; // by client id, in order
+    std::array<uint64_t, 32> lastGot[3] = {}; // by client id and bit: the end of the latest call that gave it
+
+    /* Whether a send is settled for every client it was meant for: received,
+     * or the client is not in an attachment that began before it was routed. */
+    bool Settled(const Send& s)
     {
         std::lock_guard<std::mutex> g(m);
-        sends.push_back(s);
-    }
-    void AddCall(uint32 id, const Call& c)
-    {
-        std::lock_guard<std::mutex> g(m);
-        calls[id].push_back(c);
+        int bit = __builtin_ctz(s.src->bit);
+        for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC}) {
+            if (!(s.src->to & id) || lastGot[id][bit] > s.s0)
+                continue;
+            const auto& p = periods[id];
+            if (!p.empty() && p.back().closed == UINT64_MAX && p.back().opening < s.routed)
+                return false;
+        }
+        return true;
     }
 };
 
@@ -81,43 +136,55 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
 {
     ClientTask* tasks[3] = {nullptr, c68k.get(), cppc.get()};
     const uint32 sigStart[3] = {0, c68k->SigAlloc(), cppc->SigAlloc()};
+    // The senders are tasks of their own that never attach.
+    auto inputTask = std::make_unique<ClientTask>(*sys, "soak input");
+    auto arexxTaskA = std::make_unique<ClientTask>(*sys, "soak ARexx A");
+    auto arexxTaskB = std::make_unique<ClientTask>(*sys, "soak ARexx B");
 
     Ledger ledger;
     std::atomic<bool> stopSenders{false}, stopClients{false}, stopTicker{false};
     std::atomic<uint32> failures{0};
     std::atomic<uint32> maxRows{0};
-    Progress prog[6]; // 68K, PPC, input, ARexx, ticker, monitor
-    const char* const names[6] = {"68K client", "PPC client", "input", "ARexx", "ticker", "pane monitor"};
+    std::atomic<uint64_t> strangerCalls{0}, secondIdOpens{0}, handOvers{0}, otherKeys{0}, refused{0};
+    Progress prog[7]; // 68K, PPC, input, ARexx A and B, ticker, monitor
+    const char* const names[7] = {"68K client", "PPC client", "input", "ARexx A", "ARexx B", "ticker", "pane monitor"};
+    auto fail = [&](const std::string& why) {
+        ADD_FAILURE() << why;
+        ++failures;
+    };
 
-    // Who owns the GUI as far as the clients know: changed only with attachM
-    // held, together with the GuiOpen or GuiClose that changed it.
+    // Attaching and detaching are serialized, so that who owns is known.
     std::mutex attachM;
-    uint32 attached = 0;
-    std::atomic<uint32> owner{0};
+    uint32 attached = 0, owner = 0;
 
     auto client = [&](uint32 id) {
         Progress& p = prog[id - 1];
         ClientTask* t = tasks[id];
         ExecIFace* exec = sys->IExec();
         std::mt19937 rng(id * 7919u);
+        const uint32 otherId = id ^ kBoth;
         uint32 line = 0;
         while (!stopClients) {
             uint32 mask;
-            Period period;
             {
                 std::lock_guard<std::mutex> g(attachM);
                 p.At("GuiOpen");
-                period.opening = ledger.Now();
+                {
+                    std::lock_guard<std::mutex> l(ledger.m);
+                    ledger.periods[id].push_back({ledger.Now(), 0});
+                }
                 mask = t->IGui->GuiOpen(id, nullptr, nullptr, "soak client 1.0");
                 if (mask == 0) {
-                    ADD_FAILURE() << names[id - 1] << " could not attach";
-                    ++failures;
+                    fail(std::string(names[id - 1]) + " could not attach");
                     return;
+                }
+                {
+                    std::lock_guard<std::mutex> l(ledger.m);
+                    ledger.periods[id].back().open = ledger.Now();
                 }
                 if (attached == 0)
                     owner = id;
                 attached |= id;
-                period.open = ledger.Now();
             }
             int rounds = 20 + static_cast<int>(rng() % 200);
             for (int i = 0; i < rounds && !stopClients; i++) {
@@ -125,95 +192,142 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                 char text[48];
                 std::snprintf(text, sizeof text, "client %u line %u", id, line++);
                 t->IGui->GuiConsoleOut(id, text, (rng() % 3) == 0);
+                if (rng() % 16 == 0) {
+                    // The same task under the other id: refused, nothing changes.
+                    p.At("GuiOpen, other id");
+                    ++secondIdOpens;
+                    if (t->IGui->GuiOpen(otherId, nullptr, nullptr, "soak client 1.0") != 0)
+                        fail(std::string(names[id - 1]) + " attached under both ids");
+                }
                 if (rng() % 2)
                     continue;
                 p.At("Wait");
-                exec->Wait(mask | kTick);
-                bool surelyOwner = owner == id;
+                uint32 got = exec->Wait(mask | kTick);
                 Call c;
                 c.start = ledger.Now();
                 p.At("GuiHandleMsgs");
-                // The whole mask: a message that signalled the previous owner
-                // just before the handover has not signalled this one.
-                c.result = t->IGui->GuiHandleMsgs(mask);
+                c.result = t->IGui->GuiHandleMsgs(got);
                 c.end = ledger.Now();
-                c.owner = surelyOwner;
-                ledger.AddCall(id, c);
+                std::lock_guard<std::mutex> l(ledger.m);
+                ledger.calls[id].push_back(c);
+                for (uint32 r = c.result; r; r &= r - 1)
+                    ledger.lastGot[id][__builtin_ctz(r)] = c.end;
             }
             {
                 std::lock_guard<std::mutex> g(attachM);
-                period.close = ledger.Now();
+                {
+                    std::lock_guard<std::mutex> l(ledger.m);
+                    ledger.periods[id].back().close = ledger.Now();
+                }
                 p.At("GuiClose");
                 uint32 stays = t->IGui->GuiClose(nullptr);
+                {
+                    std::lock_guard<std::mutex> l(ledger.m);
+                    ledger.periods[id].back().closed = ledger.Now();
+                }
                 attached &= ~id;
-                if (owner == id)
-                    owner = stays ? attached : 0;
+                if (stays != (attached != 0 ? 1u : 0u))
+                    fail(std::string(names[id - 1]) + ": GuiClose gave " + std::to_string(stays));
+                if (owner == id && attached) {
+                    owner = attached;
+                    ++handOvers;
+                } else if (!attached) {
+                    owner = 0;
+                }
             }
-            {
-                std::lock_guard<std::mutex> g(ledger.m);
-                ledger.periods[id].push_back(period);
-            }
-            exec->SetSignal(0, kTick);
+            exec->SetSignal(0, kTick | mask);
             if (rng() % 4 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         p.At("done");
     };
 
-    auto input = [&] {
-        Progress& p = prog[2];
-        std::mt19937 rng(11);
-        const uint16 keys[] = {0x20, 0x21, 0x22, 0x40, 0x4C}; // never Esc, never a shortcut's letter
-        while (!stopSenders) {
-            Send s{};
-            bool sent = false;
-            s.s0 = ledger.Now();
-            switch (rng() % 5) {
-            case 0:
-            case 1:
-                p.At("68K Restart");
-                sent = desk().PickMenu("Quorvia client", 1, 2);
-                s.to = GUI_CPU_68K;
-                s.bits = kFrom68KMenu;
-                break;
-            case 2:
-            case 3:
-                p.At("PPC Test");
-                sent = desk().PickMenu("Quorvia client", 2, 5);
-                s.to = GUI_CPU_PPC;
-                s.bits = kFromPPCMenu;
-                break;
-            default: {
-                p.At("key");
-                uint16 k = keys[rng() % std::size(keys)];
-                desk().KeyDown("Quorvia client", k);
-                desk().KeyUp("Quorvia client", k);
-                break;
-            }
-            }
-            if (sent) {
-                s.s1 = ledger.Now();
-                ledger.AddSend(s);
-            }
-            if (rng() % 8 == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        p.At("done");
+    // The sender's barrier: a task that is not attached gets nothing, and its
+    // call waits for the owner's call in progress.
+    auto barrier = [&](ClientTask* self, const char* who) {
+        ++strangerCalls;
+        if (uint32 r = self->IGui->GuiHandleMsgs(~0u))
+            fail(std::string(who) + ", not attached, was given " + std::to_string(r));
     };
 
-    auto arexx = [&] {
-        Progress& p = prog[3];
-        std::mt19937 rng(13);
-        const std::pair<const char*, uint32> words[] = {{"FETCH", CMD_FETCH}, {"PAUSE", CMD_PAUSE}, {"UNPAUSE", CMD_UNPAUSE}};
+    // Sends from sources whose previous send has settled; the sources are the
+    // sender's own, so nobody else sends their flags.
+    auto sender = [&](int which, ClientTask* self, const Source* sources, std::size_t n, uint32 seed) {
+        Progress& p = prog[which];
+        std::mt19937 rng(seed);
+        std::vector<std::optional<Send>> last(n);
+        const uint16 keys[] = {0x20, 0x21, 0x22, 0x40, 0x4C}; // never Esc, never a shortcut's letter
         while (!stopSenders) {
-            const auto& w = words[rng() % std::size(words)];
-            Send s{kARexxTo, w.second, ledger.Now(), 0};
-            p.At(w.first);
-            bool sent = desk().SendARexx("QUORV.1", w.first, false).has_value();
-            s.s1 = ledger.Now();
-            if (sent)
-                ledger.AddSend(s);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            if (rng() % 6 == 0) {
+                p.At("another key");
+                uint16 k = keys[rng() % std::size(keys)];
+                if (desk().KeyDown("Quorvia client", k))
+                    ++otherKeys;
+                desk().KeyUp("Quorvia client", k);
+                continue;
+            }
+            // A burst of up to three sends, one after the other with no wait
+            // for routing between them, so that one call may take several.
+            std::vector<std::size_t> burst;
+            for (std::size_t want = 1 + rng() % 3; burst.size() < want;) {
+                std::size_t i = rng() % n;
+                if (std::find(burst.begin(), burst.end(), i) != burst.end() || (last[i] && !ledger.Settled(*last[i])))
+                    break;
+                burst.push_back(i);
+            }
+            if (burst.empty()) {
+                p.At("waiting for a flag to settle");
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            std::vector<Send> made;
+            bool input = false;
+            const auto began = std::chrono::steady_clock::now();
+            for (std::size_t i : burst) {
+                const Source& src = sources[i];
+                p.At(src.what);
+                Send s{&src, ledger.Now(), kUnsettled};
+                bool sent;
+                if (src.word) {
+                    std::optional<int32> rc = desk().SendARexx("QUORV.1", src.word, true, 20000);
+                    sent = rc == 0;
+                    // No answer at once is no port: the GUI went. No answer in
+                    // time is a command that nobody was woken for.
+                    if (!rc && std::chrono::steady_clock::now() - began > std::chrono::seconds(19))
+                        fail(std::string(src.what) + ": no answer within 20 s");
+                    if (rc && *rc != 0 && *rc != 20) // 20: the GUI went before it looked
+                        fail(std::string(src.word) + " answered " + std::to_string(*rc));
+                } else {
+                    sent = src.menu >= 0 ? desk().PickMenu("Quorvia client", src.menu, src.item)
+                                         : desk().KeyDown("Quorvia client", kEsc);
+                    input |= sent;
+                }
+                if (sent)
+                    made.push_back(s);
+                else
+                    ++refused;
+            }
+            // Picks and keys are taken from the window's port by the owner's
+            // call, or go with the window.
+            while (input && desk().QueuedInput("Quorvia client") > 0) {
+                if (std::chrono::steady_clock::now() - began > std::chrono::seconds(20)) {
+                    fail("input not taken within 20 s");
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            if (made.empty()) {
+                std::this_thread::yield();
+                continue;
+            }
+            barrier(self, names[which]);
+            uint64_t routed = ledger.Now();
+            std::lock_guard<std::mutex> l(ledger.m);
+            for (Send& s : made) {
+                s.routed = routed;
+                last[s.src - sources] = s;
+                ledger.sends.push_back(s);
+            }
         }
         p.At("done");
     };
@@ -222,21 +336,23 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
     auto ticker = sys->StartTask("soak ticker", [&] {
         ExecIFace* ex = sys->IExec();
         while (!stopTicker) {
-            prog[4].At("ticking");
+            prog[5].At("ticking");
             ex->Signal(c68k->task(), kTick);
             ex->Signal(cppc->task(), kTick);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        prog[4].At("done");
+        prog[5].At("done");
     });
 
     // Watches the panes while they fill, and fails the run when nothing moves.
     std::atomic<bool> stopMonitor{false};
+    std::atomic<uint64_t> lostWakeups{0};
     std::thread monitor([&] {
         uint64_t last = 0;
+        int inVain = 0; // samples in a row in which input waited for a client that sleeps
         auto still = std::chrono::steady_clock::now();
         while (!stopMonitor) {
-            prog[5].At("looking");
+            prog[6].At("looking");
             if (auto w = desk().FindWindow("Quorvia client")) {
                 for (const host::PaneView& pane : w->panes) {
                     uint32 seen = maxRows;
@@ -244,15 +360,22 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                     }
                 }
             }
+            // A wake-up lost for good, not one on its way: seen twice in a row.
+            if (desk().InputWaitsInVain("Quorvia client") || sys->WaitsInVain("QUORV.1")) {
+                if (++inVain == 2)
+                    ++lostWakeups;
+            } else {
+                inVain = 0;
+            }
             uint64_t now = 0;
-            for (int i = 0; i < 5; i++)
+            for (int i = 0; i < 6; i++)
                 now += prog[i].steps;
             if (now != last) {
                 last = now;
                 still = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - still > std::chrono::seconds(20)) {
-                std::fprintf(stderr, "soak: no progress for 20 s\n");
-                for (int i = 0; i < 6; i++)
+            } else if (std::chrono::steady_clock::now() - still > std::chrono::seconds(25)) {
+                std::fprintf(stderr, "soak: no progress for 25 s\n");
+                for (int i = 0; i < 7; i++)
                     std::fprintf(stderr, "  %-13s %s (%llu steps)\n", names[i], prog[i].state.load(),
                                  static_cast<unsigned long long>(prog[i].steps.load()));
                 std::abort();
@@ -263,13 +386,15 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
 
     auto run68K = c68k->Start([&] { client(GUI_CPU_68K); });
     auto runPPC = cppc->Start([&] { client(GUI_CPU_PPC); });
-    auto inputTask = sys->StartTask("soak input", input);
-    auto arexxTask = sys->StartTask("soak arexx", arexx);
+    auto runInput = inputTask->Start([&] { sender(2, inputTask.get(), kInput, std::size(kInput), 11); });
+    auto runARexxA = arexxTaskA->Start([&] { sender(3, arexxTaskA.get(), kARexxA, std::size(kARexxA), 13); });
+    auto runARexxB = arexxTaskB->Start([&] { sender(4, arexxTaskB.get(), kARexxB, std::size(kARexxB), 17); });
 
     std::this_thread::sleep_for(std::chrono::seconds(soakSeconds));
     stopSenders = true;
-    inputTask->Join();
-    arexxTask->Join();
+    runInput.wait();
+    runARexxA.wait();
+    runARexxB.wait();
     stopClients = true;
     run68K.wait();
     runPPC.wait();
@@ -278,117 +403,92 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
     stopMonitor = true;
     monitor.join();
     ASSERT_EQ(failures.load(), 0u);
+    EXPECT_EQ(lostWakeups.load(), 0u) << "input waited at a port while its client slept unsignalled";
 
     EXPECT_LE(maxRows.load(), kMaxLines) << "a pane held more than its line limit";
     EXPECT_FALSE(desk().FindWindow("Quorvia client").has_value()) << "the window outlived its clients";
     for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC})
         EXPECT_EQ(tasks[id]->SigAlloc(), sigStart[id]) << names[id - 1] << "'s signals";
 
-    // The accounting. The calls that surely were the owner's, by start, with the earliest end
-    // among those that start later (the first to have handled what came before).
-    std::vector<std::pair<uint64_t, uint64_t>> ownerCalls;
-    for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC})
-        for (const Call& c : ledger.calls[id])
-            if (c.owner)
-                ownerCalls.emplace_back(c.start, c.end);
-    std::sort(ownerCalls.begin(), ownerCalls.end());
-    std::vector<uint64_t> ownerStarts, ownerFirstEnd(ownerCalls.size());
-    for (const auto& c : ownerCalls)
-        ownerStarts.push_back(c.first);
-    for (std::size_t i = ownerCalls.size(); i-- > 0;)
-        ownerFirstEnd[i] = i + 1 < ownerCalls.size() ? std::min(ownerCalls[i].second, ownerFirstEnd[i + 1])
-                                                     : ownerCalls[i].second;
-    std::vector<Send> sends = ledger.sends;
-    std::sort(sends.begin(), sends.end(), [](const Send& a, const Send& b) { return a.s0 < b.s0; });
-    std::vector<uint64_t> arexxAt;
-    for (const Send& s : sends)
-        if (s.to == kARexxTo)
-            arexxAt.push_back(s.s0);
-    // The end of the first call that surely owned the GUI and began after t.
-    auto handledBy = [&](uint64_t t) {
-        auto o = std::upper_bound(ownerStarts.begin(), ownerStarts.end(), t) - ownerStarts.begin();
-        return o == static_cast<std::ptrdiff_t>(ownerStarts.size()) ? UINT64_MAX : ownerFirstEnd[o];
-    };
-    auto supersededBy = [&](const Send& s, uint64_t handled) {
-        auto next = std::upper_bound(arexxAt.begin(), arexxAt.end(), s.s0);
-        return next != arexxAt.end() && *next < handled;
-    };
-    std::size_t checkedLoss = 0;
+    // The accounting, per client and flag. The sends of one flag follow each
+    // other only once settled, so each reception falls in the window of one
+    // send: from its start to the next one's.
+    std::size_t owed = 0, delivered = 0, dropped = 0, receptions = 0;
     for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC}) {
-        const uint32 mine = (id == GUI_CPU_68K ? kFrom68KMenu : kFromPPCMenu) | kFromARexx;
-        const auto& calls = ledger.calls[id]; // in order: one thread made them
-        std::vector<uint64_t> starts;
+        const std::string who = names[id - 1];
+        const uint32 mine = MineOf(id);
+        const auto& calls = ledger.calls[id];
+        const auto& periods = ledger.periods[id];
         for (const Call& c : calls)
-            starts.push_back(c.start);
-        for (const Call& c : calls)
-            EXPECT_EQ(c.result & ~mine, 0u) << names[id - 1] << " got flags of no sender of its own";
-
-        for (uint32 bit : kBits) {
-            if ((mine & bit) == 0)
+            if (c.result & ~mine)
+                ADD_FAILURE() << who << " got flags " << (c.result & ~mine) << " of no sender of its own";
+        // The attachment a time falls in, by its GuiOpen's start.
+        auto periodAt = [&](uint64_t t) -> const Period* {
+            auto it = std::upper_bound(periods.begin(), periods.end(), t,
+                                       [](uint64_t v, const Period& p) { return v < p.opening; });
+            return it == periods.begin() ? nullptr : &*std::prev(it);
+        };
+        for (uint32 bit = 1; bit <= CMD_CONFIG; bit <<= 1) {
+            if (!(mine & bit))
                 continue;
-            // Within an attachment each reception takes at least one send that
-            // had begun before it ended and had not been handled before the
-            // client attached (what was handled then was delivered or dropped
-            // before); batching only ever merges.
-            std::vector<std::pair<uint64_t, uint64_t>> sentAt; // begun, surely handled by
-            std::vector<uint64_t> gotAt;
-            for (const Send& s : sends)
-                if ((s.to & id) && (s.bits & bit))
-                    sentAt.emplace_back(s.s0, handledBy(s.s1));
-            for (const Call& c : calls)
-                if (c.result & bit)
-                    gotAt.push_back(c.end);
-            for (const Period& per : ledger.periods[id]) {
-                auto got = std::lower_bound(gotAt.begin(), gotAt.end(), per.open);
-                std::size_t taken = 0, owed = 0;
-                auto sent = sentAt.begin();
-                for (; got != gotAt.end() && *got < per.close; ++got) {
-                    for (; sent != sentAt.end() && sent->first < *got; ++sent)
-                        if (sent->second > per.opening)
-                            ++owed;
-                    if (++taken > owed) {
-                        ADD_FAILURE() << names[id - 1] << ": flag " << bit << " received " << taken
-                                      << " times by " << *got << " in the attachment from " << per.opening
-                                      << ", sent for it " << owed << " times";
-                        break;
-                    }
+            std::vector<const Send*> sends;
+            for (const Send& s : ledger.sends)
+                if ((s.src->to & id) && s.src->bit == bit)
+                    sends.push_back(&s);
+            std::sort(sends.begin(), sends.end(), [](const Send* a, const Send* b) { return a->s0 < b->s0; });
+            std::vector<int> got(sends.size(), 0);
+            for (const Call& c : calls) {
+                if (!(c.result & bit))
+                    continue;
+                ++receptions;
+                auto it = std::upper_bound(sends.begin(), sends.end(), c.end,
+                                           [](uint64_t t, const Send* s) { return t < s->s0; });
+                if (it == sends.begin()) {
+                    ADD_FAILURE() << who << ": flag " << bit << " at " << c.end << " before any send of it";
+                    continue;
                 }
+                std::size_t k = std::prev(it) - sends.begin();
+                const Period* in = periodAt(c.start);
+                if (!in || in->opening > sends[k]->routed)
+                    ADD_FAILURE() << who << ": flag " << bit << " at " << c.end << " in an attachment that began after "
+                                  << "its send was routed (" << sends[k]->routed << ")";
+                if (++got[k] > 1)
+                    ADD_FAILURE() << who << ": flag " << bit << " sent at " << sends[k]->s0 << " received twice";
             }
-
-            // A send made while the client was attached, then handled by a call
-            // of whichever client surely owned the GUI, then followed by a call
-            // of the client itself, all within that attachment: it got the flag.
-            for (const Period& per : ledger.periods[id]) {
-                auto from = std::lower_bound(sends.begin(), sends.end(), per.open,
-                                             [](const Send& s, uint64_t t) { return s.s0 < t; });
-                for (auto it = from; it != sends.end() && it->s0 < per.close; ++it) {
-                    const Send& s = *it;
-                    if (!(s.to & id) || !(s.bits & bit) || s.s1 > per.close)
-                        continue;
-                    uint64_t handled = handledBy(s.s1);
-                    if (handled > per.close)
-                        continue;
-                    auto f = std::upper_bound(starts.begin(), starts.end(), handled) - starts.begin();
-                    if (f == static_cast<std::ptrdiff_t>(starts.size()) || calls[f].end > per.close)
-                        continue;
-                    // Of ARexx commands taken in one dispatch only the last one's
-                    // flag counts: a later one that may have been there too
-                    // leaves nothing owed for this one.
-                    if (s.to == kARexxTo && supersededBy(s, handled))
-                        continue;
-                    ++checkedLoss;
-                    auto g = std::upper_bound(gotAt.begin(), gotAt.end(), s.s0);
-                    EXPECT_TRUE(g != gotAt.end() && *g < per.close)
-                        << names[id - 1] << ": flag " << bit << " sent at " << s.s0 << " within its attachment ["
-                        << per.open << ", " << per.close << "] lost";
+            // Owed: the client was attached from before the send until after it
+            // was routed, and then still made a call in that attachment.
+            for (std::size_t k = 0; k < sends.size(); ++k) {
+                const Send& s = *sends[k];
+                const Period* in = periodAt(s.s0);
+                bool throughout = in && in->open < s.s0 && in->close > s.routed;
+                bool calledAfter = false;
+                if (throughout) {
+                    auto c = std::upper_bound(calls.begin(), calls.end(), s.routed,
+                                              [](uint64_t t, const Call& x) { return t < x.start; });
+                    calledAfter = c != calls.end() && c->end < in->close;
                 }
+                if (throughout && calledAfter) {
+                    ++owed;
+                    if (got[k] == 0)
+                        ADD_FAILURE() << who << ": " << s.src->what << " sent at " << s.s0 << ", routed by "
+                                      << s.routed << " within its attachment [" << in->open << ", " << in->close
+                                      << "], lost";
+                }
+                (got[k] ? delivered : dropped) += 1;
             }
         }
     }
-    std::printf("soak: %zu sends, %zu + %zu calls, %zu + %zu attachments, %zu deliveries owed, at most %u rows\n",
-                ledger.sends.size(), ledger.calls[1].size(), ledger.calls[2].size(), ledger.periods[1].size(),
-                ledger.periods[2].size(), checkedLoss, maxRows.load());
-    EXPECT_GT(checkedLoss, 0u) << "the run never came to a delivery it could check";
+    std::printf("soak: %zu sends (%llu more refused: no window, or that client's menu disabled), %llu other keys; %zu + %zu calls, %zu receptions; "
+                "%zu + %zu attachments, %llu hand-overs, %llu second-id opens refused, %llu stranger calls; "
+                "%zu deliveries owed, %zu delivered, %zu dropped (client not attached throughout, or left before "
+                "fetching); at most %u rows\n",
+                ledger.sends.size(), static_cast<unsigned long long>(refused.load()),
+                static_cast<unsigned long long>(otherKeys.load()), ledger.calls[1].size(), ledger.calls[2].size(),
+                receptions, ledger.periods[1].size(), ledger.periods[2].size(),
+                static_cast<unsigned long long>(handOvers.load()), static_cast<unsigned long long>(secondIdOpens.load()),
+                static_cast<unsigned long long>(strangerCalls.load()), owed, delivered, dropped, maxRows.load());
+    EXPECT_GT(owed, 0u) << "the run never came to a delivery it could check";
+    EXPECT_GT(handOvers.load(), 0u) << "the run never handed the GUI over";
 }
 
 } // namespace
