@@ -399,8 +399,9 @@ TEST_F(CommandsTest, EachARexxCommandAnswersZeroAndReachesBothClientsWhoeverOwns
             EXPECT_EQ(rc, std::optional<int32>(0));
             EXPECT_EQ(GuestFetch(), c.flags);
             ASSERT_EQ(MainWindow().has_value(), c.shownAfter);
-            if (c.shownAfter)
+            if (c.shownAfter) {
                 EXPECT_FALSE(Checked(1, 0) || Checked(2, 0) || Checked(0, 0)) << "no check mark changes";
+            }
         }
         Detach();
     }
