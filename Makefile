@@ -49,6 +49,7 @@ test-ppc:
 
 bench: build
 	./build/default/bench/qvbench
+	./build/default/bench/qvbenchgui
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs

@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "PrefsRecord.h"
 
 #include <fstream>
 
@@ -99,32 +100,9 @@ void GuiTest::TearDown()
     SystemTest::TearDown();
 }
 
-static void PutBE(std::string& s, uint32 v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 void GuiTest::WritePrefs(uint16 left, uint16 top, uint16 width, uint16 height, uint16 position, uint16 maxLines,
                          uint32 flags, const std::string& font, uint16 fontSize)
 {
-    std::string s;
-    PutBE(s, 32, 2);
-    PutBE(s, 1, 2);
-    PutBE(s, 0, 4);
-    PutBE(s, fontSize, 2);
-    PutBE(s, 0, 1);
-    PutBE(s, 0, 1);
-    PutBE(s, left, 2);
-    PutBE(s, top, 2);
-    PutBE(s, width, 2);
-    PutBE(s, height, 2);
-    PutBE(s, position, 2);
-    PutBE(s, maxLines, 2);
-    PutBE(s, flags, 4);
-    PutBE(s, 0xFFFFFFE0u, 4);
-    s += static_cast<char>(font.size() + 1);
-    s += font;
-    s += '\0';
-    std::ofstream(tmp / "env" / "quorvgui_ra.prefs", std::ios::binary) << s;
+    std::ofstream(tmp / "env" / "quorvgui_ra.prefs", std::ios::binary)
+        << PrefsRecord(left, top, width, height, position, maxLines, flags, font, fontSize);
 }

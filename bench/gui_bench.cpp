@@ -1,0 +1,494 @@
+/*
+ * The library's hot paths on the host, each against a floor written in plain
+ * C++ beside it and measured in the same run:
+ *   - GuiConsoleOut with the window hidden and shown, at several line limits,
+ *     against the least a line list can do (allocate a node, copy the text,
+ *     link it, free the oldest);
+ *   - the heap each stored line takes, over its text;
+ *   - a menu pick for the guest, to the guest's fetch, against a condition
+ *     variable ping-pong between two threads;
+ *   - a hand-over with no lines and with 9999 stored, and building and tearing
+ *     down the GUI.
+ * After the runs, one table gives each target as a ratio to its floor.
+ */
+#include <benchmark/benchmark.h>
+
+#include "PrefsRecord.h"
+
+#include <desktop/Desktop.h>
+#include <quorvgui/quorvgui.h>
+#include <system/System.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <malloc.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char kLine[] = "unit 5 [500000, 600000): 41538 primes"; // a typical console line
+
+/* A host system with the library, its ENV: holding preferences of our own. */
+struct Host {
+    explicit Host(uint16 maxLines, uint32 flags = 0x1E)
+    {
+        static int serial = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("qvbench-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        for (const char* d : {"env", "envarc", "sys"})
+            std::filesystem::create_directories(dir / d);
+        std::ofstream(dir / "env" / "quorvgui_ra.prefs", std::ios::binary)
+            << PrefsRecord(0, 0, 535, 160, 2, maxLines, flags, "topaz.font");
+        host::SystemConfig cfg;
+        cfg.envDir = dir / "env";
+        cfg.envarcDir = dir / "envarc";
+        cfg.sysDir = dir / "sys";
+        cfg.libsDir = QV_LIBS_DIR;
+        sys = std::make_unique<host::System>(cfg);
+    }
+    ~Host()
+    {
+        sys.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    host::Desktop& desk() { return host::Desktop::Of(*sys); }
+    std::filesystem::path dir;
+    std::unique_ptr<host::System> sys;
+};
+
+/* The library opened on the calling task. */
+struct Client {
+    explicit Client(host::System& sys) : IExec(sys.IExec())
+    {
+        base = IExec->OpenLibrary("quorvgui.library", 1);
+        if (!base)
+            throw std::runtime_error("quorvgui.library does not open");
+        IGui = reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(base, "main", 1, nullptr));
+    }
+    ~Client()
+    {
+        IExec->DropInterface(reinterpret_cast<struct Interface*>(IGui));
+        IExec->CloseLibrary(base);
+    }
+    ExecIFace* IExec;
+    struct Library* base = nullptr;
+    struct GuiIFace* IGui = nullptr;
+};
+
+/* A task that runs what it is given, one job at a time. */
+class Worker {
+public:
+    explicit Worker(host::System& sys)
+    {
+        std::promise<void> up;
+        auto ready = up.get_future();
+        thread_ = sys.StartTask("bench worker", [&, this] {
+            client_ = std::make_unique<Client>(sys);
+            up.set_value();
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> g(m_);
+                    cv_.wait(g, [&] { return quit_ || job_; });
+                    if (!job_)
+                        break;
+                    job = std::move(job_);
+                }
+                job();
+                {
+                    std::lock_guard<std::mutex> g(m_);
+                    job_ = nullptr;
+                    done_ = true;
+                }
+                cv_.notify_all();
+            }
+            client_.reset();
+        });
+        ready.wait();
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        thread_->Join();
+    }
+    /* Runs fn on the worker's task and waits for it. */
+    void Run(std::function<void()> fn)
+    {
+        std::unique_lock<std::mutex> g(m_);
+        job_ = std::move(fn);
+        done_ = false;
+        cv_.notify_all();
+        cv_.wait(g, [&] { return done_; });
+    }
+    /* Starts fn without waiting. */
+    void Start(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        job_ = std::move(fn);
+        done_ = false;
+        cv_.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [&] { return done_; });
+    }
+    Client& client() { return *client_; }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::function<void()> job_;
+    bool done_ = false, quit_ = false;
+    std::unique_ptr<Client> client_;
+    std::unique_ptr<host::System::TaskThread> thread_;
+};
+
+// ---- The floor of a console line ------------------------------------------------
+
+struct FloorLine {
+    FloorLine *next, *prev;
+    char text[1];
+};
+
+/* A list of lines with a limit, in plain C++: one allocation per line holding
+ * the node and its text, linked at the tail, the head freed when full. */
+class FloorList {
+public:
+    explicit FloorList(std::size_t limit) : limit_(limit) {}
+    ~FloorList()
+    {
+        while (head_)
+            Drop();
+    }
+    void Add(const char* text)
+    {
+        std::size_t n = std::strlen(text);
+        auto* l = static_cast<FloorLine*>(std::malloc(sizeof(FloorLine) + n));
+        std::memcpy(l->text, text, n + 1);
+        l->next = nullptr;
+        l->prev = tail_;
+        (tail_ ? tail_->next : head_) = l;
+        tail_ = l;
+        if (++count_ > limit_)
+            Drop();
+    }
+
+private:
+    void Drop()
+    {
+        FloorLine* l = head_;
+        head_ = l->next;
+        (head_ ? head_->prev : tail_) = nullptr;
+        std::free(l);
+        --count_;
+    }
+    std::size_t limit_, count_ = 0;
+    FloorLine *head_ = nullptr, *tail_ = nullptr;
+};
+
+void BM_Floor_LineList(benchmark::State& state)
+{
+    FloorList list(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i)
+        list.Add(kLine);
+    for (auto _ : state) {
+        list.Add(kLine);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Floor_LineList)->Arg(200)->Arg(9999);
+
+// ---- GuiConsoleOut ----------------------------------------------------------------
+
+/* Lines from the PPC client into a full pane of the limit given, the window
+ * shown (1) or hidden (0). */
+void BM_GuiConsoleOut(benchmark::State& state)
+{
+    const auto limit = static_cast<uint16>(state.range(0));
+    const bool shown = state.range(1) != 0;
+    Host h(limit, shown ? 0x1E : 0x1E | 0x01);
+    h.sys->AdoptThread("bench");
+    {
+        Client c(*h.sys);
+        if (c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0") == 0)
+            throw std::runtime_error("GuiOpen failed");
+        for (uint32 i = 0; i < limit; ++i)
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+        for (auto _ : state)
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+        c.IGui->GuiClose(nullptr);
+    }
+    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+}
+BENCHMARK(BM_GuiConsoleOut)
+    ->ArgNames({"limit", "shown"})
+    ->Args({200, 0})
+    ->Args({9999, 0})
+    ->Args({10, 1})
+    ->Args({200, 1})
+    ->Args({1000, 1})
+    ->Args({9999, 1});
+
+/* The heap a stored line takes beyond its text, as the allocator counts it. */
+void BM_HeapPerLine(benchmark::State& state)
+{
+    constexpr uint32 kLines = 5000;
+    double perLine = 0;
+    for (auto _ : state) {
+        Host h(9999, 0x1E | 0x01);
+        h.sys->AdoptThread("bench");
+        {
+            Client c(*h.sys);
+            c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0");
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+            std::size_t before = mallinfo2().uordblks;
+            for (uint32 i = 0; i < kLines; ++i)
+                c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+            std::size_t after = mallinfo2().uordblks;
+            perLine = static_cast<double>(after - before) / kLines - static_cast<double>(sizeof kLine);
+            c.IGui->GuiClose(nullptr);
+        }
+        h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    }
+    state.counters["bytes_over_text"] = perLine;
+}
+BENCHMARK(BM_HeapPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- A menu pick to the guest's wake-up -------------------------------------------
+
+void BM_Floor_CondvarPingPong(benchmark::State& state)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int turn = 0;
+    bool stop = false;
+    std::thread peer([&] {
+        std::unique_lock<std::mutex> g(m);
+        for (;;) {
+            cv.wait(g, [&] { return turn == 1 || stop; });
+            if (stop)
+                return;
+            turn = 0;
+            cv.notify_all();
+        }
+    });
+    for (auto _ : state) {
+        std::unique_lock<std::mutex> g(m);
+        turn = 1;
+        cv.notify_all();
+        cv.wait(g, [&] { return turn == 0; });
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        stop = true;
+    }
+    cv.notify_all();
+    peer.join();
+}
+BENCHMARK(BM_Floor_CondvarPingPong);
+
+/* The 68K client owns and serves; the bench is the PPC guest, which picks its
+ * own "Restart", waits for its signal and fetches the flag. */
+void BM_MenuPickToGuestFetch(benchmark::State& state)
+{
+    Host h(200);
+    h.sys->AdoptThread("bench");
+    Worker owner(*h.sys);
+    uint32 ownerMask = 0;
+    owner.Run([&] { ownerMask = owner.client().IGui->GuiOpen(GUI_CPU_68K, nullptr, nullptr, "bench 68K 1.0"); });
+    std::atomic<bool> stop{false};
+    {
+        Client me(*h.sys);
+        uint32 mask = me.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench PPC 1.0");
+        const uint32 stopSig = SIGBREAKF_CTRL_C;
+        struct Task* ownerTask = nullptr;
+        owner.Start([&] {
+            ExecIFace* ex = owner.client().IExec;
+            ownerTask = ex->FindTask(nullptr);
+            while (!stop) {
+                uint32 got = ex->Wait(ownerMask | stopSig);
+                owner.client().IGui->GuiHandleMsgs(got);
+            }
+        });
+        while (!ownerTask)
+            std::this_thread::yield();
+        ExecIFace* ex = me.IExec;
+        for (auto _ : state) {
+            if (!h.desk().PickMenu("Quorvia client", 2, 2))
+                state.SkipWithError("the pick was refused");
+            uint32 got = ex->Wait(mask);
+            if (me.IGui->GuiHandleMsgs(got) != CMD_RESTART)
+                state.SkipWithError("the guest did not get its flag");
+        }
+        stop = true;
+        ex->Signal(ownerTask, stopSig);
+        owner.Wait();
+        me.IGui->GuiClose(nullptr);
+    }
+    owner.Run([&] { owner.client().IGui->GuiClose(nullptr); });
+    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+}
+BENCHMARK(BM_MenuPickToGuestFetch);
+
+// ---- Hand-over, building and tearing down -----------------------------------------
+
+/* The owner leaves and the guest takes over, each pane full: the departed one
+ * comes back as guest, untimed, and the roles swap. */
+void BM_HandOver(benchmark::State& state)
+{
+    const auto lines = static_cast<uint32>(state.range(0));
+    Host h(9999);
+    h.sys->AdoptThread("bench");
+    Worker other(*h.sys);
+    Client me(*h.sys);
+    auto fill = [&](Client& c, uint32 cpu) {
+        for (uint32 i = 0; i < lines; ++i)
+            c.IGui->GuiConsoleOut(cpu, kLine, 0);
+    };
+    me.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench PPC 1.0");
+    fill(me, GUI_CPU_PPC);
+    other.Run([&] {
+        other.client().IGui->GuiOpen(GUI_CPU_68K, nullptr, nullptr, "bench 68K 1.0");
+        fill(other.client(), GUI_CPU_68K);
+    });
+    bool meOwns = true;
+    for (auto _ : state) {
+        double seconds = 0;
+        auto leave = [&](Client& c, uint32 cpu) {
+            auto t0 = std::chrono::steady_clock::now();
+            c.IGui->GuiClose(nullptr);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            c.IGui->GuiOpen(cpu, nullptr, nullptr, "bench 1.0");
+        };
+        if (meOwns)
+            leave(me, GUI_CPU_PPC);
+        else
+            other.Run([&] { leave(other.client(), GUI_CPU_68K); });
+        meOwns = !meOwns;
+        state.SetIterationTime(seconds);
+    }
+    // The guest first, so that the last close takes the GUI down.
+    if (meOwns) {
+        other.Run([&] { other.client().IGui->GuiClose(nullptr); });
+        me.IGui->GuiClose(nullptr);
+    } else {
+        me.IGui->GuiClose(nullptr);
+        other.Run([&] { other.client().IGui->GuiClose(nullptr); });
+    }
+    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+}
+BENCHMARK(BM_HandOver)->ArgName("lines")->Arg(0)->Arg(9999)->UseManualTime();
+
+void BM_BuildAndDestroyGui(benchmark::State& state)
+{
+    Host h(200);
+    h.sys->AdoptThread("bench");
+    {
+        Client c(*h.sys);
+        for (auto _ : state) {
+            if (c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0") == 0)
+                state.SkipWithError("GuiOpen failed");
+            c.IGui->GuiClose(nullptr);
+        }
+    }
+    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+}
+BENCHMARK(BM_BuildAndDestroyGui)->Unit(benchmark::kMicrosecond);
+
+// ---- The table ----------------------------------------------------------------------
+
+/* Keeps each run's time per iteration (and counters) by name, and prints the
+ * console report as usual. */
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            ns[r.benchmark_name()] = r.GetAdjustedRealTime() * ToNs(r.time_unit);
+            for (const auto& [k, c] : r.counters)
+                counters[r.benchmark_name() + "/" + k] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    static double ToNs(benchmark::TimeUnit u)
+    {
+        switch (u) {
+        case benchmark::kSecond:
+            return 1e9;
+        case benchmark::kMillisecond:
+            return 1e6;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        default:
+            return 1;
+        }
+    }
+    std::map<std::string, double> ns, counters;
+};
+
+void PrintTable(const Collector& c)
+{
+    auto t = [&](const std::string& name) {
+        auto it = c.ns.find(name);
+        return it == c.ns.end() ? 0.0 : it->second;
+    };
+    struct Row {
+        std::string what;
+        double value, target;
+        const char* unit;
+    };
+    const std::string out = "BM_GuiConsoleOut/limit:";
+    std::vector<Row> rows = {
+        {"GuiConsoleOut hidden, limit 200 / floor", t(out + "200/shown:0") / t("BM_Floor_LineList/200"), 1.5, "x"},
+        {"GuiConsoleOut hidden, limit 9999 / floor", t(out + "9999/shown:0") / t("BM_Floor_LineList/9999"), 1.5, "x"},
+        {"GuiConsoleOut shown, limit 200 / floor", t(out + "200/shown:1") / t("BM_Floor_LineList/200"), 4, "x"},
+        {"GuiConsoleOut shown, limit 9999 / limit 200", t(out + "9999/shown:1") / t(out + "200/shown:1"), 1.5, "x"},
+        {"heap per stored line over its text", c.counters.count("BM_HeapPerLine/iterations:1/bytes_over_text")
+                                                   ? c.counters.at("BM_HeapPerLine/iterations:1/bytes_over_text")
+                                                   : 0,
+         64, "B"},
+        {"menu pick to the guest's fetch / condvar ping-pong",
+         t("BM_MenuPickToGuestFetch") / t("BM_Floor_CondvarPingPong"), 2, "x"},
+    };
+    std::printf("\n%-52s %10s %8s\n", "target", "measured", "at most");
+    for (const Row& r : rows)
+        std::printf("%-52s %9.2f%s %7.1f%s %s\n", r.what.c_str(), r.value, r.unit, r.target, r.unit,
+                    r.value <= r.target ? "" : "  MISSED");
+    std::printf("\n%-52s %10s\n", "cost", "ns");
+    for (const char* limit : {"10", "200", "1000", "9999"})
+        std::printf("%-52s %10.0f\n", ("GuiConsoleOut shown, limit " + std::string(limit)).c_str(),
+                    t(out + limit + "/shown:1"));
+    std::printf("%-52s %10.0f\n", "hand-over, no lines", t("BM_HandOver/lines:0/manual_time"));
+    std::printf("%-52s %10.0f\n", "hand-over, 9999 lines in each list", t("BM_HandOver/lines:9999/manual_time"));
+    std::printf("%-52s %10.0f\n", "BuildGui and DestroyGui (first open, last close)", t("BM_BuildAndDestroyGui"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintTable(collector);
+    benchmark::Shutdown();
+    return 0;
+}
