@@ -19,6 +19,7 @@
 #include <quorvgui/quorvgui.h>
 #include <system/System.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -446,9 +447,10 @@ public:
 
 void PrintTable(const Collector& c)
 {
+    // A figure whose benchmark did not run (filtered out, or failed) is NaN.
     auto t = [&](const std::string& name) {
         auto it = c.ns.find(name);
-        return it == c.ns.end() ? 0.0 : it->second;
+        return it == c.ns.end() ? std::nan("") : it->second;
     };
     struct Row {
         std::string what;
@@ -463,15 +465,18 @@ void PrintTable(const Collector& c)
         {"GuiConsoleOut shown, limit 9999 / limit 200", t(out + "9999/shown:1") / t(out + "200/shown:1"), 1.5, "x"},
         {"heap per stored line over its text", c.counters.count("BM_HeapPerLine/iterations:1/bytes_over_text")
                                                    ? c.counters.at("BM_HeapPerLine/iterations:1/bytes_over_text")
-                                                   : 0,
+                                                   : std::nan(""),
          64, "B"},
         {"menu pick to the guest's fetch / condvar ping-pong",
          t("BM_MenuPickToGuestFetch") / t("BM_Floor_CondvarPingPong"), 2, "x"},
     };
     std::printf("\n%-52s %10s %8s\n", "target", "measured", "at most");
     for (const Row& r : rows)
-        std::printf("%-52s %9.2f%s %7.1f%s %s\n", r.what.c_str(), r.value, r.unit, r.target, r.unit,
-                    r.value <= r.target ? "" : "  MISSED");
+        if (std::isnan(r.value))
+            std::printf("%-52s %10s %7.1f%s\n", r.what.c_str(), "not run", r.target, r.unit);
+        else
+            std::printf("%-52s %9.2f%s %7.1f%s %s\n", r.what.c_str(), r.value, r.unit, r.target, r.unit,
+                        r.value <= r.target ? "" : "  MISSED");
     std::printf("\n%-52s %10s\n", "cost", "ns");
     for (const char* limit : {"10", "200", "1000", "9999"})
         std::printf("%-52s %10.0f\n", ("GuiConsoleOut shown, limit " + std::string(limit)).c_str(),

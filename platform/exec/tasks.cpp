@@ -8,6 +8,7 @@
  */
 #include "ExecImpl.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace host {
@@ -209,25 +210,57 @@ void ExecImpl::InitSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     NewList(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue));
 }
 
+/* The holder is taken and given back with one atomic operation while nobody
+ * waits; Forbid is taken only to queue, to sleep and to hand over. A waiter
+ * counts itself in ss_QueueCount before it looks at the holder once more, and
+ * a releaser gives the semaphore up before it looks at that count, so one of
+ * the two always sees the other: a waiter never sleeps on a free semaphore.
+ * The nest count belongs to the holder. Handing over goes to the first waiter,
+ * in the order they asked; a task that comes by while nobody holds it may take
+ * it first, and the waiters stay queued for its release. */
+namespace {
+std::atomic_ref<struct Task*> OwnerOf(struct SignalSemaphore* sem) { return std::atomic_ref<struct Task*>(sem->ss_Owner); }
+std::atomic_ref<int16> QueueOf(struct SignalSemaphore* sem) { return std::atomic_ref<int16>(sem->ss_QueueCount); }
+
+/* Takes a free semaphore, or nests for its holder; false when another holds it. */
+bool TryTake(struct SignalSemaphore* sem, struct Task* me)
+{
+    struct Task* holder = nullptr;
+    if (OwnerOf(sem).compare_exchange_strong(holder, me, std::memory_order_seq_cst)) {
+        sem->ss_NestCount = 1;
+        return true;
+    }
+    if (holder != me)
+        return false;
+    ++sem->ss_NestCount;
+    return true;
+}
+} // namespace
+
 void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
 {
     if (!sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
-    Forbidden f(sys.priv().forbid);
-    if (!sem->ss_Owner || sem->ss_Owner == &me->pr_Task) {
-        sem->ss_Owner = &me->pr_Task;
-        ++sem->ss_NestCount;
+    if (TryTake(sem, &me->pr_Task))
         return;
-    }
+    Forbidden f(sys.priv().forbid);
     struct SemaphoreRequest req {};
     req.sr_Waiter = &me->pr_Task;
     SetSignal(self, 0, SIGF_SINGLE);
     AddTail(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue), reinterpret_cast<struct Node*>(&req));
-    ++sem->ss_QueueCount;
-    // The holder hands the semaphore over (owner set, nest 1) before it signals.
-    while (sem->ss_Owner != &me->pr_Task)
+    QueueOf(sem).fetch_add(1, std::memory_order_seq_cst);
+    struct Task* holder = nullptr;
+    if (OwnerOf(sem).compare_exchange_strong(holder, &me->pr_Task, std::memory_order_seq_cst)) {
+        // Given up while this task queued.
+        Remove(self, reinterpret_cast<struct Node*>(&req));
+        QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
+        sem->ss_NestCount = 1;
+        return;
+    }
+    // The holder hands the semaphore over (holder set, nest 1) before it signals.
+    while (OwnerOf(sem).load(std::memory_order_acquire) != &me->pr_Task)
         WaitFor(sys, me, SIGF_SINGLE);
 }
 
@@ -236,13 +269,7 @@ uint32 ExecImpl::AttemptSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     if (!sem)
         return 0;
     System& sys = SysOf(self);
-    HostTask* me = CurrentTask(sys);
-    Forbidden f(sys.priv().forbid);
-    if (sem->ss_Owner && sem->ss_Owner != &me->pr_Task)
-        return 0;
-    sem->ss_Owner = &me->pr_Task;
-    ++sem->ss_NestCount;
-    return 1;
+    return TryTake(sem, &CurrentTask(sys)->pr_Task) ? 1 : 0;
 }
 
 void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
@@ -251,19 +278,22 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
-    Forbidden f(sys.priv().forbid);
-    if (sem->ss_Owner != &me->pr_Task || sem->ss_NestCount <= 0)
+    if (OwnerOf(sem).load(std::memory_order_relaxed) != &me->pr_Task || sem->ss_NestCount <= 0)
         return; // not the holder's call
     if (--sem->ss_NestCount > 0)
         return;
-    auto* req = reinterpret_cast<struct SemaphoreRequest*>(
-        RemHead(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue)));
-    if (!req) {
-        sem->ss_Owner = nullptr;
+    OwnerOf(sem).store(nullptr, std::memory_order_seq_cst);
+    if (QueueOf(sem).load(std::memory_order_seq_cst) == 0)
         return;
-    }
-    --sem->ss_QueueCount;
-    sem->ss_Owner = req->sr_Waiter;
+    Forbidden f(sys.priv().forbid);
+    auto* req = reinterpret_cast<struct SemaphoreRequest*>(sem->ss_WaitQueue.mlh_Head);
+    if (!req->sr_Link.mln_Succ)
+        return; // the waiter took it itself
+    struct Task* holder = nullptr;
+    if (!OwnerOf(sem).compare_exchange_strong(holder, req->sr_Waiter, std::memory_order_seq_cst))
+        return; // taken meanwhile: its holder hands it over in turn
+    Remove(self, reinterpret_cast<struct Node*>(req));
+    QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
     sem->ss_NestCount = 1;
     SignalTask(HostOf(req->sr_Waiter), SIGF_SINGLE);
 }

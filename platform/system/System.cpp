@@ -5,6 +5,9 @@
 #include "../desktop/Desktop.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <cctype>
 #include <utility>
 
@@ -18,20 +21,66 @@ const char* ResName(Res r)
     return names[static_cast<int>(r)];
 }
 
+namespace {
+std::atomic<unsigned long> countsSerial{0};
+}
+
+Counts::Counts() : serial_(++countsSerial) {}
+
+Counts::Named* Counts::Constant(const char* name, std::size_t length)
+{
+    // Each task remembers the last few constant names it counted.
+    struct Seen {
+        unsigned long serial;
+        const char* name;
+        Named* slot;
+    };
+    thread_local Seen seen[8] = {};
+    Seen& s = seen[(reinterpret_cast<std::uintptr_t>(name) >> 3) % 8];
+    if (s.serial != serial_ || s.name != name)
+        s = {serial_, name, Find(std::string_view(name, length), true)};
+    return s.slot;
+}
+
+Counts::~Counts()
+{
+    for (Named& n : named_)
+        delete n.name.load(std::memory_order_relaxed);
+}
+
+Counts::Named* Counts::Find(std::string_view name, bool enter)
+{
+    std::size_t h = std::hash<std::string_view>{}(name);
+    for (std::size_t probe = 0; probe < kNamed; ++probe) {
+        Named& n = named_[(h + probe) % kNamed];
+        const std::string* have = n.name.load(std::memory_order_acquire);
+        if (!have) {
+            if (!enter)
+                return nullptr;
+            auto* mine = new std::string(name);
+            if (n.name.compare_exchange_strong(have, mine, std::memory_order_acq_rel))
+                return &n;
+            delete mine; // another task entered a name here first: look at it
+        }
+        if (*have == name)
+            return &n;
+    }
+    if (!enter)
+        return nullptr;
+    // More kinds of counted things than the host has; a fault of the host itself.
+    std::fprintf(stderr, "host: more than %zu named counters\n", kNamed);
+    std::abort();
+}
+
 void Counts::Add(std::string_view name, long delta)
 {
-    std::lock_guard<std::mutex> g(m_);
-    auto it = named_.find(name);
-    if (it == named_.end())
-        it = named_.emplace(std::string(name), 0).first;
-    it->second += delta;
+    Find(name, true)->value.fetch_add(delta, std::memory_order_relaxed);
 }
 
 long Counts::Get(std::string_view name) const
 {
-    std::lock_guard<std::mutex> g(m_);
-    auto it = named_.find(name);
-    return it == named_.end() ? 0 : it->second;
+    Named* n = const_cast<Counts*>(this)->Find(name, false);
+    return n ? n->value.load(std::memory_order_relaxed) : 0;
 }
 
 Snapshot Counts::Take() const
@@ -39,11 +88,23 @@ Snapshot Counts::Take() const
     Snapshot s;
     for (int i = 0; i < static_cast<int>(Res::Count_); ++i)
         s[ResName(static_cast<Res>(i))] = v_[i].load();
-    std::lock_guard<std::mutex> g(m_);
-    for (const auto& [k, v] : named_)
-        if (v != 0)
-            s[k] = v;
+    for (const Named& n : named_)
+        if (const std::string* name = n.name.load(std::memory_order_acquire))
+            if (long v = n.value.load(std::memory_order_relaxed))
+                s[*name] = v;
     return s;
+}
+
+void Faults::Rearm()
+{
+    armed_.store(counting_ || !failAt_.empty() || !failAlways_.empty(), std::memory_order_relaxed);
+}
+
+void Faults::CountCalls(bool on)
+{
+    std::lock_guard<std::mutex> g(m_);
+    counting_ = on;
+    Rearm();
 }
 
 void Faults::FailNth(std::string kind, unsigned long n)
@@ -52,12 +113,14 @@ void Faults::FailNth(std::string kind, unsigned long n)
     auto it = calls_.find(kind);
     unsigned long done = it == calls_.end() ? 0 : it->second;
     failAt_[std::move(kind)] = done + n;
+    Rearm();
 }
 
 void Faults::FailAlways(std::string kind)
 {
     std::lock_guard<std::mutex> g(m_);
     failAlways_[std::move(kind)] = true;
+    Rearm();
 }
 
 void Faults::Clear(std::string_view kind)
@@ -67,6 +130,7 @@ void Faults::Clear(std::string_view kind)
         failAt_.erase(it);
     if (auto it = failAlways_.find(kind); it != failAlways_.end())
         failAlways_.erase(it);
+    Rearm();
 }
 
 void Faults::Reset()
@@ -75,6 +139,7 @@ void Faults::Reset()
     calls_.clear();
     failAt_.clear();
     failAlways_.clear();
+    Rearm();
 }
 
 unsigned long Faults::Calls(std::string_view kind) const
@@ -117,12 +182,13 @@ bool Faults::HitOne(const std::string& key)
         return true;
     if (auto it = failAt_.find(key); it != failAt_.end() && it->second == n) {
         failAt_.erase(it);
+        Rearm();
         return true;
     }
     return false;
 }
 
-bool Faults::Hit(std::string_view kind, std::string_view name)
+bool Faults::HitArmed(std::string_view kind, std::string_view name)
 {
     std::lock_guard<std::mutex> g(m_);
     std::string key(kind);

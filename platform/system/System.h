@@ -62,15 +62,36 @@ public:
     long Get(Res r) const { return v_[static_cast<int>(r)].load(std::memory_order_relaxed); }
     /* Named counters for what later layers count (objects by class, ...). */
     void Add(std::string_view name, long delta);
+    /* The same for a name that is a constant (a string literal): found again
+     * by its address, without hashing or comparing it. */
+    template <std::size_t N> void Add(const char (&name)[N], long delta)
+    {
+        Constant(name, N - 1)->value.fetch_add(delta, std::memory_order_relaxed);
+    }
     long Get(std::string_view name) const;
     /* Every counter by name; named counters at 0 are left out, so a snapshot
      * taken before a counter first appeared still compares equal. */
     Snapshot Take() const;
 
+    Counts();
+    ~Counts();
+    Counts(const Counts&) = delete;
+    Counts& operator=(const Counts&) = delete;
+
 private:
+    /* Named counters live in a fixed table, found by hashing the name: a name
+     * is entered once (one compare-and-swap) and then counted with one atomic
+     * add, so counting takes no lock. */
+    struct Named {
+        std::atomic<const std::string*> name{nullptr};
+        std::atomic<long> value{0};
+    };
+    static constexpr std::size_t kNamed = 256;
+    Named* Find(std::string_view name, bool enter);
+    Named* Constant(const char* name, std::size_t length);
+    const unsigned long serial_; // tells this table from one made later at the same address
     std::array<std::atomic<long>, static_cast<int>(Res::Count_)> v_{};
-    mutable std::mutex m_;
-    std::map<std::string, long, std::less<>> named_;
+    std::array<Named, kNamed> named_{};
 };
 
 /*
@@ -98,11 +119,23 @@ public:
     bool LibraryMissing(std::string_view name) const;
     unsigned LibraryVersion(std::string_view name, unsigned actual) const;
 
-    /* Called at each acquisition: true when this call is to fail. */
-    bool Hit(std::string_view kind, std::string_view name = {});
+    /* Whether calls are counted while no rule is set (tests count them to walk
+     * every failure point; otherwise only a rule starts the counting). */
+    void CountCalls(bool on);
+
+    /* Called at each acquisition: true when this call is to fail. While no rule
+     * is set and calls are not counted, one relaxed load. */
+    bool Hit(std::string_view kind, std::string_view name = {})
+    {
+        return armed_.load(std::memory_order_relaxed) && HitArmed(kind, name);
+    }
 
 private:
+    bool HitArmed(std::string_view kind, std::string_view name);
     bool HitOne(const std::string& key);
+    void Rearm(); // under m_
+    std::atomic<bool> armed_{false};
+    bool counting_ = false;
     mutable std::mutex m_;
     std::map<std::string, unsigned long, std::less<>> calls_;
     std::map<std::string, unsigned long, std::less<>> failAt_; // absolute ordinal

@@ -58,17 +58,16 @@ struct Node* ListBrowserImpl::AllocListBrowserNodeA(Self* self, uint16 columns, 
         else if (t->ti_Tag == LBNCA_Text)
             text = reinterpret_cast<const char*>(t->ti_Data);
     }
-    auto* n = static_cast<ListBrowserNode*>(std::calloc(1, sizeof(ListBrowserNode)));
+    // A copied text lives right after its node, in the same block.
+    std::size_t length = copy && text ? std::strlen(text) + 1 : 0;
+    auto* n = static_cast<ListBrowserNode*>(std::malloc(sizeof(ListBrowserNode) + length));
     if (!n)
         return nullptr;
+    std::memset(n, 0, sizeof *n);
     n->columns = columns;
-    n->copied = copy;
-    if (copy && text) {
-        n->text = strdup(text);
-        if (!n->text) {
-            std::free(n);
-            return nullptr;
-        }
+    if (length) {
+        n->text = reinterpret_cast<char*>(n + 1);
+        std::memcpy(n->text, text, length);
     } else {
         n->text = const_cast<char*>(text);
     }
@@ -80,10 +79,7 @@ void ListBrowserImpl::FreeListBrowserNode(Self* self, struct Node* node)
 {
     if (!node)
         return;
-    auto* n = reinterpret_cast<ListBrowserNode*>(node);
-    if (n->copied)
-        std::free(n->text);
-    std::free(n);
+    std::free(reinterpret_cast<ListBrowserNode*>(node));
     SysOf(self).counts().Add("ListBrowserNodes", -1);
 }
 

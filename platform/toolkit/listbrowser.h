@@ -41,10 +41,11 @@ private:
 };
 
 /* A node: the Exec node first, then its one column's text. */
+/* A node with its column count and text; a copied text follows the node in
+ * the same allocation. */
 struct ListBrowserNode {
     struct Node node;
     char* text;
-    bool copied;
     uint16 columns;
 };
 

@@ -18,6 +18,7 @@ void SystemTest::SetUp()
     cfg.sysDir = tmp / "sys";
     cfg.libsDir = QV_LIBS_DIR;
     sys = std::make_unique<host::System>(cfg);
+    sys->faults().CountCalls(true); // tests walk every failure point by the counts
     IExec = sys->IExec();
     sys->AdoptThread("test");
     baseline_ = sys->counts().Take();
