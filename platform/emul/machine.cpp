@@ -133,10 +133,11 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
+    uint8* stack = nullptr;
     BPTR wbLock = 0;
     struct Library* dosBase = nullptr;
     DOSIFace* idos = nullptr;
-    std::vector<struct Library*> opened;
+    Held opened; // however it came by them: OpenLibrary or a library's own Open
     uc_engine* uc = nullptr;
     std::vector<std::pair<uint32, uint32>> hooked;
     std::size_t changesSeen = 0;
@@ -205,7 +206,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f)) {
+    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened)) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
         return;
     case Dispatched::Refused:
@@ -402,8 +403,12 @@ bool Task68K::State::Load(Fault* f)
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
-    if (!argLine || !record)
+    // The stack is shared memory, as all memory is on the target: what a
+    // program builds in its locals it may hand to a library.
+    stack = static_cast<uint8*>(exec->AllocVec(kStack68KSize, MEMF_CLEAR));
+    if (!argLine || !record || !stack)
         return bad("no memory");
+    PutBE32(stack + kStack68KSize - 4, kSentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
     record[8] = NT_TASK;
     std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
@@ -440,17 +445,13 @@ bool Task68K::State::SetUpEngine(Fault* f)
     std::vector<uint8> low(kLowPageSize, 0);
     PutBE32(&low[4], Addr68K(m.exec));
     PutBE16(&low[kSentinel], kIllegalOpcode);
-    const uint32 top = kStack68KBase + kStack68KSize - 4;
-    uint8 ret[4];
-    PutBE32(ret, kSentinel);
+    const uint32 top = Addr68K(stack) + kStack68KSize - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size()), a1 = wbArg ? Addr68K(wbArg) : 0;
     uc_hook h;
     bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
-              uc_mem_map(uc, kStack68KBase, kStack68KSize, UC_PROT_READ | UC_PROT_WRITE) == UC_ERR_OK &&
               uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
-              uc_mem_write(uc, top, ret, sizeof ret) == UC_ERR_OK &&
               uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
               uc_reg_write(uc, UC_M68K_REG_A7, &top) == UC_ERR_OK;
     for (int i = 0; ok && i < REG68K_COUNT - 1; ++i)
@@ -553,7 +554,7 @@ void Task68K::State::Cleanup()
         exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
     if (dosBase)
         exec->CloseLibrary(dosBase);
-    for (uint8* p : {image, argLine, wbArg, record})
+    for (uint8* p : {image, argLine, wbArg, record, stack})
         if (p)
             exec->FreeVec(p);
 }
