@@ -27,7 +27,8 @@ struct UtilityIFace* IUtility = NULL;
  *      -1
  *
  ******************************************************************************/
-extern "C" __attribute__((visibility("default"))) int32 QuorvGuiStart(CONST_STRPTR, int32)
+extern "C" __attribute__((visibility("default"))) int32 QuorvGuiStart(CONST_STRPTR, int32, struct ExecIFace*,
+                                                                      struct WBArg*)
 {
     return -1;
 }

@@ -57,6 +57,10 @@ struct Exit68K {
 
 class Task68K;
 
+/* What keeps a file from loading as a 68K program ("no 68K program", "bad
+ * sizes", ...), or nothing when it would load. */
+std::string ProgramProblem(const std::filesystem::path& file);
+
 class Machine {
 public:
     explicit Machine(host::System& sys);

@@ -369,25 +369,61 @@ uint32 Task68K::State::FindTask(uint32 nameAddr)
 
 // ---- a task's life ----------------------------------------------------------------
 
+namespace {
+
+/* The bytes of a program file; false when it cannot be read. */
+bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    file->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+/* What is wrong with a program file's layout (m68k.h), or nothing. */
+std::string ImageProblem(const std::vector<uint8>& file)
+{
+    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
+        return "no 68K program";
+    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
+    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
+        return "bad sizes";
+    const uint32 relocs = ReadBE32(&file[fileSize]);
+    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
+        return "bad relocation table";
+    for (uint32 i = 0; i < relocs; ++i) {
+        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
+        if (at % 2 || at > fileSize - 4)
+            return "relocation outside the image";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ProgramProblem(const std::filesystem::path& path)
+{
+    std::vector<uint8> file;
+    if (!ReadProgram(path, &file))
+        return "unreadable";
+    return ImageProblem(file);
+}
+
 bool Task68K::State::Load(Fault* f)
 {
     ExecIFace* exec = sys.IExec();
-    std::ifstream in(program.file, std::ios::binary);
-    std::vector<uint8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8> file;
     auto bad = [&](const std::string& why) {
         *f = {"cannot load " + program.file.string() + ": " + why, 0};
         return false;
     };
-    if (!in && !in.eof())
+    if (!ReadProgram(program.file, &file))
         return bad("unreadable");
-    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
-        return bad("no 68K program");
+    if (std::string why = ImageProblem(file); !why.empty())
+        return bad(why);
     const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
-        return bad("bad sizes");
     const uint32 relocs = ReadBE32(&file[fileSize]);
-    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
-        return bad("bad relocation table");
     image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
     if (!image)
         return bad("no memory");
@@ -395,8 +431,6 @@ bool Task68K::State::Load(Fault* f)
     std::memcpy(image, file.data(), fileSize);
     for (uint32 i = 0; i < relocs; ++i) {
         const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        if (at % 2 || at > fileSize - 4)
-            return bad("relocation outside the image");
         PutBE32(image + at, ReadBE32(image + at) + Addr68K(image));
     }
     m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
