@@ -38,7 +38,8 @@ constexpr uint32 kSentinel = 0x400;       // the program's return address: the e
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
 constexpr uint32 kMaxImage = 16u << 20;
 constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
-constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
+constexpr uint32 kTaskRecordSize = 92;
+constexpr uint32 kPage = 0x1000;    // the 68K view of a task: the classic Task layout
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
 using host::From68K;
@@ -133,7 +134,8 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
-    uint8* stack = nullptr;
+    uint8* stackBlock = nullptr; // the stack lies page-aligned inside
+    uint32 stackTop = 0;
     BPTR wbLock = 0;
     struct Library* dosBase = nullptr;
     DOSIFace* idos = nullptr;
@@ -438,11 +440,14 @@ bool Task68K::State::Load(Fault* f)
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
     // The stack is shared memory, as all memory is on the target: what a
-    // program builds in its locals it may hand to a library.
-    stack = static_cast<uint8*>(exec->AllocVec(kStack68KSize, MEMF_CLEAR));
-    if (!argLine || !record || !stack)
+    // program builds in its locals it may hand to a library. Its pages hold
+    // nothing else: the engine watches stores to pages that hold translated
+    // code, slowly.
+    stackBlock = static_cast<uint8*>(exec->AllocVec(kStack68KSize + 2 * kPage, MEMF_CLEAR));
+    if (!argLine || !record || !stackBlock)
         return bad("no memory");
-    PutBE32(stack + kStack68KSize - 4, kSentinel); // the program returns there
+    stackTop = (Addr68K(stackBlock) + kPage) / kPage * kPage + kStack68KSize;
+    PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
     record[8] = NT_TASK;
     std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
@@ -479,7 +484,7 @@ bool Task68K::State::SetUpEngine(Fault* f)
     std::vector<uint8> low(kLowPageSize, 0);
     PutBE32(&low[4], Addr68K(m.exec));
     PutBE16(&low[kSentinel], kIllegalOpcode);
-    const uint32 top = Addr68K(stack) + kStack68KSize - 4;
+    const uint32 top = stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size()), a1 = wbArg ? Addr68K(wbArg) : 0;
@@ -588,7 +593,7 @@ void Task68K::State::Cleanup()
         exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
     if (dosBase)
         exec->CloseLibrary(dosBase);
-    for (uint8* p : {image, argLine, wbArg, record, stack})
+    for (uint8* p : {image, argLine, wbArg, record, stackBlock})
         if (p)
             exec->FreeVec(p);
 }
