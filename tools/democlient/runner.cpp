@@ -17,12 +17,14 @@ namespace demo {
 
 namespace {
 
+/* A native program on a task of that name: run gives its exit code. */
 class NativeClient : public RunningClient {
 public:
-    NativeClient(host::System& sys, const ClientSettings& s) : cpu_(s.cpu), exec_(sys.IExec())
+    NativeClient(host::System& sys, uint32 cpu, std::string name, std::function<int32()> run)
+        : cpu_(cpu), exec_(sys.IExec())
     {
-        task_ = sys.StartTask(std::string(CpuName(s.cpu)) + " demo client", [this, &sys, s] {
-            code_ = RunClient(sys.IExec(), s);
+        task_ = sys.StartTask(std::move(name), [this, run = std::move(run)] {
+            code_ = run();
             done_ = true;
         });
     }
@@ -39,15 +41,6 @@ private:
     std::atomic<int32> code_{0};
     std::unique_ptr<host::System::TaskThread> task_;
 };
-
-} // namespace
-
-std::unique_ptr<RunningClient> StartNative(host::System& sys, const ClientSettings& settings)
-{
-    return std::make_unique<NativeClient>(sys, settings);
-}
-
-namespace {
 
 /* Runs fn with the WBArg that Workbench gives a program started from its icon
  * (a lock on the drawer, the icon's name), or with NULL when the settings give
@@ -71,35 +64,13 @@ int32 RunFromWorkbench(ExecIFace* exec, const ClientSettings& s, const std::func
     return rc;
 }
 
-/* A native program file started as a command on a task of its own, from
- * Workbench when the settings give a drawer. */
-class ProgramClient : public RunningClient {
-public:
-    ProgramClient(host::System& sys, const std::filesystem::path& file, const ClientSettings& s)
-        : cpu_(s.cpu), exec_(sys.IExec())
-    {
-        task_ = sys.StartTask(file.filename().string(), [this, &sys, file, s] {
-            code_ = RunFromWorkbench(sys.IExec(), s, [&](struct WBArg* wbArg) {
-                return sys.RunCommand(file, {}, wbArg);
-            });
-            done_ = true;
-        });
-    }
-    ~ProgramClient() override { task_->Join(); }
-    bool Done() const override { return done_; }
-    void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
-    std::string Ending() const override { return "exit " + std::to_string(code_); }
-    uint32 cpu() const override { return cpu_; }
-
-private:
-    uint32 cpu_;
-    ExecIFace* exec_ = nullptr;
-    std::atomic<bool> done_{false};
-    std::atomic<int32> code_{0};
-    std::unique_ptr<host::System::TaskThread> task_;
-};
-
 } // namespace
+
+std::unique_ptr<RunningClient> StartNative(host::System& sys, const ClientSettings& settings)
+{
+    return std::make_unique<NativeClient>(sys, settings.cpu, std::string(CpuName(settings.cpu)) + " demo client",
+                                          [&sys, settings] { return RunClient(sys.IExec(), settings); });
+}
 
 /* ---- Where the 68K demo program comes in ----
  * With the 68K CPU built and a 68K demo program (democlient.68k, among the 68K
@@ -177,9 +148,11 @@ std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const
     if (cpu == GUI_CPU_68K)
         return std::make_unique<Client68K>(sys, settings, file, false);
 #endif
-    ClientSettings s = settings;
-    s.cpu = cpu;
-    return std::make_unique<ProgramClient>(sys, file, s);
+    // A native program file, started as a command.
+    return std::make_unique<NativeClient>(sys, cpu, file.filename().string(), [&sys, file, settings] {
+        return RunFromWorkbench(sys.IExec(), settings,
+                                [&](struct WBArg* wbArg) { return sys.RunCommand(file, {}, wbArg); });
+    });
 }
 
 std::string ProgramProblem(uint32 cpu, const std::filesystem::path& file)
