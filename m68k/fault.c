@@ -1,7 +1,7 @@
 /*
  * A 68K client that attaches, writes a line and then does what its argument
  * line names, each a fault the system must stop it for:
- *   read, write   touch memory that is not there
+ *   read, write   touch memory that is not there (no argument: read)
  *   low           write to the read-only low page
  *   illegal       execute an illegal instruction
  *   text          hand GuiConsoleOut a text outside 68K memory
@@ -25,7 +25,7 @@ long Main(const char* args, struct WBArg68* wbArg)
         return 10;
     GuiConsoleOut(GUI_CPU_68K, "about to fault", 0);
 
-    if (StrEqual(args, "read")) {
+    if (!*args || StrEqual(args, "read")) {
         return (long)*(volatile ULONG*)NOWHERE;
     } else if (StrEqual(args, "write")) {
         *(volatile ULONG*)NOWHERE = 1;

@@ -89,6 +89,15 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
          "menu \"68K Client\" \"Restart\"\nwait last 2 \"unit 1: flags 0x001\"\nsnapshot\n"
          "menu \"Project\" \"Quit\"\nwait end\nquit\n",
          {"hello from native code", "hello from 68K code", "hello ended (exit 0)", "hello68k.68k ended (exit 0)"}},
+        {"a 68K client that faults, beside the native example",
+         "--client " + kNative + " --client68k " QV_M68K_FAULT,
+         // It may fault before or after the native client's pick: only the end
+         // of both is waited for.
+         "wait pane 1 \"started from a Shell\"\n"
+         "menu \"PPC Client\" \"Restart\"\nwait last 1 \"unit 1: flags 0x001\"\n"
+         "menu \"Project\" \"Quit\"\nwait end\nquit\n",
+         {"fault.68k ended (stopped: 68K task \"fault.68k\" stopped: bus error: read of 4 bytes at 0x00F00000",
+          "hello ended (exit 0)"}},
         {"both examples, the 68K one first and from its icon",
          "--clients 68k,ppc --client " + kNative + " --client68k " QV_EXAMPLE_68K + icon,
          "wait pane 1 \"started from its icon\"\nwait pane 2 \"started from a Shell\"\nsnapshot\nquit\n",
