@@ -38,8 +38,8 @@ constexpr uint32 kSentinel = 0x400;       // the program's return address: the e
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
 constexpr uint32 kMaxImage = 16u << 20;
 constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
-constexpr uint32 kTaskRecordSize = 92;
-constexpr uint32 kPage = 0x1000;    // the 68K view of a task: the classic Task layout
+constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
+constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
 using host::From68K;
