@@ -2,7 +2,9 @@
  * Library calls from real 68K code through the emulated CPU's trap stubs,
  * against a baseline measured in the same run: the same 68K loop calling a bare
  * RTS of its own. Each run of a loop program is timed twice, with N calls and
- * with none, so that loading the program and making its engine do not count.
+ * with none, so that loading the program, making its engine and (for the GUI)
+ * GuiOpen and GuiClose do not count. GuiHandleMsgs is timed with no GUI (its
+ * early return) and from the owner of an open GUI (its real work).
  */
 #include <benchmark/benchmark.h>
 
@@ -52,24 +54,28 @@ void BM_68KCalls(benchmark::State& state, const char* mode)
 }
 BENCHMARK_CAPTURE(BM_68KCalls, Baseline_BareJsrRts, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_68KCalls, ExecSetSignal, "setsignal")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs, "handlemsgs")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs_NoGui, "handlemsgs")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs_GuiOpen, "gui")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/* Both kinds of library call against the bare loop, as ratios. */
+/* Each library call against the bare loop, as a slowdown: the time of a call
+ * over the time of a bare JSR/RTS (1 = as fast, 10 = ten times slower). */
 void BM_68KCallsAgainstBareLoop(benchmark::State& state)
 {
     Rig rig;
-    double bare = 0, setSignal = 0, handleMsgs = 0;
+    const char* const modes[] = {"setsignal", "handlemsgs", "gui"};
+    const char* const names[] = {"setsignal", "handlemsgs_nogui", "handlemsgs_guiopen"};
+    double bare = 0, t[3] = {};
     for (auto _ : state) {
         bare += rig.Calls("bare");
-        setSignal += rig.Calls("setsignal");
-        handleMsgs += rig.Calls("handlemsgs");
+        for (int i = 0; i < 3; ++i)
+            t[i] += rig.Calls(modes[i]);
     }
     const double n = static_cast<double>(state.iterations() * kCalls);
     state.counters["bare_calls_per_s"] = n / bare;
-    state.counters["setsignal_calls_per_s"] = n / setSignal;
-    state.counters["handlemsgs_calls_per_s"] = n / handleMsgs;
-    state.counters["setsignal_vs_bare"] = bare / setSignal;
-    state.counters["handlemsgs_vs_bare"] = bare / handleMsgs;
+    for (int i = 0; i < 3; ++i) {
+        state.counters[std::string(names[i]) + "_calls_per_s"] = n / t[i];
+        state.counters[std::string(names[i]) + "_slowdown"] = t[i] / bare;
+    }
 }
 BENCHMARK(BM_68KCallsAgainstBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 

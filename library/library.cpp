@@ -27,7 +27,8 @@ struct UtilityIFace* IUtility = NULL;
  *      -1
  *
  ******************************************************************************/
-extern "C" __attribute__((visibility("default"))) int32 QuorvGuiStart(CONST_STRPTR, int32)
+extern "C" __attribute__((visibility("default"))) int32 QuorvGuiStart(CONST_STRPTR, int32, struct ExecIFace*,
+                                                                      struct WBArg*)
 {
     return -1;
 }
@@ -183,12 +184,21 @@ struct Library* libOpen(struct LibraryManagerInterface* Self, uint32 version)
  *  RESULT
  *      the segment list when the library was expunged, else NULL
  *
+ *  NOTES
+ *      A Close while nobody has the library open changes nothing: it has no
+ *      Open to undo, and counting below 0 would wrap the count and leave the
+ *      next opener without the system libraries.
+ *
  ******************************************************************************/
 APTR libClose(struct LibraryManagerInterface* Self)
 {
     struct GuiLibrary* base = GuiBase(Self);
 
     IExec->ObtainSemaphore(&base->libSemaphore);
+    if (base->libNode.lib_OpenCnt == 0) {
+        IExec->ReleaseSemaphore(&base->libSemaphore);
+        return NULL;
+    }
     closeSystemLibraries(base);
     IExec->ReleaseSemaphore(&base->libSemaphore);
 

@@ -1,10 +1,10 @@
 /*
  * A 68K client that attaches, writes a line and then does what its argument
  * line names, each a fault the system must stop it for:
- *   read, write   touch memory that is not there
+ *   read, write   touch memory that is not there (no argument: read)
  *   low           write to the read-only low page
  *   illegal       execute an illegal instruction
- *   text          hand GuiConsoleOut a buffer on its own stack
+ *   text          hand GuiConsoleOut a text outside 68K memory
  *   name          hand OpenLibrary a name outside 68K memory
  *   wbarg         hand GuiOpen a WBArg outside 68K memory
  *   missing       call an exec.library entry that 68K programs are not given
@@ -25,7 +25,7 @@ long Main(const char* args, struct WBArg68* wbArg)
         return 10;
     GuiConsoleOut(GUI_CPU_68K, "about to fault", 0);
 
-    if (StrEqual(args, "read")) {
+    if (!*args || StrEqual(args, "read")) {
         return (long)*(volatile ULONG*)NOWHERE;
     } else if (StrEqual(args, "write")) {
         *(volatile ULONG*)NOWHERE = 1;
@@ -34,9 +34,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     } else if (StrEqual(args, "illegal")) {
         __asm__ volatile("illegal");
     } else if (StrEqual(args, "text")) {
-        char local[16];
-        memcpy(local, "on the stack", 13);
-        GuiConsoleOut(GUI_CPU_68K, local, 0);
+        GuiConsoleOut(GUI_CPU_68K, (const char*)NOWHERE, 0);
     } else if (StrEqual(args, "name")) {
         OpenLibrary((const char*)NOWHERE, 0);
     } else if (StrEqual(args, "wbarg")) {

@@ -4,8 +4,7 @@
  * dos.library for 68K programs, with the base in DOSBase. Arguments go in D1,
  * D2 and D3 and the result comes back in D0; D0, D1, A0 and A1 are scratch.
  * Files and locks are handles to hand back, nothing to look into. Names and
- * buffers must lie in the program's image or in memory from the system: the
- * stack is the program's own, and DOS refuses what it cannot reach.
+ * buffers may lie anywhere in the program's memory, its stack included.
  */
 #include "exec68k.h"
 

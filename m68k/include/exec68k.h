@@ -9,6 +9,12 @@
 
 struct Library68; /* a library base: only ever handed back in A6 */
 
+/* The break signals: Ctrl-C is the request to stop. */
+#define SIGBREAKF_CTRL_C (1UL << 12)
+#define SIGBREAKF_CTRL_D (1UL << 13)
+#define SIGBREAKF_CTRL_E (1UL << 14)
+#define SIGBREAKF_CTRL_F (1UL << 15)
+
 struct Node68 {
     struct Node68* ln_Succ;
     struct Node68* ln_Pred;
@@ -63,6 +69,26 @@ static inline void CloseLibrary(struct Library68* library)
     register struct Library68* a1 __asm__("a1") = library;
     register struct Library68* a6 __asm__("a6") = SysBase;
     __asm__ volatile("jsr -414(%%a6)" : "+r"(a1) : "r"(a6) : "d0", "d1", "a0", "cc", "memory");
+}
+
+/* Every library's jump table begins with its own Open (-6) and Close (-12),
+ * which OpenLibrary and CloseLibrary call. A program may call them itself, as
+ * some do to close a library: LibClose gives the segment list when the close
+ * expunged the library (the system unloads it), else 0. */
+static inline struct Library68* LibOpen(struct Library68* library)
+{
+    register ULONG d0 __asm__("d0") = 0;
+    register struct Library68* a6 __asm__("a6") = library;
+    __asm__ volatile("jsr -6(%%a6)" : "+r"(d0) : "r"(a6) : "d1", "a0", "a1", "cc", "memory");
+    return (struct Library68*)d0;
+}
+
+static inline ULONG LibClose(struct Library68* library)
+{
+    register ULONG d0 __asm__("d0");
+    register struct Library68* a6 __asm__("a6") = library;
+    __asm__ volatile("jsr -12(%%a6)" : "=r"(d0) : "r"(a6) : "d1", "a0", "a1", "cc", "memory");
+    return d0;
 }
 
 static inline struct Library68* OpenLibrary(const char* name, ULONG version)

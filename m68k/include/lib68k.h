@@ -18,4 +18,16 @@ int StrEqual(const char* a, const char* b);
 /* The decimal number at s (digits only). */
 ULONG ParseNumber(const char* s);
 
+/* A line formatted into buffer (size bytes, NUL included; what does not fit is
+ * cut off), as printf formats: %d %u %x %X %s %c and %%, each with an optional
+ * '-' (left-aligned), '0' (zero-filled) and width; an 'l' before the letter is
+ * allowed and changes nothing, ints being 32 bits here. Gives the length
+ * written. The buffer may be a local:
+ *
+ *     char line[80];
+ *     FormatLine(line, sizeof line, "unit %ld: %ld%%", unit, percent);
+ *     GuiConsoleOut(GUI_CPU_68K, line, 0);
+ */
+ULONG FormatLine(char* buffer, ULONG size, const char* format, ...);
+
 #endif

@@ -6,6 +6,7 @@
 
 #include <system/host.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -113,13 +114,43 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     return true;
 }
 
+/* The entries the system calls a library by, as they begin every jump table. */
+constexpr int kOpenEntry = 1, kCloseEntry = 2, kExpungeEntry = 3;
+
+/* Open, Close or Expunge of base reached from 68K code, as OpenLibrary,
+ * CloseLibrary and RemLibrary call them, with the system lock held. Gives the
+ * segment list to unload once the lock is given up, or 0. */
+BPTR LibraryCall(host::System& sys, struct Library* base, int entry, BPTR seg, uint32 stub, uint32* regs, Held* held)
+{
+    auto heldAt = held ? std::find(held->rbegin(), held->rend(), base) : Held::reverse_iterator();
+    if (entry == kCloseEntry && held && heldAt == held->rend()) {
+        regs[REG68K_D0] = 0;
+        return 0;
+    }
+    sys.DispatchTrap(stub, regs);
+    const uint32 d0 = regs[REG68K_D0];
+    if (entry == kOpenEntry && d0 != 0) {
+        sys.counts().Add(host::Res::Libraries, 1);
+        if (held)
+            held->push_back(base);
+    } else if (entry == kCloseEntry) {
+        sys.counts().Add(host::Res::Libraries, -1);
+        if (held)
+            held->erase(std::next(heldAt).base());
+    }
+    // D0 holds the low half of the segment list's host address.
+    return entry != kOpenEntry && seg != 0 && d0 == static_cast<uint32>(seg) ? seg : 0;
+}
+
 } // namespace
 
-Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held)
 {
     auto* base = From68K<struct Library>(regs[REG68K_A6]);
     const EntryPointers* checks[std::size(kEntries)];
     std::size_t nChecks = 0;
+    bool libraryCall = false;
+    BPTR unload = 0;
     {
         host::Forbidden f(sys.priv().forbid);
         const auto trap = sys.priv().traps.find(stub);
@@ -146,9 +177,18 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault)
                  regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
             return Dispatched::Refused;
         }
+        if (entry <= kExpungeEntry) {
+            libraryCall = true;
+            unload = LibraryCall(sys, base, entry, it->second.seg, stub, regs, held);
+        }
         for (const EntryPointers& e : kEntries)
-            if (e.entry == entry && std::strcmp(name, e.library) == 0)
+            if (!libraryCall && e.entry == entry && std::strcmp(name, e.library) == 0)
                 checks[nChecks++] = &e;
+    }
+    if (libraryCall) {
+        if (unload)
+            host::UnLoadSeg(sys, unload);
+        return Dispatched::Called;
     }
     for (std::size_t i = 0; i < nChecks; ++i)
         for (const PointerArg& arg : checks[i]->args)

@@ -15,6 +15,7 @@
 #include <system/Memory68K.h>
 
 #include <string>
+#include <vector>
 
 namespace host {
 class System;
@@ -33,9 +34,19 @@ struct Fault {
  * a trap stub, checks that A6 is a library base whose jump table leads to it
  * and that every pointer argument of the entry lies in 68K memory, then
  * dispatches; D0 in regs holds the result. Nothing is called unless Called.
+ *
+ * The first entries of every jump table are the library's own Open (-6),
+ * Close (-12) and Expunge (-18), which the system calls for OpenLibrary,
+ * CloseLibrary and RemLibrary. A 68K caller that calls them itself gets what
+ * those do: the call under the system lock, the opener counted, and the
+ * library's file unloaded when the call hands back its segment list. held,
+ * when given, is what the calling task has open: an Open adds the library, a
+ * Close takes it off, and a Close of a library the task does not hold is not
+ * passed on (D0 = 0), since it would take another opener's count.
  */
 enum class Dispatched { Called, NoStub, Refused };
-Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault);
+using Held = std::vector<struct Library*>;
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held = nullptr);
 
 /*
  * Entry k (1 = -6) of a library's 68K jump table, called as a CPU calls it:

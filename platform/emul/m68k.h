@@ -5,9 +5,9 @@
  *
  * Each 68K program runs on a task of its own: a host thread that is a task of
  * the System, with its own signals, and a 68K engine of its own. The engine
- * sees the shared arena at its own addresses, a read-only low page whose long
- * word at 4 is AbsExecBase (a 68K exec.library made for 68K programs), and a
- * private stack. Library calls reach the host through trap stubs; a program
+ * sees the shared arena at its own addresses, its stack among them, and a
+ * read-only low page of its own whose long word at 4 is AbsExecBase (a 68K
+ * exec.library made for 68K programs). Library calls reach the host through trap stubs; a program
  * that touches memory it has not got, or hands a library a pointer outside 68K
  * memory, is stopped and reported while everything else goes on.
  *
@@ -34,9 +34,9 @@ struct Task;
 
 namespace emul {
 
-/* Emulator-private memory of every 68K task. */
-constexpr uint32 kLowPageSize = 0x1000;     // 0..0xFFF, read-only: AbsExecBase at 4
-constexpr uint32 kStack68KBase = 0x00010000; // the stack, below it unmapped
+/* The emulator-private low page of every 68K task, and the size of the stack
+ * each is given in the arena. */
+constexpr uint32 kLowPageSize = 0x1000; // 0..0xFFF, read-only: AbsExecBase at 4
 constexpr uint32 kStack68KSize = 0x00010000;
 
 struct Program68K {
@@ -56,6 +56,10 @@ struct Exit68K {
 };
 
 class Task68K;
+
+/* What keeps a file from loading as a 68K program ("no 68K program", "bad
+ * sizes", ...), or nothing when it would load. */
+std::string ProgramProblem(const std::filesystem::path& file);
 
 class Machine {
 public:

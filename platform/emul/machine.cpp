@@ -39,6 +39,7 @@ constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything ju
 constexpr uint32 kMaxImage = 16u << 20;
 constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
+constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
 using host::From68K;
@@ -133,10 +134,12 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
+    uint8* stackBlock = nullptr; // the stack lies page-aligned inside
+    uint32 stackTop = 0;
     BPTR wbLock = 0;
     struct Library* dosBase = nullptr;
     DOSIFace* idos = nullptr;
-    std::vector<struct Library*> opened;
+    Held opened; // however it came by them: OpenLibrary or a library's own Open
     uc_engine* uc = nullptr;
     std::vector<std::pair<uint32, uint32>> hooked;
     std::size_t changesSeen = 0;
@@ -205,7 +208,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f)) {
+    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened)) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
         return;
     case Dispatched::Refused:
@@ -368,25 +371,61 @@ uint32 Task68K::State::FindTask(uint32 nameAddr)
 
 // ---- a task's life ----------------------------------------------------------------
 
+namespace {
+
+/* The bytes of a program file; false when it cannot be read. */
+bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    file->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+/* What is wrong with a program file's layout (m68k.h), or nothing. */
+std::string ImageProblem(const std::vector<uint8>& file)
+{
+    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
+        return "no 68K program";
+    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
+    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
+        return "bad sizes";
+    const uint32 relocs = ReadBE32(&file[fileSize]);
+    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
+        return "bad relocation table";
+    for (uint32 i = 0; i < relocs; ++i) {
+        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
+        if (at % 2 || at > fileSize - 4)
+            return "relocation outside the image";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ProgramProblem(const std::filesystem::path& path)
+{
+    std::vector<uint8> file;
+    if (!ReadProgram(path, &file))
+        return "unreadable";
+    return ImageProblem(file);
+}
+
 bool Task68K::State::Load(Fault* f)
 {
     ExecIFace* exec = sys.IExec();
-    std::ifstream in(program.file, std::ios::binary);
-    std::vector<uint8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8> file;
     auto bad = [&](const std::string& why) {
         *f = {"cannot load " + program.file.string() + ": " + why, 0};
         return false;
     };
-    if (!in && !in.eof())
+    if (!ReadProgram(program.file, &file))
         return bad("unreadable");
-    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
-        return bad("no 68K program");
+    if (std::string why = ImageProblem(file); !why.empty())
+        return bad(why);
     const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
-        return bad("bad sizes");
     const uint32 relocs = ReadBE32(&file[fileSize]);
-    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
-        return bad("bad relocation table");
     image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
     if (!image)
         return bad("no memory");
@@ -394,16 +433,21 @@ bool Task68K::State::Load(Fault* f)
     std::memcpy(image, file.data(), fileSize);
     for (uint32 i = 0; i < relocs; ++i) {
         const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        if (at % 2 || at > fileSize - 4)
-            return bad("relocation outside the image");
         PutBE32(image + at, ReadBE32(image + at) + Addr68K(image));
     }
     m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
-    if (!argLine || !record)
+    // The stack is shared memory, as all memory is on the target: what a
+    // program builds in its locals it may hand to a library. Its pages hold
+    // nothing else: the engine watches stores to pages that hold translated
+    // code, slowly.
+    stackBlock = static_cast<uint8*>(exec->AllocVec(kStack68KSize + 2 * kPage, MEMF_CLEAR));
+    if (!argLine || !record || !stackBlock)
         return bad("no memory");
+    stackTop = (Addr68K(stackBlock) + kPage) / kPage * kPage + kStack68KSize;
+    PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
     record[8] = NT_TASK;
     std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
@@ -440,17 +484,13 @@ bool Task68K::State::SetUpEngine(Fault* f)
     std::vector<uint8> low(kLowPageSize, 0);
     PutBE32(&low[4], Addr68K(m.exec));
     PutBE16(&low[kSentinel], kIllegalOpcode);
-    const uint32 top = kStack68KBase + kStack68KSize - 4;
-    uint8 ret[4];
-    PutBE32(ret, kSentinel);
+    const uint32 top = stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size()), a1 = wbArg ? Addr68K(wbArg) : 0;
     uc_hook h;
     bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
-              uc_mem_map(uc, kStack68KBase, kStack68KSize, UC_PROT_READ | UC_PROT_WRITE) == UC_ERR_OK &&
               uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
-              uc_mem_write(uc, top, ret, sizeof ret) == UC_ERR_OK &&
               uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
               uc_reg_write(uc, UC_M68K_REG_A7, &top) == UC_ERR_OK;
     for (int i = 0; ok && i < REG68K_COUNT - 1; ++i)
@@ -553,7 +593,7 @@ void Task68K::State::Cleanup()
         exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
     if (dosBase)
         exec->CloseLibrary(dosBase);
-    for (uint8* p : {image, argLine, wbArg, record})
+    for (uint8* p : {image, argLine, wbArg, record, stackBlock})
         if (p)
             exec->FreeVec(p);
 }

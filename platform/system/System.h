@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+struct WBArg;
+
 namespace host {
 
 class Arena;
@@ -208,9 +210,17 @@ public:
     /* The host directory of an assign (without the colon), or an empty path. */
     std::filesystem::path AssignDir(std::string_view name) const;
 
-    /* Loads a file as a segment list and starts it as a command: calls its
-     * program entry point and gives its result. -1 when it cannot be loaded. */
-    int32 RunCommand(const std::filesystem::path& file, std::string_view args = {});
+    /* Loads a file as a segment list and starts it as a command on the calling
+     * task: calls its program entry point (ProgramEntry, dos/dos.h) with the
+     * Exec interface and wbArg, and gives its result. -1 when it cannot be
+     * loaded. */
+    int32 RunCommand(const std::filesystem::path& file, std::string_view args = {}, struct WBArg* wbArg = nullptr);
+
+    /* Why file cannot be started as a command of this machine, in a few words
+     * ("built for m68k", "no program entry point", "a library, not a
+     * program", the loader's complaint); empty when it can. Loads and unloads
+     * it to find out. */
+    static std::string CommandProblem(const std::filesystem::path& file);
 
     /* The native side of a 68K trap stub: calls the trap record whose stub is at
      * the 68K address, with the register set. Used by the 68K emulator. */

@@ -3,10 +3,14 @@
  * object: LoadSeg maps it, FindResident scans its loaded, readable segments for a
  * resident tag (the match word followed by a pointer to itself), and RunCommand
  * starts it at its ELF entry point, as the target starts a file at its first code.
+ * A program file is thus a shared object of the host's machine linked with an
+ * entry point: the host's own stand-in for the target's executable format.
  */
 #include "../exec/ExecImpl.h"
 
+#include <cstdio>
 #include <cstring>
+#include <dos/dos.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -87,23 +91,96 @@ const struct Resident* FindResident(BPTR seg)
     return args.found;
 }
 
-int32 System::RunCommand(const std::filesystem::path& file, std::string_view args)
+namespace {
+
+/* The program entry point of a loaded file, or nullptr. */
+ProgramEntry* EntryOf(BPTR seg)
+{
+    struct link_map* lm = MapOf(reinterpret_cast<SegList*>(seg));
+    // The first loaded segment starts with the file's ELF header.
+    const auto* eh = lm ? reinterpret_cast<const ElfW(Ehdr)*>(lm->l_addr) : nullptr;
+    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || !eh->e_entry)
+        return nullptr;
+    return reinterpret_cast<ProgramEntry*>(lm->l_addr + eh->e_entry);
+}
+
+/* What this host's own program files are built for. */
+#if defined(__x86_64__)
+constexpr unsigned kHostMachine = EM_X86_64;
+#elif defined(__i386__)
+constexpr unsigned kHostMachine = EM_386;
+#elif defined(__powerpc64__)
+constexpr unsigned kHostMachine = EM_PPC64;
+#elif defined(__powerpc__)
+constexpr unsigned kHostMachine = EM_PPC;
+#elif defined(__aarch64__)
+constexpr unsigned kHostMachine = EM_AARCH64;
+#elif defined(__arm__)
+constexpr unsigned kHostMachine = EM_ARM;
+#else
+constexpr unsigned kHostMachine = EM_NONE;
+#endif
+constexpr unsigned char kHostClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kHostData = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? ELFDATA2MSB : ELFDATA2LSB;
+
+const char* MachineName(unsigned machine)
+{
+    switch (machine) {
+    case EM_386: return "i386";
+    case EM_X86_64: return "x86-64";
+    case EM_68K: return "m68k";
+    case EM_PPC: return "32-bit PowerPC";
+    case EM_PPC64: return "64-bit PowerPC";
+    case EM_ARM: return "ARM";
+    case EM_AARCH64: return "AArch64";
+    default: return "another machine";
+    }
+}
+
+} // namespace
+
+int32 System::RunCommand(const std::filesystem::path& file, std::string_view args, struct WBArg* wbArg)
 {
     BPTR seg = LoadSeg(*this, file);
     if (!seg)
         return -1;
     int32 rc = -1;
-    struct link_map* lm = MapOf(reinterpret_cast<SegList*>(seg));
-    // The first loaded segment starts with the file's ELF header.
-    const auto* eh = lm ? reinterpret_cast<const ElfW(Ehdr)*>(lm->l_addr) : nullptr;
-    if (eh && std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_entry) {
-        using Entry = int32 (*)(CONST_STRPTR, int32);
-        auto entry = reinterpret_cast<Entry>(lm->l_addr + eh->e_entry);
+    if (ProgramEntry* entry = EntryOf(seg)) {
         std::string a(args);
-        rc = entry(a.c_str(), static_cast<int32>(a.size()));
+        rc = entry(a.c_str(), static_cast<int32>(a.size()), IExec(), wbArg);
     }
     UnLoadSeg(*this, seg);
     return rc;
+}
+
+std::string System::CommandProblem(const std::filesystem::path& file)
+{
+    ElfW(Ehdr) eh{};
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return "unreadable";
+    const std::size_t n = std::fread(&eh, 1, sizeof eh, f);
+    std::fclose(f);
+    if (n != sizeof eh || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+        return "not a program file of this system";
+    // The machine in the file's own byte order, which may not be the host's.
+    const auto* m = reinterpret_cast<const uint8*>(&eh.e_machine);
+    const unsigned machine = eh.e_ident[EI_DATA] == ELFDATA2MSB ? (m[0] << 8) | m[1] : m[0] | (m[1] << 8);
+    if (machine != kHostMachine || eh.e_ident[EI_CLASS] != kHostClass || eh.e_ident[EI_DATA] != kHostData)
+        return std::string("built for ") + MachineName(machine) + ", not for " + MachineName(kHostMachine);
+    if (eh.e_type != ET_DYN)
+        return "not a loadable module (link it with -shared)";
+    if (eh.e_entry == 0)
+        return "no program entry point (link it with -Wl,-e, and its entry's name)";
+    void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* why = dlerror();
+        return why ? why : "the loader refuses it";
+    }
+    SegList probe{h, file.string()};
+    const bool library = FindResident(reinterpret_cast<BPTR>(&probe)) != nullptr;
+    dlclose(h);
+    return library ? "a library, not a program" : "";
 }
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include <emul/emul.h>
 #include <interfaces/dos.h>
 #include <system/Arena.h>
+#include <system/host.h>
 
 #include <atomic>
 #include <cstring>
@@ -32,14 +33,22 @@ struct ArenaBlock {
     uint8* p;
 };
 
-/* A library of two 68K entries that note how they were called. */
+/* A library of two 68K entries, its Open and Close, that note how they were
+ * called. */
 uint32 lastA6 = 0;
+host::System* lockOf = nullptr;
+bool underLock[2] = {};
 uint32 EntryOne(uint32* regs)
 {
     lastA6 = regs[REG68K_A6];
+    underLock[0] = lockOf->priv().forbid.HeldByMe();
     return regs[REG68K_D1] + 1;
 }
-uint32 EntryTwo(uint32*) { return 2; }
+uint32 EntryTwo(uint32*)
+{
+    underLock[1] = lockOf->priv().forbid.HeldByMe();
+    return 2;
+}
 const struct EmuTrap trapOne = {TRAPKIND_RESULT32, EntryOne};
 const struct EmuTrap trapTwo = {TRAPKIND_RESULT32, EntryTwo};
 const APTR testVectors[] = {const_cast<struct EmuTrap*>(&trapOne), const_cast<struct EmuTrap*>(&trapTwo), VECTOR_END};
@@ -65,11 +74,14 @@ TEST_F(JumpTableTest, FollowsTheJmpToItsStubAndRefusesAnythingElse)
     uint32 regs[REG68K_COUNT] = {};
     regs[REG68K_D1] = 41;
     emul::Fault fault;
+    lockOf = sys.get();
     ASSERT_TRUE(emul::Call68K(*sys, lib, 1, regs, &fault)) << fault.what;
     EXPECT_EQ(regs[REG68K_D0], 42u);
     EXPECT_EQ(lastA6, Addr68K(lib)) << "A6 holds the base";
     ASSERT_TRUE(emul::Call68K(*sys, lib, 2, regs));
     EXPECT_EQ(regs[REG68K_D0], 2u);
+    EXPECT_TRUE(underLock[0] && underLock[1]) << "Open and Close run under the system lock, as OpenLibrary's do";
+    EXPECT_FALSE(sys->priv().forbid.HeldByMe());
 
     const int kBelow = static_cast<int>((Addr68K(lib) - sys->arena().base()) / LIB_VECTSIZE + 1);
     uint8 saved[LIB_VECTSIZE];

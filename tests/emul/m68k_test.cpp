@@ -166,7 +166,7 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
         {"write", [](uint32 a, auto&) { return a == kNowhere; }},
         {"low", [](uint32 a, auto&) { return a == 8; }},
         {"illegal", [](uint32 a, auto& t) { return a >= t.imageBegin() && a < t.imageEnd(); }},
-        {"text", [](uint32 a, auto&) { return a >= emul::kStack68KBase && a < emul::kStack68KBase + emul::kStack68KSize; }},
+        {"text", [](uint32 a, auto&) { return a == kNowhere; }},
         {"name", [](uint32 a, auto&) { return a == kNowhere; }},
         {"wbarg", [](uint32 a, auto&) { return a == kNowhere; }},
         {"missing", [&](uint32 a, auto&) { return a == execBase - 48; }},
@@ -225,6 +225,100 @@ TEST_F(M68KTest, TheHostStopsAProgramThatWaitsForever)
     });
     EXPECT_EQ(stays, 0u) << "the last client took the GUI down";
     EXPECT_FALSE(MainWindow());
+}
+
+/* 68K clients written as clients are written: lines formatted on the stack,
+ * the library opened and closed through its own entries. What the program
+ * leaves behind is checked after its task is gone, and a native client then
+ * attaches and works. */
+struct Closer68KTest : GuiTest {
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        machine = std::make_unique<emul::Machine>(*sys);
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        GuiTest::TearDown();
+    }
+    std::vector<std::string> Rows68K()
+    {
+        if (auto w = MainWindow())
+            for (const host::PaneView& p : w->panes)
+                if (p.columnTitle == "M68K")
+                    return p.rows;
+        return {};
+    }
+    std::unique_ptr<emul::Machine> machine;
+};
+
+TEST_F(Closer68KTest, WhatAProgramOpensAndClosesThroughTheLibrarysOwnEntriesIsAccountedFor)
+{
+    struct Case {
+        const char* mode;
+        bool nativeFirst;   // a native client has the library open all along
+        bool expungeWhileHeld; // the system asks for the memory while the program holds it
+    } cases[] = {
+        {"line", false, false},  // its line from the stack reaches the pane; -12 after GuiClose
+        {"twice", true, false},  // the second -12 must not take the native client's count
+        {"open6", false, false}, // a -6 open is closed by exec.library's CloseLibrary
+        {"hold", false, true},   // the deferred expunge is carried out by -12
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const long segs0 = sys->counts().Get(host::Res::Segments);
+        const bool loaded0 = sys->FindLibrary("quorvgui.library") != nullptr;
+        uint32 mask = 0;
+        std::unique_ptr<ClientTask> native;
+        if (c.nativeFirst) {
+            native = std::make_unique<ClientTask>(*sys, "PPC client");
+            ASSERT_NE(mask = native->Open(GUI_CPU_PPC), 0u);
+        }
+        const long libs0 = sys->counts().Get(host::Res::Libraries);
+        auto program = machine->Start("68K closer", {std::filesystem::path(QV_M68K_DIR) / "closer.68k", c.mode, {}, {}});
+        if (std::string(c.mode) == "line") {
+            ASSERT_TRUE(WaitUntil([&] { return Rows68K() == std::vector<std::string>{"unit 5: 50%"}; }))
+                << "the line formatted in a local buffer never reached the pane";
+        }
+        if (c.expungeWhileHeld) {
+            // Its open done: the library and its four system libraries counted.
+            ASSERT_TRUE(WaitUntil([&] { return sys->counts().Get(host::Res::Libraries) == libs0 + 5; }));
+            struct Library* lib = sys->FindLibrary("quorvgui.library");
+            ASSERT_NE(lib, nullptr);
+            IExec->RemLibrary(lib);
+            ASSERT_EQ(sys->FindLibrary("quorvgui.library"), lib) << "deferred while the program holds it";
+        }
+        IExec->Signal(program->task(), SIGBREAKF_CTRL_C);
+        const emul::Exit68K& e = program->Wait();
+        EXPECT_FALSE(e.faulted) << e.report;
+        EXPECT_EQ(e.code, 0);
+        program.reset(); // the host's tidy-up for the ended task
+
+        EXPECT_EQ(sys->counts().Get(host::Res::Libraries), libs0) << "nothing closed twice or left open";
+        if (c.expungeWhileHeld) {
+            EXPECT_EQ(sys->FindLibrary("quorvgui.library"), nullptr) << "the library is gone";
+            EXPECT_EQ(sys->counts().Get(host::Res::Segments), segs0 - (loaded0 ? 1 : 0)) << "and its file unloaded";
+        } else if (struct Library* lib = sys->FindLibrary("quorvgui.library")) {
+            IExec->Forbid();
+            EXPECT_EQ(lib->lib_OpenCnt, c.nativeFirst ? 1 : 0);
+            IExec->Permit();
+        }
+
+        // A native client attaches and works, whatever the program did.
+        if (!native) {
+            native = std::make_unique<ClientTask>(*sys, "PPC client");
+            ASSERT_NE(mask = native->Open(GUI_CPU_PPC), 0u);
+        }
+        native->ConsoleOut(GUI_CPU_PPC, "native after the 68K program");
+        ASSERT_TRUE(MainWindow());
+        EXPECT_EQ(MainWindow()->panes.back().rows.back(), "native after the 68K program");
+        ASSERT_TRUE(desk().PickMenu(kWin, 2, 2)); // PPC Client > Restart
+        EXPECT_EQ(native->Run([&] { return native->IGui->GuiHandleMsgs(IExec->Wait(mask)); }),
+                  static_cast<uint32>(CMD_RESTART));
+        EXPECT_EQ(native->Close(), 0u);
+        native.reset();
+    }
 }
 
 } // namespace

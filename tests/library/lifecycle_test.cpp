@@ -271,6 +271,28 @@ TEST_F(LibraryTest, ExpungeAtCountZeroReturnsTheSegmentListAtOnce)
     EXPECT_FALSE(ModuleMapped());
 }
 
+TEST_F(LibraryTest, ACloseAtCountZeroChangesNothingAndTheNextOpenOpensTheSystemLibraries)
+{
+    struct Library* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    IExec->CloseLibrary(lib);
+    struct LibraryManagerInterface* mgr = LibExtension(lib)->ILibrary;
+    IExec->Forbid();
+    EXPECT_EQ(mgr->Close(), nullptr) << "a Close nobody opened for";
+    IExec->Permit();
+    EXPECT_EQ(lib->lib_OpenCnt, 0);
+    EXPECT_EQ(sys->FindLibrary("quorvgui.library"), lib);
+
+    long libs0 = Count(host::Res::Libraries), ifaces0 = Count(host::Res::Interfaces);
+    ASSERT_EQ(Open(), lib);
+    EXPECT_EQ(lib->lib_OpenCnt, 1);
+    EXPECT_EQ(Count(host::Res::Libraries) - libs0, 5) << "the first opener opens the four system libraries";
+    EXPECT_EQ(Count(host::Res::Interfaces) - ifaces0, 4);
+    IExec->CloseLibrary(lib);
+    IExec->RemLibrary(lib);
+    EXPECT_FALSE(ModuleMapped());
+}
+
 TEST_F(LibraryTest, StartingTheFileAsACommandGivesMinusOne)
 {
     EXPECT_EQ(sys->RunCommand(std::string(QV_LIBS_DIR) + "/quorvgui.library"), -1);

@@ -9,6 +9,7 @@
 #include <system/System.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,18 @@ std::unique_ptr<RunningClient> StartNative(host::System& sys, const ClientSettin
  * the program are built, otherwise the native code standing in as client id 1
  * (its pane says so, and so does *note). */
 std::unique_ptr<RunningClient> Start68K(host::System& sys, ClientSettings settings, std::string* note);
+
+/* A person's own client programs, each on a task named after its file and
+ * with its Workbench argument when the settings give a drawer: a 68K program
+ * file (platform/emul/m68k.h) on a 68K task, or a native program file (a
+ * loadable module with a program entry point, dos/dos.h) started as a command.
+ * Check the file with ProgramProblem first. */
+std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const std::filesystem::path& file,
+                                            const ClientSettings& settings);
+
+/* Why file cannot run as a client program of that kind, in one line ("a 68K
+ * program: start it as the 68K client"); empty when it can. */
+std::string ProgramProblem(uint32 cpu, const std::filesystem::path& file);
 
 } // namespace demo
 

@@ -41,6 +41,10 @@ const char* UsageText()
     return "usage: quorvdesk [options]\n"
            "  The desktop with quorvgui.library's window and two demo clients, in the terminal.\n"
            "  --clients LIST  which clients to start, in order: 68k,ppc (default ppc,68k)\n"
+           "  --client FILE   your own native client program (a loadable module), in place of\n"
+           "                  the PPC demo client\n"
+           "  --client68k FILE\n"
+           "                  your own 68K client program, in place of the 68K demo client\n"
            "  --icon FILE     the first client starts from Workbench with this icon (.info)\n"
            "  --env DIR       the directory behind ENV:    (default ~/.config/quorvgui/env)\n"
            "  --envarc DIR    the directory behind ENVARC: (default ~/.config/quorvgui/envarc)\n"
@@ -101,6 +105,15 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
                 return false;
             }
             (a == "--icon" ? opt->icon : a == "--rexx" ? opt->rexx : opt->script) = fs::absolute(v);
+        } else if (a == "--client68k" || a == "--client") {
+            if (!value(&v))
+                return false;
+            const uint32 cpu = a == "--client68k" ? GUI_CPU_68K : GUI_CPU_PPC;
+            if (std::string why = demo::ProgramProblem(cpu, v); !why.empty()) {
+                *error = a + " " + v.string() + ": " + why;
+                return false;
+            }
+            (cpu == GUI_CPU_68K ? opt->program68K : opt->programNative) = fs::absolute(v);
         } else if (a == "--env") {
             if (!value(&opt->envDir))
                 return false;
@@ -115,6 +128,11 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
             return false;
         }
     }
+    // A program of one's own runs whether or not --clients names its kind.
+    for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
+        if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
+            std::find(opt->clients.begin(), opt->clients.end(), cpu) == opt->clients.end())
+            opt->clients.push_back(cpu);
     return true;
 }
 
@@ -194,7 +212,12 @@ bool App::Start()
             s.wbName = opt_.icon.stem().string();
         }
         std::string note;
-        clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
+        const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
+        if (!own.empty())
+            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s));
+        else
+            clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
+        labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());
         reported_.push_back(false);
         if (!note.empty())
             ui_->Message(note);
@@ -223,8 +246,7 @@ void App::ReportEndings()
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!reported_[i] && clients_[i]->Done()) {
             reported_[i] = true;
-            ui_->Message(std::string(demo::CpuName(clients_[i]->cpu())) + " demo client ended (" +
-                         clients_[i]->Ending() + ")");
+            ui_->Message(labels_[i] + " ended (" + clients_[i]->Ending() + ")");
         }
 }
 

@@ -28,6 +28,8 @@ struct Options {
     std::filesystem::path icon;   // the first client's icon (".info"), or empty
     std::filesystem::path rexx;   // a REXX script to run at the start
     std::filesystem::path script; // a list of actions to play instead of the terminal
+    /* A person's own client programs, each in place of the demo client of its kind. */
+    std::filesystem::path program68K, programNative;
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<Ui> ui_;
     std::unique_ptr<RexxHost> rexx_;
     std::vector<std::unique_ptr<demo::RunningClient>> clients_;
+    std::vector<std::string> labels_; // what the endings call each client
     std::vector<bool> reported_;
     std::atomic<bool> quit_{false};
 

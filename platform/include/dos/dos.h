@@ -26,6 +26,15 @@ struct DateStamp {
 };
 #define TICKS_PER_SECOND 50
 
+/* The entry point of a program file, where the system starts it: its argument
+ * line and the line's length, the Exec interface, and its Workbench argument
+ * when it was started from an icon (NULL from a Shell). It gives its return
+ * code. A native program file is built with its entry point so named
+ * (-Wl,-e,name). */
+struct ExecIFace;
+struct WBArg;
+typedef int32 ProgramEntry(CONST_STRPTR args, int32 length, struct ExecIFace* exec, struct WBArg* wbArg);
+
 #define DOSTRUE (-1)
 #define DOSFALSE 0
 
