@@ -5,6 +5,8 @@
  *     against the least a line list can do (allocate a node, copy the text,
  *     link it, free the oldest);
  *   - the heap each stored line takes, over its text;
+ *   - a 68K entry called through the jump table, against the same call made
+ *     through the interface;
  *   - a menu pick for the guest, to the guest's fetch, against a condition
  *     variable ping-pong between two threads;
  *   - a hand-over with no lines and with 9999 stored, and building and tearing
@@ -16,6 +18,7 @@
 #include "PrefsRecord.h"
 
 #include <desktop/Desktop.h>
+#include <emul/emul.h>
 #include <quorvgui/quorvgui.h>
 #include <system/System.h>
 
@@ -271,6 +274,43 @@ void BM_HeapPerLine(benchmark::State& state)
 }
 BENCHMARK(BM_HeapPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- A 68K entry called natively through the jump table ------------------------------
+
+/* GuiHandleMsgs (entry 7, -42) and GuiConsoleOut (entry 8, -48) of the owner of
+ * a hidden GUI, through the jump table (trap path: 1) or the interface (0). */
+void BM_Entry(benchmark::State& state)
+{
+    const bool trap = state.range(0) != 0;
+    const int entry = static_cast<int>(state.range(1));
+    Host h(200, 0x1E | 0x01);
+    h.sys->AdoptThread("bench");
+    {
+        Client c(*h.sys);
+        c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0");
+        // The line where 68K code could hand it over.
+        auto* text = static_cast<char*>(c.IExec->AllocVec(sizeof kLine, MEMF_CLEAR));
+        std::memcpy(text, kLine, sizeof kLine);
+        uint32 regs[REG68K_COUNT] = {};
+        for (auto _ : state) {
+            if (trap) {
+                regs[REG68K_D0] = GUI_CPU_PPC;
+                regs[REG68K_D1] = 0;
+                regs[REG68K_A0] = emul::Addr68K(text);
+                if (!emul::Call68K(*h.sys, c.base, entry, regs))
+                    state.SkipWithError("the entry refused the call");
+            } else if (entry == 7) {
+                benchmark::DoNotOptimize(c.IGui->GuiHandleMsgs(0));
+            } else {
+                c.IGui->GuiConsoleOut(GUI_CPU_PPC, text, 0);
+            }
+        }
+        c.IExec->FreeVec(text);
+        c.IGui->GuiClose(nullptr);
+    }
+    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+}
+BENCHMARK(BM_Entry)->ArgNames({"trap", "entry"})->Args({0, 7})->Args({1, 7})->Args({0, 8})->Args({1, 8});
+
 // ---- A menu pick to the guest's wake-up -------------------------------------------
 
 void BM_Floor_CondvarPingPong(benchmark::State& state)
@@ -467,6 +507,10 @@ void PrintTable(const Collector& c)
                                                    ? c.counters.at("BM_HeapPerLine/iterations:1/bytes_over_text")
                                                    : std::nan(""),
          64, "B"},
+        {"GuiHandleMsgs through the 68K jump table / direct", t("BM_Entry/trap:1/entry:7") / t("BM_Entry/trap:0/entry:7"),
+         1.2, "x"},
+        {"GuiConsoleOut through the 68K jump table / direct", t("BM_Entry/trap:1/entry:8") / t("BM_Entry/trap:0/entry:8"),
+         1.2, "x"},
         {"menu pick to the guest's fetch / condvar ping-pong",
          t("BM_MenuPickToGuestFetch") / t("BM_Floor_CondvarPingPong"), 2, "x"},
     };

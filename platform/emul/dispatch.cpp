@@ -14,42 +14,9 @@ namespace emul {
 
 namespace {
 
-enum class Kind {
-    String, // NUL-terminated, or NULL
-    WBArg,  // two big-endian words, lock and name (a String); or NULL
-    Bytes,  // a buffer of the length in another register, or of a fixed size
-};
-
-struct PointerArg {
-    int reg;
-    Kind kind;
-    const char* role;
-    int lengthReg = -1; // Bytes: the register holding its length ...
-    uint32 size = 0;    // ... or its size
-};
-
-/* The entries whose native code follows a pointer argument, by library name and
- * entry number. Kept here rather than in the libraries, which trust their
- * callers; a library missing from the table takes no pointers from 68K code. */
-struct EntryPointers {
-    const char* library;
-    int entry;
-    const char* function;
-    PointerArg args[2];
-};
-
-const EntryPointers kEntries[] = {
-    {"quorvgui.library", 5, "GuiOpen", {{REG68K_A1, Kind::WBArg, "wbArg"}, {REG68K_A2, Kind::String, "name"}}},
-    {"quorvgui.library", 8, "GuiConsoleOut", {{REG68K_A0, Kind::String, "text"}}},
-    {"exec.library", 49, "FindTask", {{REG68K_A1, Kind::String, "name"}}},
-    {"exec.library", 92, "OpenLibrary", {{REG68K_A1, Kind::String, "name"}}},
-    {"dos.library", 5, "Open", {{REG68K_D1, Kind::String, "name"}}},
-    {"dos.library", 7, "Read", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
-    {"dos.library", 8, "Write", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
-    {"dos.library", 12, "DeleteFile", {{REG68K_D1, Kind::String, "name"}}},
-    {"dos.library", 14, "Lock", {{REG68K_D1, Kind::String, "name"}}},
-    {"dos.library", 32, "DateStamp", {{REG68K_D1, Kind::Bytes, "date", -1, 12}}},
-};
+using host::EntryPointers;
+using host::PointerArg;
+using host::PointerKind;
 
 const char* const kRegNames[REG68K_COUNT] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                              "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
@@ -95,9 +62,9 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
                     at);
     };
     switch (arg.kind) {
-    case Kind::String:
+    case PointerKind::String:
         return a == 0 || StringInArena(arena, a) || bad(arg.role, a);
-    case Kind::WBArg: {
+    case PointerKind::WBArg: {
         if (a == 0)
             return true;
         if (!InArena(arena, a, 8))
@@ -105,7 +72,7 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
         uint32 name = ReadBE32(From68K<const uint8>(a) + 4);
         return name == 0 || StringInArena(arena, name) || bad("wbArg's name", name);
     }
-    case Kind::Bytes: {
+    case PointerKind::Bytes: {
         // NULL is no buffer either, unless nothing is to go there.
         const uint32 n = arg.lengthReg >= 0 ? regs[arg.lengthReg] : arg.size;
         return n == 0 || InArena(arena, a, n) || bad(std::string(arg.role) + " of " + std::to_string(n) + " bytes", a);
@@ -114,20 +81,55 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     return true;
 }
 
+/* The native function behind a stub, with its result in D0 where it has one. */
+void Call(const host::StubRecord& r, uint32* regs)
+{
+    uint32 result = r.trap->et_Function(regs);
+    if (r.trap->et_Kind == TRAPKIND_RESULT32)
+        regs[REG68K_D0] = result;
+}
+
+/* Why a call through a stub cannot be made: A6 is not the stub's library, or
+ * the slot is empty. Looked at under the system lock: only refusals come here. */
+Dispatched Refuse(host::System& sys, uint32 stub, const uint32* regs, Fault* fault)
+{
+    auto* base = From68K<struct Library>(regs[REG68K_A6]);
+    host::Forbidden f(sys.priv().forbid);
+    auto it = sys.priv().libs.find(base);
+    if (it == sys.priv().libs.end())
+        return Fail(fault, "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (call at stub " + Hex68K(stub) + ")",
+                    regs[REG68K_A6]),
+               Dispatched::Refused;
+    // A library's stubs lie in a row, entry k's at the k-th slot.
+    const auto& stubs = it->second.stubs;
+    const std::size_t i = stubs.empty() ? 0 : (stub - stubs.front()) / 4;
+    const int entry = i < stubs.size() && stubs[i] == stub ? static_cast<int>(i) + 1 : 0;
+    const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
+    if (entry == 0)
+        Fail(fault, Hex68K(stub) + " is no entry of the library in A6 (" + name + ")", stub);
+    else
+        Fail(fault, std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
+             regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
+    return Dispatched::Refused;
+}
+
 /* The entries the system calls a library by, as they begin every jump table. */
 constexpr int kOpenEntry = 1, kCloseEntry = 2, kExpungeEntry = 3;
 
 /* Open, Close or Expunge of base reached from 68K code, as OpenLibrary,
  * CloseLibrary and RemLibrary call them, with the system lock held. Gives the
  * segment list to unload once the lock is given up, or 0. */
-BPTR LibraryCall(host::System& sys, struct Library* base, int entry, BPTR seg, uint32 stub, uint32* regs, Held* held)
+BPTR LibraryCall(host::System& sys, const host::StubRecord& r, uint32* regs, Held* held)
 {
+    struct Library* base = r.base;
+    const int entry = r.entry;
+    const BPTR seg = r.seg;
     auto heldAt = held ? std::find(held->rbegin(), held->rend(), base) : Held::reverse_iterator();
     if (entry == kCloseEntry && held && heldAt == held->rend()) {
         regs[REG68K_D0] = 0;
         return 0;
     }
-    sys.DispatchTrap(stub, regs);
+    Call(r, regs);
     const uint32 d0 = regs[REG68K_D0];
     if (entry == kOpenEntry && d0 != 0) {
         sys.counts().Add(host::Res::Libraries, 1);
@@ -146,55 +148,28 @@ BPTR LibraryCall(host::System& sys, struct Library* base, int entry, BPTR seg, u
 
 Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held)
 {
-    auto* base = From68K<struct Library>(regs[REG68K_A6]);
-    const EntryPointers* checks[std::size(kEntries)];
-    std::size_t nChecks = 0;
-    bool libraryCall = false;
-    BPTR unload = 0;
-    {
-        host::Forbidden f(sys.priv().forbid);
-        const auto trap = sys.priv().traps.find(stub);
-        if (trap == sys.priv().traps.end())
-            return Dispatched::NoStub;
-        auto it = sys.priv().libs.find(base);
-        if (it == sys.priv().libs.end()) {
-            Fail(fault, "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (call at stub " + Hex68K(stub) + ")",
-                 regs[REG68K_A6]);
-            return Dispatched::Refused;
+    const host::StubRecord* r = sys.priv().stubs.Find(stub);
+    if (!r)
+        return Dispatched::NoStub;
+    if (Addr68K(r->base) != regs[REG68K_A6] || !r->trap)
+        return Refuse(sys, stub, regs, fault);
+    if (r->entry <= kExpungeEntry) {
+        // As OpenLibrary, CloseLibrary and RemLibrary call them: under the
+        // system lock, and what an expunge hands back unloaded after it.
+        BPTR unload;
+        {
+            host::Forbidden f(sys.priv().forbid);
+            unload = LibraryCall(sys, *r, regs, held);
         }
-        // A library's stubs lie in a row, entry k's at the k-th slot.
-        const auto& stubs = it->second.stubs;
-        const std::size_t i = stubs.empty() ? 0 : (stub - stubs.front()) / 4;
-        const int entry = i < stubs.size() && stubs[i] == stub ? static_cast<int>(i) + 1 : 0;
-        const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
-        if (entry == 0) {
-            Fail(fault, Hex68K(stub) + " is no entry of the library in A6 (" + name + ")", stub);
-            return Dispatched::Refused;
-        }
-        if (!trap->second) { // an empty slot of the entry table
-            Fail(fault,
-                 std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
-                 regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
-            return Dispatched::Refused;
-        }
-        if (entry <= kExpungeEntry) {
-            libraryCall = true;
-            unload = LibraryCall(sys, base, entry, it->second.seg, stub, regs, held);
-        }
-        for (const EntryPointers& e : kEntries)
-            if (!libraryCall && e.entry == entry && std::strcmp(name, e.library) == 0)
-                checks[nChecks++] = &e;
-    }
-    if (libraryCall) {
         if (unload)
             host::UnLoadSeg(sys, unload);
         return Dispatched::Called;
     }
-    for (std::size_t i = 0; i < nChecks; ++i)
-        for (const PointerArg& arg : checks[i]->args)
-            if (arg.role && !CheckPointer(sys.arena(), *checks[i], arg, regs, fault))
+    if (r->pointers)
+        for (const PointerArg& arg : r->pointers->args)
+            if (arg.role && !CheckPointer(sys.arena(), *r->pointers, arg, regs, fault))
                 return Dispatched::Refused;
-    sys.DispatchTrap(stub, regs);
+    Call(*r, regs);
     return Dispatched::Called;
 }
 

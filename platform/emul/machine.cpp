@@ -629,11 +629,11 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
                              {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(ExecVectors())},
                              {TAG_DONE, 0}};
-    impl_->exec = host::CreateLibraryFrom(sys, tags, nullptr, 0);
+    // Named as it is made, so that its entries' pointer checks are found then.
+    static const struct Resident named = {0, nullptr, nullptr, 0, 0, NT_LIBRARY, 0, "exec.library", nullptr, nullptr};
+    impl_->exec = host::CreateLibraryFrom(sys, tags, &named, 0);
     if (!impl_->exec)
         throw std::runtime_error("no memory for the 68K exec.library");
-    impl_->exec->lib_Node.ln_Name = const_cast<STRPTR>("exec.library");
-    impl_->exec->lib_Node.ln_Type = NT_LIBRARY;
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
 }
 

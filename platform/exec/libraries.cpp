@@ -129,8 +129,15 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             uint8* jmp = reinterpret_cast<uint8*>(base) - k * LIB_VECTSIZE;
             PutBE16(jmp, JMP_ABS_L);
             PutBE32(jmp + 2, addr);
+            StubRecord r;
+            r.stub = addr;
+            r.trap = static_cast<const struct EmuTrap*>(vec68[k - 1]);
+            r.base = base;
+            r.entry = static_cast<int>(k);
+            r.pointers = PointersOf(base->lib_Node.ln_Name, r.entry);
+            r.seg = seg;
             Forbidden f(sys.priv().forbid);
-            sys.priv().traps[addr] = static_cast<const struct EmuTrap*>(vec68[k - 1]);
+            sys.priv().stubs.Add(r);
             sys.priv().libs[base].stubs.push_back(addr);
         }
         ext->Vectors68K = const_cast<APTR>(static_cast<CONST_APTR>(vec68));
@@ -164,7 +171,7 @@ void FreeLibraryMemory(System& sys, struct Library* lib)
         rec = it->second;
         sys.priv().libs.erase(it);
         for (uint32 a : rec.stubs)
-            sys.priv().traps.erase(a);
+            sys.priv().stubs.Remove(a);
     }
     if (!rec.stubs.empty())
         SysFree(sys, From68K<void>(rec.stubs.front()));

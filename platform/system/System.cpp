@@ -399,26 +399,17 @@ void System::TraceEvent(std::string_view what, std::string_view name)
     trace_.push_back(std::string(what) + " " + std::string(name));
 }
 
-bool System::IsTrapStub(uint32 address) const
-{
-    Forbidden f(p_->forbid);
-    return p_->traps.count(address) != 0;
-}
+bool System::IsTrapStub(uint32 address) const { return p_->stubs.Find(address) != nullptr; }
 
 uint32 System::DispatchTrap(uint32 address, uint32* regs)
 {
-    const struct EmuTrap* trap;
-    {
-        Forbidden f(p_->forbid);
-        auto it = p_->traps.find(address);
-        if (it == p_->traps.end() || !it->second) // an entry 68K code is not given
-            return 0;
-        trap = it->second;
-    }
-    uint32 r = trap->et_Function(regs);
-    if (trap->et_Kind == TRAPKIND_RESULT32)
-        regs[REG68K_D0] = r;
-    return r;
+    const StubRecord* r = p_->stubs.Find(address);
+    if (!r || !r->trap) // no stub, or an entry 68K code is not given
+        return 0;
+    uint32 result = r->trap->et_Function(regs);
+    if (r->trap->et_Kind == TRAPKIND_RESULT32)
+        regs[REG68K_D0] = result;
+    return result;
 }
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include "Arena.h"
 #include "Memory68K.h"
 #include "System.h"
+#include "stubs.h"
 
 #include <condition_variable>
 #include <exec/emulation.h>
@@ -92,7 +93,7 @@ struct SystemPrivate {
     struct List libList {};  // libraries in the system
     struct List portList {}; // public ports
     std::unordered_map<struct Library*, LibRecord> libs;
-    std::unordered_map<uint32, const struct EmuTrap*> traps;
+    StubTable stubs; // changed under forbid, read without
     std::unordered_set<struct MsgPort*> ports;
 
     mutable std::mutex tasksMutex;

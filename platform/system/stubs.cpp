@@ -1,0 +1,77 @@
+/*
+ * The stubs' records, and which entries follow pointers handed to them.
+ */
+#include "stubs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace host {
+
+namespace {
+
+/* The entries whose native code follows a pointer argument, by library name and
+ * entry number. Kept here rather than in the libraries, which trust their
+ * callers; a library missing from the table takes no pointers from 68K code. */
+const EntryPointers kEntries[] = {
+    {"quorvgui.library", 5, "GuiOpen", {{REG68K_A1, PointerKind::WBArg, "wbArg"}, {REG68K_A2, PointerKind::String, "name"}}},
+    {"quorvgui.library", 8, "GuiConsoleOut", {{REG68K_A0, PointerKind::String, "text"}}},
+    {"exec.library", 49, "FindTask", {{REG68K_A1, PointerKind::String, "name"}}},
+    {"exec.library", 92, "OpenLibrary", {{REG68K_A1, PointerKind::String, "name"}}},
+    {"dos.library", 5, "Open", {{REG68K_D1, PointerKind::String, "name"}}},
+    {"dos.library", 7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
+    {"dos.library", 8, "Write", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
+    {"dos.library", 12, "DeleteFile", {{REG68K_D1, PointerKind::String, "name"}}},
+    {"dos.library", 14, "Lock", {{REG68K_D1, PointerKind::String, "name"}}},
+    {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12}}},
+};
+
+} // namespace
+
+const EntryPointers* PointersOf(const char* library, int entry)
+{
+    if (!library)
+        return nullptr;
+    for (const EntryPointers& e : kEntries)
+        if (e.entry == entry && std::strcmp(library, e.library) == 0)
+            return &e;
+    return nullptr;
+}
+
+void StubTable::Add(const StubRecord& r)
+{
+    records_.push_back(r);
+    const StubRecord* rec = &records_.back();
+    for (std::size_t i = Hash(r.stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
+        uint32 key = slots_[i].key.load(std::memory_order_relaxed);
+        if (key == r.stub) {
+            slots_[i].record.store(rec, std::memory_order_release);
+            return;
+        }
+        if (key == 0) {
+            // The record before the key: whoever sees the key sees the record.
+            slots_[i].record.store(rec, std::memory_order_release);
+            slots_[i].key.store(r.stub, std::memory_order_release);
+            return;
+        }
+    }
+    std::fprintf(stderr, "host: more than %zu 68K stubs\n", kSlots);
+    std::abort();
+}
+
+void StubTable::Remove(uint32 stub)
+{
+    for (std::size_t i = Hash(stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
+        uint32 key = slots_[i].key.load(std::memory_order_relaxed);
+        if (key == stub) {
+            slots_[i].record.store(nullptr, std::memory_order_release);
+            return;
+        }
+        if (key == 0)
+            return;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,88 @@
+#ifndef HOST_STUBS_H
+#define HOST_STUBS_H
+/*
+ * The trap stubs of the 68K jump tables, each with what a call through it needs,
+ * worked out once when its library is made: the trap record, the library base,
+ * the entry number and the checks of the pointers it is handed. A call from 68K
+ * code finds its stub's record without a lock and without a name.
+ */
+#include <exec/emulation.h>
+#include <exec/libraries.h>
+#include <dos/dos.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <deque>
+
+namespace host {
+
+/* What a pointer argument must point at to be followed by native code. */
+enum class PointerKind {
+    String, // NUL-terminated, or NULL
+    WBArg,  // two big-endian words, lock and name (a String); or NULL
+    Bytes,  // a buffer of the length in another register, or of a fixed size
+};
+
+struct PointerArg {
+    int reg;
+    PointerKind kind;
+    const char* role;
+    int lengthReg = -1; // Bytes: the register holding its length ...
+    uint32 size = 0;    // ... or its size
+};
+
+/* An entry whose native code follows pointer arguments. */
+struct EntryPointers {
+    const char* library;
+    int entry;
+    const char* function;
+    PointerArg args[2];
+};
+
+/* The pointer arguments of a library's entry (numbered from 1), or nullptr. */
+const EntryPointers* PointersOf(const char* library, int entry);
+
+struct StubRecord {
+    uint32 stub = 0;
+    const struct EmuTrap* trap = nullptr; // nullptr: a slot the library gives 68K code nothing in
+    struct Library* base = nullptr;
+    int entry = 0;                         // from 1, as -6 is entry 1
+    const EntryPointers* pointers = nullptr;
+    BPTR seg = 0;                          // the file the library came from, if any
+};
+
+/* Stub address to record. Changed only under Forbid; read by anyone without a
+ * lock. A record, once made, lives as long as the system, so a program that
+ * calls a library while it goes reads a record that is no longer found, never
+ * freed memory. */
+class StubTable {
+public:
+    void Add(const StubRecord& r);
+    void Remove(uint32 stub);
+    const StubRecord* Find(uint32 stub) const
+    {
+        for (std::size_t i = Hash(stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
+            uint32 key = slots_[i].key.load(std::memory_order_acquire);
+            if (key == stub)
+                return slots_[i].record.load(std::memory_order_acquire);
+            if (key == 0)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1 << 14;
+    static std::size_t Hash(uint32 a) { return ((a >> 2) * 2654435761u) & (kSlots - 1); }
+    struct Slot {
+        std::atomic<uint32> key{0};
+        std::atomic<const StubRecord*> record{nullptr};
+    };
+    std::array<Slot, kSlots> slots_{};
+    std::deque<StubRecord> records_;
+};
+
+} // namespace host
+
+#endif
