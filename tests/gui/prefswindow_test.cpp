@@ -45,8 +45,9 @@ struct PrefsWindowTest : GuiTest {
     {
         mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
         ASSERT_NE(mask, 0u);
-        if (withGuest)
+        if (withGuest) {
             ASSERT_NE(other->Open(GUI_CPU_68K), 0u);
+        }
     }
     /* The owner handles whatever arrived, as its loop does. */
     void Serve()
