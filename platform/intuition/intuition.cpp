@@ -175,8 +175,11 @@ BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Men
     if (!window)
         return FALSE;
     std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    auto* w = static_cast<WindowObject*>(window->UserData);
+    if (w)
+        w->CheckStrip("as it was put back without being taken off");
     window->MenuStrip = menu;
-    if (auto* w = static_cast<WindowObject*>(window->UserData))
+    if (w)
         w->MarkStrip();
     return TRUE;
 }

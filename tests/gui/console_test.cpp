@@ -199,8 +199,10 @@ TEST_F(ConsoleTest, LimitsOneNineThousandAndTheLargestKeepExactlyThatMany)
         cppc->Run([&] { return cppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
         ASSERT_TRUE(MainWindow());
         EXPECT_EQ(Pane(0).total, limit);
+        ASSERT_FALSE(Pane(0).rows.empty());
         EXPECT_EQ(Pane(0).rows.back(), "line " + std::to_string(last));
         ASSERT_TRUE(desk().ScrollPane(kWin, 0, 0));
+        ASSERT_FALSE(Pane(0).rows.empty());
         EXPECT_EQ(Pane(0).rows.front(), "line 6") << "the five oldest went";
         cppc->ConsoleOut(GUI_CPU_PPC, "one more");
         EXPECT_EQ(Pane(0).total, limit) << "shown, the limit holds as well";

@@ -30,6 +30,7 @@ struct VisibilityTest : TwoClientsTest {
             return 0;
         });
     }
+    static std::string LastRow(const host::PaneView& p) { return p.rows.empty() ? "(no rows)" : p.rows.back(); }
     bool MenuEnabled(const char* title)
     {
         host::WindowView w = MainWindow().value();
@@ -67,7 +68,7 @@ TEST_F(VisibilityTest, ShowingBringsBothPanesTheClientMenusAndTheMenuLayoutUpToD
     EXPECT_FALSE(MenuEnabled("PPC Client")) << "its client detached while hidden";
     ASSERT_EQ(w->panes.size(), 1u);
     EXPECT_TRUE(w->panes[0].attached);
-    EXPECT_EQ(w->panes[0].rows.back(), "68k 40");
+    EXPECT_EQ(LastRow(w->panes[0]), "68k 40");
 
     Rexx(*c68k, mask, "HIDE");
     ASSERT_NE(cppc->Open(GUI_CPU_PPC), 0u) << "the guest comes back while hidden";
@@ -83,9 +84,9 @@ TEST_F(VisibilityTest, ShowingBringsBothPanesTheClientMenusAndTheMenuLayoutUpToD
         EXPECT_TRUE(p.readOnly);
         EXPECT_EQ(p.top + p.visible, p.total) << "with the view at the end";
     }
-    EXPECT_EQ(w->panes[0].rows.back(), "68k 40");
+    EXPECT_EQ(LastRow(w->panes[0]), "68k 40");
     EXPECT_EQ(w->panes[1].total, 35u) << "the PPC list kept its lines across its client's absence";
-    EXPECT_EQ(w->panes[1].rows.back(), "ppc 35");
+    EXPECT_EQ(LastRow(w->panes[1]), "ppc 35");
     EXPECT_EQ(cppc->Close(), 1u);
     EXPECT_EQ(c68k->Close(), 0u);
 }
