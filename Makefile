@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc bench fuzz fuzz-deps clean
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc bench fuzz fuzz-deps proof clean
 
 all: build
 
@@ -73,6 +73,17 @@ fuzz: fuzz-deps
 	    ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 \
 	      -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- $$work; \
 	done
+
+# What CI proves after `make test`: the suite under ThreadSanitizer, the suite as
+# PowerPC code under qemu-ppc, each fuzzer for PROOF_FUZZ_SECONDS from its seeds,
+# and a soak of PROOF_SOAK_SECONDS. About 40 minutes from a fresh clone on 2 cores.
+PROOF_FUZZ_SECONDS ?= 60
+PROOF_SOAK_SECONDS ?= 300
+proof:
+	$(MAKE) tsan
+	$(MAKE) test-ppc
+	$(MAKE) fuzz FUZZ_SECONDS=$(PROOF_FUZZ_SECONDS)
+	$(MAKE) soak SECONDS=$(PROOF_SOAK_SECONDS)
 
 clean:
 	rm -rf build

@@ -125,6 +125,11 @@ void Check(Client* const clients[2])
     for (int i = 0; i < 2; ++i)
         attached += clients[i]->attached;
     FUZZ_CHECK(attached <= 2);
+    // What the real system would punish is a broken invariant here as in the tests.
+    for (const std::string& what : fuzz::Sys().misuses().Take()) {
+        std::fprintf(stderr, "misuse: %s\n", what.c_str());
+        fuzz::Fail("a misuse the real system would punish");
+    }
 
     ExecIFace* exec = fuzz::Sys().IExec();
     exec->Forbid();

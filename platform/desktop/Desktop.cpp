@@ -224,8 +224,20 @@ std::vector<AppIconView> Desktop::AppIcons() const
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     std::vector<AppIconView> out;
-    for (const auto& e : appIcons_)
-        out.push_back({e->text, e->id});
+    for (const auto& e : appIcons_) {
+        AppIconView v;
+        v.title = e->text;
+        v.id = e->id;
+        if (const struct DiskObject* icon = e->icon) {
+            v.ownImage = true;
+            v.imageWidth = icon->do_GadgetWidth;
+            v.imageHeight = icon->do_GadgetHeight;
+            v.x = icon->do_CurrentX;
+            v.y = icon->do_CurrentY;
+            v.freePosition = v.x == NO_ICON_POSITION && v.y == NO_ICON_POSITION;
+        }
+        out.push_back(v);
+    }
     return out;
 }
 
@@ -468,6 +480,7 @@ bool Desktop::Pick(std::string_view title, const std::vector<MenuPick>& picks)
         WindowObject* w = InputWindow(title);
         if (!w || !w->window()->MenuStrip)
             return false;
+        w->CheckStrip("as a person opened it");
         struct Picked {
             struct MenuItem* item;
             struct MenuItem* column;
@@ -489,6 +502,7 @@ bool Desktop::Pick(std::string_view title, const std::vector<MenuPick>& picks)
             if (picked[k].item->NextSelect != next)
                 picked[k].item->NextSelect = next;
         }
+        w->MarkStrip();
         first = picked.front().number;
         t = TargetOf(w);
     }
@@ -673,6 +687,19 @@ void Desktop::ObjectDisposed(void* obj, const char* className)
     std::lock_guard<std::recursive_mutex> g(m_);
     if (objects_.erase(obj))
         sys_.counts().Add(std::string("Object:") + className, -1);
+}
+
+bool Desktop::TakeOffStrip(const struct Menu* strip)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    bool shown = false;
+    for (WindowObject* w : windows_)
+        if (w->window() && w->window()->MenuStrip == strip) {
+            w->window()->MenuStrip = nullptr;
+            w->MarkStrip();
+            shown = true;
+        }
+    return shown;
 }
 
 bool Desktop::IsObject(const void* obj) const

@@ -54,6 +54,7 @@ struct PaneView {
     std::string columnTitle;
     bool titlesShown = false;
     bool attached = false;          // a list is attached
+    bool readOnly = false;          // rows cannot be selected (GA_ReadOnly)
     std::vector<std::string> rows;  // the rows in view, top first
     uint32 top = 0, total = 0, visible = 0;
     std::string fontName;
@@ -102,6 +103,7 @@ struct WindowView {
     bool busy = false;
     bool active = false;
     bool hasMenus = false;
+    bool menusLaidOut = false;             // laid out (LayoutMenus) with a visual info still held
     std::vector<MenuView> menus;
     std::vector<PaneView> panes;           // list browsers, top to bottom
     std::vector<GadgetView> gadgets;       // other gadgets, in layout order
@@ -111,6 +113,14 @@ struct WindowView {
 struct AppIconView {
     std::string title;
     uint32 id = 0;
+    /* Its image: the icon the program gave (its size), or, without one,
+     * Workbench's default image. */
+    bool ownImage = false;
+    int imageWidth = 0, imageHeight = 0;
+    /* Placed by Workbench where there is room (both positions NO_ICON_POSITION,
+     * or no icon of its own), else at the icon's stored place. */
+    bool freePosition = true;
+    int32 x = NO_ICON_POSITION, y = NO_ICON_POSITION;
 };
 
 struct RequesterView {
@@ -253,6 +263,9 @@ public:
     void Activate(WindowObject* w);
     void ToFront(WindowObject* w);
     WindowObject* ActiveWindow() const { return active_; }
+    /* Takes a strip that is being freed off the open windows that show it,
+     * so that nothing reads it afterwards; true when one did. */
+    bool TakeOffStrip(const struct Menu* strip);
 
     /* Workbench's app icons and Tools-menu items: what Workbench shows, and where
      * it reports their use. */

@@ -29,7 +29,13 @@
  *    as wide as the widest; sub-items open at their item's right edge, less a
  *    character. LayoutMenus reads no tags: GTMN_NewLookMenus changes nothing,
  *    and a GTMN_TextAttr font is not measured.
+ *  - A layout belongs to the visual info it was made with, whose pens and
+ *    images the items then use: once that visual info is freed the strip counts
+ *    as not laid out, until it is laid out again (the desktop shows this).
+ *  - Freeing a strip that an open window shows is a misuse, and recorded; the
+ *    strip is taken off those windows, so that the host reads no freed memory.
  */
+#include "../desktop/Desktop.h"
 #include "../system/host.h"
 
 #include <algorithm>
@@ -59,6 +65,7 @@ struct Strip {
     std::deque<ItemNode> items;
     std::deque<struct IntuiText> texts;
     std::deque<std::string> labels;
+    const void* laidOutWith = nullptr; // the visual info of its last layout, while held
 };
 
 struct VisualInfo {
@@ -254,6 +261,9 @@ void GadToolsImpl::FreeVisualInfo(Self* self, APTR visualInfo)
         return;
     gone = std::move(at->second);
     vis.erase(at);
+    for (auto& [menu, strip] : RegistryOf(sys).strips)
+        if (strip->laidOutWith == visualInfo)
+            strip->laidOutWith = nullptr;
     sys.counts().Add("VisualInfo", -1);
 }
 
@@ -282,8 +292,10 @@ BOOL GadToolsImpl::LayoutMenusA(Self* self, struct Menu* menu, APTR visualInfo, 
     System& sys = SysOf(self);
     std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
     Registry& reg = RegistryOf(sys);
-    if (!reg.strips.count(menu) || !reg.visualInfos.count(visualInfo))
+    auto strip = reg.strips.find(menu);
+    if (strip == reg.strips.end() || !reg.visualInfos.count(visualInfo))
         return FALSE;
+    strip->second->laidOutWith = visualInfo;
     int16 x = 0;
     for (struct Menu* m = menu; m; m = m->NextMenu) {
         m->LeftEdge = x;
@@ -302,6 +314,8 @@ void GadToolsImpl::FreeMenus(Self* self, struct Menu* menu)
     if (!menu)
         return;
     System& sys = SysOf(self);
+    if (Desktop::Of(sys).TakeOffStrip(menu))
+        sys.misuses().Record("gadtools.library: FreeMenus on a strip that an open window shows");
     std::unique_ptr<Strip> gone; // freed after the lock is let go
     std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
     auto& strips = RegistryOf(sys).strips;
@@ -311,6 +325,14 @@ void GadToolsImpl::FreeMenus(Self* self, struct Menu* menu)
     gone = std::move(at->second);
     strips.erase(at);
     sys.counts().Add("MenuStrips", -1);
+}
+
+bool MenusLaidOut(System& sys, const struct Menu* strip)
+{
+    std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
+    Registry& reg = RegistryOf(sys);
+    auto at = reg.strips.find(strip);
+    return at != reg.strips.end() && at->second->laidOutWith != nullptr;
 }
 
 const APTR GadToolsImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(GADTOOLS_FUNCS) VECTOR_END};

@@ -14,9 +14,17 @@ const struct Class* const allClasses[] = {&windowClass,  &layoutClass,    &listB
                                           &requesterClass, &getFontClass, &buttonClass,      &checkBoxClass,
                                           &integerClass,  &chooserClass,  &labelClass};
 
-ToolkitObject* Live(Desktop& desk, struct Object* o)
+/* The object behind o, or nullptr. A pointer that is no live object (one
+ * disposed of, or never made) is a misuse: the real classes would work on freed
+ * memory. NULL is allowed and does nothing. */
+ToolkitObject* Live(Desktop& desk, struct Object* o, const char* call)
 {
-    return o && desk.IsObject(o) ? ObjectOf(o) : nullptr;
+    if (!o)
+        return nullptr;
+    if (desk.IsObject(o))
+        return ObjectOf(o);
+    desk.sys().misuses().Record(std::string(call) + " on an object that is not there (disposed of?)");
+    return nullptr;
 }
 
 struct MenuItem* ItemOf(struct Menu* strip, uint16 number, struct Menu** menuOut)
@@ -48,6 +56,9 @@ void SetMenuEnabled(IntuitionIFace* self, struct Window* window, uint16 number, 
     if (!window || !window->MenuStrip)
         return;
     std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    auto* w = static_cast<WindowObject*>(window->UserData);
+    if (w)
+        w->CheckStrip("at OnMenu or OffMenu");
     struct Menu* menu = nullptr;
     struct MenuItem* item = ItemOf(window->MenuStrip, number, &menu);
     if (ITEMNUM(number) == NOITEM) {
@@ -56,6 +67,8 @@ void SetMenuEnabled(IntuitionIFace* self, struct Window* window, uint16 number, 
     } else if (item) {
         item->Flags = static_cast<uint16>(on ? item->Flags | ITEMENABLED : item->Flags & ~ITEMENABLED);
     }
+    if (w)
+        w->MarkStrip();
 }
 } // namespace
 
@@ -78,7 +91,7 @@ struct Object* IntuitionImpl::NewObjectA(Self* self, struct Class* cls, CONST_ST
 void IntuitionImpl::DisposeObject(Self* self, struct Object* object)
 {
     Desktop& desk = DeskOf(self);
-    if (ToolkitObject* o = Live(desk, object)) {
+    if (ToolkitObject* o = Live(desk, object, "DisposeObject")) {
         if (o->parent)
             return; // owned by a layout or window, which disposes of it
         DisposeToolkitObject(desk, o);
@@ -87,26 +100,26 @@ void IntuitionImpl::DisposeObject(Self* self, struct Object* object)
 
 uint32 IntuitionImpl::SetAttrsA(Self* self, struct Object* object, const struct TagItem* tags)
 {
-    ToolkitObject* o = Live(DeskOf(self), object);
+    ToolkitObject* o = Live(DeskOf(self), object, "SetAttrs");
     return o ? o->Set(tags, nullptr) : 0;
 }
 
 uint32 IntuitionImpl::GetAttr(Self* self, uint32 attrID, struct Object* object, APTR storage)
 {
-    ToolkitObject* o = Live(DeskOf(self), object);
+    ToolkitObject* o = Live(DeskOf(self), object, "GetAttr");
     return o && storage && o->Get(attrID, storage) ? 1 : 0;
 }
 
 uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
                                       const struct TagItem* tags)
 {
-    ToolkitObject* o = Live(DeskOf(self), gadget);
+    ToolkitObject* o = Live(DeskOf(self), gadget, "SetGadgetAttrs");
     return o ? o->Set(tags, window) : 0;
 }
 
 std::uintptr_t IntuitionImpl::IDoMethodA(Self* self, struct Object* object, Msg msg)
 {
-    ToolkitObject* o = Live(DeskOf(self), object);
+    ToolkitObject* o = Live(DeskOf(self), object, "IDoMethod");
     return o && msg ? o->Method(msg) : 0;
 }
 
@@ -152,6 +165,8 @@ void IntuitionImpl::ClearMenuStrip(Self* self, struct Window* window)
     if (!window)
         return;
     std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    if (auto* w = static_cast<WindowObject*>(window->UserData))
+        w->CheckStrip("as it was taken off");
     window->MenuStrip = nullptr;
 }
 
@@ -160,7 +175,12 @@ BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Men
     if (!window)
         return FALSE;
     std::lock_guard<std::recursive_mutex> g(DeskOf(self).mutex());
+    auto* w = static_cast<WindowObject*>(window->UserData);
+    if (w)
+        w->CheckStrip("as it was put back without being taken off");
     window->MenuStrip = menu;
+    if (w)
+        w->MarkStrip();
     return TRUE;
 }
 

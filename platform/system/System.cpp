@@ -107,6 +107,22 @@ void Faults::CountCalls(bool on)
     Rearm();
 }
 
+void Misuses::Record(std::string what)
+{
+    std::lock_guard<std::mutex> g(m_);
+    what_.push_back(std::move(what));
+    count_.store(what_.size(), std::memory_order_release);
+}
+
+std::vector<std::string> Misuses::Take()
+{
+    std::lock_guard<std::mutex> g(m_);
+    std::vector<std::string> out;
+    out.swap(what_);
+    count_.store(0, std::memory_order_release);
+    return out;
+}
+
 void Faults::FailNth(std::string kind, unsigned long n)
 {
     std::lock_guard<std::mutex> g(m_);

@@ -146,6 +146,26 @@ private:
     std::map<std::string, unsigned, std::less<>> version_;
 };
 
+/*
+ * Misuses that the real system would punish, sooner or later and often far from
+ * their cause (a list changed while a list browser shows it, an attribute set on
+ * a disposed object, a menu strip changed while a window shows it). The host
+ * goes on as if nothing happened but records each one here, where tests look.
+ * Recording is rare; asking whether anything was recorded is one atomic load.
+ */
+class Misuses {
+public:
+    void Record(std::string what);
+    std::size_t Count() const { return count_.load(std::memory_order_acquire); }
+    /* What was recorded, oldest first, and forgets it. */
+    std::vector<std::string> Take();
+
+private:
+    std::atomic<std::size_t> count_{0};
+    mutable std::mutex m_;
+    std::vector<std::string> what_;
+};
+
 class System {
 public:
     explicit System(SystemConfig config);
@@ -159,6 +179,7 @@ public:
 
     Counts& counts() { return counts_; }
     Faults& faults() { return faults_; }
+    Misuses& misuses() { return misuses_; }
     Arena& arena();
     const SystemConfig& config() const { return config_; }
 
@@ -234,6 +255,7 @@ private:
     SystemConfig config_;
     Counts counts_;
     Faults faults_;
+    Misuses misuses_;
     std::unique_ptr<SystemPrivate> p_;
     std::atomic<bool> tracing_{false};
     std::mutex traceMutex_;

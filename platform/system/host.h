@@ -116,6 +116,10 @@ struct SystemPrivate {
 };
 
 /* Arena memory, counted and subject to the "AllocVec" fault. */
+/* Whether gadtools.library laid the strip out (LayoutMenus) with a visual info
+ * that is still held. */
+bool MenusLaidOut(System& sys, const struct Menu* strip);
+
 void* SysAlloc(System& sys, std::size_t size, bool clear);
 void SysFree(System& sys, void* p);
 

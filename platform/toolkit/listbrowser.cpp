@@ -17,6 +17,26 @@ ListBrowserObject::ListBrowserObject(Desktop& desk, const struct TagItem* tags)
     Set(tags, nullptr);
 }
 
+ListBrowserObject::~ListBrowserObject() { CheckUnchanged("as the gadget was disposed of"); }
+
+ListBrowserObject::Ends ListBrowserObject::EndsOf(const struct List* l)
+{
+    Ends e;
+    e.head = l->lh_Head;
+    e.tail = l->lh_TailPred;
+    e.second = l->lh_Head->ln_Succ;
+    e.beforeTail = l->lh_TailPred->ln_Pred;
+    return e;
+}
+
+void ListBrowserObject::CheckUnchanged(const char* when) const
+{
+    if (!labels_ || reported_ || EndsOf(labels_) == seen_)
+        return;
+    reported_ = true;
+    sys().misuses().Record(std::string("listbrowser.gadget: its list was changed while attached (seen ") + when + ")");
+}
+
 uint32 ListBrowserObject::CountNodes() const
 {
     uint32 n = 0;
@@ -63,10 +83,13 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             changed = 1;
             break;
         case LISTBROWSER_Labels:
+            CheckUnchanged(IsDetach(t->ti_Data) ? "at the detach" : "at the next attach");
+            reported_ = false;
             if (IsDetach(t->ti_Data)) {
                 labels_ = nullptr;
             } else {
                 labels_ = reinterpret_cast<struct List*>(t->ti_Data);
+                seen_ = EndsOf(labels_);
                 total_ = CountNodes();
                 top_ = std::min(top_, MaxTop());
                 visible_ = RowsFit();
@@ -125,6 +148,8 @@ PaneView ListBrowserObject::View() const
     if (columns_ && columns_[0].ci_Width != -1 && columns_[0].ci_Title)
         v.columnTitle = columns_[0].ci_Title;
     v.titlesShown = titles_;
+    v.readOnly = readOnly_;
+    CheckUnchanged("as it was drawn");
     v.attached = labels_ != nullptr;
     v.top = top_;
     v.total = total_;

@@ -14,6 +14,13 @@ namespace host {
  * attach (or scroll), and LISTBROWSER_Top is held so that the last row stays in
  * view: at most total - visible.
  *
+ * A list changed while attached is a misuse: the real gadget may be drawing it
+ * at that moment (on another task). It is found, and recorded, when the gadget
+ * next looks at the list (to draw it, or as it is attached again or detached),
+ * by the ends of the list as they were at the attach: the first and last nodes
+ * and their neighbours. Everything the library does to a list happens at its
+ * ends, so this needs no walk of the list.
+ *
  * Rows are the font's height plus 2 pixels; the pane has a 2-pixel frame above
  * and below, and the title row is one row high.
  */
@@ -30,13 +37,25 @@ public:
     /* Scrolling by the person, as the scroller does it. */
     void ScrollTo(uint32 top);
 
+    ~ListBrowserObject() override;
+
 private:
+    /* The ends of the attached list, as the gadget last saw them. */
+    struct Ends {
+        const struct Node *head = nullptr, *tail = nullptr, *second = nullptr, *beforeTail = nullptr;
+        bool operator==(const Ends&) const = default;
+    };
+    static Ends EndsOf(const struct List* l);
+    /* Records a misuse when the attached list changed since it was seen. */
+    void CheckUnchanged(const char* when) const;
     uint32 CountNodes() const;
     uint32 MaxTop() const;
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
     const struct TextAttr* font_ = nullptr;
     struct List* labels_ = nullptr;
+    Ends seen_;
+    mutable bool reported_ = false; // once per attach
     uint32 top_ = 0, total_ = 0, visible_ = 0;
 };
 

@@ -65,8 +65,11 @@ void WindowObject::Apply(const struct TagItem* tags)
         case WINDOW_AppMsgHook: appHook_ = reinterpret_cast<struct Hook*>(d); break;
         case WINDOW_MenuStrip:
             menuStrip_ = reinterpret_cast<struct Menu*>(d);
-            if (win_)
+            if (win_) {
+                CheckStrip("as another strip was set");
                 win_->MenuStrip = menuStrip_;
+                MarkStrip();
+            }
             break;
         case WINDOW_Icon: icon_ = reinterpret_cast<struct DiskObject*>(d); break;
         case WINDOW_IconTitle: iconTitle_ = str(d); break;
@@ -196,6 +199,7 @@ struct Window* WindowObject::Open()
     w->MenuStrip = menuStrip_;
     w->UserData = this;
     win_ = w;
+    MarkStrip();
     // An iconified window gives up its app icon as it opens.
     if (appIcon_) {
         desk().RemoveAppIcon(appIcon_);
@@ -213,6 +217,8 @@ void WindowObject::Close()
     if (!win_)
         return;
     ExecIFace* exec = sys().IExec();
+    CheckStrip("as the window closed");
+    markedStrip_ = nullptr;
     // The desktop first, which then queues nothing more for it; then the
     // messages still queued for this window, which must not outlive it.
     desk().WindowClosed(this);
@@ -403,6 +409,21 @@ void CollectGroups(const LayoutObject* l, const LayoutObject::Child* asChild, in
             CollectGroups(sub, &c, depth + 1, out);
 }
 
+/* The flags of every menu, item and sub-item of a strip, in strip order. */
+std::vector<uint16> StripFlags(const struct Menu* strip)
+{
+    std::vector<uint16> out;
+    for (const struct Menu* m = strip; m; m = m->NextMenu) {
+        out.push_back(m->Flags);
+        for (const struct MenuItem* i = m->FirstItem; i; i = i->NextItem) {
+            out.push_back(i->Flags);
+            for (const struct MenuItem* s = i->SubItem; s; s = s->NextItem)
+                out.push_back(s->Flags);
+        }
+    }
+    return out;
+}
+
 std::vector<MenuView> ViewMenus(const struct Menu* strip)
 {
     std::vector<MenuView> out;
@@ -430,6 +451,22 @@ std::vector<MenuView> ViewMenus(const struct Menu* strip)
 }
 } // namespace
 
+void WindowObject::MarkStrip()
+{
+    markedStrip_ = win_ ? win_->MenuStrip : nullptr;
+    stripFlags_ = StripFlags(markedStrip_);
+}
+
+void WindowObject::CheckStrip(const char* when) const
+{
+    if (!win_ || !markedStrip_ || win_->MenuStrip != markedStrip_ || StripFlags(markedStrip_) == stripFlags_)
+        return;
+    // Noted anew, so that one change is recorded once.
+    const_cast<WindowObject*>(this)->MarkStrip();
+    sys().misuses().Record(std::string("window.class: the menu strip was changed while the window showed it (seen ") +
+                           when + ")");
+}
+
 WindowView WindowObject::View() const
 {
     WindowView v;
@@ -445,8 +482,10 @@ WindowView WindowObject::View() const
     }
     // An open window shows the strip it has now: none while the program has
     // taken it off to change it.
+    CheckStrip("as it was drawn");
     const struct Menu* strip = win_ ? win_->MenuStrip : menuStrip_;
     v.hasMenus = strip != nullptr;
+    v.menusLaidOut = strip != nullptr && MenusLaidOut(sys(), strip);
     v.menus = ViewMenus(strip);
     for (const ListBrowserObject* lb : Panes())
         v.panes.push_back(lb->View());

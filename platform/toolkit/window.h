@@ -82,6 +82,15 @@ public:
     };
     std::vector<ShownGadget> Gadgets() const;
 
+    /* The menu strip the open window shows. A program changes a strip only
+     * while no window shows it (ClearMenuStrip ... ResetMenuStrip): the real
+     * Intuition may be drawing it. MarkStrip notes its items' flags as they are
+     * now (after it is attached, and after Intuition's own changes: OnMenu,
+     * OffMenu, a person's pick); CheckStrip records a misuse when they have
+     * changed since. With the desktop locked. */
+    void MarkStrip();
+    void CheckStrip(const char* when) const;
+
 private:
     struct Window* Open();
     void Close();
@@ -107,6 +116,8 @@ private:
     struct Window* win_ = nullptr;
     void* appIcon_ = nullptr;
     APTR userData_ = nullptr;
+    const struct Menu* markedStrip_ = nullptr;
+    std::vector<uint16> stripFlags_;
 };
 
 } // namespace host

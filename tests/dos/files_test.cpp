@@ -201,8 +201,9 @@ TEST_F(DosFileTest, SeekGivesThePositionBeforeAndRefusesToLeaveTheFile)
     for (const Step& st : steps) {
         SCOPED_TRACE(std::to_string(st.position) + " mode " + std::to_string(st.mode));
         EXPECT_EQ(IDOS->Seek(fh, st.position, st.mode), st.before);
-        if (st.before < 0)
+        if (st.before < 0) {
             EXPECT_EQ(IDOS->IoErr(), ERROR_SEEK_ERROR);
+        }
         EXPECT_EQ(IDOS->FGetC(fh), st.next);
     }
     // A write after a seek lands there.

@@ -167,6 +167,49 @@ TEST_F(ConsoleTest, ClearWindowEmptiesThePanesButNotAPanelessList)
     cppc->Close();
 }
 
+/* After "Clear Window" a pane takes a whole limit's worth of lines again. */
+TEST_F(ConsoleTest, ClearWindowStartsTheCountAfresh)
+{
+    uint32 mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    Lines(*c68k, GUI_CPU_68K, 1, 150);
+    ASSERT_TRUE(desk().PickMenu(kWin, 0, 2));
+    c68k->Run([&] { return c68k->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_EQ(Pane(0).total, 0u);
+    Lines(*c68k, GUI_CPU_68K, 1001, 1200);
+    auto rows = AllRows(0);
+    ASSERT_EQ(rows.size(), 200u) << "none of the 200 dropped";
+    EXPECT_EQ(rows.front(), "line 1001");
+    EXPECT_EQ(rows.back(), "line 1200");
+    c68k->Close();
+}
+
+/* Limits at the ends of what the file and the window allow keep exactly that
+ * many lines. The lines arrive while hidden and show when the window does. */
+TEST_F(ConsoleTest, LimitsOneNineThousandAndTheLargestKeepExactlyThatMany)
+{
+    for (uint32 limit : {1u, 9999u, 65535u}) {
+        SCOPED_TRACE(limit);
+        WritePrefs(0, 0, 535, 160, 2, static_cast<uint16>(limit), 0x1F, "topaz.font");
+        uint32 mask = cppc->Open(GUI_CPU_PPC);
+        ASSERT_NE(mask, 0u);
+        const int last = static_cast<int>(limit) + 5;
+        Lines(*cppc, GUI_CPU_PPC, 1, last);
+        ASSERT_TRUE(desk().PickToolsItem(kWin));
+        cppc->Run([&] { return cppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(MainWindow());
+        EXPECT_EQ(Pane(0).total, limit);
+        ASSERT_FALSE(Pane(0).rows.empty());
+        EXPECT_EQ(Pane(0).rows.back(), "line " + std::to_string(last));
+        ASSERT_TRUE(desk().ScrollPane(kWin, 0, 0));
+        ASSERT_FALSE(Pane(0).rows.empty());
+        EXPECT_EQ(Pane(0).rows.front(), "line 6") << "the five oldest went";
+        cppc->ConsoleOut(GUI_CPU_PPC, "one more");
+        EXPECT_EQ(Pane(0).total, limit) << "shown, the limit holds as well";
+        EXPECT_EQ(cppc->Close(), 0u);
+    }
+}
+
 TEST_F(ConsoleTest, LinesWithoutAGuiOrWithoutMemoryAreDropped)
 {
     c68k->ConsoleOut(GUI_CPU_68K, "before any GUI");

@@ -45,8 +45,9 @@ struct PrefsWindowTest : GuiTest {
     {
         mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
         ASSERT_NE(mask, 0u);
-        if (withGuest)
+        if (withGuest) {
             ASSERT_NE(other->Open(GUI_CPU_68K), 0u);
+        }
     }
     /* The owner handles whatever arrived, as its loop does. */
     void Serve()
@@ -244,14 +245,17 @@ TEST_F(PrefsWindowTest, SaveWritesEnvarcThenEnvAndUseOnlyEnv)
     EXPECT_EQ(opens, (std::vector<std::string>{"Open ENVARC:quorvgui_ra.prefs", "Open ENV:quorvgui_ra.prefs"}));
     StoredPrefs env = Stored("env"), envarc = Stored("envarc");
     EXPECT_EQ(env.bytes, envarc.bytes);
+    auto main = MainWindow();
+    ASSERT_TRUE(main);
     // This system's file: 32 record bytes, the name's length byte, name and zero.
     std::vector<uint8> expected = {0, 32, 0, 1, 0, 0, 0, 0, 0, 8, FS_NORMAL, FPF_DISKFONT}; // the screen's font
     auto put16 = [&](uint16 v) {
         expected.push_back(uint8(v >> 8));
         expected.push_back(uint8(v));
     };
-    put16(0);
-    put16(0);
+    // left/top hold the window's place: Snapshot is on by default.
+    put16(static_cast<uint16>(main->left));
+    put16(static_cast<uint16>(main->top));
     put16(535);
     put16(160);
     put16(2);
@@ -262,16 +266,10 @@ TEST_F(PrefsWindowTest, SaveWritesEnvarcThenEnvAndUseOnlyEnv)
     for (char c : std::string("topaz.font"))
         expected.push_back(uint8(c));
     expected.push_back(0);
-    // left/top hold the window's place: Snapshot is on by default.
-    expected[12] = env.bytes.at(12);
-    expected[13] = env.bytes.at(13);
-    expected[14] = env.bytes.at(14);
-    expected[15] = env.bytes.at(15);
     std::vector<uint8> got = env.bytes;
     for (int i = 4; i < 8; ++i)
         got.at(i) = 0; // meaningless in the file
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(env.left(), MainWindow()->left);
 
     std::filesystem::remove(tmp / "envarc" / "quorvgui_ra.prefs");
     OpenPrefs();
@@ -455,6 +453,106 @@ TEST_F(PrefsWindowTest, TheNextGuiReadsWhatUseWrote)
     auto w = MainWindow();
     EXPECT_EQ(w->position, 1);
     EXPECT_FALSE(w->panes.at(0).titlesShown);
+    owner->Close();
+}
+
+/* Settings that take effect at the next build, or at the next hide. */
+TEST_F(PrefsWindowTest, HiddenOnStartupAndShowIconTakeEffectLater)
+{
+    Build();
+    OpenPrefs();
+    Press("_Hidden on Startup");
+    Press("Show _Icon");
+    Press("_Use");
+    ASSERT_TRUE(MainWindow()) << "nothing hides at once";
+    EXPECT_TRUE(Stored("env").flags() & 0x01);
+    ASSERT_TRUE(desk().PickMenu(kMain, 0, 4)); // Hide
+    Serve();
+    EXPECT_FALSE(MainWindow());
+    EXPECT_TRUE(desk().AppIcons().empty()) << "Show Icon unchecked";
+    EXPECT_EQ(desk().ToolsMenuItems(), std::vector<std::string>{kMain});
+    EXPECT_EQ(owner->Close(), 0u);
+
+    Build();
+    EXPECT_FALSE(MainWindow()) << "the next build starts hidden";
+    EXPECT_TRUE(desk().AppIcons().empty());
+    EXPECT_EQ(desk().ToolsMenuItems(), std::vector<std::string>{kMain});
+    EXPECT_EQ(owner->Close(), 0u);
+}
+
+/* A font of the same name in another height is a change, and taken. */
+TEST_F(PrefsWindowTest, AFontPickOfOnlyAnotherHeightIsTaken)
+{
+    Build(true);
+    OpenPrefs();
+    PickFont(std::pair{"topaz.font", 11});
+    Press("_Use");
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->panes.size(), 2u);
+    for (const auto& p : w->panes) {
+        EXPECT_EQ(p.fontName, "topaz.font");
+        EXPECT_EQ(p.fontSize, 11);
+    }
+    EXPECT_EQ(Stored("env").fontSize(), 11);
+    EXPECT_EQ(Stored("env").font(), "topaz.font");
+    other->Close();
+    owner->Close();
+}
+
+/* Flag bits of a newer writer go through Use as they came. */
+TEST_F(PrefsWindowTest, FlagBitsTheWindowDoesNotKnowAreKeptThroughUse)
+{
+    WritePrefs(0, 0, 535, 160, 2, 200, 0x1E | 0x100 | 0x80000000u, "topaz.font");
+    Build();
+    OpenPrefs();
+    Press("Show _CPU Tit_les");
+    Press("_Use");
+    EXPECT_EQ(Stored("env").flags(), (0x1Eu & ~0x02u) | 0x100u | 0x80000000u);
+    owner->Close();
+}
+
+/* An open preferences window stays open when the owner leaves, and the new
+ * owner serves it. */
+TEST_F(PrefsWindowTest, AnOpenWindowIsServedByTheNewOwnerAfterAHandOver)
+{
+    Build();
+    uint32 guestMask = other->Open(GUI_CPU_68K);
+    ASSERT_NE(guestMask, 0u);
+    OpenPrefs();
+    ASSERT_TRUE(desk().TypeNumber(kPrefs, "_Max. Lines", "33"));
+    EXPECT_EQ(owner->Close(), 1u);
+    ASSERT_TRUE(Prefs()) << "still open after the hand-over";
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Use"));
+    other->Run([&] { return other->IGui->GuiHandleMsgs(sys->IExec()->Wait(guestMask)); });
+    EXPECT_FALSE(Prefs());
+    EXPECT_EQ(Stored("env").maxLines(), 33);
+    EXPECT_EQ(other->Close(), 0u);
+}
+
+/* "Custom (Snapshot)" with the window's box stored opens the next GUI there,
+ * wherever the mouse is then. */
+TEST_F(PrefsWindowTest, CustomSnapshotOpensTheNextGuiAtTheStoredPlace)
+{
+    desk().SetMouse(520, 380);
+    Build();
+    auto before = MainWindow();
+    ASSERT_TRUE(before);
+    OpenPrefs();
+    ASSERT_TRUE(desk().Choose(kPrefs, "Initial _Position", 0));
+    Press("_Use");
+    EXPECT_EQ(Stored("env").position(), 0);
+    owner->Close();
+
+    desk().SetMouse(90, 70);
+    Build();
+    auto after = MainWindow();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->position, 0);
+    EXPECT_EQ(after->left, before->left);
+    EXPECT_EQ(after->top, before->top);
+    EXPECT_EQ(after->innerWidth, before->innerWidth);
+    EXPECT_EQ(after->innerHeight, before->innerHeight);
     owner->Close();
 }
 

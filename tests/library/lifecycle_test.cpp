@@ -156,6 +156,75 @@ TEST_F(LibraryTest, EachMissingOrTooOldSystemLibraryFailsTheFirstOpen)
     IExec->RemLibrary(lib);
 }
 
+/* Whichever system library is missing, the first Open still tries every one of
+ * the four, and closes again the three that it opened. */
+TEST_F(LibraryTest, AFailingSystemLibraryDoesNotStopTheOthersBeingTried)
+{
+    const char* sysLibs[] = {"dos.library", "graphics.library", "intuition.library", "utility.library"};
+    for (const char* missing : sysLibs) {
+        SCOPED_TRACE(missing);
+        unsigned long tried[4];
+        for (int i = 0; i < 4; ++i)
+            tried[i] = sys->faults().Calls(std::string("OpenLibrary:") + sysLibs[i]);
+        sys->faults().SetLibraryMissing(missing, true);
+        sys->EnableTrace(true);
+        EXPECT_EQ(Open(), nullptr);
+        std::vector<std::string> trace = sys->TakeTrace();
+        sys->EnableTrace(false);
+        sys->faults().SetLibraryMissing(missing, false);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(sys->faults().Calls(std::string("OpenLibrary:") + sysLibs[i]) - tried[i], 1u) << sysLibs[i];
+        int opened = 0, closed = 0;
+        for (const std::string& e : trace) {
+            opened += e.rfind("OpenLibrary ", 0) == 0;
+            closed += e.rfind("CloseLibrary ", 0) == 0;
+        }
+        EXPECT_EQ(opened, 3);
+        EXPECT_EQ(closed, 3);
+    }
+    struct Library* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(lib->lib_OpenCnt, 1);
+    IExec->CloseLibrary(lib);
+    IExec->RemLibrary(lib);
+}
+
+/* Version 36 is the oldest each system library may be: exactly 36 will do. */
+TEST_F(LibraryTest, SystemLibrariesAtExactlyTheMinimumVersionWillDo)
+{
+    const char* sysLibs[] = {"dos.library", "graphics.library", "intuition.library", "utility.library"};
+    for (const char* name : sysLibs)
+        sys->faults().SetLibraryVersion(name, 36);
+    struct Library* lib = Open();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(lib->lib_OpenCnt, 1);
+    IExec->CloseLibrary(lib);
+    for (const char* name : sysLibs)
+        sys->faults().SetLibraryVersion(name, 0);
+    IExec->RemLibrary(lib);
+}
+
+/* The library holds one reference on the Exec interface from its init until
+ * its expunge: taken once per load, given back when the base goes. */
+TEST_F(LibraryTest, TheLoadedLibraryHoldsOneReferenceOnExec)
+{
+    struct Interface* exec = reinterpret_cast<struct Interface*>(IExec);
+    uint32 before = exec->Data.RefCount;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        struct Library* lib = Open();
+        ASSERT_NE(lib, nullptr);
+        EXPECT_EQ(exec->Data.RefCount, before + 1) << "taken by the init function";
+        struct Library* again = Open();
+        EXPECT_EQ(exec->Data.RefCount, before + 1) << "not per Open";
+        IExec->CloseLibrary(again);
+        IExec->CloseLibrary(lib);
+        EXPECT_EQ(exec->Data.RefCount, before + 1) << "held while loaded, open or not";
+        IExec->RemLibrary(lib);
+        EXPECT_EQ(exec->Data.RefCount, before) << "dropped by the expunge";
+    }
+}
+
 TEST_F(LibraryTest, SystemLibrariesOpenInOrderAndCloseInReverse)
 {
     sys->EnableTrace(true);

@@ -97,8 +97,8 @@ Bytes Cat(Bytes a, const Bytes& b)
 
 Bytes Name(const std::string& s) // length byte, name, zero
 {
-    Bytes b{uint8(s.size() + 1)};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.begin(), s.end());
+    b.insert(b.begin(), uint8(s.size() + 1));
     b.push_back(0);
     return b;
 }

@@ -100,6 +100,7 @@ std::vector<uint8> IconBytes(const IconParts& s)
         o.U32(0); // dd_Flags
         o.U16(0); // dd_ViewModes
     }
+    o.b.insert(o.b.end(), s.extra.begin(), s.extra.end());
     return o.b;
 }
 
@@ -114,5 +115,70 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<uint8>& byt
 }
 
 void WriteIcon(const std::filesystem::path& file, const IconParts& parts) { WriteBytes(file, IconBytes(parts)); }
+
+namespace {
+/* An IFF FORM of type ICON as newer systems append for colour images: a FACE
+ * chunk and two IMAG chunks of packed pixels, about 12 KB in all. */
+std::vector<uint8> ColourIconChunk()
+{
+    Out body;
+    body.U32(0x49434F4E); // ICON
+    body.U32(0x46414345); // FACE
+    body.U32(6);
+    for (uint8 v : {63, 63, 0, 0, 0, 8})
+        body.U8(v);
+    for (int image = 0; image < 2; ++image) {
+        body.U32(0x494D4147); // IMAG
+        const uint32 size = 6000;
+        body.U32(size);
+        for (uint32 i = 0; i < size; ++i)
+            body.U8((i * 7 + image) & 0xFF);
+    }
+    Out form;
+    form.U32(0x464F524D); // FORM
+    form.U32(static_cast<uint32>(body.b.size()));
+    form.b.insert(form.b.end(), body.b.begin(), body.b.end());
+    return form.b;
+}
+} // namespace
+
+std::vector<SampleIcon> SampleIcons()
+{
+    // A tool with both images, a Workbench start-up tool type and a colour
+    // chunk after the classic data.
+    IconParts startup;
+    startup.type = WBTOOL;
+    startup.width = 64;
+    startup.height = 64;
+    startup.render = IconImage{64, 64, 2};
+    startup.select = IconImage{64, 64, 2};
+    startup.userData = 0x80000001;
+    startup.toolTypes = {"WBSTARTUP=yes"};
+    startup.currentX = 210;
+    startup.currentY = 35;
+    startup.extra = ColourIconChunk();
+    // A project naming its tool and its file type.
+    IconParts chart;
+    chart.type = WBPROJECT;
+    chart.width = 64;
+    chart.height = 23;
+    chart.render = IconImage{64, 23, 2};
+    chart.defaultTool = "Display";
+    chart.toolTypes = {"FILETYPE=ILBM"};
+    // A project with a tool on another volume and no tool types.
+    IconParts notes;
+    notes.type = WBPROJECT;
+    notes.width = 48;
+    notes.height = 30;
+    notes.render = IconImage{48, 30, 2};
+    notes.defaultTool = "Editor:Editor";
+    return {{"QuorvStartup", startup}, {"chart", chart}, {"notes", notes}};
+}
+
+void WriteSampleIcons(const std::filesystem::path& dir)
+{
+    for (const SampleIcon& s : SampleIcons())
+        WriteIcon(dir / (s.name + ".info"), s.parts);
+}
 
 } // namespace qvtest

@@ -32,6 +32,7 @@ struct IconParts {
     uint32 userData = 0;                        // low byte 1 with drawerData: 6 more drawer bytes
     int32 currentX = NO_ICON_POSITION, currentY = NO_ICON_POSITION;
     int32 stackSize = 4096;
+    std::vector<uint8> extra;                   // after the classic data (a colour-icon chunk)
 };
 
 /* The bytes of the icon file. */
@@ -40,6 +41,15 @@ std::vector<uint8> IconBytes(const IconParts& parts);
 /* Writes them to file (the whole name, ".info" included), making its directory. */
 void WriteIcon(const std::filesystem::path& file, const IconParts& parts);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8>& bytes);
+
+/* Three icons of our own with what icons made on the real system carry (see
+ * SampleIcons for what each holds), written into dir as NAME.info. */
+struct SampleIcon {
+    std::string name;
+    IconParts parts;
+};
+std::vector<SampleIcon> SampleIcons();
+void WriteSampleIcons(const std::filesystem::path& dir);
 
 } // namespace qvtest
 

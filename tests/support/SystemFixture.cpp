@@ -27,6 +27,9 @@ void SystemTest::SetUp()
 void SystemTest::TearDown()
 {
     EXPECT_EQ(sys->counts().Take(), baseline_) << "resources left behind";
+    // A test that provokes a misuse on purpose takes it off the record itself.
+    for (const std::string& what : sys->misuses().Take())
+        ADD_FAILURE() << "misuse the real system would punish: " << what;
     sys.reset();
     std::error_code ec;
     std::filesystem::remove_all(tmp, ec);

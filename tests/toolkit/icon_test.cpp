@@ -308,49 +308,76 @@ TEST_F(IconTest, FaultsGiveNullAndLeaveNothing)
     EXPECT_EQ(DiskObjects(), 0);
 }
 
-/* Icons made elsewhere, as a reader meets them in the wild. */
-TEST_F(IconTest, RealIconsRead)
+/* Icons as the real system makes them: two images, Workbench start-up tool
+ * types, a colour chunk after the classic data. Our own are written here; the
+ * ones made on the real system are read too where they lie beside the project. */
+TEST_F(IconTest, IconsAsMadeOnTheRealSystemRead)
 {
-    const fs::path dir = QV_ICON_FIXTURES;
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "no " << dir;
-    sys->SetAssign("FIXTURES", dir);
-
-    struct DiskObject* d = IIcon->GetDiskObject("FIXTURES:DoWBStartup");
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->do_Type, WBTOOL);
-    EXPECT_EQ(d->do_GadgetWidth, 64);
-    EXPECT_EQ(d->do_GadgetHeight, 64);
-    EXPECT_EQ(ToolTypes(d), std::vector<std::string>{"WBSTARTUP=yes"});
-    EXPECT_STREQ(IIcon->FindToolType(d->do_ToolTypes, "wbstartup"), "yes");
-    IIcon->FreeDiskObject(d);
-
-    d = IIcon->GetDiskObject("FIXTURES:gauge");
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->do_Type, WBPROJECT);
-    EXPECT_STREQ(d->do_DefaultTool, "Display");
-    EXPECT_STREQ(IIcon->FindToolType(d->do_ToolTypes, "FILETYPE"), "ILBM");
-    IIcon->FreeDiskObject(d);
-
-    d = IIcon->GetDiskObject("FIXTURES:index");
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->do_Type, WBPROJECT);
-    EXPECT_STREQ(d->do_DefaultTool, "PageStream2:PageStream2");
-    EXPECT_EQ(d->do_ToolTypes, nullptr);
-    IIcon->FreeDiskObject(d);
-
-    // Cut short anywhere, including inside the colour images after the classic data.
-    for (const char* name : {"DoWBStartup", "gauge", "index"}) {
-        SCOPED_TRACE(name);
-        fs::path copy = tmp / "sys" / (std::string(name) + ".info");
-        fs::copy_file(dir / (std::string(name) + ".info"), copy);
-        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
-        std::string whole = Read(name);
-        for (auto len = fs::file_size(copy); len-- > 0;) {
-            fs::resize_file(copy, len);
-            std::string got = Read(name);
-            if (got != "NULL") {
-                ASSERT_EQ(got, whole) << "length " << len;
+    struct Expect {
+        const char* name;
+        uint8 type;
+        int width, height;
+        std::vector<std::string> toolTypes;
+        const char* defaultTool; // nullptr: none
+        const char* key;         // a tool type looked up, and its value
+        const char* value;
+    };
+    struct Set {
+        fs::path dir;
+        std::vector<Expect> icons;
+    };
+    const fs::path own = tmp / "own";
+    qvtest::WriteSampleIcons(own);
+    std::vector<Set> sets = {
+        {own,
+         {{"QuorvStartup", WBTOOL, 64, 64, {"WBSTARTUP=yes"}, nullptr, "wbstartup", "yes"},
+          {"chart", WBPROJECT, 64, 23, {"FILETYPE=ILBM"}, "Display", "FILETYPE", "ILBM"},
+          {"notes", WBPROJECT, 48, 30, {}, "Editor:Editor", nullptr, nullptr}}},
+    };
+    if (fs::is_directory(QV_ICON_FIXTURES))
+        sets.push_back({QV_ICON_FIXTURES,
+                        {{"DoWBStartup", WBTOOL, 64, 64, {"WBSTARTUP=yes"}, nullptr, "wbstartup", "yes"},
+                         {"gauge", WBPROJECT, 64, 24, {"FILETYPE=ILBM"}, "Display", "FILETYPE", "ILBM"},
+                         {"index", WBPROJECT, 48, 30, {}, "PageStream2:PageStream2", nullptr, nullptr}}});
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.dir.string());
+        sys->SetAssign("ICONS", set.dir);
+        for (const Expect& e : set.icons) {
+            SCOPED_TRACE(e.name);
+            struct DiskObject* d = IIcon->GetDiskObject((std::string("ICONS:") + e.name).c_str());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->do_Type, e.type);
+            EXPECT_EQ(d->do_GadgetWidth, e.width);
+            EXPECT_EQ(d->do_GadgetHeight, e.height);
+            if (e.toolTypes.empty()) {
+                EXPECT_EQ(d->do_ToolTypes, nullptr);
+            } else {
+                EXPECT_EQ(ToolTypes(d), e.toolTypes);
+            }
+            if (e.defaultTool) {
+                EXPECT_STREQ(d->do_DefaultTool, e.defaultTool);
+            } else {
+                EXPECT_EQ(d->do_DefaultTool, nullptr);
+            }
+            if (e.key) {
+                EXPECT_STREQ(IIcon->FindToolType(d->do_ToolTypes, e.key), e.value);
+            }
+            IIcon->FreeDiskObject(d);
+        }
+        // Cut short anywhere, including inside the colour images after the classic data.
+        for (const Expect& e : set.icons) {
+            SCOPED_TRACE(std::string(e.name) + " cut short");
+            fs::path copy = tmp / "sys" / (std::string(e.name) + ".info");
+            fs::copy_file(set.dir / (std::string(e.name) + ".info"), copy, fs::copy_options::overwrite_existing);
+            fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+            std::string whole = Read(e.name);
+            ASSERT_NE(whole, "NULL");
+            for (auto len = fs::file_size(copy); len-- > 0;) {
+                fs::resize_file(copy, len);
+                std::string got = Read(e.name);
+                if (got != "NULL") {
+                    ASSERT_EQ(got, whole) << "length " << len;
+                }
             }
         }
     }

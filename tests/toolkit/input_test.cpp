@@ -456,6 +456,130 @@ TEST_F(InputTest, ScrollingAPaneKeepsItsLastRowInView)
         lb->iface->FreeListBrowserList(&l);
 }
 
+/* What the real system punishes, sooner or later, is recorded the moment the
+ * host sees it; the same steps done properly record nothing. */
+TEST_F(InputTest, MisusesAreRecordedAndTheProperWayIsNot)
+{
+    struct List list;
+    IExec->NewList(&list);
+    auto node = [&](const char* text) {
+        return lb->iface->AllocListBrowserNode(1, LBNCA_CopyText, TRUE, LBNCA_Text, text, TAG_END);
+    };
+    IExec->AddTail(&list, node("first"));
+    struct Object* pane = IIntuition->NewObject(lb->iface->GetClass(), nullptr, TAG_END);
+    struct Object* layout = IIntuition->NewObject(lo->iface->GetClass(), nullptr, LAYOUT_AddChild, pane, TAG_END);
+    struct Object* w = Window("Strict", WINDOW_Layout, layout);
+    ASSERT_NE(w, nullptr);
+    struct Window* win = WindowOf(w);
+    auto attach = [&](APTR labels) { IIntuition->SetGadgetAttrs(pane, win, nullptr, LISTBROWSER_Labels, labels, TAG_END); };
+    auto draw = [&] { return desk().FindWindow("Strict"); };
+    attach(&list);
+
+    struct Case {
+        const char* what;
+        std::function<void()> misuse, proper;
+        const char* recorded; // a part of what is recorded
+    } const cases[] = {
+        {"a line added to an attached list",
+         [&] { IExec->AddTail(&list, node("added")); draw(); },
+         [&] { attach(reinterpret_cast<APTR>(~0UL)); IExec->AddTail(&list, node("added")); attach(&list); draw(); },
+         "its list was changed while attached"},
+        {"the oldest line dropped from an attached list, seen at the next attach",
+         [&] { lb->iface->FreeListBrowserNode(IExec->RemHead(&list)); attach(&list); },
+         [&] { attach(reinterpret_cast<APTR>(~0UL)); lb->iface->FreeListBrowserNode(IExec->RemHead(&list)); attach(&list); },
+         "its list was changed while attached"},
+        {"an attached list emptied, seen at the detach",
+         [&] {
+             attach(reinterpret_cast<APTR>(~0UL));
+             IExec->AddTail(&list, node("to go"));
+             attach(&list);
+             lb->iface->FreeListBrowserList(&list);
+             IExec->NewList(&list);
+             attach(reinterpret_cast<APTR>(~0UL));
+             attach(&list);
+         },
+         [&] { attach(reinterpret_cast<APTR>(~0UL)); lb->iface->FreeListBrowserList(&list); IExec->NewList(&list); attach(&list); },
+         "its list was changed while attached"},
+        {"a check mark set while the window shows the strip",
+         [&] { Item(N(0, 0))->Flags ^= CHECKED; draw(); },
+         [&] { IIntuition->ClearMenuStrip(win); Item(N(0, 0))->Flags ^= CHECKED; IIntuition->ResetMenuStrip(win, strip); draw(); },
+         "menu strip was changed while the window showed it"},
+        {"a check mark set and the strip put back without taking it off first",
+         [&] { Item(N(2, 2))->Flags ^= CHECKED; IIntuition->ResetMenuStrip(win, strip); },
+         [&] { IIntuition->ClearMenuStrip(win); Item(N(2, 2))->Flags ^= CHECKED; IIntuition->ResetMenuStrip(win, strip); },
+         "menu strip was changed while the window showed it"},
+        {"an item enabled by hand while the window shows the strip, seen as the strip is taken off",
+         [&] { Item(N(2, 0))->Flags ^= ITEMENABLED; IIntuition->ClearMenuStrip(win); IIntuition->ResetMenuStrip(win, strip); },
+         [&] { IIntuition->OnMenu(win, N(2, 0)); IIntuition->OffMenu(win, N(2, 0)); draw(); },
+         "menu strip was changed while the window showed it"},
+        {"attributes set on a disposed object",
+         [&] {
+             struct Object* gone = IIntuition->NewObject(lb->iface->GetClass(), nullptr, TAG_END);
+             IIntuition->DisposeObject(gone);
+             IIntuition->SetGadgetAttrs(gone, win, nullptr, LISTBROWSER_Top, 0, TAG_END);
+         },
+         [&] { IIntuition->SetGadgetAttrs(nullptr, win, nullptr, LISTBROWSER_Top, 0, TAG_END); },
+         "SetGadgetAttrs on an object that is not there"},
+        {"a strip freed while a window shows it",
+         [&] {
+             struct Menu* other = gt->iface->CreateMenusA(kMenus, nullptr);
+             IIntuition->ClearMenuStrip(win);
+             IIntuition->ResetMenuStrip(win, other);
+             gt->iface->FreeMenus(other);
+             EXPECT_FALSE(desk().FindWindow("Strict")->hasMenus) << "taken off, so that nothing reads it";
+             IIntuition->ResetMenuStrip(win, strip);
+         },
+         [&] {
+             struct Menu* other = gt->iface->CreateMenusA(kMenus, nullptr);
+             IIntuition->ClearMenuStrip(win);
+             IIntuition->ResetMenuStrip(win, other);
+             IIntuition->ClearMenuStrip(win);
+             gt->iface->FreeMenus(other);
+             IIntuition->ResetMenuStrip(win, strip);
+         },
+         "FreeMenus on a strip that an open window shows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.proper();
+        EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{});
+        c.misuse();
+        std::vector<std::string> recorded = sys->misuses().Take();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_NE(recorded[0].find(c.recorded), std::string::npos) << recorded[0];
+        // Seen once: the desktop goes on and does not record it again.
+        draw();
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+
+    attach(reinterpret_cast<APTR>(~0UL));
+    IIntuition->DisposeObject(w);
+    windows.clear();
+    lb->iface->FreeListBrowserList(&list);
+}
+
+/* The desktop shows whether the strip was laid out, and with a visual info
+ * still held: one freed takes its layout with it. */
+TEST_F(InputTest, MenusShowAsLaidOutWhileTheirVisualInfoIsHeld)
+{
+    struct Object* w = Window("Menus");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(desk().FindWindow("Menus")->menusLaidOut) << "never laid out";
+    struct Screen* screen = IIntuition->LockPubScreen(nullptr);
+    ASSERT_NE(screen, nullptr);
+    APTR vi = gt->iface->GetVisualInfoA(screen, nullptr);
+    ASSERT_NE(vi, nullptr);
+    ASSERT_TRUE(gt->iface->LayoutMenus(strip, vi, GTMN_NewLookMenus, TRUE, TAG_END));
+    EXPECT_TRUE(desk().FindWindow("Menus")->menusLaidOut);
+    gt->iface->FreeVisualInfo(vi);
+    EXPECT_FALSE(desk().FindWindow("Menus")->menusLaidOut) << "its visual info is gone";
+    vi = gt->iface->GetVisualInfoA(screen, nullptr);
+    ASSERT_TRUE(gt->iface->LayoutMenus(strip, vi, GTMN_NewLookMenus, TRUE, TAG_END));
+    EXPECT_TRUE(desk().FindWindow("Menus")->menusLaidOut);
+    gt->iface->FreeVisualInfo(vi);
+    IIntuition->UnlockPubScreen(nullptr, screen);
+}
+
 struct Finally {
     std::function<void()> f;
     ~Finally() { f(); }

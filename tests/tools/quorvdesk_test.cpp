@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p)
+[[maybe_unused]] std::string Slurp(const fs::path& p) // only where quorvdesk is built
 {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});

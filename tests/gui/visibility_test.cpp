@@ -1,0 +1,194 @@
+/* Hiding and showing the main window as the person sees it: what comes back
+ * with the window, what a failed show leaves, the app icon made from the
+ * client's own icon, and the ways back when an option is off. */
+#include "GuiFixture.h"
+#include "IconWriter.h"
+
+#include <interfaces/dos.h>
+
+namespace {
+
+constexpr const char* kWin = "Quorvia client";
+constexpr int kHideItem = 4; // Project / Hide
+
+struct VisibilityTest : TwoClientsTest {
+    /* The owner handles what arrived, as its loop does. */
+    void Serve(ClientTask& owner, uint32 mask)
+    {
+        owner.Run([&] { return owner.IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    }
+    void Rexx(ClientTask& owner, uint32 mask, const char* command)
+    {
+        ASSERT_TRUE(desk().SendARexx("QUORV.1", command, false));
+        Serve(owner, mask);
+    }
+    void Lines(ClientTask& c, uint32 cpu, const std::string& prefix, int from, int to)
+    {
+        c.Run([&] {
+            for (int n = from; n <= to; ++n)
+                c.IGui->GuiConsoleOut(cpu, (prefix + std::to_string(n)).c_str(), 0);
+            return 0;
+        });
+    }
+    static std::string LastRow(const host::PaneView& p) { return p.rows.empty() ? "(no rows)" : p.rows.back(); }
+    bool MenuEnabled(const char* title)
+    {
+        host::WindowView w = MainWindow().value();
+        for (const host::MenuView& m : w.menus)
+            if (m.title == title)
+                return m.enabled;
+        ADD_FAILURE() << "no menu " << title;
+        return false;
+    }
+};
+
+/* Both panes get their lists back, with the lines that came while hidden and
+ * the view at the end; the client menus match who is attached now; the menus
+ * are laid out for the visual info the shown window holds. */
+TEST_F(VisibilityTest, ShowingBringsBothPanesTheClientMenusAndTheMenuLayoutUpToDate)
+{
+    uint32 mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    ASSERT_NE(cppc->Open(GUI_CPU_PPC), 0u);
+    Lines(*c68k, GUI_CPU_68K, "68k ", 1, 3);
+    Lines(*cppc, GUI_CPU_PPC, "ppc ", 1, 3);
+    EXPECT_TRUE(MainWindow()->menusLaidOut);
+    EXPECT_TRUE(MenuEnabled("PPC Client"));
+
+    Rexx(*c68k, mask, "HIDE");
+    ASSERT_FALSE(MainWindow());
+    Lines(*c68k, GUI_CPU_68K, "68k ", 4, 40);
+    Lines(*cppc, GUI_CPU_PPC, "ppc ", 4, 30);
+    EXPECT_EQ(cppc->Close(), 1u) << "the guest leaves while hidden";
+    Rexx(*c68k, mask, "SHOW");
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->menusLaidOut);
+    EXPECT_TRUE(MenuEnabled("68K Client"));
+    EXPECT_FALSE(MenuEnabled("PPC Client")) << "its client detached while hidden";
+    ASSERT_EQ(w->panes.size(), 1u);
+    EXPECT_TRUE(w->panes[0].attached);
+    EXPECT_EQ(LastRow(w->panes[0]), "68k 40");
+
+    Rexx(*c68k, mask, "HIDE");
+    ASSERT_NE(cppc->Open(GUI_CPU_PPC), 0u) << "the guest comes back while hidden";
+    Lines(*cppc, GUI_CPU_PPC, "ppc ", 31, 35);
+    Rexx(*c68k, mask, "SHOW");
+    w = MainWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(MenuEnabled("PPC Client"));
+    ASSERT_EQ(w->panes.size(), 2u);
+    for (const host::PaneView& p : w->panes) {
+        SCOPED_TRACE(p.columnTitle);
+        EXPECT_TRUE(p.attached) << "every pane shows its list";
+        EXPECT_TRUE(p.readOnly);
+        EXPECT_EQ(p.top + p.visible, p.total) << "with the view at the end";
+    }
+    EXPECT_EQ(LastRow(w->panes[0]), "68k 40");
+    EXPECT_EQ(w->panes[1].total, 35u) << "the PPC list kept its lines across its client's absence";
+    EXPECT_EQ(LastRow(w->panes[1]), "ppc 35");
+    EXPECT_EQ(cppc->Close(), 1u);
+    EXPECT_EQ(c68k->Close(), 0u);
+}
+
+/* ShowWindow that fails at any of its steps leaves the window hidden with its
+ * Tools item and icon, holding no visual info; the next try works. */
+TEST_F(VisibilityTest, AShowThatFailsAtAnyStepLeavesItHiddenAndALaterPickWorks)
+{
+    uint32 mask = cppc->Open(GUI_CPU_PPC);
+    ASSERT_NE(mask, 0u);
+    for (const char* step : {"LockPubScreen", "GetVisualInfo", "WM_OPEN"}) {
+        SCOPED_TRACE(step);
+        Rexx(*cppc, mask, "HIDE");
+        ASSERT_FALSE(MainWindow());
+        sys->faults().FailNth(step, 1);
+        Rexx(*cppc, mask, "SHOW");
+        sys->faults().Clear(step);
+        EXPECT_FALSE(MainWindow());
+        EXPECT_EQ(desk().ToolsMenuItems(), std::vector<std::string>{kWin});
+        EXPECT_EQ(desk().AppIcons().size(), 1u);
+        EXPECT_EQ(sys->counts().Get("VisualInfo"), 0) << "none held while hidden";
+
+        ASSERT_TRUE(desk().PickToolsItem(kWin));
+        Serve(*cppc, mask);
+        EXPECT_TRUE(MainWindow());
+        EXPECT_TRUE(desk().ToolsMenuItems().empty());
+        EXPECT_TRUE(desk().AppIcons().empty());
+        EXPECT_EQ(sys->counts().Get("VisualInfo"), 1);
+    }
+    EXPECT_EQ(cppc->Close(), 0u);
+}
+
+/* Without a Tools item (it could not be added) the app icon is the way back;
+ * with neither option only ARexx SHOW is. */
+TEST_F(VisibilityTest, WithoutAToolsItemTheIconOrARexxShowBringsItBack)
+{
+    uint32 mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    sys->faults().FailNth("AddAppMenuItem", 1);
+    ASSERT_TRUE(desk().PickMenu(kWin, 0, kHideItem));
+    Serve(*c68k, mask);
+    EXPECT_FALSE(MainWindow());
+    EXPECT_TRUE(desk().ToolsMenuItems().empty());
+    ASSERT_EQ(desk().AppIcons().size(), 1u);
+    ASSERT_TRUE(desk().OpenAppIcon("quorv"));
+    Serve(*c68k, mask);
+    EXPECT_TRUE(MainWindow());
+    EXPECT_EQ(c68k->Close(), 0u);
+
+    WritePrefs(0, 0, 535, 160, 2, 200, 0x12, "topaz.font"); // titles and snapshot only
+    mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    ASSERT_TRUE(desk().PickMenu(kWin, 0, kHideItem));
+    Serve(*c68k, mask);
+    EXPECT_FALSE(MainWindow());
+    EXPECT_TRUE(desk().ToolsMenuItems().empty());
+    EXPECT_TRUE(desk().AppIcons().empty());
+    EXPECT_EQ(sys->counts().Get("VisualInfo"), 0);
+    Rexx(*c68k, mask, "SHOW");
+    EXPECT_TRUE(MainWindow());
+    EXPECT_EQ(c68k->Close(), 0u);
+}
+
+/* The app icon is the client's own icon, placed freely by Workbench whatever
+ * place the icon file stores; a client started from a Shell gets Workbench's
+ * default image. */
+TEST_F(VisibilityTest, TheAppIconIsTheClientsIconPlacedFreely)
+{
+    qvtest::IconParts parts;
+    parts.width = 37;
+    parts.height = 21;
+    parts.render = qvtest::IconImage{37, 21, 2};
+    parts.currentX = 120;
+    parts.currentY = 45;
+    qvtest::WriteIcon(tmp / "sys" / "Clients" / "quorvppc.info", parts);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+
+    struct Case {
+        struct WBArg* arg;
+        bool ownImage;
+        int width, height;
+    } const cases[] = {{&arg, true, 37, 21}, {nullptr, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownImage ? "from its icon" : "from a Shell");
+        uint32 mask = cppc->Open(GUI_CPU_PPC, c.arg);
+        ASSERT_NE(mask, 0u);
+        ASSERT_TRUE(desk().ClickIconifyGadget(kWin));
+        Serve(*cppc, mask);
+        auto icons = desk().AppIcons();
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].title, "quorv");
+        EXPECT_EQ(icons[0].ownImage, c.ownImage);
+        EXPECT_EQ(icons[0].imageWidth, c.width);
+        EXPECT_EQ(icons[0].imageHeight, c.height);
+        EXPECT_TRUE(icons[0].freePosition) << icons[0].x << "," << icons[0].y;
+        EXPECT_EQ(cppc->Close(), 0u);
+    }
+    dos->UnLock(drawer);
+}
+
+} // namespace
