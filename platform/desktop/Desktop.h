@@ -18,6 +18,8 @@
 #include <rexx/storage.h>
 #include <workbench/workbench.h>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -344,7 +346,33 @@ private:
     std::mutex rexxMutex_;
     std::vector<struct RexxMsg*> rexxPending_;
     void CollectRexx(bool all);
-    std::unordered_set<const void*> objects_;
+    /* The live objects, asked about on every call a program makes on one:
+     * changed under m_, read without a lock. A slot holds an object's address
+     * with its lowest bit set while it lives; a disposed one leaves its address
+     * with the bit clear, for the slot to be taken again. */
+    class LiveSet {
+    public:
+        void Insert(const void* p);
+        bool Erase(const void* p);
+        bool Contains(const void* p) const
+        {
+            const auto key = reinterpret_cast<std::uintptr_t>(p);
+            for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
+                std::uintptr_t v = slots_[i].load(std::memory_order_acquire);
+                if ((v & ~std::uintptr_t(1)) == key)
+                    return (v & 1) != 0;
+                if (v == 0)
+                    return false;
+            }
+            return false;
+        }
+
+    private:
+        static constexpr std::size_t kSlots = 1 << 14;
+        static std::size_t Hash(std::uintptr_t a) { return ((a >> 4) * 11400714819323198485ull) >> 50; }
+        std::array<std::atomic<std::uintptr_t>, kSlots> slots_{};
+    };
+    LiveSet objects_;
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;
     std::optional<int> answer_;

@@ -58,18 +58,19 @@ struct Node* ListBrowserImpl::AllocListBrowserNodeA(Self* self, uint16 columns, 
         else if (t->ti_Tag == LBNCA_Text)
             text = reinterpret_cast<const char*>(t->ti_Data);
     }
-    // A copied text lives right after its node, in the same block.
-    std::size_t length = copy && text ? std::strlen(text) + 1 : 0;
+    // The text, or the pointer to it, right after the node, in the same block.
+    const bool inline_ = copy && text;
+    std::size_t length = inline_ ? std::strlen(text) + 1 : sizeof(char*);
     auto* n = static_cast<ListBrowserNode*>(std::malloc(sizeof(ListBrowserNode) + length));
     if (!n)
         return nullptr;
     std::memset(n, 0, sizeof *n);
     n->columns = columns;
-    if (length) {
-        n->text = reinterpret_cast<char*>(n + 1);
-        std::memcpy(n->text, text, length);
+    if (inline_) {
+        n->flags = LBN_COPIED;
+        std::memcpy(n + 1, text, length);
     } else {
-        n->text = const_cast<char*>(text);
+        std::memcpy(n + 1, &text, sizeof text);
     }
     sys.counts().Add("ListBrowserNodes", 1);
     return &n->node;

@@ -190,18 +190,20 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
     return {b.left + pos, b.top, size, across};
 }
 
+/* Told apart by their class, not by RTTI: a pane asks for its box with every
+ * line it shows. */
 Box BoxOf(const ToolkitObject* obj)
 {
     const ToolkitObject* p = obj->parent;
     if (!p) {
-        if (auto* w = dynamic_cast<const WindowObject*>(obj))
-            return w->InnerBox();
+        if (obj->cls() == &windowClass)
+            return static_cast<const WindowObject*>(obj)->InnerBox();
         return {};
     }
-    if (auto* w = dynamic_cast<const WindowObject*>(p))
-        return w->InnerBox();
-    if (auto* l = dynamic_cast<const LayoutObject*>(p))
-        return l->ChildBox(obj, BoxOf(l));
+    if (p->cls() == &windowClass)
+        return static_cast<const WindowObject*>(p)->InnerBox();
+    if (p->cls() == &layoutClass)
+        return static_cast<const LayoutObject*>(p)->ChildBox(obj, BoxOf(p));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "listbrowser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,8 +12,18 @@ constexpr int kFrame = 2;
 bool IsDetach(std::uintptr_t v) { return static_cast<uint32>(v) == 0xFFFFFFFFu; }
 } // namespace
 
+namespace {
+std::atomic<uint32> serials{0};
+ListBrowserNode* LB(struct Node* n) { return reinterpret_cast<ListBrowserNode*>(n); }
+uint32 NewSerial()
+{
+    uint32 s = ++serials;
+    return s != 0 ? s : ++serials; // 0 marks a node nobody numbered
+}
+} // namespace
+
 ListBrowserObject::ListBrowserObject(Desktop& desk, const struct TagItem* tags)
-    : ToolkitObject(desk, &listBrowserClass)
+    : ToolkitObject(desk, &listBrowserClass), serial_(NewSerial())
 {
     Set(tags, nullptr);
 }
@@ -37,13 +48,36 @@ void ListBrowserObject::CheckUnchanged(const char* when) const
     sys().misuses().Record(std::string("listbrowser.gadget: its list was changed while attached (seen ") + when + ")");
 }
 
-uint32 ListBrowserObject::CountNodes() const
+/* Numbers the nodes from one on, from the given number; gives how many. */
+uint32 ListBrowserObject::NumberFrom(struct Node* from, uint32 number)
 {
     uint32 n = 0;
-    if (labels_)
-        for (struct Node* p = labels_->lh_Head; p->ln_Succ; p = p->ln_Succ)
-            ++n;
+    for (struct Node* p = from; p->ln_Succ; p = p->ln_Succ, ++n) {
+        LB(p)->numberedBy = serial_;
+        LB(p)->number = number + n;
+    }
     return n;
+}
+
+uint32 ListBrowserObject::CountNodes()
+{
+    if (!labels_ || IsListEmpty(labels_))
+        return 0;
+    struct Node* head = labels_->lh_Head;
+    if (LB(head)->numberedBy != serial_)
+        return NumberFrom(head, 0);
+    // Back from the end over the nodes added since, to the last one numbered.
+    struct Node* last = labels_->lh_TailPred;
+    uint32 added = 0;
+    while (LB(last)->numberedBy != serial_) {
+        last = last->ln_Pred;
+        ++added;
+    }
+    const uint32 first = LB(head)->number, upTo = LB(last)->number;
+    if (upTo < first || upTo > UINT32_MAX - added - 1)
+        return NumberFrom(head, 0);
+    NumberFrom(last->ln_Succ, upTo + 1);
+    return upTo - first + 1 + added;
 }
 
 uint32 ListBrowserObject::RowsFit() const
@@ -54,9 +88,8 @@ uint32 ListBrowserObject::RowsFit() const
     return h > 0 ? static_cast<uint32>(h / row) : 0;
 }
 
-uint32 ListBrowserObject::MaxTop() const
+uint32 ListBrowserObject::MaxTop(uint32 fit) const
 {
-    uint32 fit = RowsFit();
     return total_ > fit ? total_ - fit : 0;
 }
 
@@ -64,6 +97,15 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
     uint32 changed = 0;
+    // The rows that fit, worked out once a call: the box is found by a walk up
+    // the layout. A new font or title row changes it.
+    uint32 fit = 0;
+    bool fitKnown = false;
+    auto rows = [&] {
+        if (!fitKnown)
+            fit = RowsFit(), fitKnown = true;
+        return fit;
+    };
     while (const struct TagItem* t = NextTag(&tags)) {
         switch (t->ti_Tag) {
         case GA_ReadOnly:
@@ -73,6 +115,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             if (titles_ != (t->ti_Data != 0))
                 changed = 1;
             titles_ = t->ti_Data != 0;
+            fitKnown = false;
             break;
         case LISTBROWSER_ColumnInfo:
             columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
@@ -80,6 +123,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             break;
         case GA_TextAttr:
             font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
+            fitKnown = false;
             changed = 1;
             break;
         case LISTBROWSER_Labels:
@@ -91,14 +135,14 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
                 labels_ = reinterpret_cast<struct List*>(t->ti_Data);
                 seen_ = EndsOf(labels_);
                 total_ = CountNodes();
-                top_ = std::min(top_, MaxTop());
-                visible_ = RowsFit();
+                top_ = std::min(top_.load(), MaxTop(rows()));
+                visible_ = rows();
             }
             changed = 1;
             break;
         case LISTBROWSER_Top:
-            top_ = std::min(static_cast<uint32>(t->ti_Data), MaxTop());
-            visible_ = RowsFit();
+            top_ = std::min(static_cast<uint32>(t->ti_Data), MaxTop(rows()));
+            visible_ = rows();
             changed = 1;
             break;
         default:
@@ -111,13 +155,13 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
 void ListBrowserObject::ScrollTo(uint32 top)
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
-    top_ = std::min(top, MaxTop());
     visible_ = RowsFit();
+    top_ = std::min(top, MaxTop(visible_));
 }
 
 bool ListBrowserObject::Get(uint32 attr, APTR storage)
 {
-    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    // The scroller's values are asked for with every line: read without the lock.
     switch (attr) {
     case LISTBROWSER_Top:
     case LISTBROWSER_VPropTop:
@@ -129,6 +173,11 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
     case LISTBROWSER_VPropVisible:
         StoreU32(storage, visible_);
         return true;
+    default:
+        break;
+    }
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    switch (attr) {
     case LISTBROWSER_ColumnTitles:
         StoreU32(storage, titles_);
         return true;
@@ -159,10 +208,26 @@ PaneView ListBrowserObject::View() const
         v.fontSize = f->ta_YSize;
     }
     if (labels_) {
-        uint32 fit = RowsFit(), i = 0;
-        for (struct Node* p = labels_->lh_Head; p->ln_Succ; p = p->ln_Succ, ++i)
-            if (i >= top_ && i < top_ + fit)
-                v.rows.push_back(reinterpret_cast<ListBrowserNode*>(p)->text ? reinterpret_cast<ListBrowserNode*>(p)->text : "");
+        // The rows in view, reached from the nearer end: a view at the end of
+        // a long list is drawn without walking it.
+        uint32 fit = RowsFit(), top = top_, total = total_, end = std::min(top + fit, total);
+        auto text = [](struct Node* p) {
+            const char* t = TextOf(LB(p));
+            return std::string(t ? t : "");
+        };
+        if (top < end && total - end < top) {
+            struct Node* p = labels_->lh_TailPred;
+            for (uint32 i = total; i > end && p->ln_Pred; --i)
+                p = p->ln_Pred;
+            for (uint32 i = top; i < end && p->ln_Pred; ++i, p = p->ln_Pred)
+                v.rows.push_back(text(p));
+            std::reverse(v.rows.begin(), v.rows.end());
+        } else {
+            uint32 i = 0;
+            for (struct Node* p = labels_->lh_Head; p->ln_Succ && i < end; p = p->ln_Succ, ++i)
+                if (i >= top)
+                    v.rows.push_back(text(p));
+        }
     }
     return v;
 }

@@ -4,6 +4,8 @@
 
 #include <gadgets/listbrowser.h>
 
+#include <atomic>
+
 namespace host {
 
 /*
@@ -20,6 +22,14 @@ namespace host {
  * by the ends of the list as they were at the attach: the first and last nodes
  * and their neighbours. Everything the library does to a list happens at its
  * ends, so this needs no walk of the list.
+ *
+ * The gadget numbers the nodes it has counted, so that attaching a list again
+ * costs what changed at its ends, not a walk of the list: the nodes after the
+ * last one it numbered are new, and the first one's number says how many went
+ * from the front. A list whose first node it did not number (a new list, or
+ * nodes put in front) is counted and numbered whole. As with the check above,
+ * a list changed in its middle while detached is not noticed; the library
+ * changes its lists only at their ends.
  *
  * Rows are the font's height plus 2 pixels; the pane has a 2-pixel frame above
  * and below, and the title row is one row high.
@@ -48,25 +58,39 @@ private:
     static Ends EndsOf(const struct List* l);
     /* Records a misuse when the attached list changed since it was seen. */
     void CheckUnchanged(const char* when) const;
-    uint32 CountNodes() const;
-    uint32 MaxTop() const;
+    /* The attached list's length, numbering the nodes not yet numbered. */
+    uint32 CountNodes();
+    uint32 NumberFrom(struct Node* from, uint32 number);
+    uint32 MaxTop(uint32 fit) const;
+    const uint32 serial_; // the mark of the nodes this gadget has numbered
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
     const struct TextAttr* font_ = nullptr;
     struct List* labels_ = nullptr;
     Ends seen_;
     mutable bool reported_ = false; // once per attach
-    uint32 top_ = 0, total_ = 0, visible_ = 0;
+    // Changed under the desktop's lock; the scroller's values are read without.
+    std::atomic<uint32> top_{0}, total_{0}, visible_{0};
 };
 
-/* A node: the Exec node first, then its one column's text. */
-/* A node with its column count and text; a copied text follows the node in
- * the same allocation. */
+/* A node: the Exec node first, then its column count and the number a gadget
+ * gave it. Its one column's text follows in the same allocation: the text
+ * itself when it was copied, or else a pointer to the program's. */
 struct ListBrowserNode {
     struct Node node;
-    char* text;
     uint16 columns;
+    uint16 flags;       // LBN_COPIED
+    uint32 numberedBy;  // the serial of the gadget that numbered it, 0 for none
+    uint32 number;      // its place as that gadget counted it
 };
+constexpr uint16 LBN_COPIED = 1;
+
+inline const char* TextOf(const ListBrowserNode* n)
+{
+    if (n->flags & LBN_COPIED)
+        return reinterpret_cast<const char*>(n + 1);
+    return *reinterpret_cast<char* const*>(n + 1);
+}
 
 } // namespace host
 
