@@ -46,6 +46,7 @@ const EntryPointers kEntries[] = {
     {"dos.library", 7, "Read", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
     {"dos.library", 8, "Write", {{REG68K_D2, Kind::Bytes, "buffer", REG68K_D3}}},
     {"dos.library", 12, "DeleteFile", {{REG68K_D1, Kind::String, "name"}}},
+    {"dos.library", 13, "Rename", {{REG68K_D1, Kind::String, "oldName"}, {REG68K_D2, Kind::String, "newName"}}},
     {"dos.library", 14, "Lock", {{REG68K_D1, Kind::String, "name"}}},
     {"dos.library", 32, "DateStamp", {{REG68K_D1, Kind::Bytes, "date", -1, 12}}},
 };

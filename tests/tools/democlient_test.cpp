@@ -11,8 +11,12 @@
 
 #include <exec/tasks.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sys/wait.h>
 
 namespace {
 
@@ -108,6 +112,80 @@ TEST_F(WorkBufferTest, AMissingDirectoryIsReportedNotIgnored)
     EXPECT_TRUE(b.Load()) << "nothing there yet is an empty buffer";
     EXPECT_EQ(b.Fetch(), -1);
 }
+
+/* A client killed at a write, in a process of its own, at every write of its
+ * first units: whatever the moment, the files it leaves hold every unit it
+ * was given, each result with its right count, and a client started on them
+ * goes on. */
+#ifdef QV_KILLWRITE
+struct KilledClientTest : WorkBufferTest {
+    /* Runs qvkillwrite on this test's SYS:; its exit status. */
+    int KillAt(const char* cpu, const char* kind, unsigned long n)
+    {
+        std::string cmd = std::string(QV_KILLWRITE) + " " + (tmp / "sys").string() + " " + cpu + " " + kind + " " +
+                          std::to_string(n) + " 2>" + (tmp / "killwrite.err").string();
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    /* Every unit handed out is in a buffer or the sent log, once in the
+     * buffers; every result is right. The number of results. */
+    std::size_t CheckEveryUnitKept(const std::string& where)
+    {
+        demo::WorkBuffer b(IDOS, "SYS:work", 1000, 4, 8);
+        EXPECT_TRUE(b.Load()) << where;
+        std::vector<demo::Unit> sent = b.Sent();
+        std::map<uint32, int> inBuffers;
+        for (const auto* list : {&b.in(), &b.out()})
+            for (const demo::Unit& u : *list)
+                ++inBuffers[u.id];
+        for (uint32 id = 0; id < b.next(); ++id) {
+            bool logged = std::any_of(sent.begin(), sent.end(), [&](const demo::Unit& u) { return u.id == id; });
+            EXPECT_TRUE(inBuffers[id] == 1 || (inBuffers[id] == 0 && logged))
+                << where << ": unit " << id << " is " << inBuffers[id] << " times in the buffers"
+                << (logged ? " and sent" : ", not sent");
+        }
+        std::size_t results = 0;
+        for (const std::vector<demo::Unit>* list : {&b.out(), static_cast<const std::vector<demo::Unit>*>(&sent)})
+            for (const demo::Unit& u : *list) {
+                ++results;
+                EXPECT_EQ(u.primes, demo::CountPrimes(Core::Sieve, u.from, u.from + u.count))
+                    << where << ": unit " << u.id;
+            }
+        return results;
+    }
+    void KillEverywhere(const char* cpu, unsigned long writes)
+    {
+        for (unsigned long n = 1; n <= writes; ++n) {
+            std::filesystem::remove_all(tmp / "sys" / "work");
+            std::string where = std::string(cpu) + " killed at write " + std::to_string(n);
+            int status = KillAt(cpu, "Write", n);
+            if (status == 5)
+                GTEST_SKIP() << "the 68K demo program is not built";
+            ASSERT_EQ(status, 9) << where << ": " << Get(tmp / "killwrite.err");
+            CheckEveryUnitKept(where);
+            if (HasFailure())
+                return;
+        }
+        // Killed again between a file written and its rename, then again at a
+        // write, it goes on from what it left each time.
+        std::size_t before = CheckEveryUnitKept("before the restarts");
+        ASSERT_EQ(KillAt(cpu, "Rename", 4), 9) << Get(tmp / "killwrite.err");
+        CheckEveryUnitKept(std::string(cpu) + " killed at a rename");
+        ASSERT_EQ(KillAt(cpu, "Write", 12), 9) << Get(tmp / "killwrite.err");
+        EXPECT_GT(CheckEveryUnitKept(std::string(cpu) + " killed after a restart"), before);
+    }
+};
+
+TEST_F(KilledClientTest, TheNativeClientKilledAtAnyWriteLosesNoUnitAndNoResult)
+{
+    KillEverywhere("ppc", 36);
+}
+
+TEST_F(KilledClientTest, The68KProgramKilledAtAnyWriteLosesNoUnitAndNoResult)
+{
+    KillEverywhere("68k", 36);
+}
+#endif
 
 /* The worker without a GUI: its lines, and whether each replaces the last. */
 struct WorkerTest : WorkBufferTest {
