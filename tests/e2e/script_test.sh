@@ -6,7 +6,7 @@ BIN=$1
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT INT TERM
 fail() { echo "FAIL: $*"; exit 1; }
-run() { "$BIN" --env "$DIR/env" --envarc "$DIR/envarc" "$@" </dev/null >"$DIR/out" 2>"$DIR/err"; }
+run() { "$BIN" --config "$DIR" "$@" </dev/null >"$DIR/out" 2>"$DIR/err"; }
 has() { grep -qF -- "$1" "$DIR/out" || { cat "$DIR/out" "$DIR/err"; fail "output lacks: $1"; }; }
 
 echo "options: mistakes are one line and exit status 2"
@@ -19,6 +19,11 @@ for args in "--bogus" "--clients 68k,68k" "--clients x86" "--script $DIR/none" "
 done
 "$BIN" --help >"$DIR/out" 2>&1 || fail "--help failed"
 has "--script FILE"
+# It says where each directory is, for the options given with it.
+"$BIN" --config "$DIR/c" --work "$DIR/w" --help >"$DIR/out" 2>&1 || fail "--help failed"
+has "now $DIR/c/envarc"
+has "now $DIR/w"
+has "fresh ENV: each run"
 
 echo "a script: menus, ARexx, REXX and snapshots"
 cat >"$DIR/bad.rexx" <<'EOF'
@@ -75,8 +80,67 @@ run --script "$DIR/broken"
 grep -qF "broken:2: the menu \"Project\" has no item \"Nothing\"" "$DIR/err" || fail "no message: $(cat "$DIR/err")"
 [ "$(grep -c '^--- snapshot' "$DIR/out")" -eq 1 ] || fail "went on after the failure"
 
+echo "a second desktop on the same work directory is refused; one with its own starts"
+printf 'wait pane 1 "primes"\nwait "never shown"\n' >"$DIR/hold"
+"$BIN" --config "$DIR/two" --script "$DIR/hold" </dev/null >"$DIR/first.out" 2>"$DIR/first.err" &
+first=$!
+n=0
+until grep -qF '> wait "never shown"' "$DIR/first.out" 2>/dev/null; do
+    n=$((n + 1)); [ $n -gt 600 ] && { cat "$DIR/first.out" "$DIR/first.err"; fail "the first desktop did not start"; }
+    sleep 0.05
+done
+printf 'wait pane 1 "primes"\nquit\n' >"$DIR/short"
+"$BIN" --config "$DIR/two" --script "$DIR/short" </dev/null >"$DIR/out" 2>"$DIR/err"
+status=$?
+[ $status -eq 2 ] || { cat "$DIR/first.out" "$DIR/first.err"; kill $first; fail "the second desktop gave status $status: $(cat "$DIR/err")"; }
+[ "$(wc -l <"$DIR/err")" -eq 1 ] || fail "not one line: $(cat "$DIR/err")"
+grep -qF "$DIR/two/work is in use by another desktop" "$DIR/err" || fail "the line lacks the directory: $(cat "$DIR/err")"
+grep -qF -- "--config DIR" "$DIR/err" || fail "the line lacks the option: $(cat "$DIR/err")"
+[ -s "$DIR/out" ] && fail "the refused desktop showed something: $(cat "$DIR/out")"
+"$BIN" --config "$DIR/two" --work "$DIR/two/other" --script "$DIR/short" </dev/null >"$DIR/out" 2>"$DIR/err" ||
+    { kill $first; cat "$DIR/out" "$DIR/err"; fail "a desktop with its own work directory did not run"; }
+[ -s "$DIR/two/other/ppc/in.buffer" ] || fail "the second desktop did not work in its own directory"
+kill -s TERM $first
+wait $first || fail "the first desktop did not end cleanly on SIGTERM: $(cat "$DIR/first.err")"
+# Each unit was handed out once: no id twice in the first one's sent log or buffers.
+for cpu in ppc 68k; do
+    ids=$(cat "$DIR/two/work/$cpu/in.buffer" "$DIR/two/work/$cpu/out.buffer" "$DIR/two/work/$cpu/sent.log" 2>/dev/null |
+          awk '{ print $2 }' | sort | uniq -d)
+    [ -z "$ids" ] || fail "units handed out twice in $cpu: $ids"
+done
+
+echo "ENV: lasts one run unless --env names it: Use lasts until the end, Save beyond"
+cat >"$DIR/use" <<'EOF'
+wait pane 1 "primes"
+key alt-s
+wait window "GUI Preferences"
+number "_Max. Lines" 7
+gadget "_Use"
+wait nowindow "GUI Preferences"
+quit
+EOF
+sed 's/_Use/_Save/; s/ 7$/ 9/' "$DIR/use" >"$DIR/save"
+cat >"$DIR/look" <<'EOF'
+wait pane 1 "primes"
+key alt-s
+wait window "GUI Preferences"
+snapshot
+gadget "_Cancel"
+quit
+EOF
+limit() {
+    run --config "$DIR/envs" "$@" --script "$DIR/look" || fail "look failed"
+    grep -o 'Max. Lines *\[ [0-9]*' "$DIR/out" | grep -o '[0-9]*$'
+}
+run --config "$DIR/envs" --script "$DIR/use" || { cat "$DIR/out" "$DIR/err"; fail "Use failed"; }
+[ "$(limit)" = 200 ] || fail "a Use outlived the run: $(limit)"
+run --config "$DIR/envs" --env "$DIR/envs/kept" --script "$DIR/use" || fail "Use with --env failed"
+[ "$(limit --env "$DIR/envs/kept")" = 7 ] || fail "a Use into a kept ENV: was lost"
+run --config "$DIR/envs" --script "$DIR/save" || fail "Save failed"
+[ "$(limit)" = 9 ] || fail "a Save did not outlive the run: $(limit)"
+
 echo "the tour without a terminal"
-"$BIN" --env "$DIR/tour/env" --envarc "$DIR/tour/envarc" </dev/null >"$DIR/out" 2>"$DIR/err" ||
+"$BIN" --config "$DIR/tour" </dev/null >"$DIR/out" 2>"$DIR/err" ||
     { cat "$DIR/out" "$DIR/err"; fail "the tour failed"; }
 has "--- snapshot 1"
 has "unit 0 [0, 100000): 9592 primes"

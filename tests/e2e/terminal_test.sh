@@ -75,7 +75,7 @@ start() {
     $T kill-server 2>/dev/null
     RUN=$((RUN + 1))
     T="tmux -L quorvdesk-e2e-$$-$RUN -f /dev/null"
-    $T new-session -d -x 110 -y 36 "$BIN --env $DIR/env --envarc $DIR/envarc $*; echo quorvdesk exit \$?; sleep 600"
+    $T new-session -d -x 110 -y 36 "$BIN --config $DIR $*; echo quorvdesk exit \$?; sleep 600"
     wait_for "Quorvia client"
 }
 

@@ -36,8 +36,7 @@ TEST(QuorvDesk, AnIconWithHideStartsTheFirstClientHiddenUntilItsAppIconIsOpened)
                                    "wait window \"Quorvia client\"\n"
                                    "wait pane 2 \"68K demo client\"\n"
                                    "quit\n";
-    std::string cmd = std::string(QV_QUORVDESK) + " --env " + (dir / "env").string() + " --envarc " +
-                      (dir / "envarc").string() + " --icon " + (dir / "Drawer" / "quorv-demo.info").string() +
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --icon " + (dir / "Drawer" / "quorv-demo.info").string() +
                       " --script " + (dir / "play").string() + " >" + (dir / "out").string() + " 2>&1 </dev/null";
     int status = std::system(cmd.c_str());
     std::string out = Slurp(dir / "out");

@@ -23,8 +23,12 @@ int main(int argc, char** argv)
         return 2;
     }
     if (help) {
-        std::fputs(qd::UsageText(), stdout);
+        std::fputs(qd::UsageText(opt).c_str(), stdout);
         return 0;
+    }
+    if (!qd::HoldWorkDir(opt.workDir, &error)) {
+        std::fprintf(stderr, "quorvdesk: %s\n", error.c_str());
+        return 2;
     }
     bool terminal = opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 

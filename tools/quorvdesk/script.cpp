@@ -113,7 +113,7 @@ private:
             ui_.Refresh();
             if (pred())
                 return true;
-            if (std::chrono::steady_clock::now() > end)
+            if (app_.QuitRequested() || std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -294,6 +294,10 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
         } else {
             ok = WaitFor([&] { return Screen().find(what) != std::string::npos; });
         }
+        if (!ok && app_.QuitRequested()) {
+            quit = true; // a signal asked to quit: the script ends here
+            return true;
+        }
         if (!ok)
             *why = "not seen within " + std::to_string(kWaitSeconds) + " s";
         return ok;
@@ -326,7 +330,7 @@ int RunScript(App& app, std::istream& in, const std::string& name, std::ostream&
         }
         if (words.empty())
             continue;
-        out << "> " << line.substr(line.find_first_not_of(" \t")) << "\n";
+        out << "> " << line.substr(line.find_first_not_of(" \t")) << std::endl; // seen before a long wait
         bool ok = player.Do(words, &why);
         app.ReportEndings();
         player.Flush();
