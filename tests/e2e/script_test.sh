@@ -36,6 +36,14 @@ say 'pause gave' rc
 'BOGUS'
 say 'bogus gave' rc
 EOF
+# The platform's way: the port's name as the host.
+cat >"$DIR/port.rexx" <<'EOF'
+ADDRESS 'QUORV.1'
+'UNPAUSE'
+say 'unpause by the port gave' rc
+ADDRESS 'QUORV.9' 'PAUSE'
+say 'no such host gave' rc
+EOF
 cat >"$DIR/play" <<EOF
 # both clients first
 wait pane 1 "primes"
@@ -47,6 +55,7 @@ wait pane 2 "resumed"
 rexx EXPLODE
 rexx QUIT NOW
 rexxfile $DIR/bad.rexx
+rexxfile $DIR/port.rexx
 rexxfile $DIR/good.rexx
 wait last 1 "paused"
 wait last 2 "paused"
@@ -65,6 +74,10 @@ has "Error 64"
 has "REXX bad.rexx: stopped by error 64"
 has "REXX: pause gave 0"
 has "REXX: bogus gave 10"
+has "REXX: unpause by the port gave 0"
+has "REXX: ADDRESS QUORV.9: no such host, \"PAUSE\" failed (RC 30)"
+has "REXX: no such host gave 30"
+has "REXX port.rexx: done, but 1 command went to no host"
 has "A client of the Quorvia distributed computing project"
 has "PPC demo client ended (exit 0)"
 has "68K demo client ended (exit 0)"

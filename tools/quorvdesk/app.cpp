@@ -203,7 +203,7 @@ App::App(const Options& opt) : opt_(opt)
     hooks.rexxFile = [this](const std::string& f) { RunRexxLater(f); };
     hooks.quit = [this] { RequestQuit(); };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
-    rexx_ = std::make_unique<RexxHost>([this](const std::string& c) { return SendARexx(c); },
+    rexx_ = std::make_unique<RexxHost>([this](const std::string& host, const std::string& c) { return SendToHost(host, c); },
                                        [this](const std::string& line) { ui_->Message("REXX: " + line); });
     rexx_->WaitReady();
     cmdThread_ = std::thread([this] {
@@ -318,6 +318,23 @@ void App::StopClients()
 std::optional<int32> App::SendARexx(const std::string& word, int timeoutMs)
 {
     return desk_->SendARexx(kRexxPort, word, true, timeoutMs);
+}
+
+RexxHost::Answer App::SendToHost(const std::string& host, const std::string& command)
+{
+    // QUORV, the scripts' default host, is the library's port.
+    std::string port = host == "QUORV" ? std::string(kRexxPort) : host;
+    bool there;
+    {
+        ExecIFace* IExec = sys_->IExec();
+        IExec->Forbid();
+        there = IExec->FindPort(port.c_str()) != nullptr;
+        IExec->Permit();
+    }
+    if (!there)
+        return {RexxHost::Answer::NoHost, 0};
+    std::optional<int32> rc = desk_->SendARexx(port, command, true, 10000);
+    return rc ? RexxHost::Answer{RexxHost::Answer::Rc, *rc} : RexxHost::Answer{};
 }
 
 void App::SendARexxLater(const std::string& word)

@@ -67,6 +67,8 @@ public:
      * answer comes as a message. */
     void SendARexxLater(const std::string& word);
     std::optional<int32> SendARexx(const std::string& word, int timeoutMs = 10000);
+    /* A REXX script's command to the host its ADDRESS names. */
+    RexxHost::Answer SendToHost(const std::string& host, const std::string& command);
     void RunRexxLater(const std::string& file);
 
     const Options& options() const { return opt_; }
