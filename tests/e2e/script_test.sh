@@ -86,6 +86,45 @@ has "68K demo client ended (exit 0)"
 awk '/^--- snapshot 2/ { on = 1; next } on && length($0) > 70 { bad = 1 } END { exit bad }' "$DIR/out" ||
     fail "the small snapshot is wider than 70"
 
+echo "the preferences window stays inside its box at every size down to 60x16"
+{
+    printf 'wait pane 1 "primes"\nkey alt-s\nwait window "GUI Preferences"\n'
+    for w in 60 61 64 70 80 100; do
+        for h in 16 17 18 20 23 26 30 40; do printf 'size %s %s\nsnapshot\n' $w $h; done
+    done
+    printf 'quit\n'
+} >"$DIR/sizes"
+run --script "$DIR/sizes" || { cat "$DIR/out" "$DIR/err"; fail "the sizes script failed"; }
+# In each snapshot: the box from its top corner to the bottom one with its
+# sides whole, every gadget's text inside it, and the Workbench line below it.
+awk '
+    function check() {
+        if (!shot) return
+        if (!top) { print shot ": no preferences window"; bad = 1; return }
+        if (!bottom) { print shot ": the box has no bottom"; bad = 1; return }
+        if (wb <= bottom) { print shot ": the box runs over the Workbench line"; bad = 1 }
+        n = split("Console|Font|Max. Lines|Show CPU Titles|Hide|Show Icon|Tools Menu|Hidden on Startup|Window|Initial Position|Snapshot|[ Save ]|[ Use ]|[ Cancel ]", want, "|")
+        for (i = 1; i <= n; i++) if (!index(inside, want[i])) { print shot ": \"" want[i] "\" is not inside the box"; bad = 1 }
+    }
+    /^--- snapshot/ { check(); shot = $3; row = 0; top = 0; bottom = 0; wb = 0; inside = ""; next }
+    /^> / { next }
+    !shot { next }
+    {
+        row++
+        if (!top && (c0 = index($0, "+[x]= GUI Preferences "))) {
+            top = row; rest = substr($0, c0 + 1); c1 = c0 + index(rest, "+"); next
+        }
+        if (top && !bottom) {
+            l = substr($0, c0, 1); r = substr($0, c1, 1)
+            if (l == "+" && r == "+") { bottom = row; next }
+            if (l != "|" || r != "|") { print shot ": row " row " breaks the box: " $0; bad = 1 }
+            inside = inside "\n" substr($0, c0 + 1, c1 - c0 - 1)
+        }
+        if (index($0, "Workbench app icons:") == 1) wb = row
+    }
+    END { check(); exit bad }' "$DIR/out" || fail "the preferences window left its box"
+[ "$(grep -c '^--- snapshot' "$DIR/out")" -eq 48 ] || fail "not every size was drawn"
+
 echo "a failing action names its line and gives status 1"
 printf 'snapshot\nmenu "Project" "Nothing"\nsnapshot\n' >"$DIR/broken"
 run --script "$DIR/broken"

@@ -603,13 +603,15 @@ Frame Ui::Render(int width, int height)
                 h += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
             DrawWindow(f, *it, 0, areaTop, width, std::min(h, areaHeight));
         } else {
-            std::vector<std::vector<int>> of;
-            std::vector<std::string> lines = GadgetLines(*it, &of);
-            int w = static_cast<int>(Shown(it->title).size()) + 12;
-            for (const auto& l : lines)
-                w = std::max(w, static_cast<int>(l.size()) + 4);
+            // As large as its gadgets, tall or compact, at most the area.
+            std::vector<GadgetCell> cells = GadgetLayout(*it, areaHeight - 2);
+            int w = static_cast<int>(Shown(it->title).size()) + 12, lines = 0;
+            for (const auto& cell : cells) {
+                w = std::max(w, cell.col + static_cast<int>(cell.text.size()) + 4);
+                lines = std::max(lines, cell.line + 1);
+            }
             w = std::min(w, width);
-            int h = std::min(static_cast<int>(lines.size()) + 2, areaHeight);
+            int h = std::min(lines + 2, areaHeight);
             DrawWindow(f, *it, (width - w) / 2, areaTop + (areaHeight - h) / 2, w, h);
         }
     }
@@ -702,7 +704,7 @@ void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width
                            }});
         DrawPanes(f, w, x + 1, y + 1, width - 2, height - 2);
     } else {
-        DrawGadgets(f, w, x + 1, y + 1, width - 2);
+        DrawGadgets(f, w, x + 1, y + 1, width - 2, height - 2);
     }
 }
 
@@ -743,7 +745,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
     }
 }
 
-std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth) const
 {
     std::string text = Shown(g.text);
     if (g.kind == "button")
@@ -752,78 +754,137 @@ std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
         return std::string(g.selected ? "[x] " : "[ ] ") + text;
     if (g.kind == "integer") {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
-        return Pad(text, 18) + "[ " + Pad(value, 6) + "]";
+        return Pad(text, labelWidth) + "[ " + Pad(value, 6) + "]";
     }
     if (g.kind == "chooser") {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
-        return Pad(text, 18) + "< " + choice + " >";
+        return Pad(text, labelWidth) + "< " + choice + " >";
     }
     if (g.kind == "getfont")
-        return Pad(text, 18) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
+        return Pad(text, labelWidth) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
     return text;
 }
 
-std::vector<std::string> Ui::GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* of) const
+/*
+ * A settings window's gadgets as cells of text. Tall: each group's title on a
+ * line of its own and each gadget below it, the buttons side by side. Where
+ * that is too tall for the box, compact, as the window's layout has them:
+ * groups whose parent is a horizontal row side by side, and the gadgets of a
+ * horizontal group on one line.
+ */
+std::vector<Ui::GadgetCell> Ui::GadgetLayout(const host::WindowView& w, int maxLines) const
 {
-    std::vector<std::string> lines;
-    of->clear();
-    bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
-    std::string group = "\x01";
+    // Runs of gadgets of one group, in layout order.
+    struct Block {
+        std::string title;
+        std::vector<int> gadgets;
+        bool horizontal = false; // its gadgets side by side
+        int parent = -1;         // its group's parent group, when that is a horizontal row
+    };
+    std::vector<Block> blocks;
     for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
         const host::GadgetView& g = w.gadgets[i];
-        bool focused = focusHere && i == gadgetFocus_;
-        if (g.group != group) {
-            group = g.group;
-            if (!group.empty()) {
-                lines.push_back(Shown(group));
-                of->push_back({});
+        if (blocks.empty() || blocks.back().title != g.group) {
+            Block b;
+            b.title = g.group;
+            b.horizontal = g.group.empty(); // the button row
+            for (std::size_t k = 0; k < w.groups.size(); ++k) {
+                if (g.group.empty() || w.groups[k].title != g.group)
+                    continue;
+                b.horizontal = !w.groups[k].vertical;
+                for (std::size_t p = k; p-- > 0;)
+                    if (w.groups[p].depth == w.groups[k].depth - 1) {
+                        if (!w.groups[p].vertical)
+                            b.parent = static_cast<int>(p);
+                        break;
+                    }
+                break;
             }
+            blocks.push_back(b);
         }
-        std::string indent = group.empty() ? " " : "   ";
-        // Buttons side by side, as they are laid out.
-        if (g.kind == "button" && i > 0 && w.gadgets[i - 1].kind == "button" && w.gadgets[i - 1].group == g.group) {
-            lines.back() += "  " + GadgetText(g, focused);
-            of->back().push_back(static_cast<int>(i));
-            if (focused)
-                lines.back()[0] = '>';
-            continue;
-        }
-        lines.push_back((focused ? ">" : " ") + indent.substr(1) + GadgetText(g, focused));
-        of->push_back({static_cast<int>(i)});
+        blocks.back().gadgets.push_back(static_cast<int>(i));
     }
-    return lines;
+    const bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
+    auto text = [&](int gi, std::size_t labelWidth) {
+        bool focused = focusHere && static_cast<std::size_t>(gi) == gadgetFocus_;
+        const host::GadgetView& g = w.gadgets[gi];
+        std::string t = GadgetText(g, focused, labelWidth);
+        return g.kind == "button" ? t : (focused ? ">" : " ") + std::string(g.group.empty() ? "" : "  ") + t;
+    };
+    for (bool compact : {false, true}) {
+        std::vector<GadgetCell> cells;
+        int line = 0;
+        for (std::size_t b = 0; b < blocks.size();) {
+            // The blocks laid out side by side here: one, or a row of them.
+            std::size_t e = b + 1;
+            if (compact && blocks[b].parent >= 0)
+                while (e < blocks.size() && blocks[e].parent == blocks[b].parent)
+                    ++e;
+            int col = 0, tallest = 0;
+            for (std::size_t k = b; k < e; ++k) {
+                const Block& bl = blocks[k];
+                std::size_t labelWidth = 18;
+                if (compact) {
+                    labelWidth = 0;
+                    for (int gi : bl.gadgets)
+                        if (w.gadgets[gi].kind != "checkbox" && w.gadgets[gi].kind != "button")
+                            labelWidth = std::max(labelWidth, Shown(w.gadgets[gi].text).size() + 1);
+                }
+                int l = line, widest = 0;
+                if (!bl.title.empty())
+                    cells.push_back({l++, col, Shown(bl.title), -1});
+                int x = col;
+                for (int gi : bl.gadgets) {
+                    std::string t = text(gi, labelWidth);
+                    bool beside = (bl.horizontal && (compact || bl.title.empty())) && x > col;
+                    if (beside) {
+                        x += 2;
+                        --l;
+                    } else {
+                        x = col + (bl.title.empty() ? 1 : 0);
+                    }
+                    cells.push_back({l++, x, t, gi});
+                    x += static_cast<int>(t.size());
+                    widest = std::max(widest, x - col);
+                }
+                tallest = std::max(tallest, l - line);
+                col += widest + 2;
+            }
+            line += tallest;
+            b = e;
+        }
+        if (line <= maxLines || compact)
+            return cells;
+    }
+    return {};
 }
 
-void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width)
+void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
 {
-    std::vector<std::vector<int>> of;
-    std::vector<std::string> lines = GadgetLines(w, &of);
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        f.canvas.Put(x + 1, y + static_cast<int>(l), lines[l].substr(0, width - 2));
-        for (int gi : of[l]) {
-            const host::GadgetView g = w.gadgets[gi];
-            // A gadget alone takes its whole line; buttons side by side each
-            // their "[ text ]".
-            int gx = x + 1, gw = width - 2;
-            if (of[l].size() > 1) {
-                std::size_t at = lines[l].find(Shown(g.text));
-                gx = x + 1 + static_cast<int>(at == std::string::npos || at < 2 ? 0 : at - 2);
-                gw = static_cast<int>(GadgetText(g, false).size());
-            }
-            f.spots.push_back({gx, y + static_cast<int>(l), gw, 1, [this, gi, g, t = w.title] {
-                                   Ui* self = this;
-                                   self->gadgetFocus_ = gi;
-                                   self->gadgetWindow_ = t;
-                                   std::string why;
-                                   bool ok = true;
-                                   if (g.kind == "chooser" && !g.choices.empty())
-                                       ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-                                   else if (g.kind != "integer")
-                                       ok = self->UseGadget(g.text, &why);
-                                   if (!ok)
-                                       self->Fail(why);
-                               }});
-        }
+    // Everything is cut at the box: nothing of it is drawn outside.
+    for (const GadgetCell& cell : GadgetLayout(w, height)) {
+        int room = width - 2 - cell.col;
+        if (cell.line >= height || room <= 0)
+            continue;
+        std::string t = cell.text.substr(0, room);
+        int cx = x + 1 + cell.col, cy = y + cell.line;
+        f.canvas.Put(cx, cy, t);
+        if (cell.gadget < 0)
+            continue;
+        const host::GadgetView g = w.gadgets[cell.gadget];
+        f.spots.push_back({cx, cy, static_cast<int>(t.size()), 1, [this, gi = cell.gadget, g, title = w.title] {
+                               Ui* self = this;
+                               self->gadgetFocus_ = gi;
+                               self->gadgetWindow_ = title;
+                               std::string why;
+                               bool ok = true;
+                               if (g.kind == "chooser" && !g.choices.empty())
+                                   ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+                               else if (g.kind != "integer")
+                                   ok = self->UseGadget(g.text, &why);
+                               if (!ok)
+                                   self->Fail(why);
+                           }});
     }
 }
 

@@ -127,12 +127,17 @@ private:
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
-    void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width);
-    std::vector<std::string> GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* gadgetsOfLine) const;
+    struct GadgetCell {
+        int line, col;
+        std::string text;
+        int gadget; // its index, or -1 for a group's title
+    };
+    std::vector<GadgetCell> GadgetLayout(const host::WindowView& w, int maxLines) const;
+    void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
-    std::string GadgetText(const host::GadgetView& g, bool focused) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
 
     host::Desktop& desk_;
     Hooks hooks_;
