@@ -324,9 +324,13 @@ static int SaveOut(void)
     return WriteText("out.buffer", 0);
 }
 
+/* Work that cannot be kept is not done: it says so and takes no further unit
+ * until a Fetch asked for works. */
 static void CannotWrite(const char* what)
 {
-    AppendStr(AppendStr(AppendStr(line, what), "cannot write to "), workDir);
+    stalled = 1;
+    char* p = AppendStr(AppendStr(AppendStr(line, what), "cannot write to "), workDir);
+    AppendStr(p, ": stopped taking units (Fetch tries again)");
     Say();
 }
 
@@ -339,8 +343,9 @@ static void Fetch(const char* why)
         in[inCount] = u;
     }
     if (n && !SaveIn()) {
-        stalled = 1;
-        CannotWrite("fetch: ");
+        inCount -= n; /* units that cannot be kept are not taken */
+        nextId -= n;
+        CannotWrite(why);
         return;
     }
     stalled = 0;
@@ -519,7 +524,7 @@ static void Slice(void)
         return;
     if (!inCount) {
         Fetch("in-buffer empty: ");
-        if (!inCount)
+        if (stalled || !inCount)
             return;
         pos = primes = 0;
     }
@@ -539,7 +544,6 @@ static void Slice(void)
     ULONG found = primes;
     pos = primes = 0;
     if (!Complete(found)) {
-        stalled = 1;
         CannotWrite("");
         return;
     }

@@ -39,8 +39,8 @@ EOF
 # The platform's way: the port's name as the host.
 cat >"$DIR/port.rexx" <<'EOF'
 ADDRESS 'QUORV.1'
-'UNPAUSE'
-say 'unpause by the port gave' rc
+'FETCH'
+say 'fetch by the port gave' rc
 ADDRESS 'QUORV.9' 'PAUSE'
 say 'no such host gave' rc
 EOF
@@ -74,7 +74,7 @@ has "Error 64"
 has "REXX bad.rexx: stopped by error 64"
 has "REXX: pause gave 0"
 has "REXX: bogus gave 10"
-has "REXX: unpause by the port gave 0"
+has "REXX: fetch by the port gave 0"
 has "REXX: ADDRESS QUORV.9: no such host, \"PAUSE\" failed (RC 30)"
 has "REXX: no such host gave 30"
 has "REXX port.rexx: done, but 1 command went to no host"
@@ -124,6 +124,22 @@ awk '
     }
     END { check(); exit bad }' "$DIR/out" || fail "the preferences window left its box"
 [ "$(grep -c '^--- snapshot' "$DIR/out")" -eq 48 ] || fail "not every size was drawn"
+
+echo "a client that cannot keep its work says so once, with the host's path, and stops"
+for cpu in ppc 68k; do
+    CPU=$(echo $cpu | tr a-z A-Z)
+    if [ $cpu = ppc ]; then stuck=1 other=2 from=PowerPC to=M68K; else stuck=2 other=1 from=M68K to=Workbench; fi
+    rm -rf "$DIR/nowrite"
+    mkdir -p "$DIR/nowrite/work"
+    : >"$DIR/nowrite/work/$cpu" # a file where its directory should be
+    printf 'wait pane %s "stopped taking units"\nwait pane %s "unit 2 ["\nsnapshot\nquit\n' $stuck $other >"$DIR/stuck"
+    run --config "$DIR/nowrite" --script "$DIR/stuck" || { cat "$DIR/out" "$DIR/err"; fail "the stuck script failed"; }
+    has "cannot write to $DIR/nowrite/work/$cpu: the $CPU client can keep no work; name another directory with --work DIR or --config DIR"
+    has "in-buffer empty: cannot write to WORK:$cpu: stopped taking units (Fetch tries again)"
+    [ "$(grep -c "cannot write to WORK:$cpu" "$DIR/out")" -eq 1 ] || fail "$cpu said it more than once"
+    awk -v a="$from" -v b="$to" '/^--- snapshot/ { on = 1 } on && index($0, a) { p = 1; next } on && index($0, b) { p = 0 } p' \
+        "$DIR/out" | grep -q 'unit [0-9]*: [0-9]*%' && fail "the stuck $cpu client shows a progress line"
+done
 
 echo "a failing action names its line and gives status 1"
 printf 'snapshot\nmenu "Project" "Nothing"\nsnapshot\n' >"$DIR/broken"

@@ -111,6 +111,8 @@ TEST_F(WorkBufferTest, AMissingDirectoryIsReportedNotIgnored)
     demo::WorkBuffer b(IDOS, "SYS:nowhere", 1000, 2, 2);
     EXPECT_TRUE(b.Load()) << "nothing there yet is an empty buffer";
     EXPECT_EQ(b.Fetch(), -1);
+    EXPECT_TRUE(b.in().empty()) << "units that cannot be kept are not taken";
+    EXPECT_EQ(b.next(), 0u);
 }
 
 /* A client killed at a write, in a process of its own, at every write of its

@@ -120,6 +120,9 @@ bool WorkBuffer::SaveOut() { return WriteFile("out.buffer", Format(out_, true));
 
 int WorkBuffer::Fetch()
 {
+    // Units that cannot be kept are not taken.
+    const std::size_t had = in_.size();
+    const uint32 wasNext = next_;
     int fetched = 0;
     while (in_.size() < inCap_) {
         Unit u;
@@ -129,8 +132,11 @@ int WorkBuffer::Fetch()
         in_.push_back(u);
         ++fetched;
     }
-    if (fetched && !SaveIn())
+    if (fetched && !SaveIn()) {
+        in_.resize(had);
+        next_ = wasNext;
         return -1;
+    }
     return fetched;
 }
 

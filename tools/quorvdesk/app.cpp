@@ -260,6 +260,16 @@ bool App::Start()
             s.wbDrawer = "ICONS:";
             s.wbName = opt_.icon.stem().string();
         }
+        // Said here with the host's path and the way out; the client itself
+        // knows only its DOS name.
+        const fs::path work = opt_.workDir / CpuKey(cpu);
+        const fs::path probe = work / ".quorvdesk-probe";
+        std::error_code ec;
+        bool writable = std::ofstream(probe).good();
+        fs::remove(probe, ec);
+        if (!writable)
+            ui_->Message("cannot write to " + work.string() + ": the " + demo::CpuName(cpu) +
+                         " client can keep no work; name another directory with --work DIR or --config DIR");
         std::string note;
         clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         reported_.push_back(false);
