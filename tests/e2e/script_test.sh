@@ -103,10 +103,11 @@ awk '
         if (!top) { print shot ": no preferences window"; bad = 1; return }
         if (!bottom) { print shot ": the box has no bottom"; bad = 1; return }
         if (wb <= bottom) { print shot ": the box runs over the Workbench line"; bad = 1 }
+        if (hints != 2) { print shot ": the key hints do not fit"; bad = 1 }
         n = split("Console|Font|Max. Lines|Show CPU Titles|Hide|Show Icon|Tools Menu|Hidden on Startup|Window|Initial Position|Snapshot|[ Save ]|[ Use ]|[ Cancel ]", want, "|")
         for (i = 1; i <= n; i++) if (!index(inside, want[i])) { print shot ": \"" want[i] "\" is not inside the box"; bad = 1 }
     }
-    /^--- snapshot/ { check(); shot = $3; row = 0; top = 0; bottom = 0; wb = 0; inside = ""; next }
+    /^--- snapshot/ { check(); shot = $3; row = 0; top = 0; bottom = 0; wb = 0; hints = 0; inside = ""; next }
     /^> / { next }
     !shot { next }
     {
@@ -121,9 +122,27 @@ awk '
             inside = inside "\n" substr($0, c0 + 1, c1 - c0 - 1)
         }
         if (index($0, "Workbench app icons:") == 1) wb = row
+        if (index($0, "F1 help")) hints = 1
+        if (hints && index($0, "q quit")) hints = 2
     }
     END { check(); exit bad }' "$DIR/out" || fail "the preferences window left its box"
 [ "$(grep -c '^--- snapshot' "$DIR/out")" -eq 48 ] || fail "not every size was drawn"
+
+echo "F1 shows every key and the ARexx words, at the smallest size too, until any key"
+printf 'wait pane 1 "primes"\nsize 60 16\nkey f1\nsnapshot\nkey x\nsnapshot\nsize 100 40\nkey ?\nsnapshot\nkey down\nsnapshot\nquit\n' >"$DIR/help"
+run --script "$DIR/help" || { cat "$DIR/out" "$DIR/err"; fail "the help script failed"; }
+shot() { awk -v n="$1" '/^--- snapshot/ { on = ($3 == n); next } /^> / { on = 0 } on' "$DIR/out"; }
+for n in 1 3; do
+    for text in "F10" "Alt+letter" "Tab" "PgUp PgDn" "Esc" "c  i  o  t" "ARexx command to QUORV.1" "REXX script" \
+                "F1  ?" "Ctrl-C" "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH" "RESTART" "any key closes"; do
+        shot $n | grep -qF -- "$text" || { shot $n; fail "help $n lacks $text"; }
+    done
+done
+for n in 2 4; do
+    shot $n | grep -qF "any key closes" && fail "a key left the help up ($n)"
+done
+shot 2 | grep -qF "REXX script to run" && fail "the key that closed the help did something else"
+shot 3 | grep -qF "detach the clients and quit" || fail "the tall help is not the long one"
 
 echo "a client that cannot keep its work says so once, with the host's path, and stops"
 for cpu in ppc 68k; do

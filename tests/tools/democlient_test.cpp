@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <sys/wait.h>
@@ -121,19 +122,22 @@ TEST_F(WorkBufferTest, AMissingDirectoryIsReportedNotIgnored)
  * goes on. */
 #ifdef QV_KILLWRITE
 struct KilledClientTest : WorkBufferTest {
-    /* Runs qvkillwrite on this test's SYS:; its exit status. */
-    int KillAt(const char* cpu, const char* kind, unsigned long n)
+    /* Runs qvkillwrite with its SYS: in the host directory dir; its exit
+     * status. */
+    static int KillAt(const std::filesystem::path& dir, const char* cpu, const char* kind, unsigned long n)
     {
-        std::string cmd = std::string(QV_KILLWRITE) + " " + (tmp / "sys").string() + " " + cpu + " " + kind + " " +
-                          std::to_string(n) + " 2>" + (tmp / "killwrite.err").string();
+        std::filesystem::create_directories(dir);
+        std::string cmd = std::string(QV_KILLWRITE) + " " + dir.string() + " " + cpu + " " + kind + " " +
+                          std::to_string(n) + " 2>" + (dir / "killwrite.err").string();
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    /* Every unit handed out is in a buffer or the sent log, once in the
-     * buffers; every result is right. The number of results. */
-    std::size_t CheckEveryUnitKept(const std::string& where)
+    /* Every unit handed out in the work directory of that volume is in a
+     * buffer or the sent log, once in the buffers; every result is right. The
+     * number of results. */
+    std::size_t CheckEveryUnitKept(const std::string& volume, const std::string& where)
     {
-        demo::WorkBuffer b(IDOS, "SYS:work", 1000, 4, 8);
+        demo::WorkBuffer b(IDOS, volume + ":work", 1000, 4, 8);
         EXPECT_TRUE(b.Load()) << where;
         std::vector<demo::Unit> sent = b.Sent();
         std::map<uint32, int> inBuffers;
@@ -155,26 +159,38 @@ struct KilledClientTest : WorkBufferTest {
             }
         return results;
     }
+    /* Kills at each of the first writes, each in a directory of its own, a
+     * few processes at a time. */
     void KillEverywhere(const char* cpu, unsigned long writes)
     {
+        std::vector<int> status(writes + 1, -1);
+        auto dir = [&](unsigned long n) { return tmp / ("k" + std::to_string(n)); };
+        const unsigned long atOnce = 4;
+        for (unsigned long first = 1; first <= writes; first += atOnce) {
+            std::vector<std::future<void>> runs;
+            for (unsigned long n = first; n < first + atOnce && n <= writes; ++n)
+                runs.push_back(std::async(std::launch::async, [&, n] { status[n] = KillAt(dir(n), cpu, "Write", n); }));
+            for (auto& r : runs)
+                r.get();
+        }
         for (unsigned long n = 1; n <= writes; ++n) {
-            std::filesystem::remove_all(tmp / "sys" / "work");
             std::string where = std::string(cpu) + " killed at write " + std::to_string(n);
-            int status = KillAt(cpu, "Write", n);
-            if (status == 5)
+            if (status[n] == 5)
                 GTEST_SKIP() << "the 68K demo program is not built";
-            ASSERT_EQ(status, 9) << where << ": " << Get(tmp / "killwrite.err");
-            CheckEveryUnitKept(where);
+            ASSERT_EQ(status[n], 9) << where << ": " << Get(dir(n) / "killwrite.err");
+            sys->SetAssign("K" + std::to_string(n), dir(n));
+            CheckEveryUnitKept("K" + std::to_string(n), where);
             if (HasFailure())
                 return;
         }
         // Killed again between a file written and its rename, then again at a
         // write, it goes on from what it left each time.
-        std::size_t before = CheckEveryUnitKept("before the restarts");
-        ASSERT_EQ(KillAt(cpu, "Rename", 4), 9) << Get(tmp / "killwrite.err");
-        CheckEveryUnitKept(std::string(cpu) + " killed at a rename");
-        ASSERT_EQ(KillAt(cpu, "Write", 12), 9) << Get(tmp / "killwrite.err");
-        EXPECT_GT(CheckEveryUnitKept(std::string(cpu) + " killed after a restart"), before);
+        const std::string last = "K" + std::to_string(writes);
+        std::size_t before = CheckEveryUnitKept(last, "before the restarts");
+        ASSERT_EQ(KillAt(dir(writes), cpu, "Rename", 4), 9) << Get(dir(writes) / "killwrite.err");
+        CheckEveryUnitKept(last, std::string(cpu) + " killed at a rename");
+        ASSERT_EQ(KillAt(dir(writes), cpu, "Write", 12), 9) << Get(dir(writes) / "killwrite.err");
+        EXPECT_GT(CheckEveryUnitKept(last, std::string(cpu) + " killed after a restart"), before);
     }
 };
 

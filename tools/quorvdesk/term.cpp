@@ -8,9 +8,35 @@ namespace qd {
 
 namespace {
 
+/* With colours, the platform's palette: the grey ground with black text,
+ * blue for what is highlighted (title bars, the chosen item, the hints), white
+ * on blue for the menus' and requesters' choices; without, the terminal's own
+ * attributes. */
+bool colours = false;
+enum Pair : short { kGround = 1, kHighlight, kBlueText };
+
+void StartColours()
+{
+    colours = has_colors() && start_color() == OK && COLORS >= 8;
+    if (!colours)
+        return;
+    init_pair(kGround, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kHighlight, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kBlueText, COLOR_BLUE, COLOR_WHITE);
+    bkgdset(' ' | COLOR_PAIR(kGround));
+}
+
 chtype AttrOf(std::uint8_t a)
 {
     chtype c = A_NORMAL;
+    if (colours) {
+        c = COLOR_PAIR(a & kReverse ? kHighlight : a & kDim ? kBlueText : kGround);
+        if (a & kBold)
+            c |= A_BOLD;
+        if (a & kUnderline)
+            c |= A_UNDERLINE;
+        return c;
+    }
     if (a & kReverse)
         c |= A_REVERSE;
     if (a & kBold)
@@ -75,6 +101,8 @@ int Translate(int ch)
     default:
         if (ch == KEY_F(10))
             return kF10;
+        if (ch == KEY_F(1))
+            return kF1;
         if (ch >= 0x20 && ch < 0x7F)
             return ch;
         return -1;
@@ -87,6 +115,7 @@ int RunTerminal(App& app)
 {
     initscr();
     TerminalInUse(true);
+    StartColours();
     raw();
     noecho();
     keypad(stdscr, TRUE);

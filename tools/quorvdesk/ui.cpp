@@ -37,7 +37,7 @@ int KeyByName(const std::string& name)
         {"enter", kEnter},   {"return", kEnter},      {"esc", kEsc},         {"escape", kEsc},
         {"tab", kTab},       {"backtab", kBackTab},   {"pgup", kPageUp},     {"pageup", kPageUp},
         {"pgdn", kPageDown}, {"pagedown", kPageDown}, {"home", kHome},       {"end", kEnd},
-        {"f10", kF10},       {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
+        {"f10", kF10},       {"f1", kF1},             {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
         {"space", ' '},
     };
     std::string n = Lower(name);
@@ -157,6 +157,14 @@ void Ui::Refresh()
 
 void Ui::Key(int key)
 {
+    if (help_ && key != kCtrlC) {
+        help_ = false; // any key closes it, and does nothing else
+        return;
+    }
+    if (key == kF1 || (key == '?' && prompt_ == Prompt::None && !menu_.open)) {
+        help_ = true;
+        return;
+    }
     if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open)) {
         if (hooks_.quit)
             hooks_.quit();
@@ -593,8 +601,9 @@ Frame Ui::Render(int width, int height)
     // sit over it at the size of what they show.
     // Below them: Workbench, the last messages (more of them on a tall
     // terminal) and the keys.
-    int messageLines = std::clamp(height - 24, 2, 6);
-    int areaTop = 1, areaHeight = height - 3 - messageLines;
+    const int hintLines = static_cast<int>(Hints(width).size());
+    int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
+    int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
         if (!it->panes.empty()) {
             // As tall as its panes' rows in view (the desktop's window size), at most the area.
@@ -621,7 +630,7 @@ Frame Ui::Render(int width, int height)
         DrawFontRequester(f);
 
     // Workbench: the app icons and the Tools menu.
-    int y = height - 2 - messageLines;
+    int y = height - 1 - hintLines - messageLines;
     int x = 0;
     c.Put(x, y, "Workbench ", kBold);
     x += 10;
@@ -655,33 +664,129 @@ Frame Ui::Render(int width, int height)
         std::lock_guard<std::mutex> g(msgMutex_);
         int n = static_cast<int>(messages_.size());
         for (int i = 0; i < messageLines && i < n; ++i)
-            c.Put(0, height - 2 - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
+            c.Put(0, height - 1 - hintLines - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
                                                      : std::string("REXX script to run: ");
-        c.Fill(0, height - 2, width, 1);
-        c.Put(0, height - 2, label + promptText_ + "_", kBold);
+        c.Fill(0, height - 1 - hintLines, width, 1);
+        c.Put(0, height - 1 - hintLines, label + promptText_ + "_", kBold);
     }
 
-    std::string hints;
-    if (prompt_ != Prompt::None)
-        hints = "Enter send  Esc cancel  Backspace erase  Ctrl-U erase all";
-    else if (menu_.open)
-        hints = "Left/Right menus  Up/Down items  Enter pick  Space mark more  Esc close";
-    else if (view_.fontRequester)
-        hints = "Up/Down choose a font  Enter take it  Esc cancel";
-    else if (view_.requester)
-        hints = "Enter answer  Left/Right choose a button  Esc the last button";
-    else
-        hints = "F10 menus  Alt+key  Tab focus  PgUp/PgDn/End scroll  c close  i iconify  o icon  t Tools  "
-                ": ARexx  x REXX  q quit";
-    c.Fill(0, height - 1, width, 1, ' ', kReverse);
-    c.Put(0, height - 1, hints, kReverse);
+    std::vector<std::string> hints = Hints(width);
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+        int row = height - static_cast<int>(hints.size()) + static_cast<int>(i);
+        c.Fill(0, row, width, 1, ' ', kReverse);
+        c.Put(0, row, hints[i], kReverse);
+    }
 
     if (menu_.open)
         DrawMenus(f);
+    if (help_)
+        DrawHelp(f);
     return f;
+}
+
+std::vector<std::string> Ui::Hints(int width) const
+{
+    // Each hint in a long and a short form.
+    std::vector<std::pair<const char*, const char*>> items;
+    if (prompt_ != Prompt::None)
+        items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
+                 {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (menu_.open)
+        items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
+                 {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
+    else if (view_.fontRequester)
+        items = {{"Up/Down choose a font", "Up/Down font"}, {"Enter take it", "Enter take"}, {"Esc cancel", "Esc cancel"}};
+    else if (view_.requester)
+        items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
+                 {"Esc the last button", "Esc last"}};
+    else
+        items = {{"F1 help", "F1 help"},       {"F10 menus", "F10 menus"},
+                 {"Alt+key", "Alt+key"},       {"Tab focus", "Tab focus"},
+                 {"PgUp/PgDn/End scroll", "PgUp/PgDn"}, {"c close", "c close"},
+                 {"i iconify", "i iconify"},   {"o icon", "o icon"},
+                 {"t Tools", "t Tools"},       {": ARexx", ": ARexx"},
+                 {"x REXX", "x REXX"},         {"q quit", "q quit"}};
+    // One line of the long forms, else of the short ones, else two lines.
+    auto pack = [&](bool shortForms, std::size_t maxLines) {
+        std::vector<std::string> lines(1);
+        for (const auto& [l, sh] : items) {
+            std::string item = shortForms ? sh : l;
+            if (!lines.back().empty() && lines.back().size() + 2 + item.size() > static_cast<std::size_t>(width))
+                lines.emplace_back();
+            lines.back() += (lines.back().empty() ? "" : "  ") + item;
+        }
+        return lines.size() <= maxLines ? lines : std::vector<std::string>{};
+    };
+    for (auto [shortForms, maxLines] : {std::pair{false, 1}, {true, 1}, {true, 2}})
+        if (auto lines = pack(shortForms, static_cast<std::size_t>(maxLines)); !lines.empty())
+            return lines;
+    return pack(true, 99); // narrower than any terminal drawn at
+}
+
+void Ui::DrawHelp(Frame& f)
+{
+    // Each key with a long text and a short one for a small screen.
+    static const struct {
+        const char* key;
+        const char* text;
+        const char* brief;
+    } keys[] = {
+        {"F10, title bar", "the menus: arrows walk them, Enter picks, Space marks more for one pick, Esc closes",
+         "menus: arrows, Enter, Space, Esc"},
+        {"Alt+letter", "a menu item's shortcut", "menu shortcut"},
+        {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
+        {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
+         "use a gadget; digits, Left/Right"},
+        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row)", "scroll a pane"},
+        {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
+        {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
+        {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
+         "close, iconify, app icon, Tools"},
+        {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
+        {"x", "run a REXX script", "run a REXX script"},
+        {"F1  ?", "this help", "this help"},
+        {"q  Ctrl-C", "detach the clients and quit", "quit"},
+        {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
+                        "ADDRESS 'QUORV.1', or the default)",
+         "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART"},
+    };
+    Canvas& c = f.canvas;
+    const int w = std::min(c.width(), 100);
+    std::vector<std::string> lines;
+    for (bool brief : {false, true}) {
+        const int keyWidth = brief ? 12 : 20;
+        const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
+        lines.clear();
+        for (const auto& k : keys) {
+            // The text wrapped at the box, under itself.
+            std::string key = k.key, text = brief ? k.brief : k.text;
+            if (brief && key.size() >= static_cast<std::size_t>(keyWidth))
+                key = key.substr(0, std::min(key.find(','), static_cast<std::size_t>(keyWidth - 1)));
+            for (;;) {
+                std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
+                if (cut == std::string::npos || cut == 0)
+                    cut = std::min(room, text.size());
+                lines.push_back(Pad(key, keyWidth) + text.substr(0, cut));
+                key.clear();
+                if (cut >= text.size())
+                    break;
+                text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+            }
+        }
+        if (static_cast<int>(lines.size()) + 2 <= c.height())
+            break;
+    }
+    int h = std::min(static_cast<int>(lines.size()) + 2, c.height());
+    int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " Keys ", kBold);
+    c.Put(x + w - 18, y + h - 1, " any key closes ", kBold);
+    for (int i = 0; i < h - 2; ++i)
+        c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
+    f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
 }
 
 void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height)

@@ -34,6 +34,7 @@ enum Key : int {
     kHome,
     kEnd,
     kF10,
+    kF1,
     kBackspace,
     kCtrlC,
     kCtrlU, // erases the line being typed
@@ -137,6 +138,10 @@ private:
     void DrawMenus(Frame& f);
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
+    void DrawHelp(Frame& f);
+    /* The key hints for what is on screen, in as many lines as they need at
+     * this width (at most two). */
+    std::vector<std::string> Hints(int width) const;
     std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
 
     host::Desktop& desk_;
@@ -157,6 +162,7 @@ private:
     int requesterChoice_ = 0;
     int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
+    bool help_ = false; // the help over the screen, until any key
     std::string promptText_;
 
     mutable std::mutex msgMutex_;
