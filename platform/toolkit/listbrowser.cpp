@@ -92,6 +92,14 @@ void ListBrowserObject::ScrollTo(uint32 top)
     visible_ = RowsFit();
 }
 
+void ListBrowserObject::Relayout()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    const bool atEnd = top_ + visible_ >= total_;
+    top_ = atEnd ? MaxTop() : std::min(top_, MaxTop());
+    visible_ = RowsFit();
+}
+
 bool ListBrowserObject::Get(uint32 attr, APTR storage)
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
