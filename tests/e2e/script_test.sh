@@ -154,11 +154,40 @@ for cpu in ppc 68k; do
     printf 'wait pane %s "stopped taking units"\nwait pane %s "unit 2 ["\nsnapshot\nquit\n' $stuck $other >"$DIR/stuck"
     run --config "$DIR/nowrite" --script "$DIR/stuck" || { cat "$DIR/out" "$DIR/err"; fail "the stuck script failed"; }
     has "cannot write to $DIR/nowrite/work/$cpu: the $CPU client can keep no work; name another directory with --work DIR or --config DIR"
-    has "in-buffer empty: cannot write to WORK:$cpu: stopped taking units (Fetch tries again)"
+    has "in-buffer empty: cannot write to WORK:$cpu: stopped taking units"
     [ "$(grep -c "cannot write to WORK:$cpu" "$DIR/out")" -eq 1 ] || fail "$cpu said it more than once"
     awk -v a="$from" -v b="$to" '/^--- snapshot/ { on = 1 } on && index($0, a) { p = 1; next } on && index($0, b) { p = 0 } p' \
         "$DIR/out" | grep -q 'unit [0-9]*: [0-9]*%' && fail "the stuck $cpu client shows a progress line"
 done
+
+echo "the window moves and sizes by keys, its panes show more, and Save with Snapshot keeps the box"
+cat >"$DIR/move" <<'EOF'
+wait pane 1 "primes"
+snapshot
+key m right right right down down enter
+key s right right right right down down down down enter
+snapshot
+key alt-s
+wait window "GUI Preferences"
+choose "Initial _Position" 0
+gadget "_Save"
+wait nowindow "GUI Preferences"
+quit
+EOF
+printf 'wait pane 1 "primes"\nsnapshot\nquit\n' >"$DIR/again"
+run --config "$DIR/box" --script "$DIR/move" || { cat "$DIR/out" "$DIR/err"; fail "the move script failed"; }
+cp "$DIR/out" "$DIR/moved"
+# Where the window's top edge is in a snapshot: its row and column, and its width.
+edge() { awk -v n="$1" '/^--- snapshot/ { on = ($3 == n); row = 0; next } /^> / { on = 0 }
+                        on { row++; if (i = index($0, "+[x]= Quorvia client")) { e = substr($0, i + 1); print row, i, index(e, "+") + 1; exit } }' "$2"; }
+rows() { awk -v n="$1" '/^--- snapshot/ { on = ($3 == n); next } /^> / { on = 0 } on && /^ *[|] /' "$2" | wc -l; }
+set -- $(edge 1 "$DIR/moved"); r1=$1 c1=$2 w1=$3
+set -- $(edge 2 "$DIR/moved"); r2=$1 c2=$2 w2=$3
+[ "$r2" -eq $((r1 + 2)) ] && [ "$c2" -eq $((c1 + 3)) ] || fail "the window did not move 3 right and 2 down: $r1 $c1 -> $r2 $c2"
+[ "$w2" -eq $((w1 + 4)) ] || fail "the window did not grow 4 wider: $w1 -> $w2"
+[ "$(rows 2 "$DIR/moved")" -gt "$(rows 1 "$DIR/moved")" ] || fail "the panes show no more rows"
+run --config "$DIR/box" --script "$DIR/again" || fail "the second start failed"
+[ "$(edge 1 "$DIR/out")" = "$r2 $c2 $w2" ] || fail "the box was not kept: $(edge 1 "$DIR/out") after $r2 $c2 $w2"
 
 echo "a failing action names its line and gives status 1"
 printf 'snapshot\nmenu "Project" "Nothing"\nsnapshot\n' >"$DIR/broken"

@@ -347,7 +347,13 @@ TEST_F(PrefsWindowTest, AMovedAndSizedWindowShowsMoreRowsAndSnapshotKeepsItsBox)
     ASSERT_FALSE(after->panes[0].rows.empty());
     EXPECT_EQ(after->panes[0].rows.back(), "line 29");
 
-    // Kept on the screen (800x600) and no smaller than its borders and a little.
+    // Kept on the screen (800x600): sized no larger than the screen leaves it
+    // where it is and no smaller than its borders and a little, moved at its size.
+    ASSERT_TRUE(desk().SizeWindow(kMain, 5000, 5000));
+    auto large = MainWindow();
+    EXPECT_EQ(large->left, 40);
+    EXPECT_EQ(large->left + large->innerWidth + 8, 800);
+    EXPECT_GT(large->innerHeight, after->innerHeight);
     ASSERT_TRUE(desk().SizeWindow(kMain, 1, 1));
     ASSERT_TRUE(desk().MoveWindow(kMain, 5000, -20));
     auto small = MainWindow();
@@ -355,8 +361,8 @@ TEST_F(PrefsWindowTest, AMovedAndSizedWindowShowsMoreRowsAndSnapshotKeepsItsBox)
     EXPECT_EQ(small->innerWidth, 40);
     EXPECT_EQ(small->innerHeight, 40);
     EXPECT_EQ(small->left + small->innerWidth + 8, 800);
-    ASSERT_TRUE(desk().SizeWindow(kMain, 600, 300));
     ASSERT_TRUE(desk().MoveWindow(kMain, 64, 48));
+    ASSERT_TRUE(desk().SizeWindow(kMain, 600, 300));
 
     OpenPrefs();
     Press("_Use");

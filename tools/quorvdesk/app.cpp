@@ -197,6 +197,15 @@ App::App(const Options& opt) : opt_(opt)
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
+    // The screen is the terminal at the start (below the title bar, above
+    // Workbench, the messages and the hints), in its cells' pixels; the
+    // pointer rests in its top-left corner, so that a window placed under it
+    // opens there.
+    host::ScreenSetup screen;
+    screen.width = std::max(opt.columns, 20) * kCellWidth;
+    screen.height = std::max(opt.rows - 5, 6) * kCellHeight;
+    desk_->SetScreen(screen);
+    desk_->SetMouse(0, 0);
 
     Ui::Hooks hooks;
     hooks.arexx = [this](const std::string& w) { SendARexxLater(w); };

@@ -32,6 +32,7 @@ struct Options {
     std::filesystem::path icon;   // the first client's icon (".info"), or empty
     std::filesystem::path rexx;   // a REXX script to run at the start
     std::filesystem::path script; // a list of actions to play instead of the terminal
+    int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.

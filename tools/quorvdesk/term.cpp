@@ -121,13 +121,14 @@ int RunTerminal(App& app)
     keypad(stdscr, TRUE);
     curs_set(0);
     set_escdelay(25);
-    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
+    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     timeout(50);
 
     Ui& ui = app.ui();
     Frame frame;
     bool drawn = false;
+    std::optional<std::pair<int, int>> dragFrom; // a press on a drag spot, until its release
     int status = 0;
     while (!app.QuitRequested()) {
         app.ReportEndings();
@@ -150,7 +151,13 @@ int RunTerminal(App& app)
         }
         if (ch == KEY_MOUSE) {
             MEVENT ev;
-            if (getmouse(&ev) == OK && (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)))
+            if (getmouse(&ev) != OK)
+                continue;
+            if (ev.bstate & BUTTON1_PRESSED && ui.DragSpotAt(frame, ev.x, ev.y))
+                dragFrom = std::pair{ev.x, ev.y};
+            else if (ev.bstate & BUTTON1_RELEASED && dragFrom)
+                ui.Drag(frame, dragFrom->first, dragFrom->second, ev.x, ev.y), dragFrom.reset();
+            else if (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))
                 ui.Click(frame, ev.x, ev.y);
             continue;
         }

@@ -170,6 +170,17 @@ void Ui::Key(int key)
             hooks_.quit();
         return;
     }
+    if (mode_ != Mode::None) {
+        int dx = key == kLeft ? -1 : key == kRight ? 1 : 0, dy = key == kUp ? -1 : key == kDown ? 1 : 0;
+        std::string why;
+        if (dx || dy) {
+            if (!(mode_ == Mode::Move ? MoveWindow(dx, dy, &why) : SizeWindow(dx, dy, &why)))
+                Fail(why);
+        } else if (key == kEnter || key == kEsc) {
+            mode_ = Mode::None;
+        }
+        return;
+    }
     if (prompt_ != Prompt::None)
         return PromptKey(key);
     if (menu_.open)
@@ -222,6 +233,13 @@ void Ui::Key(int key)
     case ':':
         prompt_ = Prompt::ARexx;
         promptText_.clear();
+        return;
+    case 'm':
+    case 's':
+        if (!PaneWindow() || !PaneWindow()->innerWidth)
+            Fail("no window to move or size now");
+        else
+            mode_ = key == 'm' ? Mode::Move : Mode::Size;
         return;
     case 'x':
         prompt_ = Prompt::Script;
@@ -479,6 +497,24 @@ void Ui::Click(const Frame& frame, int x, int y)
         menu_ = MenuState{};
 }
 
+bool Ui::DragSpotAt(const Frame& frame, int x, int y) const
+{
+    for (const DragSpot& d : frame.drags)
+        if (x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h)
+            return true;
+    return false;
+}
+
+bool Ui::Drag(const Frame& frame, int x0, int y0, int x1, int y1)
+{
+    for (auto it = frame.drags.rbegin(); it != frame.drags.rend(); ++it)
+        if (x0 >= it->x && x0 < it->x + it->w && y0 >= it->y && y0 < it->y + it->h) {
+            it->act(x1 - x0, y1 - y0);
+            return true;
+        }
+    return false;
+}
+
 // ---- Named actions ---------------------------------------------------------
 
 static bool Why(std::string* why, std::string text)
@@ -579,6 +615,24 @@ bool Ui::Scroll(std::size_t pane, std::optional<uint32> top, std::string* why)
     return ok || Why(why, "the pane cannot be scrolled now");
 }
 
+bool Ui::MoveWindow(int dx, int dy, std::string* why)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w)
+        return Why(why, "no window to move");
+    return desk_.MoveWindow(w->title, w->left + dx * kCellWidth, w->top + dy * kCellHeight) ||
+           Why(why, "\"" + w->title + "\" cannot be moved now");
+}
+
+bool Ui::SizeWindow(int dx, int dy, std::string* why)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w)
+        return Why(why, "no window to size");
+    return desk_.SizeWindow(w->title, w->innerWidth + dx * kCellWidth, w->innerHeight + dy * kCellHeight) ||
+           Why(why, "\"" + w->title + "\" cannot be sized now");
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 Frame Ui::Render(int width, int height)
@@ -606,11 +660,19 @@ Frame Ui::Render(int width, int height)
     int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
         if (!it->panes.empty()) {
-            // As tall as its panes' rows in view (the desktop's window size), at most the area.
+            // Where the desktop has it, as wide as its box and as tall as its
+            // panes' rows in view; kept inside the area.
             int h = 2 + static_cast<int>(it->panes.size()) - 1;
             for (const auto& p : it->panes)
                 h += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
-            DrawWindow(f, *it, 0, areaTop, width, std::min(h, areaHeight));
+            h = std::min(h, areaHeight);
+            int w = std::min(width, it->innerWidth / kCellWidth + 2);
+            int x = std::clamp(it->left / kCellWidth, 0, width - w);
+            int y = areaTop + std::clamp(it->top / kCellHeight, 0, areaHeight - h);
+            DrawWindow(f, *it, x, y, w, h);
+            // The drag bar between the gadgets, and the size gadget at the corner.
+            f.drags.push_back({x + 4, y, std::max(1, w - 9), 1, [this](int dx, int dy) { MoveWindow(dx, dy, nullptr); }});
+            f.drags.push_back({x + w - 1, y + h - 1, 1, 1, [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
         } else {
             // As large as its gadgets, tall or compact, at most the area.
             std::vector<GadgetCell> cells = GadgetLayout(*it, areaHeight - 2);
@@ -691,7 +753,10 @@ std::vector<std::string> Ui::Hints(int width) const
 {
     // Each hint in a long and a short form.
     std::vector<std::pair<const char*, const char*>> items;
-    if (prompt_ != Prompt::None)
+    if (mode_ != Mode::None)
+        items = {{mode_ == Mode::Move ? "arrows move the window" : "arrows size the window", "arrows"},
+                 {"Enter/Esc done", "Enter done"}};
+    else if (prompt_ != Prompt::None)
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
     else if (menu_.open)
@@ -708,7 +773,8 @@ std::vector<std::string> Ui::Hints(int width) const
                  {"PgUp/PgDn/End scroll", "PgUp/PgDn"}, {"c close", "c close"},
                  {"i iconify", "i iconify"},   {"o icon", "o icon"},
                  {"t Tools", "t Tools"},       {": ARexx", ": ARexx"},
-                 {"x REXX", "x REXX"},         {"q quit", "q quit"}};
+                 {"x REXX", "x REXX"},         {"m move", "m move"},
+                 {"s size", "s size"},         {"q quit", "q quit"}};
     // One line of the long forms, else of the short ones, else two lines.
     auto pack = [&](bool shortForms, std::size_t maxLines) {
         std::vector<std::string> lines(1);
@@ -744,7 +810,9 @@ void Ui::DrawHelp(Frame& f)
         {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
         {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
         {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
-         "close, iconify, app icon, Tools"},
+         "close, iconify, icon, Tools; m s move, size"},
+        {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
+         nullptr}, // with the line above
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
         {"x", "run a REXX script", "run a REXX script"},
         {"F1  ?", "this help", "this help"},
@@ -761,6 +829,8 @@ void Ui::DrawHelp(Frame& f)
         const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
         lines.clear();
         for (const auto& k : keys) {
+            if (brief && !k.brief)
+                continue;
             // The text wrapped at the box, under itself.
             std::string key = k.key, text = brief ? k.brief : k.text;
             if (brief && key.size() >= static_cast<std::size_t>(keyWidth))

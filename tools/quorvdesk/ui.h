@@ -64,10 +64,22 @@ struct Hotspot {
     std::function<void()> act;
 };
 
+/* Where a press and its release apart do something: the drag bar, the size
+ * gadget. act gets how far the release was from the press, in cells. */
+struct DragSpot {
+    int x, y, w, h;
+    std::function<void(int dx, int dy)> act;
+};
+
 struct Frame {
     Canvas canvas;
     std::vector<Hotspot> spots; // later ones lie on top
+    std::vector<DragSpot> drags;
 };
+
+/* The screen's pixels in the cells of the front end: a cell is as wide as the
+ * screen's 8-pixel font and as high as one row of a pane (the font and 2). */
+constexpr int kCellWidth = 8, kCellHeight = 10;
 
 /* A label as shown: the underscores that mark keyboard shortcuts dropped. */
 std::string Shown(std::string_view label);
@@ -89,6 +101,9 @@ public:
 
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
+    /* A press at (x0, y0) released at (x1, y1): true when a drag spot took it. */
+    bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
+    bool DragSpotAt(const Frame& frame, int x, int y) const;
 
     /* A line for the message area (from any thread). */
     void Message(std::string line);
@@ -107,6 +122,9 @@ public:
     bool Choose(const std::string& label, int choice, std::string* why);
     bool AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why);
     bool Scroll(std::size_t pane, std::optional<uint32> top, std::string* why); // nullopt: to the end
+    /* The window with panes moved, or sized, by so many cells. */
+    bool MoveWindow(int dx, int dy, std::string* why);
+    bool SizeWindow(int dx, int dy, std::string* why);
 
     /* The fonts the font requester offers. */
     static const std::vector<std::pair<std::string, int>>& Fonts();
@@ -163,6 +181,7 @@ private:
     int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
     bool help_ = false; // the help over the screen, until any key
+    enum class Mode { None, Move, Size } mode_ = Mode::None; // arrows move or size the window
     std::string promptText_;
 
     mutable std::mutex msgMutex_;
