@@ -251,7 +251,9 @@ n=0
 until [ "$(corner)" = "$((x0 + 5)) $y0" ]; do
     n=$((n + 1)); [ $n -gt 200 ] && fail "the drag bar did not move the window: $(corner)"; sleep 0.05
 done
-# The size gadget, the bottom-right corner, dragged 6 right and 3 down.
+# The size gadget, the bottom-right corner, dragged 6 right and 3 down, once
+# the pane holds more lines than it shows.
+wait_for "unit 9 ["
 before=$(pane PowerPC | wc -l)
 set -- $(corner)
 edge=$(right_edge)
