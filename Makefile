@@ -18,7 +18,9 @@ build/%/build.ninja: CMakeLists.txt CMakePresets.json | deps
 build: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# Only what it runs: the front end, the library, the demo clients, the 68K programs.
+run: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS) --target qvrun
 	./build/default/tools/quorvdesk $(ARGS)
 
 test-plain: build
