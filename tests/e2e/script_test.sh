@@ -189,6 +189,63 @@ set -- $(edge 2 "$DIR/moved"); r2=$1 c2=$2 w2=$3
 run --config "$DIR/box" --script "$DIR/again" || fail "the second start failed"
 [ "$(edge 1 "$DIR/out")" = "$r2 $c2 $w2" ] || fail "the box was not kept: $(edge 1 "$DIR/out") after $r2 $c2 $w2"
 
+echo "a settings window's gadgets by Alt and their underlined letter, and by their labels without underscores"
+cat >"$DIR/alt" <<'EOF'
+wait pane 1 "primes"
+key alt-s
+wait window "GUI Preferences"
+snapshot
+key alt-i alt-h
+snapshot
+number "Max. Lines" 42
+choose "Initial Position" 1
+gadget "Use"
+wait nowindow "GUI Preferences"
+key alt-s
+wait window "GUI Preferences"
+snapshot
+key alt-c
+key alt-u
+wait nowindow "GUI Preferences"
+quit
+EOF
+run --script "$DIR/alt" || { cat "$DIR/out" "$DIR/err"; fail "the Alt script failed"; }
+shot 1 | grep -qF "[x] Show Icon" && shot 1 | grep -qF "[ ] Hidden on Startup" || fail "unexpected start"
+shot 2 | grep -qF "[ ] Show Icon" || fail "Alt+I did not toggle Show Icon"
+shot 2 | grep -qF "[x] Hidden on Startup" || fail "Alt+H did not toggle Hidden on Startup"
+shot 3 | grep -qF "[ 42" || fail "a number typed by a label without underscores was lost"
+shot 3 | grep -qF "Centre of screen" || fail "a choice by a label without underscores was lost"
+shot 3 | grep -qF "[ ] Show Icon" || fail "Use by a label without underscores did not apply"
+
+echo "a REXX script started while one runs is queued, and Ctrl-X stops the running one"
+cat >"$DIR/forever.rexx" <<'EOF'
+trace off
+say 'forever started'
+do forever
+    'FETCH'
+end
+EOF
+cat >"$DIR/after.rexx" <<'EOF'
+say 'after ran'
+EOF
+cat >"$DIR/queue" <<EOF
+wait pane 1 "primes"
+key x ctrl-u
+type "$DIR/forever.rexx"
+key enter
+wait "REXX: forever started"
+key x ctrl-u
+type "$DIR/after.rexx"
+key enter
+key ctrl-x
+wait "REXX: after ran"
+wait "REXX after.rexx: done"
+quit
+EOF
+run --script "$DIR/queue" || { cat "$DIR/out" "$DIR/err"; fail "the queue script failed"; }
+has "REXX $DIR/after.rexx: queued after forever.rexx (Ctrl-X stops it)"
+has "REXX forever.rexx: stopped"
+
 echo "a failing action names its line and gives status 1"
 printf 'snapshot\nmenu "Project" "Nothing"\nsnapshot\n' >"$DIR/broken"
 run --script "$DIR/broken"

@@ -211,6 +211,10 @@ App::App(const Options& opt) : opt_(opt)
     hooks.arexx = [this](const std::string& w) { SendARexxLater(w); };
     hooks.rexxFile = [this](const std::string& f) { RunRexxLater(f); };
     hooks.quit = [this] { RequestQuit(); };
+    hooks.stopRexx = [this] {
+        if (!rexx_->StopRunning())
+            ui_->Message("no REXX script is running");
+    };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
     rexx_ = std::make_unique<RexxHost>([this](const std::string& host, const std::string& c) { return SendToHost(host, c); },
                                        [this](const std::string& line) { ui_->Message("REXX: " + line); });
@@ -365,7 +369,9 @@ void App::SendARexxLater(const std::string& word)
 
 void App::RunRexxLater(const std::string& file)
 {
-    ui_->Message("REXX " + file + ": running");
+    std::string running = rexx_->Running();
+    auto name = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
+    ui_->Message("REXX " + file + (running.empty() ? ": running" : ": queued after " + name(running) + " (Ctrl-X stops it)"));
     rexx_->Run(file, [this](const RexxHost::Outcome& out) { ui_->Message(out.summary); });
 }
 

@@ -20,6 +20,8 @@ thread_local RexxHost::Send* tlsSend = nullptr;
 thread_local RexxHost::Say* tlsSay = nullptr;
 thread_local int tlsMissed = 0; // commands of this script to hosts not there
 std::atomic<bool> halting{false};
+std::atomic<bool> stopping{false}; // the running script is to stop, the others go on
+thread_local bool tlsHaltSet = false; // a halt was asked for this thread's script
 } // namespace
 
 #ifdef QV_HAVE_REGINA
@@ -27,6 +29,33 @@ std::atomic<bool> halting{false};
 namespace {
 
 std::string FromRx(const RXSTRING& s) { return s.strptr ? std::string(s.strptr, s.strlength) : std::string(); }
+
+/* On the script's thread: true when it is to stop. The halt is asked for once
+ * (each request would stay pending for the thread's next script). */
+bool Halted()
+{
+    if (!tlsHaltSet && (halting || stopping)) {
+        RexxSetHalt(getpid(), gettid()); // only a halt set on the script's own thread reaches it
+        tlsHaltSet = true;
+    }
+    return tlsHaltSet;
+}
+
+/* A script of one clause, run to take up a halt that its script ended before. */
+void RunQuietly(const char* what)
+{
+    RXSTRING source[2];
+    char text[] = "return 0";
+    MAKERXSTRING(source[0], text, std::strlen(text));
+    MAKERXSTRING(source[1], nullptr, 0);
+    RXSTRING result{0, nullptr};
+    SHORT rc = 0;
+    RexxStart(0, nullptr, what, source, "QUORV", RXCOMMAND, nullptr, &rc, &result);
+    if (result.strptr)
+        RexxFreeMemory(result.strptr);
+    if (source[1].strptr)
+        RexxFreeMemory(source[1].strptr);
+}
 
 void SetString(RXSTRING* s, const std::string& text)
 {
@@ -48,15 +77,14 @@ LONG APIENTRY HostCommand(LONG code, LONG subcode, PEXIT parm)
     auto* p = reinterpret_cast<RXCMDHST_PARM*>(parm);
     std::string host(reinterpret_cast<const char*>(p->rxcmd_address), p->rxcmd_addressl);
     std::string cmd = FromRx(p->rxcmd_command);
-    if (halting)
-        RexxSetHalt(getpid(), gettid()); // only a halt set on the script's own thread reaches it
+    const bool halted = Halted();
     RexxHost::Answer a;
-    if (tlsSend && !halting)
+    if (tlsSend && !halted)
         a = (*tlsSend)(host, cmd);
     int32 value = a.kind == RexxHost::Answer::Rc ? a.rc : a.kind == RexxHost::Answer::NoHost ? 30 : -1;
-    if (a.kind == RexxHost::Answer::NoHost) {
+    if (a.kind == RexxHost::Answer::NoHost && !halted) {
         ++tlsMissed;
-        if (tlsSay && !halting)
+        if (tlsSay)
             (*tlsSay)("ADDRESS " + host + ": no such host, \"" + cmd + "\" failed (RC 30)");
     }
     p->rxcmd_flags.rxfcfail = a.kind != RexxHost::Answer::Rc;
@@ -71,15 +99,14 @@ LONG APIENTRY Io(LONG code, LONG subcode, PEXIT parm)
 {
     if (code != RXSIO)
         return RXEXIT_NOT_HANDLED;
-    if (halting)
-        RexxSetHalt(getpid(), gettid());
+    const bool halted = Halted();
     switch (subcode) {
     case RXSIOSAY:
     case RXSIOTRC: {
         std::string text = FromRx(reinterpret_cast<RXSIOSAY_PARM*>(parm)->rxsio_string);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        if (tlsSay && !halting)
+        if (tlsSay && !halted)
             (*tlsSay)(text);
         return RXEXIT_HANDLED;
     }
@@ -104,18 +131,23 @@ RexxHost::Outcome RexxHost::RunNow(const std::string& file)
     RXSYSEXIT exits[] = {{const_cast<char*>("QVSIO"), RXSIO}, {const_cast<char*>("QVCMD"), RXCMD}, {nullptr, RXENDLST}};
     std::string name = file.substr(file.find_last_of('/') + 1);
     tlsMissed = 0;
+    tlsHaltSet = false;
     RXSTRING result{0, nullptr};
     SHORT rc = 0;
     out.status = static_cast<int>(
         RexxStart(0, nullptr, file.c_str(), nullptr, "QUORV", RXCOMMAND, exits, &rc, &result));
     out.result = FromRx(result);
     out.missedHosts = tlsMissed;
+    if (tlsHaltSet)
+        RunQuietly("take up the halt");
     if (result.strptr)
         RexxFreeMemory(result.strptr);
     if (out.status == -3)
         out.summary = "REXX " + name + ": cannot be read";
     else if (out.status > 0)
         out.summary = "REXX " + name + ": the interpreter did not start it (" + std::to_string(out.status) + ")";
+    else if (out.status < 0 && stopping)
+        out.summary = "REXX " + name + ": stopped";
     else if (out.status < 0)
         out.summary = "REXX " + name + ": stopped by error " + std::to_string(-out.status);
     else if (out.missedHosts)
@@ -132,20 +164,7 @@ void RexxHost::BeginInterpreter()
     RexxRegisterExitExe("QVCMD", reinterpret_cast<RexxExitHandler*>(HostCommand), nullptr);
     tlsSend = &send_;
     tlsSay = &say_;
-    {
-        // The first call, which installs the interpreter's signal handlers.
-        RXSTRING source[2];
-        char text[] = "return 0";
-        MAKERXSTRING(source[0], text, std::strlen(text));
-        MAKERXSTRING(source[1], nullptr, 0);
-        RXSTRING result{0, nullptr};
-        SHORT rc = 0;
-        RexxStart(0, nullptr, "warmup", source, "QUORV", RXCOMMAND, nullptr, &rc, &result);
-        if (result.strptr)
-            RexxFreeMemory(result.strptr);
-        if (source[1].strptr)
-            RexxFreeMemory(source[1].strptr);
-    }
+    RunQuietly("warmup"); // the first call, which installs the interpreter's signal handlers
 }
 
 void RexxHost::EndInterpreter()
@@ -186,8 +205,11 @@ void RexxHost::Loop()
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
+        running_ = job.first;
+        stopping = false;
         g.unlock();
         Outcome out = RunNow(job.first);
+        stopping = false;
         if (job.second)
             job.second(out);
         g.lock();
@@ -239,6 +261,21 @@ void RexxHost::Run(const std::string& file, std::function<void(const Outcome&)> 
     std::lock_guard<std::mutex> g(m_);
     jobs_.push_back({file, std::move(done)});
     cv_.notify_all();
+}
+
+std::string RexxHost::Running()
+{
+    std::lock_guard<std::mutex> g(m_);
+    return busy_ ? running_ : std::string();
+}
+
+bool RexxHost::StopRunning()
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (!busy_)
+        return false;
+    stopping = true;
+    return true;
 }
 
 bool RexxHost::WaitIdle(int timeoutMs)

@@ -50,6 +50,11 @@ public:
         std::string summary;
     };
     void Run(const std::string& file, std::function<void(const Outcome&)> done);
+    /* The script running now, or empty. */
+    std::string Running();
+    /* Stops the running script at its next command or line; the queued ones
+     * go on. False when none runs. */
+    bool StopRunning();
     /* Waits (bounded) until nothing is queued or running. */
     bool WaitIdle(int timeoutMs);
 
@@ -65,6 +70,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::pair<std::string, std::function<void(const Outcome&)>>> jobs_;
     bool busy_ = false, stop_ = false, ready_ = false, finished_ = false;
+    std::string running_;
     std::thread thread_;
 };
 

@@ -86,6 +86,7 @@ int Translate(int ch)
     case 8: return kBackspace;
     case 3: return kCtrlC;
     case 21: return kCtrlU;
+    case 24: return kCtrlX;
     case 27: {
         nodelay(stdscr, TRUE);
         int next = getch();

@@ -38,6 +38,7 @@ int KeyByName(const std::string& name)
         {"tab", kTab},       {"backtab", kBackTab},   {"pgup", kPageUp},     {"pageup", kPageUp},
         {"pgdn", kPageDown}, {"pagedown", kPageDown}, {"home", kHome},       {"end", kEnd},
         {"f10", kF10},       {"f1", kF1},             {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
+        {"ctrl-x", kCtrlX},
         {"space", ' '},
     };
     std::string n = Lower(name);
@@ -168,6 +169,11 @@ void Ui::Key(int key)
     if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open)) {
         if (hooks_.quit)
             hooks_.quit();
+        return;
+    }
+    if (key == kCtrlX) {
+        if (hooks_.stopRexx)
+            hooks_.stopRexx();
         return;
     }
     if (mode_ != Mode::None) {
@@ -401,9 +407,36 @@ void Ui::MenuPick()
         Fail("those items cannot be picked together now");
 }
 
+/* The letter after the first underscore of a label, or 0. */
+static char ShortcutOf(const std::string& label)
+{
+    std::size_t u = label.find('_');
+    return u != std::string::npos && u + 1 < label.size() ? label[u + 1] : 0;
+}
+
 bool Ui::Shortcut(char c)
 {
     const host::WindowView* a = Active();
+    // A settings window's gadget by its underlined letter, as the window class
+    // does: the first in layout order that has it.
+    if (a && !a->gadgets.empty())
+        for (std::size_t i = 0; i < a->gadgets.size(); ++i) {
+            const host::GadgetView& g = a->gadgets[i];
+            char k = ShortcutOf(g.text);
+            if (!k || std::tolower(static_cast<unsigned char>(k)) != std::tolower(static_cast<unsigned char>(c)))
+                continue;
+            gadgetFocus_ = i;
+            numberEdit_.clear();
+            std::string why;
+            bool ok = true;
+            if (g.kind == "chooser" && !g.choices.empty())
+                ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+            else if (g.kind != "integer") // a number field only takes the focus
+                ok = UseGadget(g.text, &why);
+            if (!ok)
+                Fail(why);
+            return ok;
+        }
     if (a && a->hasMenus)
         for (std::size_t m = 0; m < a->menus.size(); ++m)
             for (std::size_t i = 0; i < a->menus[m].items.size(); ++i) {
@@ -583,22 +616,37 @@ bool Ui::AnswerRequester(int displayIndex, std::string* why)
     return desk_.AnswerRequester(AnswerOf(displayIndex, n)) || Why(why, "the requester went away");
 }
 
+/* A gadget's text as the window has it, for a text given with or without its
+ * underscores (as menu picks are matched). */
+std::string Ui::GadgetLabel(const std::string& text) const
+{
+    if (const host::WindowView* a = Active())
+        for (const host::GadgetView& g : a->gadgets)
+            if (g.text == text)
+                return text;
+    if (const host::WindowView* a = Active())
+        for (const host::GadgetView& g : a->gadgets)
+            if (Shown(g.text) == Shown(text))
+                return g.text;
+    return text;
+}
+
 bool Ui::UseGadget(const std::string& text, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.ClickGadget(t, text) || Why(why, "\"" + Shown(text) + "\" cannot be used now");
+    return desk_.ClickGadget(t, GadgetLabel(text)) || Why(why, "\"" + Shown(text) + "\" cannot be used now");
 }
 
 bool Ui::TypeNumber(const std::string& label, const std::string& digits, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.TypeNumber(t, label, digits) || Why(why, "cannot type into \"" + Shown(label) + "\"");
+    return desk_.TypeNumber(t, GadgetLabel(label), digits) || Why(why, "cannot type into \"" + Shown(label) + "\"");
 }
 
 bool Ui::Choose(const std::string& label, int choice, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.Choose(t, label, choice) || Why(why, "cannot choose in \"" + Shown(label) + "\"");
+    return desk_.Choose(t, GadgetLabel(label), choice) || Why(why, "cannot choose in \"" + Shown(label) + "\"");
 }
 
 bool Ui::AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why)
@@ -814,7 +862,8 @@ void Ui::DrawHelp(Frame& f)
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
-        {"x", "run a REXX script", "run a REXX script"},
+        {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
+         "run, stop a REXX script"},
         {"F1  ?", "this help", "this help"},
         {"q  Ctrl-C", "detach the clients and quit", "quit"},
         {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
@@ -1047,6 +1096,10 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         if (cell.gadget < 0)
             continue;
         const host::GadgetView g = w.gadgets[cell.gadget];
+        // Its shortcut letter underlined, as the toolkit draws it.
+        if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())
+            if (std::size_t at = t.find(Shown(g.text)); at != std::string::npos && at + u < t.size())
+                f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, t[at + u]), kUnderline);
         f.spots.push_back({cx, cy, static_cast<int>(t.size()), 1, [this, gi = cell.gadget, g, title = w.title] {
                                Ui* self = this;
                                self->gadgetFocus_ = gi;

@@ -38,6 +38,7 @@ enum Key : int {
     kBackspace,
     kCtrlC,
     kCtrlU, // erases the line being typed
+    kCtrlX, // stops the running REXX script
 };
 constexpr int kAltBit = 0x1000; // Alt + a character
 constexpr int Alt(int c) { return kAltBit | c; }
@@ -90,6 +91,7 @@ public:
         std::function<void(const std::string& word)> arexx;   // send a command to the port, answer later
         std::function<void(const std::string& file)> rexxFile; // run a REXX script
         std::function<void()> quit;
+        std::function<void()> stopRexx; // stop the running REXX script
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
 
@@ -142,6 +144,7 @@ private:
     void ScrollKey(int key);
     void Focus(int step);
     bool Shortcut(char c);
+    std::string GadgetLabel(const std::string& text) const;
     void Fail(const std::string& why) { Message(why); }
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
