@@ -1,6 +1,7 @@
 /* The terminal: draws the UI with curses when what it shows changes, and hands
  * keys and clicks to it. */
 #include "app.h"
+#include "picture.h"
 
 #include <curses.h>
 
@@ -128,6 +129,11 @@ int RunTerminal(App& app)
 
     Ui& ui = app.ui();
     Frame frame;
+    int pictures = 0;
+    ui.SetPictureHook([&] {
+        std::string file = "quorvdesk-" + std::to_string(++pictures) + ".png", why;
+        ui.Message(WritePicture(frame.canvas, file, &why) ? "picture " + file : why);
+    });
     bool drawn = false;
     std::optional<std::pair<int, int>> dragFrom; // a press on a drag spot, until its release
     int status = 0;

@@ -240,6 +240,10 @@ void Ui::Key(int key)
         prompt_ = Prompt::ARexx;
         promptText_.clear();
         return;
+    case 'p':
+        if (hooks_.picture)
+            hooks_.picture();
+        return;
     case 'm':
     case 's':
         if (!PaneWindow() || !PaneWindow()->innerWidth)
@@ -862,6 +866,7 @@ void Ui::DrawHelp(Frame& f)
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
+        {"p", "draw the screen as a picture into quorvdesk-N.png here", "a picture of the screen"},
         {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
          "run, stop a REXX script"},
         {"F1  ?", "this help", "this help"},
@@ -926,8 +931,10 @@ void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width
                                if (!desk_.ClickIconifyGadget(t))
                                    Fail("\"" + t + "\" cannot be iconified now");
                            }});
+        c.Mark(x, y, width, kTitle);
         DrawPanes(f, w, x + 1, y + 1, width - 2, height - 2);
     } else {
+        c.Mark(x, y, width, kTitle);
         DrawGadgets(f, w, x + 1, y + 1, width - 2, height - 2);
     }
 }

@@ -92,6 +92,7 @@ public:
         std::function<void(const std::string& file)> rexxFile; // run a REXX script
         std::function<void()> quit;
         std::function<void()> stopRexx; // stop the running REXX script
+        std::function<void()> picture;  // draw the screen into a picture file
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
 
@@ -103,6 +104,7 @@ public:
 
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
+    void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
     /* A press at (x0, y0) released at (x1, y1): true when a drag spot took it. */
     bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
     bool DragSpotAt(const Frame& frame, int x, int y) const;
