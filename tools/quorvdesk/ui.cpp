@@ -866,10 +866,10 @@ void Ui::DrawHelp(Frame& f)
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
-        {"p", "draw the screen as a picture into quorvdesk-N.png here", "a picture of the screen"},
+        {"p", "draw the screen as a picture into quorvdesk-N.png here", nullptr}, // brief: with F1
         {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
          "run, stop a REXX script"},
-        {"F1  ?", "this help", "this help"},
+        {"F1  ?", "this help", "this help; p a picture of the screen"},
         {"q  Ctrl-C", "detach the clients and quit", "quit"},
         {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
                         "ADDRESS 'QUORV.1', or the default)",
