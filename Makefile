@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
-            libncurses-dev tmux libregina3-dev regina-rexx
+            libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
@@ -18,7 +18,9 @@ build/%/build.ninja: CMakeLists.txt CMakePresets.json | deps
 build: deps build/default/build.ninja
 	cmake --build --preset default -j $(JOBS)
 
-run: build
+# Only what it runs: the front end, the library, the demo clients, the 68K programs.
+run: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS) --target qvrun
 	./build/default/tools/quorvdesk $(ARGS)
 
 test-plain: build

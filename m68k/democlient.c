@@ -190,15 +190,29 @@ static long ReadText(const char* name)
     return n;
 }
 
-/* text written as the whole file, or added at its end. */
+/* text added at the end of the file, or written as the whole file: anew
+ * beside the old one and renamed over it, so that a kill or a full disk at any
+ * moment leaves the old file or the new one, never an empty one. */
+static char fresh[256];
+
 static int WriteText(const char* name, int append)
 {
-    BPTR68 f = Open(PathOf(name), append ? MODE_READWRITE : MODE_NEWFILE);
+    const char* target = PathOf(name);
+    if (!append)
+        AppendStr(AppendStr(fresh, target), ".new");
+    BPTR68 f = Open(append ? target : fresh, append ? MODE_READWRITE : MODE_NEWFILE);
     if (!f)
         return 0;
     long n = (long)strlen(text);
     int ok = (!append || Seek(f, 0, OFFSET_END) >= 0) && (n == 0 || Write(f, text, n) == n);
-    return Close(f) && ok;
+    ok = Close(f) && ok;
+    if (append)
+        return ok;
+    if (!ok) {
+        DeleteFile(fresh);
+        return 0;
+    }
+    return Rename(fresh, target) != 0;
 }
 
 static const char* Spaces(const char* p)
@@ -267,6 +281,20 @@ static int Load(void)
     if (ReadText("out.buffer") < 0)
         ok = 0;
     outCount = Parse(out, 1);
+    /* A unit in both was done: stopped between keeping its result and taking
+     * it out of the in-buffer. */
+    for (ULONG i = 0; i < inCount;) {
+        int done = 0;
+        for (ULONG j = 0; j < outCount; ++j)
+            done |= out[j].id == in[i].id;
+        if (!done) {
+            ++i;
+            continue;
+        }
+        for (ULONG k = i + 1; k < inCount; ++k)
+            in[k - 1] = in[k];
+        --inCount;
+    }
     if (ReadText("next") < 0)
         ok = 0;
     if (!Number(text, &nextId))
@@ -296,9 +324,13 @@ static int SaveOut(void)
     return WriteText("out.buffer", 0);
 }
 
+/* Work that cannot be kept is not done: it says so and takes no further unit
+ * until a Fetch asked for works. */
 static void CannotWrite(const char* what)
 {
-    AppendStr(AppendStr(AppendStr(line, what), "cannot write to "), workDir);
+    stalled = 1;
+    char* p = AppendStr(AppendStr(AppendStr(line, what), "cannot write to "), workDir);
+    AppendStr(p, ": stopped taking units (Fetch tries again)");
     Say();
 }
 
@@ -311,8 +343,9 @@ static void Fetch(const char* why)
         in[inCount] = u;
     }
     if (n && !SaveIn()) {
-        stalled = 1;
-        CannotWrite("fetch: ");
+        inCount -= n; /* units that cannot be kept are not taken */
+        nextId -= n;
+        CannotWrite(why);
         return;
     }
     stalled = 0;
@@ -491,7 +524,7 @@ static void Slice(void)
         return;
     if (!inCount) {
         Fetch("in-buffer empty: ");
-        if (!inCount)
+        if (stalled || !inCount)
             return;
         pos = primes = 0;
     }
@@ -511,7 +544,6 @@ static void Slice(void)
     ULONG found = primes;
     pos = primes = 0;
     if (!Complete(found)) {
-        stalled = 1;
         CannotWrite("");
         return;
     }

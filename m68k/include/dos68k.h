@@ -53,6 +53,8 @@ static inline long Write(BPTR68 file, const void* buffer, long length)
 /* The position before, or -1. */
 static inline long Seek(BPTR68 file, long position, long mode) { return (long)DOS_CALL(-66, file, position, mode); }
 static inline long DeleteFile(const char* name) { return (long)DOS_CALL(-72, name, 0, 0); }
+/* An existing file of the new name is replaced in one step. */
+static inline long Rename(const char* oldName, const char* newName) { return (long)DOS_CALL(-78, oldName, newName, 0); }
 static inline BPTR68 Lock(const char* name, long mode) { return DOS_CALL(-84, name, mode, 0); }
 static inline void UnLock(BPTR68 lock) { (void)DOS_CALL(-90, lock, 0, 0); }
 static inline BPTR68 CurrentDir(BPTR68 lock) { return DOS_CALL(-126, lock, 0, 0); }

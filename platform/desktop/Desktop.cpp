@@ -569,6 +569,24 @@ bool Desktop::InputWaitsInVain(std::string_view title) const
     return false;
 }
 
+bool Desktop::MoveWindow(std::string_view window, int left, int top)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    WindowObject* w = InputWindow(window);
+    if (!w || !w->hasDragBar())
+        return false;
+    return w->ChangeBox(left, top, w->window()->GZZWidth, w->window()->GZZHeight);
+}
+
+bool Desktop::SizeWindow(std::string_view window, int innerWidth, int innerHeight)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    WindowObject* w = InputWindow(window);
+    if (!w || !w->hasSizeGadget())
+        return false;
+    return w->ChangeBox(w->window()->LeftEdge, w->window()->TopEdge, innerWidth, innerHeight);
+}
+
 bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
 {
     std::lock_guard<std::recursive_mutex> g(m_);

@@ -213,6 +213,12 @@ public:
     /* Whether that input waits in vain: its program sleeps without having been
      * signalled for it (see System::WaitsInVain). */
     bool InputWaitsInVain(std::string_view window) const;
+    /* The person drags the window by its drag bar to a new outer top-left, or
+     * its size gadget to a new inner size, in pixels; the window stays on the
+     * screen and its layout follows at once (see WindowObject::ChangeBox).
+     * Only for a window with that gadget. */
+    bool MoveWindow(std::string_view window, int left, int top);
+    bool SizeWindow(std::string_view window, int innerWidth, int innerHeight);
     /* Scrolls the window's n-th pane (top to bottom) as its scroller does: to a
      * row, or so that the last row is in view; the pane keeps the last row in
      * view either way. Nothing is sent to the program. */

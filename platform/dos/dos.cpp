@@ -52,8 +52,9 @@ struct DosObject {
 
 struct FileHandle : DosObject {
     static constexpr Kind kKind = Kind::File;
-    explicit FileHandle(std::FILE* file) : DosObject{kKind}, f(file) {}
+    FileHandle(std::FILE* file, std::string n) : DosObject{kKind}, f(file), name(std::move(n)) {}
     std::FILE* f = nullptr;
+    std::string name; // as it was opened, for the faults of its writes
     bool writing = false; // the last access, so a switch can reposition first
 };
 
@@ -247,7 +248,7 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
         SetIoErr(sys, exists ? ERROR_WRITE_PROTECTED : ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
-    auto* fh = NewInArena<FileHandle>(sys, f);
+    auto* fh = NewInArena<FileHandle>(sys, f, std::string(name));
     if (!fh) {
         std::fclose(f);
         SetIoErr(sys, ERROR_NO_FREE_STORE);
@@ -284,13 +285,19 @@ int32 DosImpl::FRead(Self* self, BPTR file, APTR buffer, uint32 blockLen, uint32
     return static_cast<int32>(std::fread(buffer, blockLen, blocks, fh->f));
 }
 
+/* A write fault is a full disk: nothing is written. */
 int32 DosImpl::FWrite(Self* self, BPTR file, CONST_APTR buffer, uint32 blockLen, uint32 blocks)
 {
-    auto* fh = Known<FileHandle>(SysOf(self), file);
+    System& sys = SysOf(self);
+    auto* fh = Known<FileHandle>(sys, file);
     if (!fh || (!buffer && blockLen && blocks))
         return -1;
     if (!blockLen || !blocks)
         return 0;
+    if (sys.faults().Hit("Write", fh->name)) {
+        SetIoErr(sys, ERROR_DISK_FULL);
+        return -1;
+    }
     Switch(fh, true);
     return static_cast<int32>(std::fwrite(buffer, blockLen, blocks, fh->f));
 }
@@ -375,6 +382,50 @@ int32 DosImpl::DeleteFile(Self* self, CONST_STRPTR name)
     std::error_code ec;
     if (!fs::remove(place->Host(), ec)) {
         SetIoErr(sys, ec ? ERROR_OBJECT_IN_USE : ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+/* Both names on one volume. A file renamed over an existing file replaces it
+ * in one step, as the later file systems of the platform do, so that a file
+ * written anew beside the old one and renamed over it is on disk either whole
+ * or as it was. Over a directory, or a directory over a file, it is refused. */
+int32 DosImpl::Rename(Self* self, CONST_STRPTR oldName, CONST_STRPTR newName)
+{
+    System& sys = SysOf(self);
+    auto from = Resolve(sys, oldName);
+    if (!from)
+        return DOSFALSE;
+    auto to = Resolve(sys, newName);
+    if (!to)
+        return DOSFALSE;
+    if (from->comps.empty() || to->comps.empty()) {
+        SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return DOSFALSE;
+    }
+    if (from->root != to->root) {
+        SetIoErr(sys, ERROR_RENAME_ACROSS_DEVICES);
+        return DOSFALSE;
+    }
+    sys.TraceEvent("Rename", newName);
+    if (sys.faults().Hit("Rename", newName)) {
+        SetIoErr(sys, ERROR_DISK_FULL);
+        return DOSFALSE;
+    }
+    std::error_code ec;
+    const fs::path a = from->Host(), b = to->Host();
+    if (!fs::exists(a, ec)) {
+        SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    if (fs::exists(b, ec) && !fs::equivalent(a, b, ec) && (fs::is_directory(a, ec) || fs::is_directory(b, ec))) {
+        SetIoErr(sys, ERROR_OBJECT_EXISTS);
+        return DOSFALSE;
+    }
+    fs::rename(a, b, ec);
+    if (ec) {
+        SetIoErr(sys, ec == std::errc::no_such_file_or_directory ? ERROR_OBJECT_NOT_FOUND : ERROR_WRITE_PROTECTED);
         return DOSFALSE;
     }
     return DOSTRUE;
@@ -514,6 +565,11 @@ uint32 DeleteFile68K(uint32* r)
 {
     return static_cast<uint32>(DosImpl::DeleteFile(Dos68K(r), From68K<const char>(r[REG68K_D1])));
 }
+uint32 Rename68K(uint32* r)
+{
+    return static_cast<uint32>(
+        DosImpl::Rename(Dos68K(r), From68K<const char>(r[REG68K_D1]), From68K<const char>(r[REG68K_D2])));
+}
 uint32 Lock68K(uint32* r)
 {
     DOSIFace* d = Dos68K(r);
@@ -540,7 +596,7 @@ uint32 DateStamp68K(uint32* r)
 
 const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
     read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
-    deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
+    deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, rename68K{TRAPKIND_RESULT32, Rename68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
     unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
     ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K};
 
@@ -551,6 +607,7 @@ const EntryTable68K<32> dos68KTable({{30, &open68K},
                                      {48, &write68K},
                                      {66, &seek68K},
                                      {72, &deleteFile68K},
+                                     {78, &rename68K},
                                      {84, &lock68K},
                                      {90, &unLock68K},
                                      {126, &currentDir68K},

@@ -97,7 +97,8 @@ Snapshot Counts::Take() const
 
 void Faults::Rearm()
 {
-    armed_.store(counting_ || !failAt_.empty() || !failAlways_.empty(), std::memory_order_relaxed);
+    armed_.store(counting_ || !failAt_.empty() || !failAlways_.empty() || !actAt_.empty(),
+                 std::memory_order_relaxed);
 }
 
 void Faults::CountCalls(bool on)
@@ -139,6 +140,15 @@ void Faults::FailAlways(std::string kind)
     Rearm();
 }
 
+void Faults::OnNth(std::string kind, unsigned long n, std::function<void()> act)
+{
+    std::lock_guard<std::mutex> g(m_);
+    auto it = calls_.find(kind);
+    unsigned long done = it == calls_.end() ? 0 : it->second;
+    actAt_[std::move(kind)] = {done + n, std::move(act)};
+    Rearm();
+}
+
 void Faults::Clear(std::string_view kind)
 {
     std::lock_guard<std::mutex> g(m_);
@@ -146,6 +156,8 @@ void Faults::Clear(std::string_view kind)
         failAt_.erase(it);
     if (auto it = failAlways_.find(kind); it != failAlways_.end())
         failAlways_.erase(it);
+    if (auto it = actAt_.find(kind); it != actAt_.end())
+        actAt_.erase(it);
     Rearm();
 }
 
@@ -155,6 +167,7 @@ void Faults::Reset()
     calls_.clear();
     failAt_.clear();
     failAlways_.clear();
+    actAt_.clear();
     Rearm();
 }
 
@@ -191,9 +204,14 @@ unsigned Faults::LibraryVersion(std::string_view name, unsigned actual) const
     return it == version_.end() || it->second == 0 ? actual : it->second;
 }
 
-bool Faults::HitOne(const std::string& key)
+bool Faults::HitOne(const std::string& key, std::vector<std::function<void()>>* acts)
 {
     unsigned long n = ++calls_[key];
+    if (auto it = actAt_.find(key); it != actAt_.end() && it->second.first == n) {
+        acts->push_back(std::move(it->second.second));
+        actAt_.erase(it);
+        Rearm();
+    }
     if (auto it = failAlways_.find(key); it != failAlways_.end())
         return true;
     if (auto it = failAt_.find(key); it != failAt_.end() && it->second == n) {
@@ -206,14 +224,20 @@ bool Faults::HitOne(const std::string& key)
 
 bool Faults::HitArmed(std::string_view kind, std::string_view name)
 {
-    std::lock_guard<std::mutex> g(m_);
-    std::string key(kind);
-    bool fail = HitOne(key);
-    if (!name.empty()) {
-        key += ':';
-        key += name;
-        fail = HitOne(key) || fail;
+    std::vector<std::function<void()>> acts;
+    bool fail;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        std::string key(kind);
+        fail = HitOne(key, &acts);
+        if (!name.empty()) {
+            key += ':';
+            key += name;
+            fail = HitOne(key, &acts) || fail;
+        }
     }
+    for (auto& act : acts)
+        act();
     return fail;
 }
 

@@ -109,6 +109,10 @@ public:
     void FailNth(std::string kind, unsigned long n);
     /* Every call of kind fails until cleared. */
     void FailAlways(std::string kind);
+    /* The n-th call of kind from now on runs act first (a test's way of
+     * stopping a program there, as a crash or a kill would); the call then
+     * goes on as any other. */
+    void OnNth(std::string kind, unsigned long n, std::function<void()> act);
     void Clear(std::string_view kind);
     /* Forget all rules and all counts. */
     void Reset();
@@ -134,13 +138,14 @@ public:
 
 private:
     bool HitArmed(std::string_view kind, std::string_view name);
-    bool HitOne(const std::string& key);
+    bool HitOne(const std::string& key, std::vector<std::function<void()>>* acts);
     void Rearm(); // under m_
     std::atomic<bool> armed_{false};
     bool counting_ = false;
     mutable std::mutex m_;
     std::map<std::string, unsigned long, std::less<>> calls_;
     std::map<std::string, unsigned long, std::less<>> failAt_; // absolute ordinal
+    std::map<std::string, std::pair<unsigned long, std::function<void()>>, std::less<>> actAt_;
     std::map<std::string, bool, std::less<>> failAlways_;
     std::map<std::string, bool, std::less<>> missing_;
     std::map<std::string, unsigned, std::less<>> version_;

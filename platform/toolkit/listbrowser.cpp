@@ -159,6 +159,15 @@ void ListBrowserObject::ScrollTo(uint32 top)
     top_ = std::min(top, MaxTop(visible_));
 }
 
+void ListBrowserObject::Relayout()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    const bool atEnd = top_ + visible_ >= total_;
+    const uint32 fit = RowsFit();
+    top_ = atEnd ? MaxTop(fit) : std::min(top_.load(), MaxTop(fit));
+    visible_ = fit;
+}
+
 bool ListBrowserObject::Get(uint32 attr, APTR storage)
 {
     // The scroller's values are asked for with every line: read without the lock.

@@ -46,6 +46,9 @@ public:
     uint32 RowsFit() const;
     /* Scrolling by the person, as the scroller does it. */
     void ScrollTo(uint32 top);
+    /* Its box changed (the window was sized): as many rows as fit now, a
+     * view at the end staying at the end. */
+    void Relayout();
 
     ~ListBrowserObject() override;
 

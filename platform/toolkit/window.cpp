@@ -211,6 +211,35 @@ struct Window* WindowObject::Open()
     return w;
 }
 
+/* As Intuition does for the drag bar and the size gadget: a moved window
+ * stays on its screen at its size, a sized one where it is, at most as large
+ * as the screen leaves it there and with room for its borders and a little
+ * inside (kMinInner). The window class lays its gadgets out again at once, so
+ * its panes show as many rows as now fit. The program is sent nothing: none
+ * of what it handles depends on the box, which it reads from the window when
+ * it needs it (a snapshot of the place). */
+bool WindowObject::ChangeBox(int left, int top, int innerWidth, int innerHeight)
+{
+    constexpr int kMinInner = 40;
+    if (!win_ || !win_->WScreen)
+        return false;
+    const struct Screen* scr = win_->WScreen;
+    const int bw = win_->BorderLeft + win_->BorderRight, bh = win_->BorderTop + win_->BorderBottom;
+    if (innerWidth != win_->GZZWidth || innerHeight != win_->GZZHeight) {
+        innerWidth = std::clamp(innerWidth, kMinInner, std::max(kMinInner, scr->Width - win_->LeftEdge - bw));
+        innerHeight = std::clamp(innerHeight, kMinInner, std::max(kMinInner, scr->Height - win_->TopEdge - bh));
+        win_->GZZWidth = static_cast<int16>(innerWidth);
+        win_->GZZHeight = static_cast<int16>(innerHeight);
+        win_->Width = static_cast<int16>(innerWidth + bw);
+        win_->Height = static_cast<int16>(innerHeight + bh);
+    }
+    win_->LeftEdge = static_cast<int16>(std::clamp(left, 0, std::max(0, scr->Width - win_->Width)));
+    win_->TopEdge = static_cast<int16>(std::clamp(top, 0, std::max(0, scr->Height - win_->Height)));
+    for (ListBrowserObject* lb : Panes())
+        lb->Relayout();
+    return true;
+}
+
 void WindowObject::Close()
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());

@@ -72,6 +72,11 @@ public:
     bool busy() const { return busy_; }
     bool hasCloseGadget() const { return closeGadget_; }
     bool hasIconifyGadget() const { return iconifyGadget_; }
+    bool hasDragBar() const { return dragBar_; }
+    bool hasSizeGadget() const { return sizeGadget_; }
+    /* The person moved the window (outer top-left) or sized it (inner size),
+     * with the desktop locked. False while it is not open. */
+    bool ChangeBox(int left, int top, int innerWidth, int innerHeight);
     /* Its list browsers, top to bottom (the order of WindowView::panes). */
     std::vector<ListBrowserObject*> Panes() const;
     /* Its other gadgets in layout order (the order of WindowView::gadgets),

@@ -267,6 +267,68 @@ TEST_F(DosFileTest, TheOpenFaultFailsWithoutTouchingTheDisk)
     EXPECT_EQ(Count(Res::Files), files);
 }
 
+TEST_F(DosFileTest, RenameReplacesAFileInOneStepAndRefusesWhatItCannotDo)
+{
+    Put(tmp / "sys" / "work" / "a.new", "new");
+    Put(tmp / "sys" / "work" / "a", "old");
+    Put(tmp / "env" / "e", "env");
+    fs::create_directories(tmp / "sys" / "drawer");
+    ASSERT_EQ(IDOS->Rename("SYS:work/a.new", "SYS:work/a"), DOSTRUE);
+    EXPECT_EQ(Get(tmp / "sys" / "work" / "a"), "new") << "the old file is replaced";
+    EXPECT_FALSE(fs::exists(tmp / "sys" / "work" / "a.new"));
+    EXPECT_EQ(IDOS->Rename("SYS:work/a", "SYS:work/b"), DOSTRUE);
+    EXPECT_EQ(Get(tmp / "sys" / "work" / "b"), "new");
+
+    struct Case {
+        const char* from;
+        const char* to;
+        int32 error;
+    } const cases[] = {
+        {"SYS:work/gone", "SYS:work/c", ERROR_OBJECT_NOT_FOUND},
+        {"SYS:work/b", "ENV:b", ERROR_RENAME_ACROSS_DEVICES},
+        {"SYS:work/b", "SYS:drawer", ERROR_OBJECT_EXISTS},   // a file over a drawer
+        {"SYS:drawer", "SYS:work/b", ERROR_OBJECT_EXISTS},   // a drawer over a file
+        {"SYS:work/b", "NOSUCH:b", ERROR_DEVICE_NOT_MOUNTED},
+        {"SYS:work/b", "SYS:", ERROR_OBJECT_WRONG_TYPE},     // the volume's root is no name
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IDOS->Rename(c.from, c.to), DOSFALSE) << c.from << " -> " << c.to;
+        EXPECT_EQ(IDOS->IoErr(), c.error) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(Get(tmp / "sys" / "work" / "b"), "new") << "a refused rename leaves the file";
+    EXPECT_TRUE(fs::is_directory(tmp / "sys" / "drawer"));
+
+    sys->faults().FailNth("Rename", 1);
+    EXPECT_EQ(IDOS->Rename("SYS:work/b", "SYS:work/d"), DOSFALSE);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
+    EXPECT_TRUE(fs::exists(tmp / "sys" / "work" / "b"));
+    EXPECT_FALSE(fs::exists(tmp / "sys" / "work" / "d"));
+}
+
+TEST_F(DosFileTest, AWriteFaultIsAFullDiskForThatFileOnly)
+{
+    BPTR a = IDOS->Open("ENV:a", MODE_NEWFILE);
+    BPTR b = IDOS->Open("ENV:b", MODE_NEWFILE);
+    ASSERT_TRUE(a && b);
+    sys->faults().FailNth("Write:ENV:a", 1);
+    EXPECT_EQ(IDOS->FWrite(b, "bb", 1, 2), 2);
+    EXPECT_EQ(IDOS->FWrite(a, "aa", 1, 2), -1);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
+    EXPECT_EQ(IDOS->FWrite(a, "AA", 1, 2), 2) << "only one call fails";
+    // A test's stop at a write runs before the write does anything.
+    std::string seen;
+    sys->faults().OnNth("Write", 1, [&] { seen = Get(tmp / "env" / "b"); });
+    IDOS->Close(b);
+    b = IDOS->Open("ENV:b", MODE_READWRITE);
+    EXPECT_EQ(IDOS->Seek(b, 0, OFFSET_END), 0);
+    EXPECT_EQ(IDOS->FWrite(b, "cc", 1, 2), 2);
+    EXPECT_EQ(seen, "bb");
+    IDOS->Close(a);
+    IDOS->Close(b);
+    EXPECT_EQ(Get(tmp / "env" / "a"), "AA");
+    EXPECT_EQ(Get(tmp / "env" / "b"), "bbcc");
+}
+
 TEST_F(DosFileTest, IoErrBelongsToTheTask)
 {
     EXPECT_EQ(IDOS->Open("ENV:missing", MODE_OLDFILE), 0u);

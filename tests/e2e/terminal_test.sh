@@ -39,9 +39,9 @@ wait_gone() {
 # The rows of a pane as shown: from the line of its column title to the next
 # separator, the blank ones left out; last_row is the last of them.
 pane() {
-    screen | awk -v t="$1" '$0 ~ ("^[|][> ] +" t " ") { on = 1; next }
-                            on && /^[|+]-/ { exit }
-                            on && $0 !~ /^[|] *[|]$/ { print }'
+    screen | awk -v t="$1" '$0 ~ ("^ *[|][> ] +" t " ") { on = 1; next }
+                            on && /^ *[|+]-/ { exit }
+                            on && $0 !~ /^ *[|] *[|]$/ { print }'
 }
 last_row() { pane "$1" | tail -n 1; }
 # Waits until a command's output differs from what it was at the call.
@@ -75,7 +75,7 @@ start() {
     $T kill-server 2>/dev/null
     RUN=$((RUN + 1))
     T="tmux -L quorvdesk-e2e-$$-$RUN -f /dev/null"
-    $T new-session -d -x 110 -y 36 "$BIN --env $DIR/env --envarc $DIR/envarc $*; echo quorvdesk exit \$?; sleep 600"
+    $T new-session -d -x 110 -y 36 "${PREFIX:-} $BIN --config $DIR $*; echo quorvdesk exit \$?; sleep 600"
     wait_for "Quorvia client"
 }
 
@@ -212,6 +212,82 @@ wait_for "unit $((unit + 3)) ["
 screen | grep -F "PowerPC" | grep -qF "of 5 |" || fail "the pane keeps more than 5 lines"
 keys C-c
 wait_for "quorvdesk exit 0"
+
+echo "help, moving and sizing by keys and mouse, the smallest size, colours"
+start --config "$DIR/sized" # without the line limit of 5 saved above
+wait_for "primes"
+keys F1
+wait_for "any key closes"
+screen | grep -qF "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART" || fail "the help lacks the ARexx words"
+keys Space
+wait_gone "any key closes"
+keys ?
+wait_for "any key closes"
+keys x
+wait_gone "any key closes"
+screen | grep -qF "REXX script to run" && fail "the key that closed the help did more"
+# The window's top-left corner and its right edge, as the screen shows them.
+corner() { pos "+[x]= Quorvia client"; }
+right_edge() { screen | awk '{ i = index($0, "+[x]= Quorvia client"); if (i) { print length($0) - index(reverse($0), "+") ; exit } }
+                           function reverse(s,  r, k) { r = ""; for (k = length(s); k > 0; k--) r = r substr(s, k, 1); return r }'; }
+set -- $(corner); x0=$1 y0=$2
+keys m Right Right Down Enter
+wait_for "F1 help"
+n=0
+until [ "$(corner)" = "$((x0 + 2)) $((y0 + 1))" ]; do
+    n=$((n + 1)); [ $n -gt 200 ] && fail "m and the arrows did not move the window: $(corner)"; sleep 0.05
+done
+# Dragged by its title bar 3 right and 1 up with the mouse.
+set -- $(pos "= Quorvia client"); bx=$(($1 + 4)) by=$2
+at() { echo "\\$(printf %o $((33 + $1)))\\$(printf %o $((33 + $2)))"; }
+# A press, a pause as a hand makes, and the release elsewhere.
+drag() {
+    $T send-keys -l "$(printf "\\033[M $(at "$1" "$2")")"
+    sleep 0.3
+    $T send-keys -l "$(printf "\\033[M#$(at "$3" "$4")")"
+}
+drag $bx $by $((bx + 3)) $((by - 1))
+n=0
+until [ "$(corner)" = "$((x0 + 5)) $y0" ]; do
+    n=$((n + 1)); [ $n -gt 200 ] && fail "the drag bar did not move the window: $(corner)"; sleep 0.05
+done
+# The size gadget, the bottom-right corner, dragged 6 right and 3 down, once
+# the pane holds more lines than it shows.
+wait_for "unit 9 ["
+before=$(pane PowerPC | wc -l)
+set -- $(corner)
+edge=$(right_edge)
+bottom=$(screen | awk -v c=$((edge + 1)) -v r="$2" 'NR - 1 > r && substr($0, c, 1) == "+" { print NR - 1; exit }')
+drag "$edge" "$bottom" $((edge + 6)) $((bottom + 3))
+n=0
+until [ "$(right_edge)" = $((edge + 6)) ]; do
+    n=$((n + 1)); [ $n -gt 200 ] && fail "the size gadget did not widen the window: $(right_edge) after $edge"; sleep 0.05
+done
+[ "$(pane PowerPC | wc -l)" -gt "$before" ] || fail "the sized window's pane shows no more rows"
+keys s Left Left Enter
+n=0
+until [ "$(right_edge)" = $((edge + 4)) ]; do
+    n=$((n + 1)); [ $n -gt 200 ] && fail "s and the arrows did not size the window: $(right_edge)"; sleep 0.05
+done
+# Colours where the terminal has them.
+$T capture-pane -p -e | grep -q '44m' || fail "no blue where the terminal has colours"
+# The smallest size with the preferences window: all of it inside, the hints whole.
+$T resize-window -x 60 -y 16
+keys M-s
+wait_for "GUI Preferences"
+for text in "Snapshot" "[ Save ]" "[ Cancel ]" "Hidden on Startup" "Workbench app icons:" "q quit"; do
+    screen | grep -qF "$text" || fail "at 60x16 the screen lacks $text"
+done
+keys c
+wait_gone "GUI Preferences"
+$T resize-window -x 110 -y 36
+keys q
+wait_for "quorvdesk exit 0"
+PREFIX="env TERM=vt100" start
+$T capture-pane -p -e | grep -q '4[0-7]m' && fail "colours on a terminal without them"
+keys q
+wait_for "quorvdesk exit 0"
+PREFIX=
 
 echo "SIGTERM quits cleanly; a crash still gives the terminal back"
 for sig in TERM SEGV; do

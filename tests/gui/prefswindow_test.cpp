@@ -321,6 +321,58 @@ TEST_F(PrefsWindowTest, SnapshotStoresTheWindowBoxOnlyWhenChecked)
     owner->Close();
 }
 
+/* The person moves and sizes the main window; its panes show the rows that fit
+ * at once, and Snapshot then keeps the box the person made. */
+TEST_F(PrefsWindowTest, AMovedAndSizedWindowShowsMoreRowsAndSnapshotKeepsItsBox)
+{
+    Build(true);
+    for (int i = 0; i < 30; ++i)
+        owner->ConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(i)).c_str());
+    auto before = MainWindow();
+    ASSERT_EQ(before->panes.size(), 2u);
+    ASSERT_EQ(before->panes[0].total, 30u) << "the owner's pane on top";
+    const uint32 rows = before->panes[0].visible;
+    ASSERT_TRUE(desk().SizeWindow(kMain, before->innerWidth + 100, before->innerHeight + 80));
+    ASSERT_TRUE(desk().MoveWindow(kMain, 40, 30));
+    auto after = MainWindow();
+    EXPECT_EQ(after->innerWidth, before->innerWidth + 100);
+    EXPECT_EQ(after->innerHeight, before->innerHeight + 80);
+    EXPECT_EQ(after->left, 40);
+    EXPECT_EQ(after->top, 30);
+    EXPECT_GT(after->panes[0].visible, rows) << "the panes show more rows";
+    EXPECT_GT(after->panes[1].visible, before->panes[1].visible);
+    EXPECT_EQ(after->panes[0].top + after->panes[0].visible, 30u) << "a view at the end stays at the end";
+    ASSERT_FALSE(after->panes[0].rows.empty());
+    EXPECT_EQ(after->panes[0].rows.back(), "line 29");
+
+    // Kept on the screen (800x600): sized no larger than the screen leaves it
+    // where it is and no smaller than its borders and a little, moved at its size.
+    ASSERT_TRUE(desk().SizeWindow(kMain, 5000, 5000));
+    auto large = MainWindow();
+    EXPECT_EQ(large->left, 40);
+    EXPECT_EQ(large->left + large->innerWidth + 8, 800);
+    EXPECT_GT(large->innerHeight, after->innerHeight);
+    ASSERT_TRUE(desk().SizeWindow(kMain, 1, 1));
+    ASSERT_TRUE(desk().MoveWindow(kMain, 5000, -20));
+    auto small = MainWindow();
+    EXPECT_EQ(small->top, 0);
+    EXPECT_EQ(small->innerWidth, 40);
+    EXPECT_EQ(small->innerHeight, 40);
+    EXPECT_EQ(small->left + small->innerWidth + 8, 800);
+    ASSERT_TRUE(desk().MoveWindow(kMain, 64, 48));
+    ASSERT_TRUE(desk().SizeWindow(kMain, 600, 300));
+
+    OpenPrefs();
+    Press("_Use");
+    StoredPrefs p = Stored("env");
+    EXPECT_EQ(p.left(), 64);
+    EXPECT_EQ(p.top(), 48);
+    EXPECT_EQ(p.width(), 600);
+    EXPECT_EQ(p.height(), 300);
+    other->Close();
+    owner->Close();
+}
+
 TEST_F(PrefsWindowTest, ColumnTitlesAndFontChangeBothPanesAtOnce)
 {
     Build(true);

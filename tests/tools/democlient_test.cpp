@@ -11,8 +11,13 @@
 
 #include <exec/tasks.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <future>
+#include <map>
 #include <regex>
+#include <sys/wait.h>
 
 namespace {
 
@@ -107,7 +112,98 @@ TEST_F(WorkBufferTest, AMissingDirectoryIsReportedNotIgnored)
     demo::WorkBuffer b(IDOS, "SYS:nowhere", 1000, 2, 2);
     EXPECT_TRUE(b.Load()) << "nothing there yet is an empty buffer";
     EXPECT_EQ(b.Fetch(), -1);
+    EXPECT_TRUE(b.in().empty()) << "units that cannot be kept are not taken";
+    EXPECT_EQ(b.next(), 0u);
 }
+
+/* A client killed at a write, in a process of its own, at every write of its
+ * first units: whatever the moment, the files it leaves hold every unit it
+ * was given, each result with its right count, and a client started on them
+ * goes on. */
+#ifdef QV_KILLWRITE
+struct KilledClientTest : WorkBufferTest {
+    /* Runs qvkillwrite with its SYS: in the host directory dir; its exit
+     * status. */
+    static int KillAt(const std::filesystem::path& dir, const char* cpu, const char* kind, unsigned long n)
+    {
+        std::filesystem::create_directories(dir);
+        std::string cmd = std::string(QV_KILLWRITE) + " " + dir.string() + " " + cpu + " " + kind + " " +
+                          std::to_string(n) + " 2>" + (dir / "killwrite.err").string();
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    /* Every unit handed out in the work directory of that volume is in a
+     * buffer or the sent log, once in the buffers; every result is right. The
+     * number of results. */
+    std::size_t CheckEveryUnitKept(const std::string& volume, const std::string& where)
+    {
+        demo::WorkBuffer b(IDOS, volume + ":work", 1000, 4, 8);
+        EXPECT_TRUE(b.Load()) << where;
+        std::vector<demo::Unit> sent = b.Sent();
+        std::map<uint32, int> inBuffers;
+        for (const auto* list : {&b.in(), &b.out()})
+            for (const demo::Unit& u : *list)
+                ++inBuffers[u.id];
+        for (uint32 id = 0; id < b.next(); ++id) {
+            bool logged = std::any_of(sent.begin(), sent.end(), [&](const demo::Unit& u) { return u.id == id; });
+            EXPECT_TRUE(inBuffers[id] == 1 || (inBuffers[id] == 0 && logged))
+                << where << ": unit " << id << " is " << inBuffers[id] << " times in the buffers"
+                << (logged ? " and sent" : ", not sent");
+        }
+        std::size_t results = 0;
+        for (const std::vector<demo::Unit>* list : {&b.out(), static_cast<const std::vector<demo::Unit>*>(&sent)})
+            for (const demo::Unit& u : *list) {
+                ++results;
+                EXPECT_EQ(u.primes, demo::CountPrimes(Core::Sieve, u.from, u.from + u.count))
+                    << where << ": unit " << u.id;
+            }
+        return results;
+    }
+    /* Kills at each of the first writes, each in a directory of its own, a
+     * few processes at a time. */
+    void KillEverywhere(const char* cpu, unsigned long writes)
+    {
+        std::vector<int> status(writes + 1, -1);
+        auto dir = [&](unsigned long n) { return tmp / ("k" + std::to_string(n)); };
+        const unsigned long atOnce = 4;
+        for (unsigned long first = 1; first <= writes; first += atOnce) {
+            std::vector<std::future<void>> runs;
+            for (unsigned long n = first; n < first + atOnce && n <= writes; ++n)
+                runs.push_back(std::async(std::launch::async, [&, n] { status[n] = KillAt(dir(n), cpu, "Write", n); }));
+            for (auto& r : runs)
+                r.get();
+        }
+        for (unsigned long n = 1; n <= writes; ++n) {
+            std::string where = std::string(cpu) + " killed at write " + std::to_string(n);
+            if (status[n] == 5)
+                GTEST_SKIP() << "the 68K demo program is not built";
+            ASSERT_EQ(status[n], 9) << where << ": " << Get(dir(n) / "killwrite.err");
+            sys->SetAssign("K" + std::to_string(n), dir(n));
+            CheckEveryUnitKept("K" + std::to_string(n), where);
+            if (HasFailure())
+                return;
+        }
+        // Killed again between a file written and its rename, then again at a
+        // write, it goes on from what it left each time.
+        const std::string last = "K" + std::to_string(writes);
+        std::size_t before = CheckEveryUnitKept(last, "before the restarts");
+        ASSERT_EQ(KillAt(dir(writes), cpu, "Rename", 4), 9) << Get(dir(writes) / "killwrite.err");
+        CheckEveryUnitKept(last, std::string(cpu) + " killed at a rename");
+        ASSERT_EQ(KillAt(dir(writes), cpu, "Write", 12), 9) << Get(dir(writes) / "killwrite.err");
+        EXPECT_GT(CheckEveryUnitKept(last, std::string(cpu) + " killed after a restart"), before);
+    }
+};
+
+TEST_F(KilledClientTest, TheNativeClientKilledAtAnyWriteLosesNoUnitAndNoResult)
+{
+    KillEverywhere("ppc", 36);
+}
+
+TEST_F(KilledClientTest, The68KProgramKilledAtAnyWriteLosesNoUnitAndNoResult)
+{
+    KillEverywhere("68k", 36);
+}
+#endif
 
 /* The worker without a GUI: its lines, and whether each replaces the last. */
 struct WorkerTest : WorkBufferTest {

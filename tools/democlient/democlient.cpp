@@ -66,22 +66,25 @@ void Worker::Start()
 void Worker::Fetch(const char* why)
 {
     int n = buf_.Fetch();
-    if (n < 0) {
-        stalled_ = true;
-        Say(Format("fetch: cannot write to %s", buf_.dir().c_str()));
-        return;
-    }
+    if (n < 0)
+        return CannotWrite(why);
     stalled_ = false;
     Say(Format("%s%s fetched, %zu in the in-buffer", why, Count(n, "unit").c_str(), buf_.in().size()));
+}
+
+/* Work that cannot be kept is not done: the client says so and takes no
+ * further unit until a Fetch asked for works. */
+void Worker::CannotWrite(const char* what)
+{
+    stalled_ = true;
+    Say(Format("%scannot write to %s: stopped taking units (Fetch tries again)", what, buf_.dir().c_str()));
 }
 
 void Worker::Flush(const char* why)
 {
     int n = buf_.Flush();
-    if (n < 0) {
-        Say(Format("flush: cannot write to %s", buf_.dir().c_str()));
-        return;
-    }
+    if (n < 0)
+        return CannotWrite("flush: ");
     Say(Format("%s%s sent, out-buffer empty", why, Count(n, "result").c_str()));
 }
 
@@ -157,7 +160,7 @@ void Worker::Slice()
         return;
     if (buf_.in().empty()) {
         Fetch("in-buffer empty: ");
-        if (buf_.in().empty())
+        if (stalled_ || buf_.in().empty())
             return;
         pos_ = primes_ = 0;
     }
@@ -175,11 +178,8 @@ void Worker::Slice()
     std::string result = Format("unit %u [%u, %u): %u primes", u.id, u.from, u.from + u.count, primes_);
     uint32 primes = primes_;
     pos_ = primes_ = 0;
-    if (!buf_.Complete(primes)) {
-        stalled_ = true;
-        Say(Format("cannot write to %s", buf_.dir().c_str()));
-        return;
-    }
+    if (!buf_.Complete(primes))
+        return CannotWrite("");
     Progress(result);
     progressIsLast_ = false; // the result stays; the next unit gets a line of its own
     if (buf_.out().size() >= buf_.outCapacity())

@@ -68,6 +68,7 @@ private:
     void Config();
     void Fetch(const char* why);
     void Flush(const char* why);
+    void CannotWrite(const char* what);
 
     ClientSettings s_;
     WorkBuffer& buf_;

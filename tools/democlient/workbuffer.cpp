@@ -1,5 +1,6 @@
 #include "workbuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -32,16 +33,27 @@ bool WorkBuffer::ReadFile(const std::string& name, std::string* text) const
     return n == 0;
 }
 
+/* A whole file is written anew beside the old one and renamed over it, so that
+ * a kill or a full disk at any moment leaves the old file or the new one, never
+ * an empty or a partial one. The sent log is only ever added to. */
 bool WorkBuffer::WriteFile(const std::string& name, const std::string& text, bool append)
 {
-    BPTR f = dos_->Open(Path(name).c_str(), append ? MODE_READWRITE : MODE_NEWFILE);
+    const std::string path = Path(name), fresh = append ? path : path + ".new";
+    BPTR f = dos_->Open(fresh.c_str(), append ? MODE_READWRITE : MODE_NEWFILE);
     if (!f)
         return false;
     // MODE_READWRITE starts at the beginning.
     bool ok = !append || dos_->Seek(f, 0, OFFSET_END) >= 0;
     if (ok && !text.empty())
         ok = dos_->FWrite(f, text.data(), 1, static_cast<uint32>(text.size())) == static_cast<int32>(text.size());
-    return dos_->Close(f) && ok;
+    ok = dos_->Close(f) && ok;
+    if (append)
+        return ok;
+    if (!ok) {
+        dos_->DeleteFile(fresh.c_str());
+        return false;
+    }
+    return dos_->Rename(fresh.c_str(), path.c_str());
 }
 
 std::vector<Unit> WorkBuffer::Parse(const std::string& text, bool results)
@@ -82,6 +94,11 @@ bool WorkBuffer::Load()
     bool ok = ReadFile("in.buffer", &in) & ReadFile("out.buffer", &out) & ReadFile("next", &next);
     in_ = Parse(in, false);
     out_ = Parse(out, true);
+    // A unit in both was done: stopped between keeping its result and
+    // taking it out of the in-buffer.
+    std::erase_if(in_, [&](const Unit& u) {
+        return std::any_of(out_.begin(), out_.end(), [&](const Unit& r) { return r.id == u.id; });
+    });
     next_ = 0;
     std::sscanf(next.c_str(), "%u", &next_);
     // Never hand out a unit twice, whatever the next file says.
@@ -103,6 +120,9 @@ bool WorkBuffer::SaveOut() { return WriteFile("out.buffer", Format(out_, true));
 
 int WorkBuffer::Fetch()
 {
+    // Units that cannot be kept are not taken.
+    const std::size_t had = in_.size();
+    const uint32 wasNext = next_;
     int fetched = 0;
     while (in_.size() < inCap_) {
         Unit u;
@@ -112,8 +132,11 @@ int WorkBuffer::Fetch()
         in_.push_back(u);
         ++fetched;
     }
-    if (fetched && !SaveIn())
+    if (fetched && !SaveIn()) {
+        in_.resize(had);
+        next_ = wasNext;
         return -1;
+    }
     return fetched;
 }
 

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,8 +40,9 @@ const char* CpuKey(uint32 cpu) { return cpu == GUI_CPU_68K ? "68k" : "ppc"; }
 
 } // namespace
 
-const char* UsageText()
+std::string UsageText(const Options& opt)
 {
+    auto at = [](const fs::path& p) { return "\n                  now " + p.string(); };
     return "usage: quorvdesk [options]\n"
            "  The desktop with quorvgui.library's window and two demo clients, in the terminal.\n"
            "  --clients LIST  which clients to start, in order: 68k,ppc (default ppc,68k)\n"
@@ -46,9 +51,22 @@ const char* UsageText()
            "  --client68k FILE\n"
            "                  your own 68K client program, in place of the 68K demo client\n"
            "  --icon FILE     the first client starts from Workbench with this icon (.info)\n"
-           "  --env DIR       the directory behind ENV:    (default ~/.config/quorvgui/env)\n"
-           "  --envarc DIR    the directory behind ENVARC: (default ~/.config/quorvgui/envarc)\n"
-           "  --libs DIR      where loadable libraries are found (LIBS:)\n"
+           "  --config DIR    one directory for envarc, work and SYS: (default ~/.config/quorvgui)" +
+           at(opt.configDir) +
+           "\n"
+           "  --envarc DIR    ENVARC:, the settings Save keeps (default CONFIG/envarc)" +
+           at(opt.envarcDir) +
+           "\n"
+           "  --work DIR      the clients' work units, WORK:ppc and WORK:68k (default CONFIG/work)" +
+           at(opt.workDir) +
+           "\n"
+           "                  Only one desktop at a time works in one work directory: give a\n"
+           "                  second desktop its own with --config DIR or --work DIR.\n"
+           "  --env DIR       ENV:, the settings in use, kept in DIR from run to run (default:\n"
+           "                  a fresh ENV: each run, filled from ENVARC: at the start, as at boot)\n"
+           "  --libs DIR      where loadable libraries are found (LIBS:)" +
+           at(opt.libsDir) +
+           "\n"
            "  --rexx FILE     a REXX script to run once the clients are up (key x runs one too)\n"
            "  --script FILE   play a list of actions without a terminal, printing snapshots\n"
            "  --help          this text\n"
@@ -58,9 +76,8 @@ const char* UsageText()
 bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* error)
 {
     *help = false;
-    fs::path config = ConfigDir();
-    opt->envDir = config / "env";
-    opt->envarcDir = config / "envarc";
+    opt->configDir = ConfigDir();
+    bool envarcNamed = false, workNamed = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](fs::path* into) {
@@ -74,7 +91,6 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
         fs::path v;
         if (a == "--help" || a == "-h") {
             *help = true;
-            return true;
         } else if (a == "--clients") {
             if (!value(&v))
                 return false;
@@ -114,15 +130,24 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
                 return false;
             }
             (cpu == GUI_CPU_68K ? opt->program68K : opt->programNative) = fs::absolute(v);
-        } else if (a == "--env") {
-            if (!value(&opt->envDir))
+        } else if (a == "--config" || a == "--env" || a == "--envarc" || a == "--work" || a == "--libs") {
+            if (!value(&v))
                 return false;
-        } else if (a == "--envarc") {
-            if (!value(&opt->envarcDir))
+            if (v.empty()) {
+                *error = a + " needs a directory";
                 return false;
-        } else if (a == "--libs") {
-            if (!value(&opt->libsDir))
-                return false;
+            }
+            v = fs::absolute(v);
+            if (a == "--config")
+                opt->configDir = v;
+            else if (a == "--env")
+                opt->envDir = v;
+            else if (a == "--envarc")
+                envarcNamed = true, opt->envarcDir = v;
+            else if (a == "--work")
+                workNamed = true, opt->workDir = v;
+            else
+                opt->libsDir = v;
         } else {
             *error = "unknown option " + a + " (--help lists them)";
             return false;
@@ -133,32 +158,83 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
         if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
             std::find(opt->clients.begin(), opt->clients.end(), cpu) == opt->clients.end())
             opt->clients.push_back(cpu);
+    if (!envarcNamed)
+        opt->envarcDir = opt->configDir / "envarc";
+    if (!workNamed)
+        opt->workDir = opt->configDir / "work";
     return true;
+}
+
+bool HoldWorkDir(const fs::path& dir, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    // Held by the open directory itself, so that nothing is left behind and
+    // the hold ends with the process however it ends.
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot use " + dir.string() + " for the clients' work (" + std::strerror(errno) +
+                 "): name another with --work DIR or --config DIR";
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = dir.string() + " is in use by another desktop: give this one its own with --config DIR or --work DIR";
+        close(fd);
+        return false;
+    }
+    return true; // the descriptor stays open for the rest of the run
 }
 
 // ---- The application -------------------------------------------------------
 
 App::App(const Options& opt) : opt_(opt)
 {
+    std::error_code ec;
     host::SystemConfig cfg;
     cfg.libsDir = opt.libsDir;
-    cfg.envDir = opt.envDir;
     cfg.envarcDir = opt.envarcDir;
-    // SYS: is the configuration directory; the clients keep their work there.
-    cfg.sysDir = fs::absolute(opt.envDir).parent_path();
-    std::error_code ec;
-    for (const fs::path& d : {cfg.envDir, cfg.envarcDir, cfg.sysDir / "work" / "ppc", cfg.sysDir / "work" / "68k"})
+    cfg.sysDir = opt.configDir;
+    for (const fs::path& d : {cfg.sysDir, cfg.envarcDir, opt.workDir / "ppc", opt.workDir / "68k"})
         fs::create_directories(d, ec);
+    if (!opt.envDir.empty()) {
+        cfg.envDir = opt.envDir;
+        fs::create_directories(cfg.envDir, ec);
+    } else {
+        // ENV: for this run only, filled from ENVARC: as the system does at
+        // boot: "Use" lasts until the desktop ends, "Save" beyond.
+        std::string name = (fs::temp_directory_path() / "quorvdesk-env-XXXXXX").string();
+        if (mkdtemp(name.data()))
+            runEnv_ = name;
+        else
+            runEnv_ = opt.configDir / "env.run"; // no temporary directory: one beside the others
+        fs::create_directories(runEnv_, ec);
+        fs::copy(opt.envarcDir, runEnv_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        cfg.envDir = runEnv_;
+    }
     sys_ = std::make_unique<host::System>(cfg);
+    sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
+    // The screen is the terminal at the start (below the title bar, above
+    // Workbench, the messages and the hints), in its cells' pixels; the
+    // pointer rests in its top-left corner, so that a window placed under it
+    // opens there.
+    host::ScreenSetup screen;
+    screen.width = std::max(opt.columns, 20) * kCellWidth;
+    screen.height = std::max(opt.rows - 5, 6) * kCellHeight;
+    desk_->SetScreen(screen);
+    desk_->SetMouse(0, 0);
 
     Ui::Hooks hooks;
     hooks.arexx = [this](const std::string& w) { SendARexxLater(w); };
     hooks.rexxFile = [this](const std::string& f) { RunRexxLater(f); };
     hooks.quit = [this] { RequestQuit(); };
+    hooks.stopRexx = [this] {
+        if (!rexx_->StopRunning())
+            ui_->Message("no REXX script is running");
+    };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
-    rexx_ = std::make_unique<RexxHost>([this](const std::string& c) { return SendARexx(c); },
+    rexx_ = std::make_unique<RexxHost>([this](const std::string& host, const std::string& c) { return SendToHost(host, c); },
                                        [this](const std::string& line) { ui_->Message("REXX: " + line); });
     rexx_->WaitReady();
     cmdThread_ = std::thread([this] {
@@ -193,6 +269,10 @@ App::~App()
         sys_->IExec()->RemLibrary(lib);
     ui_.reset();
     sys_.reset();
+    if (!runEnv_.empty()) {
+        std::error_code ec;
+        fs::remove_all(runEnv_, ec);
+    }
 }
 
 bool App::Start()
@@ -203,7 +283,7 @@ bool App::Start()
         demo::ClientSettings s;
         s.cpu = cpu;
         s.name = cpu == GUI_CPU_68K ? "Quorvia 68K demo client 1.0" : "Quorvia PPC demo client 1.0";
-        s.workDir = std::string("SYS:work/") + CpuKey(cpu);
+        s.workDir = std::string("WORK:") + CpuKey(cpu);
         if (i == 0 && !opt_.icon.empty()) {
             // As Workbench starts a program from its icon: a lock on the drawer
             // and the icon's name.
@@ -211,6 +291,16 @@ bool App::Start()
             s.wbDrawer = "ICONS:";
             s.wbName = opt_.icon.stem().string();
         }
+        // Said here with the host's path and the way out; the client itself
+        // knows only its DOS name.
+        const fs::path work = opt_.workDir / CpuKey(cpu);
+        const fs::path probe = work / ".quorvdesk-probe";
+        std::error_code ec;
+        bool writable = std::ofstream(probe).good();
+        fs::remove(probe, ec);
+        if (!writable)
+            ui_->Message("cannot write to " + work.string() + ": the " + demo::CpuName(cpu) +
+                         " client can keep no work; name another directory with --work DIR or --config DIR");
         std::string note;
         const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
         if (!own.empty())
@@ -275,6 +365,23 @@ std::optional<int32> App::SendARexx(const std::string& word, int timeoutMs)
     return desk_->SendARexx(kRexxPort, word, true, timeoutMs);
 }
 
+RexxHost::Answer App::SendToHost(const std::string& host, const std::string& command)
+{
+    // QUORV, the scripts' default host, is the library's port.
+    std::string port = host == "QUORV" ? std::string(kRexxPort) : host;
+    bool there;
+    {
+        ExecIFace* IExec = sys_->IExec();
+        IExec->Forbid();
+        there = IExec->FindPort(port.c_str()) != nullptr;
+        IExec->Permit();
+    }
+    if (!there)
+        return {RexxHost::Answer::NoHost, 0};
+    std::optional<int32> rc = desk_->SendARexx(port, command, true, 10000);
+    return rc ? RexxHost::Answer{RexxHost::Answer::Rc, *rc} : RexxHost::Answer{};
+}
+
 void App::SendARexxLater(const std::string& word)
 {
     std::lock_guard<std::mutex> g(cmdMutex_);
@@ -284,7 +391,9 @@ void App::SendARexxLater(const std::string& word)
 
 void App::RunRexxLater(const std::string& file)
 {
-    ui_->Message("REXX " + file + ": running");
+    std::string running = rexx_->Running();
+    auto name = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
+    ui_->Message("REXX " + file + (running.empty() ? ": running" : ": queued after " + name(running) + " (Ctrl-X stops it)"));
     rexx_->Run(file, [this](const RexxHost::Outcome& out) { ui_->Message(out.summary); });
 }
 

@@ -24,18 +24,29 @@ namespace qd {
 
 struct Options {
     std::vector<uint32> clients{GUI_CPU_PPC, GUI_CPU_68K}; // in the order they start
-    std::filesystem::path libsDir, envDir, envarcDir;
+    std::filesystem::path libsDir;
+    std::filesystem::path configDir; // SYS:, and where the three below are unless named
+    std::filesystem::path envarcDir; // ENVARC:, the settings kept
+    std::filesystem::path workDir;   // the clients' work, one directory each (WORK:)
+    std::filesystem::path envDir;    // ENV:, kept only when named; else one for the run
     std::filesystem::path icon;   // the first client's icon (".info"), or empty
     std::filesystem::path rexx;   // a REXX script to run at the start
     std::filesystem::path script; // a list of actions to play instead of the terminal
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
+    int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
  * --help sets *help. */
 bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* error);
-const char* UsageText();
+/* The options, with where each directory is for these options. */
+std::string UsageText(const Options& opt);
+
+/* The work directory held for this process alone, as long as it runs: a
+ * second desktop on it would hand out every unit twice. On failure (another
+ * desktop holds it, or it cannot be made) a one-line message in *error. */
+bool HoldWorkDir(const std::filesystem::path& dir, std::string* error);
 
 class App {
 public:
@@ -59,6 +70,8 @@ public:
      * answer comes as a message. */
     void SendARexxLater(const std::string& word);
     std::optional<int32> SendARexx(const std::string& word, int timeoutMs = 10000);
+    /* A REXX script's command to the host its ADDRESS names. */
+    RexxHost::Answer SendToHost(const std::string& host, const std::string& command);
     void RunRexxLater(const std::string& file);
 
     const Options& options() const { return opt_; }
@@ -69,6 +82,7 @@ public:
 
 private:
     Options opt_;
+    std::filesystem::path runEnv_; // ENV: of this run, removed at its end
     std::unique_ptr<host::System> sys_;
     host::Desktop* desk_ = nullptr;
     std::unique_ptr<Ui> ui_;

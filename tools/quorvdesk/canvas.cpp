@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include <algorithm>
+
 namespace qd {
 
 void Canvas::Put(int x, int y, std::string_view text, std::uint8_t attr)
@@ -21,6 +23,14 @@ void Canvas::Fill(int x, int y, int w, int h, char ch, std::uint8_t attr)
         for (int c = x; c < x + w; ++c)
             if (r >= 0 && r < h_ && c >= 0 && c < w_)
                 cells_[std::size_t(r) * w_ + c] = Cell{ch, attr};
+}
+
+void Canvas::Mark(int x, int y, int w, std::uint8_t attr)
+{
+    if (y < 0 || y >= h_)
+        return;
+    for (int c = std::max(x, 0); c < x + w && c < w_; ++c)
+        cells_[std::size_t(y) * w_ + c].attr |= attr;
 }
 
 void Canvas::Box(int x, int y, int w, int h, std::uint8_t attr, char horizontal)

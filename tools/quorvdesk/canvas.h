@@ -9,7 +9,14 @@
 
 namespace qd {
 
-enum Attr : std::uint8_t { kNormal = 0, kReverse = 1, kBold = 2, kDim = 4, kUnderline = 8 };
+enum Attr : std::uint8_t {
+    kNormal = 0,
+    kReverse = 1,
+    kBold = 2,
+    kDim = 4,
+    kUnderline = 8,
+    kTitle = 16, // a window's title bar, which a picture draws filled (with kBold: the active one)
+};
 
 struct Cell {
     char ch = ' ';
@@ -27,6 +34,8 @@ public:
     /* Text from (x, y) on, cut at the right edge; what is not printable shows as '?'. */
     void Put(int x, int y, std::string_view text, std::uint8_t attr = kNormal);
     void Fill(int x, int y, int w, int h, char ch = ' ', std::uint8_t attr = kNormal);
+    /* Adds attribute bits to a row of cells, keeping what they show. */
+    void Mark(int x, int y, int w, std::uint8_t attr);
     /* A frame: "+--- title ---+" with sides; the inside is cleared. */
     void Box(int x, int y, int w, int h, std::uint8_t attr = kNormal, char horizontal = '-');
 

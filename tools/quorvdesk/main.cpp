@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -23,10 +24,19 @@ int main(int argc, char** argv)
         return 2;
     }
     if (help) {
-        std::fputs(qd::UsageText(), stdout);
+        std::fputs(qd::UsageText(opt).c_str(), stdout);
         return 0;
     }
+    if (!qd::HoldWorkDir(opt.workDir, &error)) {
+        std::fprintf(stderr, "quorvdesk: %s\n", error.c_str());
+        return 2;
+    }
     bool terminal = opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    struct winsize ws {};
+    if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
+        opt.columns = ws.ws_col;
+        opt.rows = ws.ws_row;
+    }
 
     qd::App app(opt);
     // After the REXX interpreter's first call, which sets its own handlers.

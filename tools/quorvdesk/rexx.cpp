@@ -18,7 +18,10 @@ namespace {
 /* The host of the script running on this thread (scripts run on one thread). */
 thread_local RexxHost::Send* tlsSend = nullptr;
 thread_local RexxHost::Say* tlsSay = nullptr;
+thread_local int tlsMissed = 0; // commands of this script to hosts not there
 std::atomic<bool> halting{false};
+std::atomic<bool> stopping{false}; // the running script is to stop, the others go on
+thread_local bool tlsHaltSet = false; // a halt was asked for this thread's script
 } // namespace
 
 #ifdef QV_HAVE_REGINA
@@ -27,22 +30,67 @@ namespace {
 
 std::string FromRx(const RXSTRING& s) { return s.strptr ? std::string(s.strptr, s.strlength) : std::string(); }
 
-/* Every command of the script: sent to the port; RC is the answer. The return
- * string must always be set, or RC is whatever the buffer held. */
-APIRET APIENTRY Command(PRXSTRING command, PUSHORT flags, PRXSTRING retc)
+/* On the script's thread: true when it is to stop. The halt is asked for once
+ * (each request would stay pending for the thread's next script). */
+bool Halted()
 {
-    std::string cmd = FromRx(*command);
-    if (halting)
+    if (!tlsHaltSet && (halting || stopping)) {
         RexxSetHalt(getpid(), gettid()); // only a halt set on the script's own thread reaches it
-    std::optional<int32> rc = (tlsSend && !halting) ? (*tlsSend)(cmd) : std::nullopt;
-    // No answer (no port, or none in time) is a failure of the host, RC -1.
-    int32 value = rc ? *rc : -1;
-    *flags = !rc ? RXSUBCOM_FAILURE : value == 0 ? RXSUBCOM_OK : RXSUBCOM_ERROR;
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
-    std::memcpy(retc->strptr, buf, n);
-    retc->strlength = n;
-    return 0;
+        tlsHaltSet = true;
+    }
+    return tlsHaltSet;
+}
+
+/* A script of one clause, run to take up a halt that its script ended before. */
+void RunQuietly(const char* what)
+{
+    RXSTRING source[2];
+    char text[] = "return 0";
+    MAKERXSTRING(source[0], text, std::strlen(text));
+    MAKERXSTRING(source[1], nullptr, 0);
+    RXSTRING result{0, nullptr};
+    SHORT rc = 0;
+    RexxStart(0, nullptr, what, source, "QUORV", RXCOMMAND, nullptr, &rc, &result);
+    if (result.strptr)
+        RexxFreeMemory(result.strptr);
+    if (source[1].strptr)
+        RexxFreeMemory(source[1].strptr);
+}
+
+void SetString(RXSTRING* s, const std::string& text)
+{
+    // The interpreter hands in a buffer of its own (256 bytes); a longer text
+    // gets memory it frees.
+    if (!s->strptr || s->strlength < text.size())
+        s->strptr = static_cast<PCH>(RexxAllocateMemory(static_cast<ULONG>(text.size() + 1)));
+    std::memcpy(s->strptr, text.data(), text.size());
+    s->strlength = text.size();
+}
+
+/* Every command of the script, whatever its ADDRESS: the host of that name
+ * gets it; RC is the answer. The return string must always be set, or RC is
+ * whatever the buffer held. */
+LONG APIENTRY HostCommand(LONG code, LONG subcode, PEXIT parm)
+{
+    if (code != RXCMD || subcode != RXCMDHST)
+        return RXEXIT_NOT_HANDLED;
+    auto* p = reinterpret_cast<RXCMDHST_PARM*>(parm);
+    std::string host(reinterpret_cast<const char*>(p->rxcmd_address), p->rxcmd_addressl);
+    std::string cmd = FromRx(p->rxcmd_command);
+    const bool halted = Halted();
+    RexxHost::Answer a;
+    if (tlsSend && !halted)
+        a = (*tlsSend)(host, cmd);
+    int32 value = a.kind == RexxHost::Answer::Rc ? a.rc : a.kind == RexxHost::Answer::NoHost ? 30 : -1;
+    if (a.kind == RexxHost::Answer::NoHost && !halted) {
+        ++tlsMissed;
+        if (tlsSay)
+            (*tlsSay)("ADDRESS " + host + ": no such host, \"" + cmd + "\" failed (RC 30)");
+    }
+    p->rxcmd_flags.rxfcfail = a.kind != RexxHost::Answer::Rc;
+    p->rxcmd_flags.rxfcerr = a.kind == RexxHost::Answer::Rc && value != 0;
+    SetString(&p->rxcmd_retc, std::to_string(value));
+    return RXEXIT_HANDLED;
 }
 
 /* Terminal input and output of the script: SAY and trace lines become lines
@@ -51,15 +99,14 @@ LONG APIENTRY Io(LONG code, LONG subcode, PEXIT parm)
 {
     if (code != RXSIO)
         return RXEXIT_NOT_HANDLED;
-    if (halting)
-        RexxSetHalt(getpid(), gettid());
+    const bool halted = Halted();
     switch (subcode) {
     case RXSIOSAY:
     case RXSIOTRC: {
         std::string text = FromRx(reinterpret_cast<RXSIOSAY_PARM*>(parm)->rxsio_string);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        if (tlsSay && !halting)
+        if (tlsSay && !halted)
             (*tlsSay)(text);
         return RXEXIT_HANDLED;
     }
@@ -81,21 +128,31 @@ bool RexxHost::Built() { return true; }
 RexxHost::Outcome RexxHost::RunNow(const std::string& file)
 {
     Outcome out;
-    RXSYSEXIT exits[] = {{const_cast<char*>("QVSIO"), RXSIO}, {nullptr, RXENDLST}};
+    RXSYSEXIT exits[] = {{const_cast<char*>("QVSIO"), RXSIO}, {const_cast<char*>("QVCMD"), RXCMD}, {nullptr, RXENDLST}};
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    tlsMissed = 0;
+    tlsHaltSet = false;
     RXSTRING result{0, nullptr};
     SHORT rc = 0;
     out.status = static_cast<int>(
         RexxStart(0, nullptr, file.c_str(), nullptr, "QUORV", RXCOMMAND, exits, &rc, &result));
     out.result = FromRx(result);
+    out.missedHosts = tlsMissed;
+    if (tlsHaltSet)
+        RunQuietly("take up the halt");
     if (result.strptr)
         RexxFreeMemory(result.strptr);
-    std::string name = file.substr(file.find_last_of('/') + 1);
     if (out.status == -3)
         out.summary = "REXX " + name + ": cannot be read";
     else if (out.status > 0)
         out.summary = "REXX " + name + ": the interpreter did not start it (" + std::to_string(out.status) + ")";
+    else if (out.status < 0 && stopping)
+        out.summary = "REXX " + name + ": stopped";
     else if (out.status < 0)
         out.summary = "REXX " + name + ": stopped by error " + std::to_string(-out.status);
+    else if (out.missedHosts)
+        out.summary = "REXX " + name + ": done, but " + std::to_string(out.missedHosts) +
+                      (out.missedHosts == 1 ? " command" : " commands") + " went to no host";
     else
         out.summary = "REXX " + name + ": done" + (out.result.empty() ? "" : ", result " + out.result);
     return out;
@@ -103,30 +160,17 @@ RexxHost::Outcome RexxHost::RunNow(const std::string& file)
 
 void RexxHost::BeginInterpreter()
 {
-    RexxRegisterSubcomExe("QUORV", reinterpret_cast<RexxSubcomHandler*>(Command), nullptr);
     RexxRegisterExitExe("QVSIO", reinterpret_cast<RexxExitHandler*>(Io), nullptr);
+    RexxRegisterExitExe("QVCMD", reinterpret_cast<RexxExitHandler*>(HostCommand), nullptr);
     tlsSend = &send_;
     tlsSay = &say_;
-    {
-        // The first call, which installs the interpreter's signal handlers.
-        RXSTRING source[2];
-        char text[] = "return 0";
-        MAKERXSTRING(source[0], text, std::strlen(text));
-        MAKERXSTRING(source[1], nullptr, 0);
-        RXSTRING result{0, nullptr};
-        SHORT rc = 0;
-        RexxStart(0, nullptr, "warmup", source, "QUORV", RXCOMMAND, nullptr, &rc, &result);
-        if (result.strptr)
-            RexxFreeMemory(result.strptr);
-        if (source[1].strptr)
-            RexxFreeMemory(source[1].strptr);
-    }
+    RunQuietly("warmup"); // the first call, which installs the interpreter's signal handlers
 }
 
 void RexxHost::EndInterpreter()
 {
+    RexxDeregisterExit("QVCMD", nullptr);
     RexxDeregisterExit("QVSIO", nullptr);
-    RexxDeregisterSubcom("QUORV", nullptr);
 }
 
 #else
@@ -161,8 +205,11 @@ void RexxHost::Loop()
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
+        running_ = job.first;
+        stopping = false;
         g.unlock();
         Outcome out = RunNow(job.first);
+        stopping = false;
         if (job.second)
             job.second(out);
         g.lock();
@@ -214,6 +261,21 @@ void RexxHost::Run(const std::string& file, std::function<void(const Outcome&)> 
     std::lock_guard<std::mutex> g(m_);
     jobs_.push_back({file, std::move(done)});
     cv_.notify_all();
+}
+
+std::string RexxHost::Running()
+{
+    std::lock_guard<std::mutex> g(m_);
+    return busy_ ? running_ : std::string();
+}
+
+bool RexxHost::StopRunning()
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (!busy_)
+        return false;
+    stopping = true;
+    return true;
 }
 
 bool RexxHost::WaitIdle(int timeoutMs)

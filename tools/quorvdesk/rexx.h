@@ -2,9 +2,11 @@
 #define QUORVDESK_REXX_H
 /*
  * REXX scripts for the front end, run by the embedded interpreter on a thread
- * of their own. A script's commands (ADDRESS QUORV, which is also where
- * commands go by default) are sent to the ARexx port; RC is the host's answer.
- * What the script says, and the interpreter's error messages, come out as lines.
+ * of their own. A script's commands go to the host its ADDRESS names, as on
+ * the platform: a public port of that name ('QUORV.1'), or QUORV, the default,
+ * which is the library's port; RC is the host's answer. A command to a host
+ * that is not there fails (RC 30) and is shown with the host's name. What the
+ * script says, and the interpreter's error messages, come out as lines.
  */
 #include <exec/types.h>
 
@@ -20,7 +22,13 @@ namespace qd {
 
 class RexxHost {
 public:
-    using Send = std::function<std::optional<int32>(const std::string& command)>;
+    /* A command to a host: its RC; NoHost when there is no such host, NoAnswer
+     * when it did not answer. */
+    struct Answer {
+        enum Kind { Rc, NoHost, NoAnswer } kind = NoAnswer;
+        int32 rc = 0;
+    };
+    using Send = std::function<Answer(const std::string& host, const std::string& command)>;
     using Say = std::function<void(const std::string& line)>;
     /* Where the interpreter is built in. */
     static bool Built();
@@ -38,9 +46,15 @@ public:
     struct Outcome {
         int status = 0;       // 0 run; negative: the interpreter's error
         std::string result;   // what the script returned
+        int missedHosts = 0;  // commands to hosts that are not there
         std::string summary;
     };
     void Run(const std::string& file, std::function<void(const Outcome&)> done);
+    /* The script running now, or empty. */
+    std::string Running();
+    /* Stops the running script at its next command or line; the queued ones
+     * go on. False when none runs. */
+    bool StopRunning();
     /* Waits (bounded) until nothing is queued or running. */
     bool WaitIdle(int timeoutMs);
 
@@ -56,6 +70,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::pair<std::string, std::function<void(const Outcome&)>>> jobs_;
     bool busy_ = false, stop_ = false, ready_ = false, finished_ = false;
+    std::string running_;
     std::thread thread_;
 };
 

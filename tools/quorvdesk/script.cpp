@@ -2,7 +2,7 @@
  * Playing a list of actions without a terminal, one per line, and printing
  * what the screen shows as text (drawn as in the terminal).
  *
- *   snapshot                    print the screen
+ *   snapshot [FILE.png]         print the screen, or draw it as a picture into FILE.png
  *   size W H                    the size snapshots are drawn at (90 28)
  *   key NAME...                 keys as typed: esc, enter, tab, f10, alt-p, up, q, ...
  *   type "TEXT"                 each character as a key
@@ -29,6 +29,7 @@
  * as does an action that cannot be done.
  */
 #include "app.h"
+#include "picture.h"
 
 #include <chrono>
 #include <iostream>
@@ -113,7 +114,7 @@ private:
             ui_.Refresh();
             if (pred())
                 return true;
-            if (std::chrono::steady_clock::now() > end)
+            if (app_.QuitRequested() || std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -137,6 +138,12 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
         return false;
     };
     ui_.Refresh();
+    if (a == "snapshot" && w.size() > 1) {
+        if (!WritePicture(ui_.Render(width_, height_).canvas, w[1], why))
+            return false;
+        out_ << "  | picture " << w[1] << "\n";
+        return true;
+    }
     if (a == "snapshot") {
         std::string text = Screen();
         out_ << "--- snapshot " << ++snapshots_ << " " << std::string(width_ > 20 ? width_ - 16 : 4, '-') << "\n"
@@ -294,6 +301,10 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
         } else {
             ok = WaitFor([&] { return Screen().find(what) != std::string::npos; });
         }
+        if (!ok && app_.QuitRequested()) {
+            quit = true; // a signal asked to quit: the script ends here
+            return true;
+        }
         if (!ok)
             *why = "not seen within " + std::to_string(kWaitSeconds) + " s";
         return ok;
@@ -326,7 +337,7 @@ int RunScript(App& app, std::istream& in, const std::string& name, std::ostream&
         }
         if (words.empty())
             continue;
-        out << "> " << line.substr(line.find_first_not_of(" \t")) << "\n";
+        out << "> " << line.substr(line.find_first_not_of(" \t")) << std::endl; // seen before a long wait
         bool ok = player.Do(words, &why);
         app.ReportEndings();
         player.Flush();

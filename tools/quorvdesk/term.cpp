@@ -1,6 +1,7 @@
 /* The terminal: draws the UI with curses when what it shows changes, and hands
  * keys and clicks to it. */
 #include "app.h"
+#include "picture.h"
 
 #include <curses.h>
 
@@ -8,9 +9,35 @@ namespace qd {
 
 namespace {
 
+/* With colours, the platform's palette: the grey ground with black text,
+ * blue for what is highlighted (title bars, the chosen item, the hints), white
+ * on blue for the menus' and requesters' choices; without, the terminal's own
+ * attributes. */
+bool colours = false;
+enum Pair : short { kGround = 1, kHighlight, kBlueText };
+
+void StartColours()
+{
+    colours = has_colors() && start_color() == OK && COLORS >= 8;
+    if (!colours)
+        return;
+    init_pair(kGround, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kHighlight, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kBlueText, COLOR_BLUE, COLOR_WHITE);
+    bkgdset(' ' | COLOR_PAIR(kGround));
+}
+
 chtype AttrOf(std::uint8_t a)
 {
     chtype c = A_NORMAL;
+    if (colours) {
+        c = COLOR_PAIR(a & kReverse ? kHighlight : a & kDim ? kBlueText : kGround);
+        if (a & kBold)
+            c |= A_BOLD;
+        if (a & kUnderline)
+            c |= A_UNDERLINE;
+        return c;
+    }
     if (a & kReverse)
         c |= A_REVERSE;
     if (a & kBold)
@@ -60,6 +87,7 @@ int Translate(int ch)
     case 8: return kBackspace;
     case 3: return kCtrlC;
     case 21: return kCtrlU;
+    case 24: return kCtrlX;
     case 27: {
         nodelay(stdscr, TRUE);
         int next = getch();
@@ -75,6 +103,8 @@ int Translate(int ch)
     default:
         if (ch == KEY_F(10))
             return kF10;
+        if (ch == KEY_F(1))
+            return kF1;
         if (ch >= 0x20 && ch < 0x7F)
             return ch;
         return -1;
@@ -87,18 +117,26 @@ int RunTerminal(App& app)
 {
     initscr();
     TerminalInUse(true);
+    StartColours();
     raw();
     noecho();
     keypad(stdscr, TRUE);
     curs_set(0);
     set_escdelay(25);
-    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED, nullptr);
+    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
     timeout(50);
 
     Ui& ui = app.ui();
     Frame frame;
+    int pictures = 0;
+    ui.SetPictureHook([&] {
+        std::string file = "quorvdesk-" + std::to_string(++pictures) + ".png", why;
+        ui.Message(WritePicture(frame.canvas, file, &why) ? "picture " + file : why);
+    });
     bool drawn = false;
+    bool dragging = false; // a press on a drag spot, until its release
+    int dragX = 0, dragY = 0;
     int status = 0;
     while (!app.QuitRequested()) {
         app.ReportEndings();
@@ -121,7 +159,13 @@ int RunTerminal(App& app)
         }
         if (ch == KEY_MOUSE) {
             MEVENT ev;
-            if (getmouse(&ev) == OK && (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED)))
+            if (getmouse(&ev) != OK)
+                continue;
+            if (ev.bstate & BUTTON1_PRESSED && ui.DragSpotAt(frame, ev.x, ev.y))
+                dragging = true, dragX = ev.x, dragY = ev.y;
+            else if (ev.bstate & BUTTON1_RELEASED && dragging)
+                ui.Drag(frame, dragX, dragY, ev.x, ev.y), dragging = false;
+            else if (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))
                 ui.Click(frame, ev.x, ev.y);
             continue;
         }

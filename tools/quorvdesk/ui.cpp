@@ -37,7 +37,8 @@ int KeyByName(const std::string& name)
         {"enter", kEnter},   {"return", kEnter},      {"esc", kEsc},         {"escape", kEsc},
         {"tab", kTab},       {"backtab", kBackTab},   {"pgup", kPageUp},     {"pageup", kPageUp},
         {"pgdn", kPageDown}, {"pagedown", kPageDown}, {"home", kHome},       {"end", kEnd},
-        {"f10", kF10},       {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
+        {"f10", kF10},       {"f1", kF1},             {"backspace", kBackspace}, {"ctrl-c", kCtrlC},  {"ctrl-u", kCtrlU},
+        {"ctrl-x", kCtrlX},
         {"space", ' '},
     };
     std::string n = Lower(name);
@@ -157,9 +158,33 @@ void Ui::Refresh()
 
 void Ui::Key(int key)
 {
+    if (help_ && key != kCtrlC) {
+        help_ = false; // any key closes it, and does nothing else
+        return;
+    }
+    if (key == kF1 || (key == '?' && prompt_ == Prompt::None && !menu_.open)) {
+        help_ = true;
+        return;
+    }
     if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open)) {
         if (hooks_.quit)
             hooks_.quit();
+        return;
+    }
+    if (key == kCtrlX) {
+        if (hooks_.stopRexx)
+            hooks_.stopRexx();
+        return;
+    }
+    if (mode_ != Mode::None) {
+        int dx = key == kLeft ? -1 : key == kRight ? 1 : 0, dy = key == kUp ? -1 : key == kDown ? 1 : 0;
+        std::string why;
+        if (dx || dy) {
+            if (!(mode_ == Mode::Move ? MoveWindow(dx, dy, &why) : SizeWindow(dx, dy, &why)))
+                Fail(why);
+        } else if (key == kEnter || key == kEsc) {
+            mode_ = Mode::None;
+        }
         return;
     }
     if (prompt_ != Prompt::None)
@@ -214,6 +239,17 @@ void Ui::Key(int key)
     case ':':
         prompt_ = Prompt::ARexx;
         promptText_.clear();
+        return;
+    case 'p':
+        if (hooks_.picture)
+            hooks_.picture();
+        return;
+    case 'm':
+    case 's':
+        if (!PaneWindow() || !PaneWindow()->innerWidth)
+            Fail("no window to move or size now");
+        else
+            mode_ = key == 'm' ? Mode::Move : Mode::Size;
         return;
     case 'x':
         prompt_ = Prompt::Script;
@@ -375,9 +411,36 @@ void Ui::MenuPick()
         Fail("those items cannot be picked together now");
 }
 
+/* The letter after the first underscore of a label, or 0. */
+static char ShortcutOf(const std::string& label)
+{
+    std::size_t u = label.find('_');
+    return u != std::string::npos && u + 1 < label.size() ? label[u + 1] : 0;
+}
+
 bool Ui::Shortcut(char c)
 {
     const host::WindowView* a = Active();
+    // A settings window's gadget by its underlined letter, as the window class
+    // does: the first in layout order that has it.
+    if (a && !a->gadgets.empty())
+        for (std::size_t i = 0; i < a->gadgets.size(); ++i) {
+            const host::GadgetView& g = a->gadgets[i];
+            char k = ShortcutOf(g.text);
+            if (!k || std::tolower(static_cast<unsigned char>(k)) != std::tolower(static_cast<unsigned char>(c)))
+                continue;
+            gadgetFocus_ = i;
+            numberEdit_.clear();
+            std::string why;
+            bool ok = true;
+            if (g.kind == "chooser" && !g.choices.empty())
+                ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+            else if (g.kind != "integer") // a number field only takes the focus
+                ok = UseGadget(g.text, &why);
+            if (!ok)
+                Fail(why);
+            return ok;
+        }
     if (a && a->hasMenus)
         for (std::size_t m = 0; m < a->menus.size(); ++m)
             for (std::size_t i = 0; i < a->menus[m].items.size(); ++i) {
@@ -471,6 +534,24 @@ void Ui::Click(const Frame& frame, int x, int y)
         menu_ = MenuState{};
 }
 
+bool Ui::DragSpotAt(const Frame& frame, int x, int y) const
+{
+    for (const DragSpot& d : frame.drags)
+        if (x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h)
+            return true;
+    return false;
+}
+
+bool Ui::Drag(const Frame& frame, int x0, int y0, int x1, int y1)
+{
+    for (auto it = frame.drags.rbegin(); it != frame.drags.rend(); ++it)
+        if (x0 >= it->x && x0 < it->x + it->w && y0 >= it->y && y0 < it->y + it->h) {
+            it->act(x1 - x0, y1 - y0);
+            return true;
+        }
+    return false;
+}
+
 // ---- Named actions ---------------------------------------------------------
 
 static bool Why(std::string* why, std::string text)
@@ -539,22 +620,37 @@ bool Ui::AnswerRequester(int displayIndex, std::string* why)
     return desk_.AnswerRequester(AnswerOf(displayIndex, n)) || Why(why, "the requester went away");
 }
 
+/* A gadget's text as the window has it, for a text given with or without its
+ * underscores (as menu picks are matched). */
+std::string Ui::GadgetLabel(const std::string& text) const
+{
+    if (const host::WindowView* a = Active())
+        for (const host::GadgetView& g : a->gadgets)
+            if (g.text == text)
+                return text;
+    if (const host::WindowView* a = Active())
+        for (const host::GadgetView& g : a->gadgets)
+            if (Shown(g.text) == Shown(text))
+                return g.text;
+    return text;
+}
+
 bool Ui::UseGadget(const std::string& text, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.ClickGadget(t, text) || Why(why, "\"" + Shown(text) + "\" cannot be used now");
+    return desk_.ClickGadget(t, GadgetLabel(text)) || Why(why, "\"" + Shown(text) + "\" cannot be used now");
 }
 
 bool Ui::TypeNumber(const std::string& label, const std::string& digits, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.TypeNumber(t, label, digits) || Why(why, "cannot type into \"" + Shown(label) + "\"");
+    return desk_.TypeNumber(t, GadgetLabel(label), digits) || Why(why, "cannot type into \"" + Shown(label) + "\"");
 }
 
 bool Ui::Choose(const std::string& label, int choice, std::string* why)
 {
     std::string t = ActiveTitle();
-    return desk_.Choose(t, label, choice) || Why(why, "cannot choose in \"" + Shown(label) + "\"");
+    return desk_.Choose(t, GadgetLabel(label), choice) || Why(why, "cannot choose in \"" + Shown(label) + "\"");
 }
 
 bool Ui::AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why)
@@ -571,11 +667,29 @@ bool Ui::Scroll(std::size_t pane, std::optional<uint32> top, std::string* why)
     return ok || Why(why, "the pane cannot be scrolled now");
 }
 
+bool Ui::MoveWindow(int dx, int dy, std::string* why)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w)
+        return Why(why, "no window to move");
+    return desk_.MoveWindow(w->title, w->left + dx * kCellWidth, w->top + dy * kCellHeight) ||
+           Why(why, "\"" + w->title + "\" cannot be moved now");
+}
+
+bool Ui::SizeWindow(int dx, int dy, std::string* why)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w)
+        return Why(why, "no window to size");
+    return desk_.SizeWindow(w->title, w->innerWidth + dx * kCellWidth, w->innerHeight + dy * kCellHeight) ||
+           Why(why, "\"" + w->title + "\" cannot be sized now");
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 Frame Ui::Render(int width, int height)
 {
-    Frame f{Canvas(width, height), {}};
+    Frame f{Canvas(width, height), {}, {}};
     Canvas& c = f.canvas;
     if (width < kMinWidth || height < kMinHeight) {
         c.Put(0, 0, "Terminal too small:");
@@ -593,23 +707,34 @@ Frame Ui::Render(int width, int height)
     // sit over it at the size of what they show.
     // Below them: Workbench, the last messages (more of them on a tall
     // terminal) and the keys.
-    int messageLines = std::clamp(height - 24, 2, 6);
-    int areaTop = 1, areaHeight = height - 3 - messageLines;
+    const int hintLines = static_cast<int>(Hints(width).size());
+    int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
+    int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
         if (!it->panes.empty()) {
-            // As tall as its panes' rows in view (the desktop's window size), at most the area.
+            // Where the desktop has it, as wide as its box and as tall as its
+            // panes' rows in view; kept inside the area.
             int h = 2 + static_cast<int>(it->panes.size()) - 1;
             for (const auto& p : it->panes)
                 h += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
-            DrawWindow(f, *it, 0, areaTop, width, std::min(h, areaHeight));
+            h = std::min(h, areaHeight);
+            int w = std::min(width, it->innerWidth / kCellWidth + 2);
+            int x = std::clamp(it->left / kCellWidth, 0, width - w);
+            int y = areaTop + std::clamp(it->top / kCellHeight, 0, areaHeight - h);
+            DrawWindow(f, *it, x, y, w, h);
+            // The drag bar between the gadgets, and the size gadget at the corner.
+            f.drags.push_back({x + 4, y, std::max(1, w - 9), 1, [this](int dx, int dy) { MoveWindow(dx, dy, nullptr); }});
+            f.drags.push_back({x + w - 1, y + h - 1, 1, 1, [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
         } else {
-            std::vector<std::vector<int>> of;
-            std::vector<std::string> lines = GadgetLines(*it, &of);
-            int w = static_cast<int>(Shown(it->title).size()) + 12;
-            for (const auto& l : lines)
-                w = std::max(w, static_cast<int>(l.size()) + 4);
+            // As large as its gadgets, tall or compact, at most the area.
+            std::vector<GadgetCell> cells = GadgetLayout(*it, areaHeight - 2);
+            int w = static_cast<int>(Shown(it->title).size()) + 12, lines = 0;
+            for (const auto& cell : cells) {
+                w = std::max(w, cell.col + static_cast<int>(cell.text.size()) + 4);
+                lines = std::max(lines, cell.line + 1);
+            }
             w = std::min(w, width);
-            int h = std::min(static_cast<int>(lines.size()) + 2, areaHeight);
+            int h = std::min(lines + 2, areaHeight);
             DrawWindow(f, *it, (width - w) / 2, areaTop + (areaHeight - h) / 2, w, h);
         }
     }
@@ -619,7 +744,7 @@ Frame Ui::Render(int width, int height)
         DrawFontRequester(f);
 
     // Workbench: the app icons and the Tools menu.
-    int y = height - 2 - messageLines;
+    int y = height - 1 - hintLines - messageLines;
     int x = 0;
     c.Put(x, y, "Workbench ", kBold);
     x += 10;
@@ -653,33 +778,139 @@ Frame Ui::Render(int width, int height)
         std::lock_guard<std::mutex> g(msgMutex_);
         int n = static_cast<int>(messages_.size());
         for (int i = 0; i < messageLines && i < n; ++i)
-            c.Put(0, height - 2 - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
+            c.Put(0, height - 1 - hintLines - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
                                                      : std::string("REXX script to run: ");
-        c.Fill(0, height - 2, width, 1);
-        c.Put(0, height - 2, label + promptText_ + "_", kBold);
+        c.Fill(0, height - 1 - hintLines, width, 1);
+        c.Put(0, height - 1 - hintLines, label + promptText_ + "_", kBold);
     }
 
-    std::string hints;
-    if (prompt_ != Prompt::None)
-        hints = "Enter send  Esc cancel  Backspace erase  Ctrl-U erase all";
-    else if (menu_.open)
-        hints = "Left/Right menus  Up/Down items  Enter pick  Space mark more  Esc close";
-    else if (view_.fontRequester)
-        hints = "Up/Down choose a font  Enter take it  Esc cancel";
-    else if (view_.requester)
-        hints = "Enter answer  Left/Right choose a button  Esc the last button";
-    else
-        hints = "F10 menus  Alt+key  Tab focus  PgUp/PgDn/End scroll  c close  i iconify  o icon  t Tools  "
-                ": ARexx  x REXX  q quit";
-    c.Fill(0, height - 1, width, 1, ' ', kReverse);
-    c.Put(0, height - 1, hints, kReverse);
+    std::vector<std::string> hints = Hints(width);
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+        int row = height - static_cast<int>(hints.size()) + static_cast<int>(i);
+        c.Fill(0, row, width, 1, ' ', kReverse);
+        c.Put(0, row, hints[i], kReverse);
+    }
 
     if (menu_.open)
         DrawMenus(f);
+    if (help_)
+        DrawHelp(f);
     return f;
+}
+
+std::vector<std::string> Ui::Hints(int width) const
+{
+    // Each hint in a long and a short form.
+    std::vector<std::pair<const char*, const char*>> items;
+    if (mode_ != Mode::None)
+        items = {{mode_ == Mode::Move ? "arrows move the window" : "arrows size the window", "arrows"},
+                 {"Enter/Esc done", "Enter done"}};
+    else if (prompt_ != Prompt::None)
+        items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
+                 {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (menu_.open)
+        items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
+                 {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
+    else if (view_.fontRequester)
+        items = {{"Up/Down choose a font", "Up/Down font"}, {"Enter take it", "Enter take"}, {"Esc cancel", "Esc cancel"}};
+    else if (view_.requester)
+        items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
+                 {"Esc the last button", "Esc last"}};
+    else
+        items = {{"F1 help", "F1 help"},       {"F10 menus", "F10 menus"},
+                 {"Alt+key", "Alt+key"},       {"Tab focus", "Tab focus"},
+                 {"PgUp/PgDn/End scroll", "PgUp/PgDn"}, {"c close", "c close"},
+                 {"i iconify", "i iconify"},   {"o icon", "o icon"},
+                 {"t Tools", "t Tools"},       {": ARexx", ": ARexx"},
+                 {"x REXX", "x REXX"},         {"m move", "m move"},
+                 {"s size", "s size"},         {"q quit", "q quit"}};
+    // One line of the long forms, else of the short ones, else two lines.
+    auto pack = [&](bool shortForms, std::size_t maxLines) {
+        std::vector<std::string> lines(1);
+        for (const auto& [l, sh] : items) {
+            std::string item = shortForms ? sh : l;
+            if (!lines.back().empty() && lines.back().size() + 2 + item.size() > static_cast<std::size_t>(width))
+                lines.emplace_back();
+            lines.back() += (lines.back().empty() ? "" : "  ") + item;
+        }
+        return lines.size() <= maxLines ? lines : std::vector<std::string>{};
+    };
+    for (auto [shortForms, maxLines] : {std::pair{false, 1}, {true, 1}, {true, 2}})
+        if (auto lines = pack(shortForms, static_cast<std::size_t>(maxLines)); !lines.empty())
+            return lines;
+    return pack(true, 99); // narrower than any terminal drawn at
+}
+
+void Ui::DrawHelp(Frame& f)
+{
+    // Each key with a long text and a short one for a small screen.
+    static const struct {
+        const char* key;
+        const char* text;
+        const char* brief;
+    } keys[] = {
+        {"F10, title bar", "the menus: arrows walk them, Enter picks, Space marks more for one pick, Esc closes",
+         "menus: arrows, Enter, Space, Esc"},
+        {"Alt+letter", "a menu item's shortcut", "menu shortcut"},
+        {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
+        {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
+         "use a gadget; digits, Left/Right"},
+        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row)", "scroll a pane"},
+        {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
+        {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
+        {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
+         "close, iconify, icon, Tools; m s move, size"},
+        {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
+         nullptr}, // with the line above
+        {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
+        {"p", "draw the screen as a picture into quorvdesk-N.png here", nullptr}, // brief: with F1
+        {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
+         "run, stop a REXX script"},
+        {"F1  ?", "this help", "this help; p a picture of the screen"},
+        {"q  Ctrl-C", "detach the clients and quit", "quit"},
+        {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
+                        "ADDRESS 'QUORV.1', or the default)",
+         "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART"},
+    };
+    Canvas& c = f.canvas;
+    const int w = std::min(c.width(), 100);
+    std::vector<std::string> lines;
+    for (bool brief : {false, true}) {
+        const int keyWidth = brief ? 12 : 20;
+        const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
+        lines.clear();
+        for (const auto& k : keys) {
+            if (brief && !k.brief)
+                continue;
+            // The text wrapped at the box, under itself.
+            std::string key = k.key, text = brief ? k.brief : k.text;
+            if (brief && key.size() >= static_cast<std::size_t>(keyWidth))
+                key = key.substr(0, std::min(key.find(','), static_cast<std::size_t>(keyWidth - 1)));
+            for (;;) {
+                std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
+                if (cut == std::string::npos || cut == 0)
+                    cut = std::min(room, text.size());
+                lines.push_back(Pad(key, keyWidth) + text.substr(0, cut));
+                key.clear();
+                if (cut >= text.size())
+                    break;
+                text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+            }
+        }
+        if (static_cast<int>(lines.size()) + 2 <= c.height())
+            break;
+    }
+    int h = std::min(static_cast<int>(lines.size()) + 2, c.height());
+    int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " Keys ", kBold);
+    c.Put(x + w - 18, y + h - 1, " any key closes ", kBold);
+    for (int i = 0; i < h - 2; ++i)
+        c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
+    f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
 }
 
 void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
@@ -700,9 +931,11 @@ void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width
                                if (!desk_.ClickIconifyGadget(t))
                                    Fail("\"" + t + "\" cannot be iconified now");
                            }});
+        c.Mark(x, y, width, kTitle);
         DrawPanes(f, w, x + 1, y + 1, width - 2, height - 2);
     } else {
-        DrawGadgets(f, w, x + 1, y + 1, width - 2);
+        c.Mark(x, y, width, kTitle);
+        DrawGadgets(f, w, x + 1, y + 1, width - 2, height - 2);
     }
 }
 
@@ -743,7 +976,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
     }
 }
 
-std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth) const
 {
     std::string text = Shown(g.text);
     if (g.kind == "button")
@@ -752,78 +985,141 @@ std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
         return std::string(g.selected ? "[x] " : "[ ] ") + text;
     if (g.kind == "integer") {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
-        return Pad(text, 18) + "[ " + Pad(value, 6) + "]";
+        return Pad(text, labelWidth) + "[ " + Pad(value, 6) + "]";
     }
     if (g.kind == "chooser") {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
-        return Pad(text, 18) + "< " + choice + " >";
+        return Pad(text, labelWidth) + "< " + choice + " >";
     }
     if (g.kind == "getfont")
-        return Pad(text, 18) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
+        return Pad(text, labelWidth) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
     return text;
 }
 
-std::vector<std::string> Ui::GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* of) const
+/*
+ * A settings window's gadgets as cells of text. Tall: each group's title on a
+ * line of its own and each gadget below it, the buttons side by side. Where
+ * that is too tall for the box, compact, as the window's layout has them:
+ * groups whose parent is a horizontal row side by side, and the gadgets of a
+ * horizontal group on one line.
+ */
+std::vector<Ui::GadgetCell> Ui::GadgetLayout(const host::WindowView& w, int maxLines) const
 {
-    std::vector<std::string> lines;
-    of->clear();
-    bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
-    std::string group = "\x01";
+    // Runs of gadgets of one group, in layout order.
+    struct Block {
+        std::string title;
+        std::vector<int> gadgets;
+        bool horizontal = false; // its gadgets side by side
+        int parent = -1;         // its group's parent group, when that is a horizontal row
+    };
+    std::vector<Block> blocks;
     for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
         const host::GadgetView& g = w.gadgets[i];
-        bool focused = focusHere && i == gadgetFocus_;
-        if (g.group != group) {
-            group = g.group;
-            if (!group.empty()) {
-                lines.push_back(Shown(group));
-                of->push_back({});
+        if (blocks.empty() || blocks.back().title != g.group) {
+            Block b;
+            b.title = g.group;
+            b.horizontal = g.group.empty(); // the button row
+            for (std::size_t k = 0; k < w.groups.size(); ++k) {
+                if (g.group.empty() || w.groups[k].title != g.group)
+                    continue;
+                b.horizontal = !w.groups[k].vertical;
+                for (std::size_t p = k; p-- > 0;)
+                    if (w.groups[p].depth == w.groups[k].depth - 1) {
+                        if (!w.groups[p].vertical)
+                            b.parent = static_cast<int>(p);
+                        break;
+                    }
+                break;
             }
+            blocks.push_back(b);
         }
-        std::string indent = group.empty() ? " " : "   ";
-        // Buttons side by side, as they are laid out.
-        if (g.kind == "button" && i > 0 && w.gadgets[i - 1].kind == "button" && w.gadgets[i - 1].group == g.group) {
-            lines.back() += "  " + GadgetText(g, focused);
-            of->back().push_back(static_cast<int>(i));
-            if (focused)
-                lines.back()[0] = '>';
-            continue;
-        }
-        lines.push_back((focused ? ">" : " ") + indent.substr(1) + GadgetText(g, focused));
-        of->push_back({static_cast<int>(i)});
+        blocks.back().gadgets.push_back(static_cast<int>(i));
     }
-    return lines;
+    const bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
+    auto text = [&](int gi, std::size_t labelWidth) {
+        bool focused = focusHere && static_cast<std::size_t>(gi) == gadgetFocus_;
+        const host::GadgetView& g = w.gadgets[gi];
+        std::string t = GadgetText(g, focused, labelWidth);
+        return g.kind == "button" ? t : (focused ? ">" : " ") + std::string(g.group.empty() ? "" : "  ") + t;
+    };
+    for (bool compact : {false, true}) {
+        std::vector<GadgetCell> cells;
+        int line = 0;
+        for (std::size_t b = 0; b < blocks.size();) {
+            // The blocks laid out side by side here: one, or a row of them.
+            std::size_t e = b + 1;
+            if (compact && blocks[b].parent >= 0)
+                while (e < blocks.size() && blocks[e].parent == blocks[b].parent)
+                    ++e;
+            int col = 0, tallest = 0;
+            for (std::size_t k = b; k < e; ++k) {
+                const Block& bl = blocks[k];
+                std::size_t labelWidth = 18;
+                if (compact) {
+                    labelWidth = 0;
+                    for (int gi : bl.gadgets)
+                        if (w.gadgets[gi].kind != "checkbox" && w.gadgets[gi].kind != "button")
+                            labelWidth = std::max(labelWidth, Shown(w.gadgets[gi].text).size() + 1);
+                }
+                int l = line, widest = 0;
+                if (!bl.title.empty())
+                    cells.push_back({l++, col, Shown(bl.title), -1});
+                int x = col;
+                for (int gi : bl.gadgets) {
+                    std::string t = text(gi, labelWidth);
+                    bool beside = (bl.horizontal && (compact || bl.title.empty())) && x > col;
+                    if (beside) {
+                        x += 2;
+                        --l;
+                    } else {
+                        x = col + (bl.title.empty() ? 1 : 0);
+                    }
+                    cells.push_back({l++, x, t, gi});
+                    x += static_cast<int>(t.size());
+                    widest = std::max(widest, x - col);
+                }
+                tallest = std::max(tallest, l - line);
+                col += widest + 2;
+            }
+            line += tallest;
+            b = e;
+        }
+        if (line <= maxLines || compact)
+            return cells;
+    }
+    return {};
 }
 
-void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width)
+void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
 {
-    std::vector<std::vector<int>> of;
-    std::vector<std::string> lines = GadgetLines(w, &of);
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        f.canvas.Put(x + 1, y + static_cast<int>(l), lines[l].substr(0, width - 2));
-        for (int gi : of[l]) {
-            const host::GadgetView g = w.gadgets[gi];
-            // A gadget alone takes its whole line; buttons side by side each
-            // their "[ text ]".
-            int gx = x + 1, gw = width - 2;
-            if (of[l].size() > 1) {
-                std::size_t at = lines[l].find(Shown(g.text));
-                gx = x + 1 + static_cast<int>(at == std::string::npos || at < 2 ? 0 : at - 2);
-                gw = static_cast<int>(GadgetText(g, false).size());
-            }
-            f.spots.push_back({gx, y + static_cast<int>(l), gw, 1, [this, gi, g, t = w.title] {
-                                   Ui* self = this;
-                                   self->gadgetFocus_ = gi;
-                                   self->gadgetWindow_ = t;
-                                   std::string why;
-                                   bool ok = true;
-                                   if (g.kind == "chooser" && !g.choices.empty())
-                                       ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-                                   else if (g.kind != "integer")
-                                       ok = self->UseGadget(g.text, &why);
-                                   if (!ok)
-                                       self->Fail(why);
-                               }});
-        }
+    // Everything is cut at the box: nothing of it is drawn outside.
+    for (const GadgetCell& cell : GadgetLayout(w, height)) {
+        int room = width - 2 - cell.col;
+        if (cell.line >= height || room <= 0)
+            continue;
+        std::string t = cell.text.substr(0, room);
+        int cx = x + 1 + cell.col, cy = y + cell.line;
+        f.canvas.Put(cx, cy, t);
+        if (cell.gadget < 0)
+            continue;
+        const host::GadgetView g = w.gadgets[cell.gadget];
+        // Its shortcut letter underlined, as the toolkit draws it.
+        if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())
+            if (std::size_t at = t.find(Shown(g.text)); at != std::string::npos && at + u < t.size())
+                f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, t[at + u]), kUnderline);
+        f.spots.push_back({cx, cy, static_cast<int>(t.size()), 1, [this, gi = cell.gadget, g, title = w.title] {
+                               Ui* self = this;
+                               self->gadgetFocus_ = gi;
+                               self->gadgetWindow_ = title;
+                               std::string why;
+                               bool ok = true;
+                               if (g.kind == "chooser" && !g.choices.empty())
+                                   ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+                               else if (g.kind != "integer")
+                                   ok = self->UseGadget(g.text, &why);
+                               if (!ok)
+                                   self->Fail(why);
+                           }});
     }
 }
 

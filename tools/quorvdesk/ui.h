@@ -34,9 +34,11 @@ enum Key : int {
     kHome,
     kEnd,
     kF10,
+    kF1,
     kBackspace,
     kCtrlC,
     kCtrlU, // erases the line being typed
+    kCtrlX, // stops the running REXX script
 };
 constexpr int kAltBit = 0x1000; // Alt + a character
 constexpr int Alt(int c) { return kAltBit | c; }
@@ -63,10 +65,22 @@ struct Hotspot {
     std::function<void()> act;
 };
 
+/* Where a press and its release apart do something: the drag bar, the size
+ * gadget. act gets how far the release was from the press, in cells. */
+struct DragSpot {
+    int x, y, w, h;
+    std::function<void(int dx, int dy)> act;
+};
+
 struct Frame {
     Canvas canvas;
     std::vector<Hotspot> spots; // later ones lie on top
+    std::vector<DragSpot> drags;
 };
+
+/* The screen's pixels in the cells of the front end: a cell is as wide as the
+ * screen's 8-pixel font and as high as one row of a pane (the font and 2). */
+constexpr int kCellWidth = 8, kCellHeight = 10;
 
 /* A label as shown: the underscores that mark keyboard shortcuts dropped. */
 std::string Shown(std::string_view label);
@@ -77,6 +91,8 @@ public:
         std::function<void(const std::string& word)> arexx;   // send a command to the port, answer later
         std::function<void(const std::string& file)> rexxFile; // run a REXX script
         std::function<void()> quit;
+        std::function<void()> stopRexx; // stop the running REXX script
+        std::function<void()> picture;  // draw the screen into a picture file
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
 
@@ -88,6 +104,10 @@ public:
 
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
+    void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
+    /* A press at (x0, y0) released at (x1, y1): true when a drag spot took it. */
+    bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
+    bool DragSpotAt(const Frame& frame, int x, int y) const;
 
     /* A line for the message area (from any thread). */
     void Message(std::string line);
@@ -106,6 +126,9 @@ public:
     bool Choose(const std::string& label, int choice, std::string* why);
     bool AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why);
     bool Scroll(std::size_t pane, std::optional<uint32> top, std::string* why); // nullopt: to the end
+    /* The window with panes moved, or sized, by so many cells. */
+    bool MoveWindow(int dx, int dy, std::string* why);
+    bool SizeWindow(int dx, int dy, std::string* why);
 
     /* The fonts the font requester offers. */
     static const std::vector<std::pair<std::string, int>>& Fonts();
@@ -123,16 +146,26 @@ private:
     void ScrollKey(int key);
     void Focus(int step);
     bool Shortcut(char c);
+    std::string GadgetLabel(const std::string& text) const;
     void Fail(const std::string& why) { Message(why); }
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
-    void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width);
-    std::vector<std::string> GadgetLines(const host::WindowView& w, std::vector<std::vector<int>>* gadgetsOfLine) const;
+    struct GadgetCell {
+        int line, col;
+        std::string text;
+        int gadget; // its index, or -1 for a group's title
+    };
+    std::vector<GadgetCell> GadgetLayout(const host::WindowView& w, int maxLines) const;
+    void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
-    std::string GadgetText(const host::GadgetView& g, bool focused) const;
+    void DrawHelp(Frame& f);
+    /* The key hints for what is on screen, in as many lines as they need at
+     * this width (at most two). */
+    std::vector<std::string> Hints(int width) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
 
     host::Desktop& desk_;
     Hooks hooks_;
@@ -152,6 +185,8 @@ private:
     int requesterChoice_ = 0;
     int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
+    bool help_ = false; // the help over the screen, until any key
+    enum class Mode { None, Move, Size } mode_ = Mode::None; // arrows move or size the window
     std::string promptText_;
 
     mutable std::mutex msgMutex_;

@@ -20,7 +20,8 @@
     F(int32, DeleteFile, (CONST_STRPTR name), (name))                                          \
     F(STRPTR, FilePart, (CONST_STRPTR path), (path))                                           \
     F(int32, Seek, (BPTR file, int32 position, int32 mode), (file, position, mode))            \
-    F(struct DateStamp*, DateStamp, (struct DateStamp * date), (date))
+    F(struct DateStamp*, DateStamp, (struct DateStamp * date), (date))                          \
+    F(int32, Rename, (CONST_STRPTR oldName, CONST_STRPTR newName), (oldName, newName))
 
 DECLARE_INTERFACE(DOSIFace, DOS_FUNCS)
 
