@@ -4,6 +4,8 @@
  * between threads costs on this host.
  */
 #include <benchmark/benchmark.h>
+
+#include "PingPong.h"
 #include <system/System.h>
 
 #include <condition_variable>
@@ -11,35 +13,7 @@
 #include <mutex>
 #include <thread>
 
-static void BM_Baseline_CondvarPingPong(benchmark::State& state)
-{
-    std::mutex m;
-    std::condition_variable cv;
-    int turn = 0;
-    bool stop = false;
-    std::thread peer([&] {
-        std::unique_lock<std::mutex> g(m);
-        for (;;) {
-            cv.wait(g, [&] { return turn == 1 || stop; });
-            if (stop)
-                return;
-            turn = 0;
-            cv.notify_all();
-        }
-    });
-    for (auto _ : state) {
-        std::unique_lock<std::mutex> g(m);
-        turn = 1;
-        cv.notify_all();
-        cv.wait(g, [&] { return turn == 0; });
-    }
-    {
-        std::lock_guard<std::mutex> g(m);
-        stop = true;
-    }
-    cv.notify_all();
-    peer.join();
-}
+static void BM_Baseline_CondvarPingPong(benchmark::State& state) { CondvarPingPong(state); }
 BENCHMARK(BM_Baseline_CondvarPingPong);
 
 static void BM_Exec_PutMsgReplyMsg(benchmark::State& state)

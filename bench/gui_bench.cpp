@@ -15,6 +15,8 @@
  */
 #include <benchmark/benchmark.h>
 
+#include "PingPong.h"
+
 #include "PrefsRecord.h"
 
 #include <desktop/Desktop.h>
@@ -313,35 +315,7 @@ BENCHMARK(BM_Entry)->ArgNames({"trap", "entry"})->Args({0, 7})->Args({1, 7})->Ar
 
 // ---- A menu pick to the guest's wake-up -------------------------------------------
 
-void BM_Floor_CondvarPingPong(benchmark::State& state)
-{
-    std::mutex m;
-    std::condition_variable cv;
-    int turn = 0;
-    bool stop = false;
-    std::thread peer([&] {
-        std::unique_lock<std::mutex> g(m);
-        for (;;) {
-            cv.wait(g, [&] { return turn == 1 || stop; });
-            if (stop)
-                return;
-            turn = 0;
-            cv.notify_all();
-        }
-    });
-    for (auto _ : state) {
-        std::unique_lock<std::mutex> g(m);
-        turn = 1;
-        cv.notify_all();
-        cv.wait(g, [&] { return turn == 0; });
-    }
-    {
-        std::lock_guard<std::mutex> g(m);
-        stop = true;
-    }
-    cv.notify_all();
-    peer.join();
-}
+void BM_Floor_CondvarPingPong(benchmark::State& state) { CondvarPingPong(state); }
 BENCHMARK(BM_Floor_CondvarPingPong);
 
 /* The 68K client owns and serves; the bench is the PPC guest, which picks its
