@@ -148,7 +148,7 @@ BPTR LibraryCall(host::System& sys, const host::StubRecord& r, uint32* regs, Hel
 
 Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held)
 {
-    const host::StubRecord* r = sys.priv().stubs.Find(stub);
+    const host::StubRecord* r = sys.priv().stubs->Find(stub);
     if (!r)
         return Dispatched::NoStub;
     if (Addr68K(r->base) != regs[REG68K_A6] || !r->trap)

@@ -137,7 +137,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             r.pointers = PointersOf(base->lib_Node.ln_Name, r.entry);
             r.seg = seg;
             Forbidden f(sys.priv().forbid);
-            sys.priv().stubs.Add(r);
+            sys.priv().stubs->Add(r);
             sys.priv().libs[base].stubs.push_back(addr);
         }
         ext->Vectors68K = const_cast<APTR>(static_cast<CONST_APTR>(vec68));
@@ -171,7 +171,7 @@ void FreeLibraryMemory(System& sys, struct Library* lib)
         rec = it->second;
         sys.priv().libs.erase(it);
         for (uint32 a : rec.stubs)
-            sys.priv().stubs.Remove(a);
+            sys.priv().stubs->Remove(a);
     }
     if (!rec.stubs.empty())
         SysFree(sys, From68K<void>(rec.stubs.front()));

@@ -439,11 +439,11 @@ void System::TraceEvent(std::string_view what, std::string_view name)
     trace_.push_back(std::string(what) + " " + std::string(name));
 }
 
-bool System::IsTrapStub(uint32 address) const { return p_->stubs.Find(address) != nullptr; }
+bool System::IsTrapStub(uint32 address) const { return p_->stubs->Find(address) != nullptr; }
 
 uint32 System::DispatchTrap(uint32 address, uint32* regs)
 {
-    const StubRecord* r = p_->stubs.Find(address);
+    const StubRecord* r = p_->stubs->Find(address);
     if (!r || !r->trap) // no stub, or an entry 68K code is not given
         return 0;
     uint32 result = r->trap->et_Function(regs);

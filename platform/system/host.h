@@ -93,7 +93,9 @@ struct SystemPrivate {
     struct List libList {};  // libraries in the system
     struct List portList {}; // public ports
     std::unordered_map<struct Library*, LibRecord> libs;
-    StubTable stubs; // changed under forbid, read without
+    // Changed under forbid, read without; on the heap, being large, so that
+    // what follows stays near the rest.
+    std::unique_ptr<StubTable> stubs = std::make_unique<StubTable>();
     std::unordered_set<struct MsgPort*> ports;
 
     mutable std::mutex tasksMutex;
