@@ -81,14 +81,6 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     return true;
 }
 
-/* The native function behind a stub, with its result in D0 where it has one. */
-void Call(const host::StubRecord& r, uint32* regs)
-{
-    uint32 result = r.trap->et_Function(regs);
-    if (r.trap->et_Kind == TRAPKIND_RESULT32)
-        regs[REG68K_D0] = result;
-}
-
 /* Why a call through a stub cannot be made: A6 is not the stub's library, or
  * the slot is empty. Looked at under the system lock: only refusals come here. */
 Dispatched Refuse(host::System& sys, uint32 stub, const uint32* regs, Fault* fault)
@@ -129,7 +121,7 @@ BPTR LibraryCall(host::System& sys, const host::StubRecord& r, uint32* regs, Hel
         regs[REG68K_D0] = 0;
         return 0;
     }
-    Call(r, regs);
+    host::CallTrap(r, regs);
     const uint32 d0 = regs[REG68K_D0];
     if (entry == kOpenEntry && d0 != 0) {
         sys.counts().Add(host::Res::Libraries, 1);
@@ -169,7 +161,7 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
         for (const PointerArg& arg : r->pointers->args)
             if (arg.role && !CheckPointer(sys.arena(), *r->pointers, arg, regs, fault))
                 return Dispatched::Refused;
-    Call(*r, regs);
+    host::CallTrap(*r, regs);
     return Dispatched::Called;
 }
 

@@ -48,7 +48,7 @@ Counts::~Counts()
         delete n.name.load(std::memory_order_relaxed);
 }
 
-Counts::Named* Counts::Find(std::string_view name, bool enter)
+Counts::Named* Counts::Find(std::string_view name, bool enter) const
 {
     std::size_t h = std::hash<std::string_view>{}(name);
     for (std::size_t probe = 0; probe < kNamed; ++probe) {
@@ -79,7 +79,7 @@ void Counts::Add(std::string_view name, long delta)
 
 long Counts::Get(std::string_view name) const
 {
-    Named* n = const_cast<Counts*>(this)->Find(name, false);
+    Named* n = Find(name, false);
     return n ? n->value.load(std::memory_order_relaxed) : 0;
 }
 
@@ -446,10 +446,7 @@ uint32 System::DispatchTrap(uint32 address, uint32* regs)
     const StubRecord* r = p_->stubs->Find(address);
     if (!r || !r->trap) // no stub, or an entry 68K code is not given
         return 0;
-    uint32 result = r->trap->et_Function(regs);
-    if (r->trap->et_Kind == TRAPKIND_RESULT32)
-        regs[REG68K_D0] = result;
-    return result;
+    return CallTrap(*r, regs);
 }
 
 } // namespace host

@@ -89,11 +89,11 @@ private:
         std::atomic<long> value{0};
     };
     static constexpr std::size_t kNamed = 256;
-    Named* Find(std::string_view name, bool enter);
+    Named* Find(std::string_view name, bool enter) const;
     Named* Constant(const char* name, std::size_t length);
     const unsigned long serial_; // tells this table from one made later at the same address
     std::array<std::atomic<long>, static_cast<int>(Res::Count_)> v_{};
-    std::array<Named, kNamed> named_{};
+    mutable std::array<Named, kNamed> named_{}; // Find serves Get too, which only looks
 };
 
 /*

@@ -52,6 +52,15 @@ struct StubRecord {
     BPTR seg = 0;                          // the file the library came from, if any
 };
 
+/* The native function behind a stub, with its result in D0 where it has one. */
+inline uint32 CallTrap(const StubRecord& r, uint32* regs)
+{
+    uint32 result = r.trap->et_Function(regs);
+    if (r.trap->et_Kind == TRAPKIND_RESULT32)
+        regs[REG68K_D0] = result;
+    return result;
+}
+
 /* Stub address to record. Changed only under Forbid; read by anyone without a
  * lock. A record, once made, lives as long as the system, so a program that
  * calls a library while it goes reads a record that is no longer found, never
