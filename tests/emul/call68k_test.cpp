@@ -112,7 +112,11 @@ TEST_F(JumpTableTest, FollowsTheJmpToItsStubAndRefusesAnythingElse)
         EXPECT_EQ(lastA6, 0u);
         std::memcpy(jmp1, saved, LIB_VECTSIZE);
     }
+    // A library deleted takes its stubs with it.
+    const uint32 otherStub = ReadBE32(otherJmp + 2);
     IExec->DeleteLibrary(other);
+    regs[REG68K_A6] = Addr68K(lib);
+    EXPECT_EQ(emul::Dispatch(*sys, otherStub, regs, &fault), emul::Dispatched::NoStub);
     IExec->DeleteLibrary(lib);
 }
 

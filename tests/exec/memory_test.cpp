@@ -86,26 +86,33 @@ TEST_F(MemoryTest, FreeVecIgnoresWhatIsNotALiveBlock)
 
 TEST_F(MemoryTest, TheAllocVecFaultFailsOneCallWithoutCountingIt)
 {
-    long before = Blocks();
-    sys->faults().FailNth("AllocVec", 2);
-    void* first = IExec->AllocVec(32, MEMF_ANY);
-    void* second = IExec->AllocVec(32, MEMF_ANY);
-    void* third = IExec->AllocVec(32, MEMF_ANY);
-    EXPECT_NE(first, nullptr);
-    EXPECT_EQ(second, nullptr);
-    EXPECT_NE(third, nullptr);
-    EXPECT_EQ(Blocks() - before, 2);
-    IExec->FreeVec(first);
-    IExec->FreeVec(third);
+    // A rule works whether or not calls are counted (tests count them; the
+    // front end and the benchmarks do not).
+    for (bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "calls counted" : "calls not counted");
+        sys->faults().CountCalls(counted);
+        long before = Blocks();
+        sys->faults().FailNth("AllocVec", 2);
+        void* first = IExec->AllocVec(32, MEMF_ANY);
+        void* second = IExec->AllocVec(32, MEMF_ANY);
+        void* third = IExec->AllocVec(32, MEMF_ANY);
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_NE(third, nullptr);
+        EXPECT_EQ(Blocks() - before, 2);
+        IExec->FreeVec(first);
+        IExec->FreeVec(third);
 
-    sys->faults().FailAlways("AllocVec");
-    EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
-    EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
-    sys->faults().Clear("AllocVec");
-    void* after = IExec->AllocVec(32, MEMF_ANY);
-    EXPECT_NE(after, nullptr);
-    IExec->FreeVec(after);
-    EXPECT_EQ(Blocks(), before);
+        sys->faults().FailAlways("AllocVec");
+        EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
+        EXPECT_EQ(IExec->AllocVec(32, MEMF_ANY), nullptr);
+        sys->faults().Clear("AllocVec");
+        void* after = IExec->AllocVec(32, MEMF_ANY);
+        EXPECT_NE(after, nullptr);
+        IExec->FreeVec(after);
+        EXPECT_EQ(Blocks(), before);
+    }
+    sys->faults().CountCalls(true);
 }
 
 TEST_F(MemoryTest, CopyMemCopiesAsIfThroughATemporaryWhenRangesOverlap)
