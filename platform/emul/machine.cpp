@@ -559,7 +559,7 @@ void Task68K::State::Execute()
     }
     if (e.faulted) {
         e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address) + ")";
-        std::fprintf(stderr, "%s\n", e.report.c_str());
+        sys.reports().Say(name, e.report);
     }
     Finish(std::move(e));
 }

@@ -115,6 +115,21 @@ void Misuses::Record(std::string what)
     count_.store(what_.size(), std::memory_order_release);
 }
 
+void Reports::SetSink(Sink sink)
+{
+    std::lock_guard<std::mutex> g(m_);
+    sink_ = std::move(sink);
+}
+
+void Reports::Say(const std::string& who, const std::string& text)
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (sink_)
+        sink_(who, text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 std::vector<std::string> Misuses::Take()
 {
     std::lock_guard<std::mutex> g(m_);

@@ -171,6 +171,25 @@ private:
     std::vector<std::string> what_;
 };
 
+/*
+ * What the host has to tell a person, as it happens: a 68K task stopped by a
+ * fault, a misuse by a client, what a client left behind at its end. Each
+ * report is one line that reads on its own (it names the task or client it
+ * is about); who is that task's name, for a front end to sort by. With no
+ * sink set they go to standard error; a front end that owns the terminal
+ * sets one and shows them itself.
+ */
+class Reports {
+public:
+    using Sink = std::function<void(const std::string& who, const std::string& text)>;
+    void SetSink(Sink sink);
+    void Say(const std::string& who, const std::string& text);
+
+private:
+    std::mutex m_;
+    Sink sink_;
+};
+
 class System {
 public:
     explicit System(SystemConfig config);
@@ -185,6 +204,7 @@ public:
     Counts& counts() { return counts_; }
     Faults& faults() { return faults_; }
     Misuses& misuses() { return misuses_; }
+    Reports& reports() { return reports_; }
     Arena& arena();
     const SystemConfig& config() const { return config_; }
 
@@ -261,6 +281,7 @@ private:
     Counts counts_;
     Faults faults_;
     Misuses misuses_;
+    Reports reports_;
     std::unique_ptr<SystemPrivate> p_;
     std::atomic<bool> tracing_{false};
     std::mutex traceMutex_;
