@@ -60,6 +60,15 @@ struct Programs68KTest : GuiTest {
         return false;
     }
     bool Pick(int menu, int item) { return desk().PickMenu(kWin, menu, item); }
+    /* What the host does for a program it stopped while attached. */
+    void DetachFor(emul::Task68K& program)
+    {
+        program.Run([&] {
+            LibHandle<GuiIFace> gui(IExec, "quorvgui.library", 1);
+            ASSERT_TRUE(gui.iface);
+            gui->GuiClose(nullptr);
+        });
+    }
     std::unique_ptr<emul::Machine> machine;
 };
 
@@ -151,11 +160,7 @@ TEST_F(Programs68KTest, EveryProgramWorksAtEveryOptimisationLevel)
             const emul::Exit68K& e = fault->Wait();
             ASSERT_TRUE(e.faulted) << "exit " << e.code;
             EXPECT_EQ(e.fault.address, kNowhere) << e.report;
-            fault->Run([&] {
-                LibHandle<GuiIFace> gui(IExec, "quorvgui.library", 1);
-                ASSERT_TRUE(gui.iface);
-                gui->GuiClose(nullptr); // the host detaches it on its behalf
-            });
+            DetachFor(*fault);
         }
         EXPECT_FALSE(MainWindow()) << "every program detached";
         auto loop = Start("loop", level, "gui 1000");
@@ -231,11 +236,7 @@ TEST_F(Programs68KTest, AProgramGetsItsArgumentLineAndWaitsInDelay)
     const emul::Exit68K& e = stuck->Wait();
     ASSERT_TRUE(e.faulted);
     EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
-    stuck->Run([&] {
-        LibHandle<GuiIFace> gui(IExec, "quorvgui.library", 1);
-        ASSERT_TRUE(gui.iface);
-        gui->GuiClose(nullptr);
-    });
+    DetachFor(*stuck);
 }
 
 } // namespace

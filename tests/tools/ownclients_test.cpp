@@ -37,11 +37,12 @@ struct OwnClientsTest : ::testing::Test {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    /* quorvdesk with these arguments and, when given, this script. */
+    /* quorvdesk with these arguments and, when given, this script; its
+     * configuration (work, SYS:) is the test's own, never the user's. */
     DeskRun Desk(const std::string& args, const std::string& script = {})
     {
-        std::string cmd = std::string(QV_QUORVDESK) + " --env " + (dir / "env").string() + " --envarc " +
-                          (dir / "envarc").string() + " " + args;
+        std::string cmd = std::string(QV_QUORVDESK) + " --config " + (dir / "config").string() + " --env " +
+                          (dir / "env").string() + " --envarc " + (dir / "envarc").string() + " " + args;
         if (!script.empty()) {
             std::ofstream(dir / "play") << script;
             cmd += " --script " + (dir / "play").string();
@@ -98,6 +99,11 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
          "menu \"Project\" \"Quit\"\nwait end\nquit\n",
          {"fault.68k ended (stopped: 68K task \"fault.68k\" stopped: bus error: read of 4 bytes at 0x00F00000",
           "hello ended (exit 0)"}},
+        {"a 68K program of one's own gets the argument line it is given",
+         "--clients 68k --client68k " QV_M68K_CONTRACT
+         " --args68k 'args from the front end'",
+         "wait pane 1 \"args [args from the front end]\"\nsnapshot\nmenu \"Project\" \"Quit\"\nwait end\nquit\n",
+         {"args [args from the front end]", "contract.68k ended (exit 0)"}},
         {"both examples, the 68K one first and from its icon",
          "--clients 68k,ppc --client " + kNative + " --client68k " QV_EXAMPLE_68K + icon,
          "wait pane 1 \"started from its icon\"\nwait pane 2 \"started from a Shell\"\nsnapshot\nquit\n",
@@ -130,6 +136,8 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         {"--client " QV_EXAMPLE_68K, "a 68K program: start it as the 68K client"},
         {"--client68k " + kNative, "a native program: start it as the native client"},
         {"--client68k " + (dir / "notes.txt").string(), "not a 68K program"},
+        {"--args68k 'work elsewhere'", "give it with --client68k FILE"},
+        {"--client68k " QV_EXAMPLE_68K " --args68k", "needs a value"},
         {"--client " QV_EXAMPLE_68K_ELF, "built for m68k"},
 #endif
     };

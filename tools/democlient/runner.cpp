@@ -83,13 +83,14 @@ namespace {
 class Client68K : public RunningClient {
 public:
     /* The demo program gets its work directory and a tick; another program
-     * neither. */
-    Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo)
+     * the argument line it was given, and no tick. */
+    Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo,
+              const std::string& args = {})
         : machine_(sys), exec_(sys.IExec())
     {
         emul::Program68K p;
         p.file = program;
-        p.args = demo ? s.workDir : std::string();
+        p.args = demo ? s.workDir : args;
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
         task_ = machine_.Start(demo ? "68K demo client" : program.filename().string(), p);
@@ -142,11 +143,13 @@ private:
 #endif
 
 std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const std::filesystem::path& file,
-                                            const ClientSettings& settings)
+                                            const ClientSettings& settings, const std::string& args)
 {
 #ifdef QV_HAVE_UNICORN
     if (cpu == GUI_CPU_68K)
-        return std::make_unique<Client68K>(sys, settings, file, false);
+        return std::make_unique<Client68K>(sys, settings, file, false, args);
+#else
+    (void)args;
 #endif
     // A native program file, started as a command.
     return std::make_unique<NativeClient>(sys, cpu, file.filename().string(), [&sys, file, settings] {

@@ -50,6 +50,7 @@ std::string UsageText(const Options& opt)
            "                  the PPC demo client\n"
            "  --client68k FILE\n"
            "                  your own 68K client program, in place of the 68K demo client\n"
+           "  --args68k LINE  the argument line that program's Main gets (default: none)\n"
            "  --icon FILE     the first client starts from Workbench with this icon (.info)\n"
            "  --config DIR    one directory for envarc, work and SYS: (default ~/.config/quorvgui)" +
            at(opt.configDir) +
@@ -130,6 +131,12 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
                 return false;
             }
             (cpu == GUI_CPU_68K ? opt->program68K : opt->programNative) = fs::absolute(v);
+        } else if (a == "--args68k") {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            opt->args68K = argv[++i];
         } else if (a == "--config" || a == "--env" || a == "--envarc" || a == "--work" || a == "--libs") {
             if (!value(&v))
                 return false;
@@ -152,6 +159,11 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
             *error = "unknown option " + a + " (--help lists them)";
             return false;
         }
+    }
+    // The demo client's argument line is its work directory: not to be replaced.
+    if (!opt->args68K.empty() && opt->program68K.empty()) {
+        *error = "--args68k is the argument line of a program of your own: give it with --client68k FILE";
+        return false;
     }
     // A program of one's own runs whether or not --clients names its kind.
     for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
@@ -304,7 +316,7 @@ bool App::Start()
         std::string note;
         const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
         if (!own.empty())
-            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s));
+            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : std::string()));
         else
             clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());

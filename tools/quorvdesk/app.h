@@ -34,6 +34,7 @@ struct Options {
     std::filesystem::path script; // a list of actions to play instead of the terminal
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
+    std::string args68K; // the argument line program68K's Main gets ("" when none)
     int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
 };
 
