@@ -264,10 +264,9 @@ bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, in
     uc_reg_read(uc, UC_M68K_REG_A7, &sp);
     const auto a = static_cast<uint32>(address);
     s->memFaulted = true;
-    // In the guard page, or anywhere below the stack once A7 has gone there
-    // (a large local skips the guard page).
-    const bool overflow = (a >= s->stackBottom - kPage && a < s->stackBottom) ||
-                          (sp < s->stackBottom && a < s->stackBottom && uint64(a) + 256 >= sp);
+    // Below the stack's bottom, near A7 or the bottom, whichever is lower: A7
+    // has gone below (a large local skips the guard page) or is about to.
+    const bool overflow = a < s->stackBottom && uint64(a) + 256 >= std::min(sp, s->stackBottom);
     if (overflow)
         s->memFault = {std::string("stack overflow: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) +
                            ", below the stack's bottom " + Hex68K(s->stackBottom) + " (a stack of " +

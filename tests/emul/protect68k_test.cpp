@@ -1,0 +1,174 @@
+/* A 68K program's stores reach only memory it may write: a stray write into
+ * the host's own records and a runaway stack are stopped and reported, the
+ * records stay as they were, and a native client goes on. A program that asks
+ * for a larger stack gets it. */
+#include "GuiFixture.h"
+
+#if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
+#include <emul/m68k.h>
+#include <system/host.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+constexpr const char* kWin = "Quorvia client";
+
+struct Protect68KTest : GuiTest {
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        machine = std::make_unique<emul::Machine>(*sys);
+        native = std::make_unique<ClientTask>(*sys, "PPC client");
+        sys->reports().SetSink([this](const std::string& who, const std::string& text) {
+            std::lock_guard<std::mutex> g(reportsMutex);
+            reports.push_back(who + ": " + text);
+        });
+        nativeMask = native->Open(GUI_CPU_PPC);
+        ASSERT_NE(nativeMask, 0u);
+    }
+    void TearDown() override
+    {
+        if (native) {
+            EXPECT_EQ(native->Close(), 0u);
+        }
+        native.reset();
+        machine.reset();
+        sys->reports().SetSink(nullptr);
+        GuiTest::TearDown();
+    }
+    std::unique_ptr<emul::Task68K> Start(const char* program, std::string args = {})
+    {
+        return machine->Start("68K client", {std::filesystem::path(QV_M68K_DIR) / program, std::move(args), "SYS:", "client"});
+    }
+    std::vector<std::string> Rows68K()
+    {
+        if (auto w = MainWindow())
+            for (const host::PaneView& p : w->panes)
+                if (p.columnTitle == "M68K")
+                    return p.rows;
+        return {};
+    }
+    /* The stopped program is detached from its own task, as the runner does;
+     * then the native client writes and is served a menu pick. */
+    void DetachAndCheckTheNativeClientGoesOn(emul::Task68K& stopped, const std::string& line)
+    {
+        stopped.Run([&] {
+            uint32 regs[REG68K_COUNT] = {};
+            emul::Fault f;
+            EXPECT_TRUE(emul::Call68K(*sys, sys->FindLibrary("quorvgui.library"), 6, regs, &f)) << f.what;
+        });
+        native->ConsoleOut(GUI_CPU_PPC, line.c_str());
+        ASSERT_TRUE(MainWindow());
+        EXPECT_EQ(MainWindow()->panes.back().rows.back(), line);
+        ASSERT_TRUE(desk().PickMenu(kWin, 2, 2)); // PPC Client > Restart
+        EXPECT_EQ(native->Run([&] { return native->IGui->GuiHandleMsgs(IExec->Wait(nativeMask)); }),
+                  static_cast<uint32>(CMD_RESTART));
+    }
+    /* The PC a report names ("PC 0x..."), 0 for none. */
+    static uint32 ReportedPC(const std::string& report)
+    {
+        const auto at = report.find("PC 0x");
+        return at == std::string::npos ? 0 : static_cast<uint32>(std::strtoul(report.c_str() + at + 3, nullptr, 16));
+    }
+    bool Reported(const std::string& text)
+    {
+        std::lock_guard<std::mutex> g(reportsMutex);
+        for (const std::string& r : reports)
+            if (r.rfind("68K client: ", 0) == 0 && r.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<emul::Machine> machine;
+    std::unique_ptr<ClientTask> native;
+    uint32 nativeMask = 0;
+    std::mutex reportsMutex;
+    std::vector<std::string> reports;
+};
+
+TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayAsTheyWere)
+{
+    struct Library* gui = sys->FindLibrary("quorvgui.library");
+    ASSERT_NE(gui, nullptr);
+    const uint32 iexec = emul::Addr68K(IExec);
+    const uint32 ifaceBlock = static_cast<uint32>((sys->arena().BlockSize(IExec) + 15) / 16 * 16 + 16);
+    struct Case {
+        const char* what;
+        uint32 address;
+    } cases[] = {
+        {"the Exec interface", iexec + 8},
+        {"the block just above the Exec interface", iexec + ifaceBlock},
+        {"a jump table entry of the library", emul::Addr68K(gui) - 6},
+        {"the library's base", emul::Addr68K(gui)},
+        {"the 68K exec.library's jump table", emul::Addr68K(machine->execBase()) - 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8> before(host::From68K(c.address - 16), host::From68K(c.address + 48));
+        char arg[32];
+        std::snprintf(arg, sizeof arg, "poke %X", c.address);
+        auto stray = Start("stray.68k", arg);
+        const emul::Exit68K& e = stray->Wait();
+        ASSERT_TRUE(e.faulted) << "exit code " << e.code;
+        EXPECT_EQ(e.fault.address, c.address) << e.report;
+        EXPECT_NE(e.report.find("write to read-only memory"), std::string::npos) << e.report;
+        EXPECT_NE(e.report.find(host::Hex68K(c.address)), std::string::npos) << e.report;
+        const uint32 pc = ReportedPC(e.report);
+        EXPECT_TRUE(pc >= stray->imageBegin() && pc < stray->imageEnd()) << "the PC of the store: " << e.report;
+        EXPECT_TRUE(Reported(host::Hex68K(c.address))) << "told to the person, by the program's name";
+        EXPECT_EQ(Rows68K().back(), "about to stray") << "stopped at the store";
+        EXPECT_EQ(std::vector<uint8>(host::From68K(c.address - 16), host::From68K(c.address + 48)), before)
+            << "the host's record changed";
+        DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + c.what);
+    }
+    // The records the host lives by still work: a 68K program's calls go through.
+    auto ok = machine->Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", "setsignal 1000", {}, {}});
+    const emul::Exit68K& e = ok->Wait();
+    EXPECT_FALSE(e.faulted) << e.report;
+}
+
+TEST_F(Protect68KTest, AStackOverflowIsStoppedAsOneWhileTheNativeClientGoesOn)
+{
+    for (const char* mode : {"local", "recurse"}) {
+        SCOPED_TRACE(mode);
+        auto stray = Start("stray.68k", mode);
+        const emul::Exit68K& e = stray->Wait();
+        ASSERT_TRUE(e.faulted) << "exit code " << e.code;
+        EXPECT_EQ(e.report.find("stack overflow"), e.report.find("stopped: ") + 9) << e.report;
+        EXPECT_NE(e.report.find(host::Hex68K(e.fault.address)), std::string::npos) << e.report;
+        const uint32 pc = ReportedPC(e.report);
+        EXPECT_TRUE(pc >= stray->imageBegin() && pc < stray->imageEnd()) << e.report;
+        EXPECT_TRUE(Reported("stack overflow"));
+        EXPECT_EQ(Rows68K().back(), "about to stray");
+        DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + mode);
+    }
+}
+
+TEST_F(Protect68KTest, AProgramThatAsksForALargerStackGetsIt)
+{
+    auto big = Start("bigstack.68k");
+    EXPECT_TRUE(WaitUntil([&] { return Rows68K() == std::vector<std::string>{"used 80000 bytes"} || big->Done(); }));
+    EXPECT_EQ(Rows68K(), std::vector<std::string>{"used 80000 bytes"});
+    IExec->Signal(big->task(), SIGBREAKF_CTRL_C);
+    const emul::Exit68K& e = big->Wait();
+    EXPECT_FALSE(e.faulted) << e.report;
+    EXPECT_EQ(e.code, 0);
+
+    // Past the bound, the program is not loaded at all.
+    const std::filesystem::path greedy = tmp / "greedy.68k";
+    {
+        const char body[] = "\x60\x00\x00\x1E" "\x00\x00\x00\x1F" "\x00\x00\x00\x1F" "$STACK:3000000\0\0\0\0\0" "\0\0\0\0";
+        std::ofstream(greedy, std::ios::binary).write(body, sizeof body - 1);
+    }
+    EXPECT_EQ(emul::ProgramProblem(greedy), "asks for a stack of 3000000 bytes, more than 2097152");
+    auto refused = machine->Start("68K greedy", {greedy, {}, {}, {}});
+    EXPECT_TRUE(refused->Wait().faulted);
+}
+
+} // namespace
+
+#endif
