@@ -143,6 +143,14 @@ TEST_F(Protect68KTest, AStackOverflowIsStoppedAsOneWhileTheNativeClientGoesOn)
         const uint32 pc = ReportedPC(e.report);
         EXPECT_TRUE(pc >= stray->imageBegin() && pc < stray->imageEnd()) << e.report;
         EXPECT_TRUE(Reported("stack overflow"));
+        if (std::string(mode) == "recurse") {
+            // Its first store below the bottom, into the page left unmapped there.
+            const auto at = e.report.find("bottom 0x");
+            ASSERT_NE(at, std::string::npos) << e.report;
+            const auto bottom = static_cast<uint32>(std::strtoul(e.report.c_str() + at + 7, nullptr, 16));
+            EXPECT_TRUE(e.fault.address < bottom && e.fault.address >= bottom - 16) << e.report;
+            EXPECT_NE(e.report.find("stack overflow: write of 4 bytes"), std::string::npos) << e.report;
+        }
         EXPECT_EQ(Rows68K().back(), "about to stray");
         DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + mode);
     }
