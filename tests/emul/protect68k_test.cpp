@@ -96,6 +96,9 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
     ASSERT_NE(gui, nullptr);
     const uint32 iexec = emul::Addr68K(IExec);
     const uint32 ifaceBlock = static_cast<uint32>((sys->arena().BlockSize(IExec) + 15) / 16 * 16 + 16);
+    struct Screen* screen = desk().LockScreen();
+    const uint32 screenAt = emul::Addr68K(screen);
+    desk().UnlockScreen(screen);
     struct Case {
         const char* what;
         uint32 address;
@@ -105,6 +108,7 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
         {"a jump table entry of the library", emul::Addr68K(gui) - 6},
         {"the library's base", emul::Addr68K(gui)},
         {"the 68K exec.library's jump table", emul::Addr68K(machine->execBase()) - 30},
+        {"the screen", screenAt + 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
