@@ -2,10 +2,13 @@
  * A 68K client that attaches, writes a line and then does what its argument
  * line names, each a mistake the system must stop it for:
  *   poke ADDR   write a long word at ADDR (hexadecimal), memory it was not given
+ *   date ADDR   have dos.library's DateStamp write there
+ *   datelocal   DateStamp into a local, as it may: writes "dated" and ends with 0
  *   local       use a local of 80,000 bytes, more than its 64 KiB stack
  *   recurse     call itself without end
  * Reaching its end ("not stopped") means the mistake went unnoticed.
  */
+#include "dos68k.h"
 #include "exec68k.h"
 #include "quorvgui68k.h"
 
@@ -63,6 +66,18 @@ long Main(const char* args, struct WBArg68* wbArg)
 
     if (args[0] == 'p' && args[4] == ' ') {
         *(volatile ULONG*)ParseHex(args + 5) = 0xDEADBEEF;
+    } else if (args[0] == 'd' && args[4] == ' ') {
+        DOSBase = OpenLibrary("dos.library", 36);
+        if (!DOSBase)
+            return 10;
+        DateStamp((struct DateStamp68*)ParseHex(args + 5));
+    } else if (StrEqual(args, "datelocal")) {
+        struct DateStamp68 now = {0, 0, 0};
+        DOSBase = OpenLibrary("dos.library", 36);
+        if (!DOSBase || !DateStamp(&now) || (now.ds_Days == 0 && now.ds_Minute == 0 && now.ds_Tick == 0))
+            return 10;
+        GuiConsoleOut(GUI_CPU_68K, "dated", 0);
+        return 0;
     } else if (StrEqual(args, "local")) {
         if (BigLocal() == 0)
             return 5;

@@ -231,7 +231,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened)) {
+    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop})) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
         return;
     case Dispatched::Refused:

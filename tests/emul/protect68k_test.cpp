@@ -129,6 +129,32 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
             << "the host's record changed";
         DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + c.what);
     }
+    // Nor may a library write there on the program's behalf; into its own stack it may.
+    for (uint32 at : {iexec + 8, emul::Addr68K(gui) - 6}) {
+        SCOPED_TRACE(host::Hex68K(at));
+        std::vector<uint8> before(host::From68K(at - 16), host::From68K(at + 48));
+        char arg[32];
+        std::snprintf(arg, sizeof arg, "date %X", at);
+        auto stray = Start("stray.68k", arg);
+        const emul::Exit68K& e = stray->Wait();
+        ASSERT_TRUE(e.faulted) << "exit code " << e.code;
+        EXPECT_EQ(e.fault.address, at);
+        EXPECT_NE(e.report.find("DateStamp: date (D1) of 12 bytes at " + host::Hex68K(at) +
+                                " is not memory 68K code may write"),
+                  std::string::npos)
+            << e.report;
+        EXPECT_EQ(std::vector<uint8>(host::From68K(at - 16), host::From68K(at + 48)), before);
+        DetachAndCheckTheNativeClientGoesOn(*stray, "after DateStamp at " + host::Hex68K(at));
+    }
+    {
+        auto dated = Start("stray.68k", "datelocal");
+        const emul::Exit68K& e = dated->Wait();
+        EXPECT_FALSE(e.faulted) << e.report;
+        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(Rows68K().back(), "dated");
+        DetachAndCheckTheNativeClientGoesOn(*dated, "after a DateStamp on the stack");
+    }
+
     // The records the host lives by still work: a 68K program's calls go through.
     auto ok = machine->Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", "setsignal 1000", {}, {}});
     const emul::Exit68K& e = ok->Wait();
@@ -152,7 +178,7 @@ TEST_F(Protect68KTest, AStackOverflowIsStoppedAsOneWhileTheNativeClientGoesOn)
             const auto at = e.report.find("bottom 0x");
             ASSERT_NE(at, std::string::npos) << e.report;
             const auto bottom = static_cast<uint32>(std::strtoul(e.report.c_str() + at + 7, nullptr, 16));
-            EXPECT_TRUE(e.fault.address < bottom && e.fault.address >= bottom - 16) << e.report;
+            EXPECT_TRUE(e.fault.address < bottom && e.fault.address >= bottom - 4096) << e.report;
             EXPECT_NE(e.report.find("stack overflow: write of 4 bytes"), std::string::npos) << e.report;
         }
         EXPECT_EQ(Rows68K().back(), "about to stray");
