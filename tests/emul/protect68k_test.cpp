@@ -17,6 +17,17 @@ namespace {
 
 constexpr const char* kWin = "Quorvia client";
 
+/* The 64 bytes around a: the guard bytes between arena blocks included, which
+ * AddressSanitizer would take for overflows. */
+__attribute__((no_sanitize_address)) std::vector<uint8> Around(uint32 a)
+{
+    std::vector<uint8> bytes(64);
+    const volatile uint8* p = host::From68K(a - 16);
+    for (uint8& b : bytes)
+        b = *p++;
+    return bytes;
+}
+
 struct Protect68KTest : GuiTest {
     void SetUp() override
     {
@@ -112,7 +123,7 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8> before(host::From68K(c.address - 16), host::From68K(c.address + 48));
+        const std::vector<uint8> before = Around(c.address);
         char arg[32];
         std::snprintf(arg, sizeof arg, "poke %X", c.address);
         auto stray = Start("stray.68k", arg);
@@ -125,14 +136,14 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
         EXPECT_TRUE(pc >= stray->imageBegin() && pc < stray->imageEnd()) << "the PC of the store: " << e.report;
         EXPECT_TRUE(Reported(host::Hex68K(c.address))) << "told to the person, by the program's name";
         EXPECT_EQ(Rows68K().back(), "about to stray") << "stopped at the store";
-        EXPECT_EQ(std::vector<uint8>(host::From68K(c.address - 16), host::From68K(c.address + 48)), before)
+        EXPECT_EQ(Around(c.address), before)
             << "the host's record changed";
         DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + c.what);
     }
     // Nor may a library write there on the program's behalf; into its own stack it may.
     for (uint32 at : {iexec + 8, emul::Addr68K(gui) - 6}) {
         SCOPED_TRACE(host::Hex68K(at));
-        std::vector<uint8> before(host::From68K(at - 16), host::From68K(at + 48));
+        const std::vector<uint8> before = Around(at);
         char arg[32];
         std::snprintf(arg, sizeof arg, "date %X", at);
         auto stray = Start("stray.68k", arg);
@@ -143,7 +154,7 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
                                 " is not memory 68K code may write"),
                   std::string::npos)
             << e.report;
-        EXPECT_EQ(std::vector<uint8>(host::From68K(at - 16), host::From68K(at + 48)), before);
+        EXPECT_EQ(Around(at), before);
         DetachAndCheckTheNativeClientGoesOn(*stray, "after DateStamp at " + host::Hex68K(at));
     }
     {
