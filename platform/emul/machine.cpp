@@ -417,8 +417,8 @@ bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
 }
 
 /* The stack a program image asks for with its cookie (m68k.h): the number
- * after the first "$STACK:" in the image, 0 for none; more than 0xFFFFFFFF is
- * that. */
+ * after the first "$STACK:" in the image, 0 for none; a number past 32 bits
+ * stops counting at 2^32, which is refused all the same. */
 uint64 StackAsked(const std::vector<uint8>& file, uint32 fileSize)
 {
     static const char kCookie[] = "$STACK:";
