@@ -4,6 +4,44 @@
  * for a larger stack gets it. */
 #include "GuiFixture.h"
 
+#include <system/Arena.h>
+
+/* Each part gives memory only from itself: a full protected part gives no
+ * more, rather than blocks 68K code could write, and a freed block comes back
+ * to its own part. */
+TEST(ArenaPartsTest, EachPartGivesMemoryOnlyFromItself)
+{
+    host::Arena arena(1u << 20);
+    const std::uintptr_t base = arena.base(), split = base + arena.protectedSize(), end = base + arena.size();
+    ASSERT_GT(arena.protectedSize(), 0u);
+    ASSERT_EQ(arena.protectedSize() % 4096, 0u);
+    auto in = [](void* p, std::uintptr_t from, std::uintptr_t to, std::size_t n) {
+        const auto a = reinterpret_cast<std::uintptr_t>(p);
+        return p && a >= from && a + n <= to;
+    };
+    std::vector<void*> kept;
+    for (void* p; (p = arena.Alloc(1000, false, host::Arena::Part::Protected));) {
+        ASSERT_TRUE(in(p, base, split, 1000));
+        kept.push_back(p);
+    }
+    ASSERT_GT(kept.size(), 100u);
+    void* open = arena.Alloc(4096, true);
+    EXPECT_TRUE(in(open, split, end, 4096)) << "the open part is untouched by a full protected part";
+    ASSERT_TRUE(arena.Free(kept[kept.size() / 2]));
+    ASSERT_TRUE(arena.Free(kept[kept.size() / 2 + 1]));
+    void* again = arena.Alloc(1500, false, host::Arena::Part::Protected);
+    EXPECT_TRUE(in(again, base, split, 1500)) << "two freed neighbours make one block again";
+    // A block as large as the open part's rest does not take the protected part's space.
+    EXPECT_EQ(arena.Alloc(end - split, false), nullptr);
+    EXPECT_TRUE(arena.Free(open));
+    for (void* p : kept)
+        arena.Free(p);
+    arena.Free(again);
+    EXPECT_EQ(arena.liveBlocks(), 0u);
+    void* whole = arena.Alloc(end - split - 16, false);
+    EXPECT_TRUE(in(whole, split, end, end - split - 16)) << "the open part coalesced whole again";
+}
+
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
 #include <emul/m68k.h>
 #include <system/host.h>
