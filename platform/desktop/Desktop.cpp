@@ -28,7 +28,7 @@ Desktop& Desktop::Of(System& sys) { return *sys.priv().desktop; }
 Desktop::Desktop(System& sys) : sys_(sys)
 {
     // Clients read the Screen; only the desktop writes it.
-    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true, Arena::Part::Protected));
+    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true, Arena::Zone::Protected));
     SetScreen(ScreenSetup{});
 }
 

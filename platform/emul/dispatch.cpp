@@ -51,7 +51,7 @@ bool StringInArena(host::Arena& arena, uint32 a)
     return std::memchr(p, 0, room) != nullptr;
 }
 
-/* Whether n bytes at a are all 68K code may write: the arena's open part, or
+/* Whether n bytes at a are all 68K code may write: the arena's open zone, or
  * the caller's own stack. */
 bool Writable68K(host::Arena& arena, uint32 a, uint32 n, Range68K stack)
 {

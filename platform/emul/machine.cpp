@@ -52,7 +52,7 @@ using host::ReadBE32;
 std::mutex engineMutex;
 
 /* Maps [begin, end) of the arena with prot; nothing for an empty range. */
-bool MapPart(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot)
+bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot)
 {
     if (begin >= end)
         return true;
@@ -60,7 +60,7 @@ bool MapPart(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32
     return uc_mem_map_ptr(uc, begin, end - begin, prot, at) == UC_ERR_OK;
 }
 
-/* A fresh engine with the arena mapped at its own addresses: the protected part
+/* A fresh engine with the arena mapped at its own addresses: the protected zone
  * read-only but for the task's own stack [stackBottom, stackTop), the page
  * below that stack not at all, the rest writable. Mapping is what initialises
  * an engine, so it is done under the lock too. */
@@ -75,12 +75,12 @@ uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop
     const uint32 ro = UC_PROT_READ | UC_PROT_EXEC;
     bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK;
     if (stackBottom > base && stackTop <= prot) {
-        ok = ok && MapPart(uc, arena, base, stackBottom - kPage, ro) &&
-             MapPart(uc, arena, stackBottom, stackTop, UC_PROT_ALL) && MapPart(uc, arena, stackTop, prot, ro);
+        ok = ok && MapRange(uc, arena, base, stackBottom - kPage, ro) &&
+             MapRange(uc, arena, stackBottom, stackTop, UC_PROT_ALL) && MapRange(uc, arena, stackTop, prot, ro);
     } else {
-        ok = ok && MapPart(uc, arena, base, prot, ro);
+        ok = ok && MapRange(uc, arena, base, prot, ro);
     }
-    ok = ok && MapPart(uc, arena, prot, end, UC_PROT_ALL);
+    ok = ok && MapRange(uc, arena, prot, end, UC_PROT_ALL);
     if (!ok) {
         uc_close(uc);
         return nullptr;
@@ -495,13 +495,13 @@ bool Task68K::State::Load(Fault* f)
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
     // The stack is in the arena, as all memory is on the target: what a program
     // builds in its locals it may hand to a library. It lies in the protected
-    // part, writable in this task's engine only, with a page below it that the
+    // zone, writable in this task's engine only, with a page below it that the
     // engine does not map: an overflow faults there or on the read-only memory
     // further down. Its pages hold nothing else: the engine watches stores to
     // pages that hold translated code, slowly.
     const uint32 stackSize = static_cast<uint32>(
         (std::max<uint64>(StackAsked(file, fileSize), kStack68KSize) + kPage - 1) / kPage * kPage);
-    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Part::Protected));
+    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
     stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;

@@ -83,7 +83,7 @@ void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear, Part part)
+void* Arena::Alloc(std::size_t size, bool clear, Zone zone)
 {
     if (size == 0 || size > size_)
         return nullptr;
@@ -91,7 +91,7 @@ void* Arena::Alloc(std::size_t size, bool clear, Part part)
     char* p;
     {
         std::lock_guard<std::mutex> g(m_);
-        FreeList& l = part == Part::Protected ? protectedFree_ : openFree_;
+        FreeList& l = zone == Zone::Protected ? protectedFree_ : openFree_;
         auto it = l.bySize.lower_bound(len);
         if (it == l.bySize.end())
             return nullptr;
@@ -120,7 +120,7 @@ bool Arena::Free(void* p)
     std::size_t len = it->second.len;
     live_.erase(it);
     ARENA_POISON(p, len);
-    // Coalesce with the free neighbours of its own part.
+    // Coalesce with the free neighbours of its own zone.
     FreeList& l = ListOf(off);
     auto next = l.byOff.find(off + len);
     if (next != l.byOff.end()) {

@@ -6,10 +6,10 @@
 
 #include <system/Arena.h>
 
-/* Each part gives memory only from itself: a full protected part gives no
+/* Each zone gives memory only from itself: a full protected zone gives no
  * more, rather than blocks 68K code could write, and a freed block comes back
- * to its own part. */
-TEST(ArenaPartsTest, EachPartGivesMemoryOnlyFromItself)
+ * to its own zone. */
+TEST(ArenaZonesTest, EachPartGivesMemoryOnlyFromItself)
 {
     host::Arena arena(1u << 20);
     const std::uintptr_t base = arena.base(), split = base + arena.protectedSize(), end = base + arena.size();
@@ -20,18 +20,18 @@ TEST(ArenaPartsTest, EachPartGivesMemoryOnlyFromItself)
         return p && a >= from && a + n <= to;
     };
     std::vector<void*> kept;
-    for (void* p; (p = arena.Alloc(1000, false, host::Arena::Part::Protected));) {
+    for (void* p; (p = arena.Alloc(1000, false, host::Arena::Zone::Protected));) {
         ASSERT_TRUE(in(p, base, split, 1000));
         kept.push_back(p);
     }
     ASSERT_GT(kept.size(), 100u);
     void* open = arena.Alloc(4096, true);
-    EXPECT_TRUE(in(open, split, end, 4096)) << "the open part is untouched by a full protected part";
+    EXPECT_TRUE(in(open, split, end, 4096)) << "the open zone is untouched by a full protected zone";
     ASSERT_TRUE(arena.Free(kept[kept.size() / 2]));
     ASSERT_TRUE(arena.Free(kept[kept.size() / 2 + 1]));
-    void* again = arena.Alloc(1500, false, host::Arena::Part::Protected);
+    void* again = arena.Alloc(1500, false, host::Arena::Zone::Protected);
     EXPECT_TRUE(in(again, base, split, 1500)) << "two freed neighbours make one block again";
-    // A block as large as the open part's rest does not take the protected part's space.
+    // A block as large as the open zone's rest does not take the protected zone's space.
     EXPECT_EQ(arena.Alloc(end - split, false), nullptr);
     EXPECT_TRUE(arena.Free(open));
     for (void* p : kept)
@@ -39,7 +39,7 @@ TEST(ArenaPartsTest, EachPartGivesMemoryOnlyFromItself)
     arena.Free(again);
     EXPECT_EQ(arena.liveBlocks(), 0u);
     void* whole = arena.Alloc(end - split - 16, false);
-    EXPECT_TRUE(in(whole, split, end, end - split - 16)) << "the open part coalesced whole again";
+    EXPECT_TRUE(in(whole, split, end, end - split - 16)) << "the open zone coalesced whole again";
 }
 
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
