@@ -532,7 +532,13 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     // Its benchmark is timed by the DOS clock.
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
     ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
-    const std::string bench = Pane("68K")->rows.back();
+    // The client goes on with its unit at once: its line need not be the last.
+    std::string bench;
+    const std::optional<host::PaneView> pane = Pane("68K");
+    ASSERT_TRUE(pane);
+    for (const std::string& row : pane->rows)
+        if (row.rfind("benchmark sieve: ", 0) == 0)
+            bench = row;
     const std::regex line(
         R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))");
     EXPECT_TRUE(std::regex_match(bench, line)) << bench;
