@@ -27,7 +27,8 @@ Desktop& Desktop::Of(System& sys) { return *sys.priv().desktop; }
 
 Desktop::Desktop(System& sys) : sys_(sys)
 {
-    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true));
+    // Clients read the Screen; only the desktop writes it.
+    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true, Arena::Zone::Protected));
     SetScreen(ScreenSetup{});
 }
 

@@ -159,7 +159,8 @@ template <class T> T* Known(System& sys, BPTR h)
 
 template <class T, class... Args> T* NewInArena(System& sys, Args&&... args)
 {
-    void* mem = sys.arena().Alloc(sizeof(T), false);
+    // The host's own objects behind a handle: no 68K store may reach them.
+    void* mem = sys.arena().Alloc(sizeof(T), false, Arena::Zone::Protected);
     return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
 }
 

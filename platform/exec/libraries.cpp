@@ -50,7 +50,7 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
         return nullptr;
     std::size_t slots = CountVectors(vectors);
     std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
-    auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true));
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true, Arena::Zone::Protected));
     if (!mem)
         return nullptr;
     auto* iface = reinterpret_cast<struct Interface*>(mem);
@@ -75,7 +75,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
     std::size_t neg = Align8(n68 * LIB_VECTSIZE), pos = Align8(dataSize);
     if (neg > 0xFFF0 || pos > 0xFFF0)
         return nullptr;
-    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + sizeof(struct ExtendedLibrary), true));
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + sizeof(struct ExtendedLibrary), true, Arena::Zone::Protected));
     if (!mem)
         return nullptr;
     auto* base = reinterpret_cast<struct Library*>(mem + neg);
@@ -118,7 +118,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
 
     // 68K jump table: a JMP to a stub of its own for each trap record.
     if (ok && n68) {
-        auto* stubs = static_cast<uint8*>(SysAlloc(sys, n68 * 4, true));
+        auto* stubs = static_cast<uint8*>(SysAlloc(sys, n68 * 4, true, Arena::Zone::Protected));
         if (!stubs)
             ok = false;
         for (std::size_t k = 1; ok && k <= n68; ++k) {

@@ -5,11 +5,11 @@
 
 namespace host {
 
-void* SysAlloc(System& sys, std::size_t size, bool clear)
+void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone)
 {
     if (size == 0 || sys.faults().Hit("AllocVec"))
         return nullptr;
-    void* p = sys.arena().Alloc(size, clear);
+    void* p = sys.arena().Alloc(size, clear, zone);
     if (p)
         sys.counts().Add(Res::ArenaBlocks, 1);
     return p;

@@ -122,7 +122,8 @@ struct SystemPrivate {
  * that is still held. */
 bool MenusLaidOut(System& sys, const struct Menu* strip);
 
-void* SysAlloc(System& sys, std::size_t size, bool clear);
+/* zone Protected: what the host keeps for itself, read-only to 68K code (Arena.h). */
+void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open);
 void SysFree(System& sys, void* p);
 
 /* The calling thread's task in sys, adopting the thread when it has none. */
