@@ -152,6 +152,25 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
     }
 }
 
+/* A program that forgets GuiClose, as the owner: the desktop says what the
+ * host did and the report names it; the 68K demo client, its guest, takes
+ * the window over and answers its menu, ARexx and Esc. */
+TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClientGoesOn)
+{
+    DeskRun r = Desk("--client " + std::string(QV_TEST_CLIENTS) + "/leaver",
+                     "wait pane 1 \"leaver attached\"\nwait pane 2 \"68K demo client\"\n"
+                     // Its pane goes: the 68K client's is the first.
+                     "menu \"PPC Client\" \"Restart\"\nwait pane 1 \"primes\"\n"
+                     "menu \"68K Client\" \"Pause\"\nwait last 1 \"paused\"\n"
+                     "rexx UNPAUSE\nwait last 1 \"resumed\"\nkey esc\nwait end\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
+                          "68K demo client ended (exit 0)"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("client \"leaver\" ended still attached to the GUI: the host detached it"), std::string::npos)
+        << r.err;
+}
+
 /* Without a terminal and a script the tour plays, fitted to a person's own
  * program: it waits for no demo client's text from it. */
 TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
