@@ -49,7 +49,7 @@ struct Program68K {
     /* Run on the program's task once it has ended (returned or stopped), before
      * Done says so: what the host does on its behalf while the task is still
      * its own (a GUI it left attached detached, ...). */
-    std::function<void()> atEnd;
+    std::function<void()> atEnd = {};
 };
 
 struct Exit68K {

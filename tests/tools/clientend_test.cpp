@@ -101,7 +101,6 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     auto startOther = [&] {
         demo::ClientSettings s;
         s.workDir = c.leaver68K ? "SYS:work/ppc" : "SYS:work/68k";
-        s.tickMs = 1;
         if (c.leaver68K)
             other = demo::StartNative(*sys, s);
         else

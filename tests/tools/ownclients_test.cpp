@@ -162,7 +162,8 @@ TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClie
                      // Its pane goes: the 68K client's is the first.
                      "menu \"PPC Client\" \"Restart\"\nwait pane 1 \"primes\"\n"
                      "menu \"68K Client\" \"Pause\"\nwait last 1 \"paused\"\n"
-                     "rexx UNPAUSE\nwait last 1 \"resumed\"\nkey esc\nwait end\nquit\n");
+                     // Resumed, it counts on below that line at once.
+                     "rexx UNPAUSE\nwait pane 1 \"resumed\"\nkey esc\nwait end\nquit\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
                           "68K demo client ended (exit 0)"})
