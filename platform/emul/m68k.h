@@ -51,6 +51,10 @@ struct Program68K {
      * the icon's name in it. No drawer: no WBArg. */
     std::string wbDrawer;
     std::string wbName;
+    /* Run on the program's task once it has ended (returned or stopped), before
+     * Done says so: what the host does on its behalf while the task is still
+     * its own (a GUI it left attached detached, ...). */
+    std::function<void()> atEnd = {};
 };
 
 struct Exit68K {

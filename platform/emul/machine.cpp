@@ -625,6 +625,8 @@ void Task68K::State::Execute()
 
 void Task68K::State::Finish(Exit68K e)
 {
+    if (program.atEnd)
+        program.atEnd();
     {
         std::lock_guard<std::mutex> g(mu);
         exit = std::move(e);

@@ -119,6 +119,84 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
     }
 }
 
+/* Quit (a script's end here, as q and Ctrl-C) reaches a client that obeys
+ * only the library's quit and one that obeys only Ctrl-C, owner or guest;
+ * one that obeys neither is named. */
+TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndNamesOneThatObeysNeither)
+{
+    const std::string clients = QV_TEST_CLIENTS;
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        std::vector<std::string> out, err, notErr;
+    } cases[] = {
+        {"the native client obeys only Ctrl-C", "--client " + clients + "/breakonly", 0,
+         {"breakonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}},
+#ifdef QV_EXAMPLE_68K
+        {"the native owner obeys only the quit, the 68K guest only Ctrl-C",
+         "--client " + clients + "/quitonly --client68k " QV_M68K_DIR "/breakonly68k.68k", 0,
+         {"quitonly ended (exit 0)", "breakonly68k.68k ended (exit 0)"}, {}, {"does not stop"}},
+        {"the 68K owner obeys only Ctrl-C, the native guest only the quit",
+         "--clients 68k,ppc --client " + clients + "/quitonly --client68k " QV_M68K_DIR "/breakonly68k.68k", 0,
+         {"quitonly ended (exit 0)", "breakonly68k.68k ended (exit 0)"}, {}, {"does not stop"}},
+#endif
+        {"the native client obeys neither", "--client " + clients + "/deaf", 1, {},
+         {"quorvdesk: deaf does not stop\n"}, {"68K demo client does not stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeskRun r = Desk(c.args, "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        for (const std::string& s : c.out)
+            EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+        for (const std::string& s : c.err)
+            EXPECT_NE(r.err.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.err;
+        for (const std::string& s : c.notErr)
+            EXPECT_EQ(r.err.find(s), std::string::npos) << r.err;
+    }
+}
+
+/* A program that forgets GuiClose, as the owner: the desktop says what the
+ * host did and the report names it; the 68K demo client, its guest, takes
+ * the window over and answers its menu, ARexx and Esc. */
+TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClientGoesOn)
+{
+    DeskRun r = Desk("--client " + std::string(QV_TEST_CLIENTS) + "/leaver",
+                     "wait pane 1 \"leaver attached\"\nwait pane 2 \"68K demo client\"\n"
+                     // Its pane goes: the 68K client's is the first.
+                     "menu \"PPC Client\" \"Restart\"\nwait pane 1 \"primes\"\n"
+                     "menu \"68K Client\" \"Pause\"\nwait last 1 \"paused\"\n"
+                     // Resumed, it counts on below that line at once.
+                     "rexx UNPAUSE\nwait pane 1 \"resumed\"\nkey esc\nwait end\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
+                          "68K demo client ended (exit 0)"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("client \"leaver\" ended still attached to the GUI: the host detached it"), std::string::npos)
+        << r.err;
+}
+
+/* Without a terminal and a script the tour plays, fitted to a person's own
+ * program: it waits for no demo client's text from it. */
+TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
+{
+    const std::string cases[] = {
+        "--clients ppc --client " + kNative,
+        "--client " + kNative,
+#ifdef QV_EXAMPLE_68K
+        "--clients 68k,ppc --client68k " QV_EXAMPLE_68K,
+#endif
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        DeskRun r = Desk(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("--- snapshot 2"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("> rexx EXPLODE"), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
 {
     std::ofstream(dir / "notes.txt") << "not a program\n";

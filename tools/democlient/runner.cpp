@@ -17,21 +17,63 @@ namespace demo {
 
 namespace {
 
+/* What the host does when a client program has ended, on the program's own
+ * task before the task goes (the library knows its clients by their tasks): a
+ * program that returned, or was stopped, still attached to the GUI is
+ * detached on its behalf, so that the other client owns the window at once,
+ * and its author is told. Attached is read off the task's signals: GuiClose
+ * frees every signal that GuiOpen allocated, and nothing else, so a GuiClose
+ * that frees some had a client to detach. Only a library already loaded can
+ * have clients: none is loaded for a program that never opened it. The words
+ * for the ending ("still attached: detached by the host"), empty when there
+ * was nothing to do. */
+std::string AfterProgram(host::System& sys, const std::string& who)
+{
+    if (!sys.FindLibrary("quorvgui.library"))
+        return {};
+    ExecIFace* exec = sys.IExec();
+    struct Library* base = exec->OpenLibrary("quorvgui.library", 1);
+    if (!base)
+        return {};
+    std::string left;
+    if (auto* gui = reinterpret_cast<struct GuiIFace*>(exec->GetInterface(base, "main", 1, NULL))) {
+        struct Task* me = exec->FindTask(NULL);
+        const uint32 before = me->tc_SigAlloc;
+        gui->GuiClose(NULL);
+        if (before & ~me->tc_SigAlloc) {
+            left = "still attached: detached by the host";
+            sys.reports().Say(who, "client \"" + who +
+                                       "\" ended still attached to the GUI: the host detached it (call GuiClose "
+                                       "before the program ends)");
+        }
+        exec->DropInterface(reinterpret_cast<struct Interface*>(gui));
+    }
+    exec->CloseLibrary(base);
+    return left;
+}
+
+/* "exit 0", and what the host did after it. */
+std::string EndingText(std::string how, const std::string& left)
+{
+    return left.empty() ? how : how + ", " + left;
+}
+
 /* A native program on a task of that name: run gives its exit code. */
 class NativeClient : public RunningClient {
 public:
     NativeClient(host::System& sys, uint32 cpu, std::string name, std::function<int32()> run)
         : cpu_(cpu), exec_(sys.IExec())
     {
-        task_ = sys.StartTask(std::move(name), [this, run = std::move(run)] {
+        task_ = sys.StartTask(name, [this, &sys, name, run = std::move(run)] {
             code_ = run();
+            left_ = AfterProgram(sys, name);
             done_ = true;
         });
     }
     ~NativeClient() override { task_->Join(); }
     bool Done() const override { return done_; }
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
-    std::string Ending() const override { return "exit " + std::to_string(code_); }
+    std::string Ending() const override { return EndingText("exit " + std::to_string(code_), left_); }
     uint32 cpu() const override { return cpu_; }
 
 private:
@@ -39,6 +81,7 @@ private:
     ExecIFace* exec_ = nullptr;
     std::atomic<bool> done_{false};
     std::atomic<int32> code_{0};
+    std::string left_; // written before done_, read after it
     std::unique_ptr<host::System::TaskThread> task_;
 };
 
@@ -93,7 +136,9 @@ public:
         p.args = demo ? s.workDir : args;
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
-        task_ = machine_.Start(demo ? "68K demo client" : program.filename().string(), p);
+        std::string name = demo ? "68K demo client" : program.filename().string();
+        p.atEnd = [this, &sys, name] { left_ = AfterProgram(sys, name); };
+        task_ = machine_.Start(name, p);
         // The 68K exec has no timer: the program counts a slice on each Ctrl-F.
         if (demo)
             ticker_ = std::make_unique<Ticker>(exec_, task_->task(), SIGBREAKF_CTRL_F, s.tickMs);
@@ -103,31 +148,12 @@ public:
         ticker_.reset();
         task_.reset(); // every 68K task goes before its machine
     }
-    bool Done() const override
-    {
-        if (!task_->Done())
-            return false;
-        // A program stopped by a fault did not detach: the host does it on its behalf.
-        if (!cleaned_ && task_->Wait().faulted)
-            task_->Run([this] {
-                struct Library* base = exec_->OpenLibrary("quorvgui.library", 1);
-                if (!base)
-                    return;
-                auto* gui = reinterpret_cast<struct GuiIFace*>(exec_->GetInterface(base, "main", 1, NULL));
-                if (gui) {
-                    gui->GuiClose(NULL);
-                    exec_->DropInterface(reinterpret_cast<struct Interface*>(gui));
-                }
-                exec_->CloseLibrary(base);
-            });
-        cleaned_ = true;
-        return true;
-    }
+    bool Done() const override { return task_->Done(); }
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
     std::string Ending() const override
     {
         const emul::Exit68K& e = task_->Wait();
-        return e.faulted ? "stopped: " + e.report : "exit " + std::to_string(e.code);
+        return EndingText(e.faulted ? "stopped: " + e.report : "exit " + std::to_string(e.code), left_);
     }
     uint32 cpu() const override { return GUI_CPU_68K; }
 
@@ -136,7 +162,7 @@ private:
     ExecIFace* exec_;
     std::unique_ptr<emul::Task68K> task_;
     std::unique_ptr<Ticker> ticker_;
-    mutable bool cleaned_ = false;
+    std::string left_; // written on the task before it is done
 };
 
 } // namespace

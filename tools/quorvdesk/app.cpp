@@ -354,22 +354,37 @@ void App::ReportEndings()
 
 void App::StopClients()
 {
+    // Waits for the clients to end, answering what blocks them: a client held
+    // by a requester sees nothing until it is answered.
+    auto stopWithin = [this](std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!ClientsDone() && std::chrono::steady_clock::now() < end) {
+            if (desk_->Requester())
+                desk_->AnswerRequester(0);
+            if (desk_->FontRequester())
+                desk_->AnswerFontRequester(std::nullopt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return ClientsDone();
+    };
+    if (ClientsDone())
+        return;
+    // As a person quits: the library's own quit first, which reaches both
+    // clients whether the window is shown or hidden (ARexx QUIT, not the
+    // menu, which a hidden window has not got); not waited for, as an owner
+    // that handles nothing would hold it. Then Ctrl-C to those still running.
+    desk_->SendARexx(kRexxPort, "QUIT", false);
+    if (stopWithin(std::chrono::seconds(2)))
+        return;
     for (auto& c : clients_)
         if (!c->Done())
             c->Break();
-    // A client held by a requester sees nothing until it is answered.
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ClientsDone() && std::chrono::steady_clock::now() < end) {
-        if (desk_->Requester())
-            desk_->AnswerRequester(0);
-        if (desk_->FontRequester())
-            desk_->AnswerFontRequester(std::nullopt);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!ClientsDone()) {
-        std::fprintf(stderr, "quorvdesk: a client does not stop\n");
-        std::_Exit(1);
-    }
+    if (stopWithin(std::chrono::seconds(10)))
+        return;
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+        if (!clients_[i]->Done())
+            sys_->reports().Say(labels_[i], "quorvdesk: " + labels_[i] + " does not stop");
+    std::_Exit(1);
 }
 
 std::optional<int32> App::SendARexx(const std::string& word, int timeoutMs)
