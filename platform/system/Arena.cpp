@@ -79,7 +79,7 @@ void Arena::RemoveFree(std::size_t off, std::size_t len)
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear)
+void* Arena::Alloc(std::size_t size, bool clear, void* owner)
 {
     if (size == 0 || size > size_)
         return nullptr;
@@ -94,7 +94,7 @@ void* Arena::Alloc(std::size_t size, bool clear)
         RemoveFree(off, have);
         if (have > len)
             AddFree(off + len, have - len);
-        live_.emplace(off, Block{len, size});
+        live_.emplace(off, Block{len, size, owner});
         p = mem_ + off;
         ARENA_UNPOISON(p, size);
     }
@@ -103,7 +103,7 @@ void* Arena::Alloc(std::size_t size, bool clear)
     return p;
 }
 
-bool Arena::Free(void* p)
+bool Arena::Free(void* p, void** owner, std::size_t* asked)
 {
     if (!Contains(p))
         return false;
@@ -113,6 +113,10 @@ bool Arena::Free(void* p)
     if (it == live_.end())
         return false;
     std::size_t len = it->second.len;
+    if (owner)
+        *owner = it->second.owner;
+    if (asked)
+        *asked = it->second.asked;
     live_.erase(it);
     ARENA_POISON(p, len);
     // Coalesce with the free neighbours.

@@ -147,7 +147,11 @@ int32 System::RunCommand(const std::filesystem::path& file, std::string_view arg
     int32 rc = -1;
     if (ProgramEntry* entry = EntryOf(seg)) {
         std::string a(args);
-        rc = entry(a.c_str(), static_cast<int32>(a.size()), IExec(), wbArg);
+        try {
+            rc = entry(a.c_str(), static_cast<int32>(a.size()), IExec(), wbArg);
+        } catch (const TaskStopped&) {
+            rc = 20; // stopped at a misuse (strict): a failed command's code
+        }
     }
     UnLoadSeg(*this, seg);
     return rc;

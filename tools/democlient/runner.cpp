@@ -23,8 +23,10 @@ public:
     NativeClient(host::System& sys, uint32 cpu, std::string name, std::function<int32()> run)
         : cpu_(cpu), exec_(sys.IExec())
     {
-        task_ = sys.StartTask(std::move(name), [this, run = std::move(run)] {
+        task_ = sys.StartTask(std::move(name), [this, &sys, run = std::move(run)] {
             code_ = run();
+            // Last, after whatever the host did on the program's behalf.
+            sys.TaskEnded(exec_->FindTask(NULL));
             done_ = true;
         });
     }
@@ -85,7 +87,7 @@ public:
     /* The demo program gets its work directory and a tick; another program
      * neither. */
     Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo)
-        : machine_(sys), exec_(sys.IExec())
+        : machine_(sys), sys_(sys), exec_(sys.IExec())
     {
         emul::Program68K p;
         p.file = program;
@@ -119,6 +121,8 @@ public:
                 }
                 exec_->CloseLibrary(base);
             });
+        if (!cleaned_)
+            sys_.TaskEnded(task_->task()); // last, after what the host did on its behalf
         cleaned_ = true;
         return true;
     }
@@ -132,6 +136,7 @@ public:
 
 private:
     emul::Machine machine_;
+    host::System& sys_;
     ExecIFace* exec_;
     std::unique_ptr<emul::Task68K> task_;
     std::unique_ptr<Ticker> ticker_;

@@ -35,6 +35,7 @@ struct Options {
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
     int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
+    bool strict = false;          // a client is stopped at its first misuse
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
