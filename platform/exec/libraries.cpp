@@ -63,6 +63,14 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
     return iface;
 }
 
+/* Whose open or close it is: the calling task's, unless the call comes from a
+ * loaded library's own code (see InLibraryCode). */
+TaskLedger* CallerLedger(System& sys, const void* returnAddress)
+{
+    TaskLedger* l = LedgerOfCaller(sys);
+    return l && !InLibraryCode(sys, returnAddress) ? l : nullptr;
+}
+
 } // namespace
 
 struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struct Resident* resident, BPTR seg)
@@ -263,7 +271,7 @@ struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32
     System& sys = SysOf(self);
     if (!name || sys.faults().Hit("OpenLibrary", FileName(name)) || sys.faults().LibraryMissing(FileName(name)))
         return nullptr;
-    TaskLedger* opener = LedgerOfCaller(sys);
+    TaskLedger* opener = CallerLedger(sys, __builtin_return_address(0));
     struct Library* result = nullptr;
     {
         SystemWork work; // what a library makes as it opens is its own
@@ -307,7 +315,7 @@ template <class Call> bool ManagerCall(System& sys, struct Library* library, Cal
 void ExecImpl::CloseLibrary(ExecIFace* self, struct Library* library)
 {
     System& sys = SysOf(self);
-    TaskLedger* closer = LedgerOfCaller(sys);
+    TaskLedger* closer = CallerLedger(sys, __builtin_return_address(0));
     std::string name; // taken while the library is surely there
     bool known = ManagerCall(sys, library, [&](struct LibraryManagerInterface* mgr) -> APTR {
         name = library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "";
@@ -349,7 +357,7 @@ struct Interface* ExecImpl::GetInterface(ExecIFace* self, struct Library* librar
         return nullptr;
     if (found->Obtain_)
         found->Obtain();
-    LedgerCount(LedgerOfCaller(sys), &TaskLedger::interfaces, libName, 1);
+    LedgerCount(CallerLedger(sys, __builtin_return_address(0)), &TaskLedger::interfaces, libName, 1);
     sys.counts().Add(Res::Interfaces, 1);
     sys.TraceEvent("GetInterface", libName);
     return found;
@@ -362,7 +370,7 @@ void ExecImpl::DropInterface(ExecIFace* self, struct Interface* iface)
         return;
     struct Library* lib = iface->Data.LibBase;
     const char* libName = lib && lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "";
-    LedgerCount(LedgerOfCaller(sys), &TaskLedger::interfaces, libName, -1);
+    LedgerCount(CallerLedger(sys, __builtin_return_address(0)), &TaskLedger::interfaces, libName, -1);
     sys.TraceEvent("DropInterface", libName);
     if (iface->Release_)
         iface->Release();

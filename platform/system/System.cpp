@@ -478,12 +478,16 @@ std::vector<std::string> System::Leftovers(struct Task* task)
         std::lock_guard<std::mutex> g(t->m);
         sigs = t->pr_Task.tc_SigAlloc;
     }
+    long ports = 0;
     {
-        // A port's bit goes with its port, which is counted as a port.
+        // A port is the task's that made it while it still signals that task
+        // (a port handed over signals its new holder); its bit goes with it.
         Forbidden f(p_->forbid);
         for (const auto& [port, maker] : p_->ports)
-            if (maker == &l && port->mp_SigTask == task)
+            if (maker == &l && port->mp_SigTask == task) {
                 sigs &= ~(1UL << port->mp_SigBit);
+                ++ports;
+            }
     }
     std::vector<std::string> held;
     std::lock_guard<std::mutex> g(l.m);
@@ -499,7 +503,7 @@ std::vector<std::string> System::Leftovers(struct Task* task)
         held.push_back(Counted(n, "interface not dropped", "interfaces not dropped") + " (" + names + ")");
     if (long n = l.semaphores - l.startSemaphores; n > 0)
         held.push_back(Counted(n, "semaphore held", "semaphores held"));
-    if (long n = l.ports - l.startPorts; n > 0)
+    if (long n = ports - l.startPorts; n > 0)
         held.push_back(Counted(n, "port not deleted", "ports not deleted"));
     if (long n = l.files - l.startFiles; n > 0)
         held.push_back(Counted(n, "file open", "files open"));

@@ -75,6 +75,11 @@ HostTask* BoundTask(System& sys);
  * library, not to the task that happened to open it. */
 TaskLedger* LedgerOfCaller(System& sys);
 
+/* Whether pc lies in the code of a library loaded from LIBS:. What a library
+ * opens for itself (class libraries, its own ports) while a client calls it is
+ * the library's, and may be given back by another client's call. */
+bool InLibraryCode(System& sys, const void* pc);
+
 /* Marks the host's work on the calling thread for as long as it lives. */
 struct SystemWork {
     SystemWork();

@@ -58,6 +58,19 @@ struct link_map* MapOf(const SegList* s)
 
 } // namespace
 
+bool InLibraryCode(System& sys, const void* pc)
+{
+    Dl_info info;
+    struct link_map* lm = nullptr;
+    if (!pc || !dladdr1(pc, &info, reinterpret_cast<void**>(&lm), RTLD_DL_LINKMAP) || !lm)
+        return false;
+    Forbidden f(sys.priv().forbid);
+    for (const auto& [lib, rec] : sys.priv().libs)
+        if (rec.seg && MapOf(reinterpret_cast<SegList*>(rec.seg)) == lm)
+            return true;
+    return false;
+}
+
 BPTR LoadSeg(System& sys, const std::filesystem::path& file)
 {
     if (sys.faults().Hit("LoadSeg", file.filename().string()))
