@@ -178,9 +178,8 @@ TEST_F(LeftoversTest, StrictStopsATaskAtItsNextWaitAfterItsFirstMisuseWhileTheOt
             pastWait = true;
         });
         ASSERT_TRUE(WaitUntil([&] { return started && other; }));
-        if (!strict)
-            IExec->Signal(culprit, SIGBREAKF_CTRL_F);
-        t->Join(); // a stopped task's thread has ended: Join returns
+        IExec->Signal(culprit, SIGBREAKF_CTRL_F); // what it waits for: only strict keeps it from going on
+        t->Join();
         EXPECT_EQ(pastWait.load(), !strict);
         // The system lock is free and the other task is woken as ever.
         IExec->Forbid();
