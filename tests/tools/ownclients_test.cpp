@@ -164,6 +164,18 @@ TEST_F(OwnClientsTest, TheAuthorIsToldOfAMisuseAndTheLeftoversAndStrictStopsTheC
     EXPECT_NE(r.err.find(misuse + "sloppy: stopped at its first misuse\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("sloppy ended (exit 20)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("68K demo client ended (exit 0)"), std::string::npos) << r.out;
+
+#ifdef QV_M68K_MISUSE
+    // A 68K client is stopped by its runner when the call of its misuse returns.
+    r = Desk("--strict --client68k " QV_M68K_MISUSE, "wait pane 1 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("68K task \"misuse.68k\" stopped: stopped at its first misuse: quorvgui.library: "
+                         "GuiConsoleOut by a task that is not attached"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("misuse is here"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PPC demo client ended (exit 0)"), std::string::npos) << r.out;
+#endif
 }
 
 #else
