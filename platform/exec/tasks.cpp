@@ -232,11 +232,14 @@ namespace {
 std::atomic_ref<struct Task*> OwnerOf(struct SignalSemaphore* sem) { return std::atomic_ref<struct Task*>(sem->ss_Owner); }
 std::atomic_ref<int16> QueueOf(struct SignalSemaphore* sem) { return std::atomic_ref<int16>(sem->ss_QueueCount); }
 
-/* A semaphore taken (1) or given up (-1) by its holder, for the holder's ledger. */
+/* A semaphore taken (1) or given up (-1) by its holder, for the holder's
+ * ledger. Only the holder counts in its own ledger, but for a hand-over, which
+ * comes while the holder sleeps for it: a plain load and store, no locked
+ * instruction on the semaphore's fast path. */
 void Held(struct Task* holder, long delta)
 {
     if (TaskLedger* l = HostOf(holder)->ledger)
-        l->semaphores.fetch_add(delta, std::memory_order_relaxed);
+        l->semaphores.store(l->semaphores.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
 /* Takes a free semaphore, or nests for its holder; false when another holds it. */
