@@ -345,6 +345,7 @@ thread_local int systemWork = 0;
 
 SystemWork::SystemWork() { ++systemWork; }
 SystemWork::~SystemWork() { --systemWork; }
+bool SystemWork::Active() { return systemWork != 0; }
 
 TaskLedger* LedgerOfCaller(System& sys)
 {
@@ -395,6 +396,8 @@ bool System::strict() const { return p_->strict; }
 
 void System::Attribute(const std::string& what, bool once)
 {
+    if (SystemWork::Active())
+        return; // recorded for the tests all the same
     HostTask* t = BoundTask(*this);
     if (!t || !t->ledger) {
         reports_.Say("", what);

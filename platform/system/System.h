@@ -196,6 +196,20 @@ private:
     Sink sink_;
 };
 
+/*
+ * The host's own work on a task's thread for as long as it lives: a library's
+ * Open, Close or Expunge, or the host cleaning up after a program that
+ * stopped. What is made or given back there is not the task's, and what goes
+ * wrong there is not its author's to hear of.
+ */
+struct SystemWork {
+    SystemWork();
+    ~SystemWork();
+    SystemWork(const SystemWork&) = delete;
+    SystemWork& operator=(const SystemWork&) = delete;
+    static bool Active();
+};
+
 class System {
 public:
     explicit System(SystemConfig config);

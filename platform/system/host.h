@@ -80,14 +80,6 @@ TaskLedger* LedgerOfCaller(System& sys);
  * the library's, and may be given back by another client's call. */
 bool InLibraryCode(System& sys, const void* pc);
 
-/* Marks the host's work on the calling thread for as long as it lives. */
-struct SystemWork {
-    SystemWork();
-    ~SystemWork();
-    SystemWork(const SystemWork&) = delete;
-    SystemWork& operator=(const SystemWork&) = delete;
-};
-
 /* The task's program starts now: what it holds already was given it by the
  * host (a 68K task's image, stack and dos.library) and is not its to give
  * back. */

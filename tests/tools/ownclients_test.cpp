@@ -174,6 +174,8 @@ TEST_F(OwnClientsTest, TheAuthorIsToldOfAMisuseAndTheLeftoversAndStrictStopsTheC
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find("misuse is here"), std::string::npos) << r.out;
+    // The host's detaching on its behalf is none of its misuses.
+    EXPECT_EQ(r.err.find("GuiClose by a task"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("PPC demo client ended (exit 0)"), std::string::npos) << r.out;
 #endif
 }

@@ -111,6 +111,7 @@ public:
         // A program stopped by a fault did not detach: the host does it on its behalf.
         if (!cleaned_ && task_->Wait().faulted)
             task_->Run([this] {
+                host::SystemWork onItsBehalf; // not the program's doing
                 struct Library* base = exec_->OpenLibrary("quorvgui.library", 1);
                 if (!base)
                     return;
