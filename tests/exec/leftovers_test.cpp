@@ -45,6 +45,7 @@ TEST_F(LeftoversTest, EachKindOfLeftoverIsNamedWithItsCountAndACleanProgramGetsN
     struct SignalSemaphore sem;
     IExec->InitSemaphore(&sem);
     const std::string dosFile = "ENV:leftover";
+    BPTR leftFile = 0, leftLock = 0; // given back by the test once reported
     struct Case {
         const char* name;
         std::function<void(ExecIFace*)> body;
@@ -99,8 +100,8 @@ TEST_F(LeftoversTest, EachKindOfLeftoverIsNamedWithItsCountAndACleanProgramGetsN
         {"file and lock",
          [&](ExecIFace* e) {
              LibHandle<DOSIFace> dos(e, "dos.library", 36);
-             dos->Open(dosFile.c_str(), MODE_NEWFILE);
-             dos->Lock("ENV:", ACCESS_READ);
+             leftFile = dos->Open(dosFile.c_str(), MODE_NEWFILE);
+             leftLock = dos->Lock("ENV:", ACCESS_READ);
          },
          {"hello|hello: left behind: 1 file open, 1 lock not unlocked"}},
         {"misuse",
@@ -117,6 +118,12 @@ TEST_F(LeftoversTest, EachKindOfLeftoverIsNamedWithItsCountAndACleanProgramGetsN
         EXPECT_EQ(RunProgram(c.body), c.said);
         Rebaseline(); // what a case leaves stays left
     }
+    {
+        LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+        EXPECT_TRUE(dos->Close(leftFile));
+        dos->UnLock(leftLock);
+    }
+    Rebaseline();
 }
 
 TEST_F(LeftoversTest, WhatAnotherTaskGivesBackIsNoLongerTheMakers)

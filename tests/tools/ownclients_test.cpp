@@ -40,8 +40,9 @@ struct OwnClientsTest : ::testing::Test {
     /* quorvdesk with these arguments and, when given, this script. */
     DeskRun Desk(const std::string& args, const std::string& script = {})
     {
-        std::string cmd = std::string(QV_QUORVDESK) + " --env " + (dir / "env").string() + " --envarc " +
-                          (dir / "envarc").string() + " " + args;
+        // A configuration of its own (work and SYS: too), never the user's.
+        std::string cmd = std::string(QV_QUORVDESK) + " --config " + (dir / "config").string() + " --env " +
+                          (dir / "env").string() + " --envarc " + (dir / "envarc").string() + " " + args;
         if (!script.empty()) {
             std::ofstream(dir / "play") << script;
             cmd += " --script " + (dir / "play").string();
@@ -145,7 +146,8 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
 
 /* A client's misuse and what it leaves behind reach its author on standard
  * error in script mode, by its name; --strict stops it at its first misuse
- * while the other client goes on. */
+ * (a native client at its next Wait, a 68K one when that call returns) while
+ * the other client goes on. */
 TEST_F(OwnClientsTest, TheAuthorIsToldOfAMisuseAndTheLeftoversAndStrictStopsTheClient)
 {
     const std::string misuse =

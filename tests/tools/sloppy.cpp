@@ -1,8 +1,10 @@
 /*
- * A native client as one under development often is: it writes a line before
- * it attaches, keeps a signal and a library it never gives back, and is
- * otherwise a working client (attaches, writes, obeys the quit and Ctrl-C,
- * detaches). The front end's tests run it to see what its author is told.
+ * A native client as one under development often is: it keeps a signal and a
+ * library it never gives back, and writes a last line after it has detached;
+ * otherwise it is a working client (attaches, writes, obeys the quit and
+ * Ctrl-C, detaches). The front end's tests run it to see what its author is
+ * told. Before it returns it lets other tasks run (a signal to itself and a
+ * Wait for it), where --strict stops it.
  */
 #include <dos/dos.h>
 #include <exec/tasks.h>
@@ -21,7 +23,6 @@ extern "C" __attribute__((visibility("default"))) int32 SloppyMain(CONST_STRPTR,
         return 20;
     }
     IExec->OpenLibrary("utility.library", 1); // never closed
-    IGui->GuiConsoleOut(GUI_CPU_PPC, "too early", 0); // not attached yet
     const uint32 mask = IGui->GuiOpen(GUI_CPU_PPC, NULL, wbArg, "sloppy 1.0");
     IExec->AllocSignal(-1); // never freed
     if (mask) {
@@ -35,6 +36,9 @@ extern "C" __attribute__((visibility("default"))) int32 SloppyMain(CONST_STRPTR,
         }
         IGui->GuiClose(NULL);
     }
+    IGui->GuiConsoleOut(GUI_CPU_PPC, "goodbye", 0); // no longer attached
+    IExec->Signal(IExec->FindTask(NULL), SIGBREAKF_CTRL_F);
+    IExec->Wait(SIGBREAKF_CTRL_F);
     IExec->DropInterface(reinterpret_cast<struct Interface*>(IGui));
     IExec->CloseLibrary(guiBase);
     return 0;
