@@ -410,7 +410,7 @@ void System::Attribute(const std::string& what, bool once)
     }
     if (!once || n == 1)
         reports_.Say(t->name, t->name + ": " + what);
-    if (p_->strict && !t->ledger->stopRequested.load()) {
+    if (p_->strict && t->program && !t->ledger->stopRequested.load()) {
         {
             std::lock_guard<std::mutex> g(t->ledger->m);
             t->ledger->stopReason = what;
@@ -593,6 +593,7 @@ std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::fun
 {
     auto handle = std::unique_ptr<TaskThread>(new TaskThread);
     HostTask* raw = RegisterTask(std::move(name));
+    raw->program = true;
     handle->task_ = &raw->pr_Task;
     handle->sys_ = this;
     unsigned long gen = p_->generation;

@@ -293,7 +293,8 @@ public:
      * do in a loop), and counted for the summary at the task's end. In strict
      * mode the task is stopped: a native task at its next Wait, which unwinds
      * to where the host started its program (TaskStopped); a 68K task by its
-     * runner when the call returns. A thread that is no task names none. */
+     * runner when the call returns. A thread that is no task names none; a
+     * thread of the host's own (adopted, not started) is never stopped. */
     void Attribute(const std::string& what, bool once = false);
     /* Strict mode: a task is stopped at its first misuse, as at a fault. */
     void SetStrict(bool on);

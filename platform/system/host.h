@@ -61,6 +61,9 @@ struct HostTask : Process {
     // Code the host cannot unwind (68K code on the emulated CPU): stopped by
     // its runner, not by an exception thrown from Wait.
     bool emulated = false;
+    // Started by the host to run a program (StartTask), not a thread of the
+    // host's own adopted as a task: only such a task is stopped in strict mode.
+    bool program = false;
 };
 
 /* Thrown from Wait into a native program that is to stop (strict mode): its

@@ -200,6 +200,12 @@ TEST_F(LeftoversTest, StrictStopsATaskAtItsNextWaitAfterItsFirstMisuseWhileTheOt
             expected.push_back("hello|hello: stopped at its first misuse");
         EXPECT_EQ(std::exchange(said_, {}), expected);
     }
+    // The host's own thread (this one, adopted) is told but never stopped.
+    IExec->DebugReport("the host's own");
+    IExec->Signal(IExec->FindTask(nullptr), SIGBREAKF_CTRL_F);
+    EXPECT_EQ(IExec->Wait(SIGBREAKF_CTRL_F), SIGBREAKF_CTRL_F);
+    std::lock_guard<std::mutex> g(m_);
+    EXPECT_EQ(said_, std::vector<std::string>{"test|test: the host's own"});
 }
 
 } // namespace
