@@ -48,6 +48,7 @@ struct Place {
 struct DosObject {
     enum class Kind { File, Lock } kind;
     struct Task* owner68K = nullptr;
+    TaskLedger* maker = nullptr; // the task that opened or locked it, for its end summary
 };
 
 struct FileHandle : DosObject {
@@ -170,8 +171,13 @@ template <class T> void DeleteInArena(System& sys, T* p)
     sys.arena().Free(p);
 }
 
-void Track(System& sys, const void* h, bool add)
+void Track(System& sys, DosObject* h, bool add)
 {
+    if (add)
+        h->maker = LedgerOfCaller(sys);
+    if (h->maker)
+        (h->kind == DosObject::Kind::File ? h->maker->files : h->maker->locks)
+            .fetch_add(add ? 1 : -1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> g(sys.priv().dosMutex);
     if (add)
         sys.priv().dosHandles.insert(h);

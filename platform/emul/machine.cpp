@@ -240,6 +240,8 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
     case Dispatched::Called:
         if (s->breakRequested.load(std::memory_order_relaxed))
             s->Stop({"stopped by the host", static_cast<uint32>(address)});
+        else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
+            s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
         return;
@@ -590,6 +592,7 @@ void Task68K::State::Execute()
             running = uc;
         }
         current = this;
+        host::ProgramStarts(hostTask); // what it holds now is the host's doing
         uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
         current = nullptr;
         {
@@ -662,6 +665,7 @@ void Task68K::State::Cleanup()
 void Task68K::State::Body()
 {
     hostTask = host::CurrentTask(sys);
+    hostTask->emulated = true;
     Execute();
     for (;;) {
         std::function<void()> job;

@@ -195,7 +195,17 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
     System& sys = SysOf(self);
     if (signalSet == 0)
         return 0; // nothing could ever wake it
-    return WaitFor(sys, CurrentTask(sys), signalSet);
+    HostTask* t = CurrentTask(sys);
+    if (t->ledger->stopRequested.load(std::memory_order_relaxed)) {
+        // Stopped at a misuse (strict). Native code unwinds to where its
+        // program was started; 68K code gets what it waits for and is stopped
+        // by its runner when the call returns.
+        if (t->emulated)
+            return signalSet;
+        sys.priv().forbid.Break();
+        throw TaskStopped{};
+    }
+    return WaitFor(sys, t, signalSet);
 }
 
 void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
@@ -222,12 +232,23 @@ namespace {
 std::atomic_ref<struct Task*> OwnerOf(struct SignalSemaphore* sem) { return std::atomic_ref<struct Task*>(sem->ss_Owner); }
 std::atomic_ref<int16> QueueOf(struct SignalSemaphore* sem) { return std::atomic_ref<int16>(sem->ss_QueueCount); }
 
+/* A semaphore taken (1) or given up (-1) by its holder, for the holder's
+ * ledger. Only the holder counts in its own ledger, but for a hand-over, which
+ * comes while the holder sleeps for it: a plain load and store, no locked
+ * instruction on the semaphore's fast path. */
+void Held(struct Task* holder, long delta)
+{
+    if (TaskLedger* l = HostOf(holder)->ledger)
+        l->semaphores.store(l->semaphores.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 /* Takes a free semaphore, or nests for its holder; false when another holds it. */
 bool TryTake(struct SignalSemaphore* sem, struct Task* me)
 {
     struct Task* holder = nullptr;
     if (OwnerOf(sem).compare_exchange_strong(holder, me, std::memory_order_seq_cst)) {
         sem->ss_NestCount = 1;
+        Held(me, 1);
         return true;
     }
     if (holder != me)
@@ -257,6 +278,7 @@ void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         Remove(self, reinterpret_cast<struct Node*>(&req));
         QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
         sem->ss_NestCount = 1;
+        Held(&me->pr_Task, 1);
         return;
     }
     // The holder hands the semaphore over (holder set, nest 1) before it signals.
@@ -282,6 +304,7 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return; // not the holder's call
     if (--sem->ss_NestCount > 0)
         return;
+    Held(&me->pr_Task, -1);
     OwnerOf(sem).store(nullptr, std::memory_order_seq_cst);
     if (QueueOf(sem).load(std::memory_order_seq_cst) == 0)
         return;
@@ -295,6 +318,7 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     Remove(self, reinterpret_cast<struct Node*>(req));
     QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
     sem->ss_NestCount = 1;
+    Held(req->sr_Waiter, 1);
     SignalTask(HostOf(req->sr_Waiter), SIGF_SINGLE);
 }
 

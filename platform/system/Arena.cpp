@@ -83,7 +83,7 @@ void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear, Zone zone)
+void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner)
 {
     if (size == 0 || size > size_)
         return nullptr;
@@ -99,7 +99,7 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone)
         RemoveFree(l, off, have);
         if (have > len)
             AddFree(l, off + len, have - len);
-        live_.emplace(off, Block{len, size});
+        live_.emplace(off, Block{len, size, owner});
         p = mem_ + off;
         ARENA_UNPOISON(p, size);
     }
@@ -108,7 +108,7 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone)
     return p;
 }
 
-bool Arena::Free(void* p)
+bool Arena::Free(void* p, void** owner, std::size_t* asked)
 {
     if (!Contains(p))
         return false;
@@ -118,6 +118,10 @@ bool Arena::Free(void* p)
     if (it == live_.end())
         return false;
     std::size_t len = it->second.len;
+    if (owner)
+        *owner = it->second.owner;
+    if (asked)
+        *asked = it->second.asked;
     live_.erase(it);
     ARENA_POISON(p, len);
     // Coalesce with the free neighbours of its own zone.

@@ -38,9 +38,11 @@ public:
     Arena& operator=(const Arena&) = delete;
 
     enum class Zone { Open, Protected };
-    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open);
-    /* false when p is not a live block of this arena (nothing is freed). */
-    bool Free(void* p);
+    /* owner is the caller's note of whose block it is, handed back by Free. */
+    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr);
+    /* false when p is not a live block of this arena (nothing is freed);
+     * otherwise the block's owner and the size asked for, when wanted. */
+    bool Free(void* p, void** owner = nullptr, std::size_t* asked = nullptr);
     bool Contains(const void* p) const;
     /* The size asked for when p was allocated, 0 for no live block. */
     std::size_t BlockSize(const void* p) const;
@@ -66,7 +68,7 @@ private:
     mutable std::mutex m_;
     // One list per zone, so that no block spans the two.
     FreeList openFree_, protectedFree_;
-    struct Block { std::size_t len; std::size_t asked; };
+    struct Block { std::size_t len; std::size_t asked; void* owner; };
     std::unordered_map<std::size_t, Block> live_;
 };
 

@@ -158,14 +158,20 @@ private:
  * goes on as if nothing happened but records each one here, where tests look.
  * Recording is rare; asking whether anything was recorded is one atomic load.
  */
+class System;
+
 class Misuses {
 public:
+    explicit Misuses(System& sys) : sys_(sys) {}
+    /* Recorded, and reported at once by the name of the task that made it
+     * (see System::Attribute). */
     void Record(std::string what);
     std::size_t Count() const { return count_.load(std::memory_order_acquire); }
     /* What was recorded, oldest first, and forgets it. */
     std::vector<std::string> Take();
 
 private:
+    System& sys_;
     std::atomic<std::size_t> count_{0};
     mutable std::mutex m_;
     std::vector<std::string> what_;
@@ -188,6 +194,20 @@ public:
 private:
     std::mutex m_;
     Sink sink_;
+};
+
+/*
+ * The host's own work on a task's thread for as long as it lives: a library's
+ * Open, Close or Expunge, or the host cleaning up after a program that
+ * stopped. What is made or given back there is not the task's, and what goes
+ * wrong there is not its author's to hear of.
+ */
+struct SystemWork {
+    SystemWork();
+    ~SystemWork();
+    SystemWork(const SystemWork&) = delete;
+    SystemWork& operator=(const SystemWork&) = delete;
+    static bool Active();
 };
 
 class System {
@@ -267,6 +287,28 @@ public:
      * program", the loader's complaint); empty when it can. Loads and unloads
      * it to find out. */
     static std::string CommandProblem(const std::filesystem::path& file);
+
+    /* What the calling task did wrong, for its author: reported at once as
+     * "<task>: <what>" (the first time only when once, for what a program may
+     * do in a loop), and counted for the summary at the task's end. In strict
+     * mode the task is stopped: a native task at its next Wait, which unwinds
+     * to where the host started its program (TaskStopped); a 68K task by its
+     * runner when the call returns. A thread that is no task names none; a
+     * thread of the host's own (adopted, not started) is never stopped. */
+    void Attribute(const std::string& what, bool once = false);
+    /* Strict mode: a task is stopped at its first misuse, as at a fault. */
+    void SetStrict(bool on);
+    bool strict() const;
+    /* Whether the task was stopped at a misuse (strict), and at which. */
+    bool StoppedAtMisuse(const struct Task* task, std::string* what = nullptr);
+
+    /* What the task leaves behind now, one line for each of what it holds
+     * ("hello: left behind: 2 signals, 1 allocation (1,024 bytes), 1 library
+     * open (dos.library)") and what it did wrong ("hello: misuses: ..."), or
+     * nothing for a clean task. The task must still be alive. */
+    std::vector<std::string> Leftovers(struct Task* task);
+    /* Its program has ended: reports its Leftovers, by its name. */
+    void TaskEnded(struct Task* task);
 
     /* The native side of a 68K trap stub: calls the trap record whose stub is at
      * the 68K address, with the register set. Used by the 68K emulator. */

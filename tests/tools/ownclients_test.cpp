@@ -229,6 +229,44 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
     }
 }
 
+/* A client's misuse and what it leaves behind reach its author on standard
+ * error in script mode, by its name; --strict stops it at its first misuse
+ * (a native client at its next Wait, a 68K one when that call returns) while
+ * the other client goes on. */
+TEST_F(OwnClientsTest, TheAuthorIsToldOfAMisuseAndTheLeftoversAndStrictStopsTheClient)
+{
+    const std::string misuse =
+        "sloppy: quorvgui.library: GuiConsoleOut by a task that is not attached (after its GuiClose?)\n";
+    const std::string sloppy = " --client " QV_SLOPPY_NATIVE;
+    DeskRun r = Desk(sloppy, "wait pane 1 \"sloppy is here\"\nwait pane 2 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("sloppy ended (exit 0)"), std::string::npos) << r.out;
+    for (const std::string& line : {misuse, std::string("sloppy: left behind: 1 signal, 1 library open (utility.library)\n"),
+                                    "sloppy: misuses: " + misuse.substr(8)})
+        EXPECT_NE(r.err.find(line), std::string::npos) << "lacks " << line << r.err;
+    EXPECT_EQ(r.err.find("stopped at its first misuse"), std::string::npos) << r.err;
+
+    r = Desk("--strict" + sloppy, "wait pane 1 \"sloppy is here\"\nwait pane 2 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(misuse + "sloppy: stopped at its first misuse\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("sloppy ended (exit 20)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("68K demo client ended (exit 0)"), std::string::npos) << r.out;
+
+#ifdef QV_M68K_MISUSE
+    // A 68K client is stopped by its runner when the call of its misuse returns.
+    r = Desk("--strict --client68k " QV_M68K_MISUSE, "wait pane 1 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("68K task \"misuse.68k\" stopped: stopped at its first misuse: quorvgui.library: "
+                         "GuiConsoleOut by a task that is not attached"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("misuse is here"), std::string::npos) << r.out;
+    // The host's detaching on its behalf is none of its misuses.
+    EXPECT_EQ(r.err.find("GuiClose by a task"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("PPC demo client ended (exit 0)"), std::string::npos) << r.out;
+#endif
+}
+
 #else
 TEST(OwnClientsTest, NeedsTheFrontEndAndTheExamples) { GTEST_SKIP() << "quorvdesk or the examples are not built"; }
 #endif

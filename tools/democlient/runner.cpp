@@ -2,6 +2,7 @@
 
 #include <exec/tasks.h>
 #include <quorvgui/quorvgui.h>
+#include <system/host.h>
 
 #include <dos/dos.h>
 #include <filesystem>
@@ -17,20 +18,20 @@ namespace demo {
 
 namespace {
 
-/* What the host does when a client program has ended, on the program's own
- * task before the task goes (the library knows its clients by their tasks): a
- * program that returned, or was stopped, still attached to the GUI is
- * detached on its behalf, so that the other client owns the window at once,
- * and its author is told. Attached is read off the task's signals: GuiClose
- * frees every signal that GuiOpen allocated, and nothing else, so a GuiClose
- * that frees some had a client to detach. Only a library already loaded can
- * have clients: none is loaded for a program that never opened it. The words
- * for the ending ("still attached: detached by the host"), empty when there
- * was nothing to do. */
-std::string AfterProgram(host::System& sys, const std::string& who)
+/* A program that returned, or was stopped, still attached to the GUI is
+ * detached on its behalf (the library knows its clients by their tasks), so
+ * that the other client owns the window at once, and its author is told.
+ * Attached is read off the task's signals: GuiClose frees every signal that
+ * GuiOpen allocated, and nothing else, so a GuiClose that frees some had a
+ * client to detach. Only a library already loaded can have clients: none is
+ * loaded for a program that never opened it. The words for the ending
+ * ("still attached: detached by the host"), empty when there was nothing to
+ * do. None of it counts as the program's doing. */
+std::string DetachOnItsBehalf(host::System& sys, const std::string& who)
 {
     if (!sys.FindLibrary("quorvgui.library"))
         return {};
+    host::SystemWork onItsBehalf;
     ExecIFace* exec = sys.IExec();
     struct Library* base = exec->OpenLibrary("quorvgui.library", 1);
     if (!base)
@@ -52,6 +53,16 @@ std::string AfterProgram(host::System& sys, const std::string& who)
     return left;
 }
 
+/* What the host does when a client program has ended, on the program's own
+ * task before the task goes: it detaches it if it is still attached, then
+ * tells its author what else it left behind. */
+std::string AfterProgram(host::System& sys, const std::string& who)
+{
+    std::string left = DetachOnItsBehalf(sys, who);
+    sys.TaskEnded(sys.IExec()->FindTask(NULL));
+    return left;
+}
+
 /* "exit 0", and what the host did after it. */
 std::string EndingText(std::string how, const std::string& left)
 {
@@ -65,7 +76,11 @@ public:
         : cpu_(cpu), exec_(sys.IExec())
     {
         task_ = sys.StartTask(name, [this, &sys, name, run = std::move(run)] {
-            code_ = run();
+            try {
+                code_ = run();
+            } catch (const host::TaskStopped&) {
+                code_ = 20; // stopped at its first misuse (strict), as a failed command ends
+            }
             left_ = AfterProgram(sys, name);
             done_ = true;
         });

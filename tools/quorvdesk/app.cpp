@@ -70,6 +70,8 @@ std::string UsageText(const Options& opt)
            "\n"
            "  --rexx FILE     a REXX script to run once the clients are up (key x runs one too)\n"
            "  --script FILE   play a list of actions without a terminal, printing snapshots\n"
+           "  --strict        stop a client at its first misuse, as at a fault (each misuse\n"
+           "                  and what a client leaves behind are reported all the same)\n"
            "  --help          this text\n"
            "  Without a terminal and without --script, a short tour is played.\n";
 }
@@ -92,6 +94,8 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
         fs::path v;
         if (a == "--help" || a == "-h") {
             *help = true;
+        } else if (a == "--strict") {
+            opt->strict = true;
         } else if (a == "--clients") {
             if (!value(&v))
                 return false;
@@ -224,6 +228,7 @@ App::App(const Options& opt) : opt_(opt)
         cfg.envDir = runEnv_;
     }
     sys_ = std::make_unique<host::System>(cfg);
+    sys_->SetStrict(opt.strict);
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);

@@ -36,6 +36,7 @@ struct Options {
     std::filesystem::path program68K, programNative;
     std::string args68K; // the argument line program68K's Main gets ("" when none)
     int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
+    bool strict = false;          // a client is stopped at its first misuse
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
