@@ -10,6 +10,7 @@
 #include "System.h"
 #include "stubs.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exec/emulation.h>
 #include <initializer_list>
@@ -28,8 +29,14 @@ namespace host {
 struct HostTask : Process {
     System* sys = nullptr;
     std::string name;
-    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd
+    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd and the rest
     std::condition_variable cv; // woken by Signal when a waited bit arrives
+    unsigned long wakeUps = 0;  // returns from Wait
+    /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
+     * the next time at nextTick. */
+    uint32 tickMask = 0;
+    std::chrono::steady_clock::duration tickPeriod{};
+    std::chrono::steady_clock::time_point nextTick{};
 };
 
 inline HostTask* HostOf(struct Task* t) { return static_cast<HostTask*>(reinterpret_cast<Process*>(t)); }
