@@ -70,7 +70,7 @@ void Desktop::Changed()
     }
 }
 
-bool Desktop::WaitForChange(uint64 seen, int timeoutMs) const
+bool Desktop::WaitForChange(unsigned long seen, int timeoutMs) const
 {
     std::unique_lock<std::mutex> g(changeMutex_);
     changeWaiters_.fetch_add(1, std::memory_order_seq_cst);

@@ -265,8 +265,8 @@ public:
      * Those who show the desktop sleep until one comes instead of looking
      * again and again. Counting a change is a few atomic steps unless someone
      * sleeps on it. */
-    /* How many changes so far. */
-    uint64 Changes() const { return changes_.load(std::memory_order_seq_cst); }
+    /* How many changes so far; it wraps round, so compare it for equality only. */
+    unsigned long Changes() const { return changes_.load(std::memory_order_seq_cst); }
     /* A change, from any thread (those above count themselves; a front end
      * counts what it shows beside the desktop, a line for its messages). */
     void Changed();
@@ -275,7 +275,7 @@ public:
     void ChangedInSignal();
     /* Waits until Changes() is not seen, at most timeoutMs; false when none
      * came. Any number of threads may wait. */
-    bool WaitForChange(uint64 seen, int timeoutMs) const;
+    bool WaitForChange(unsigned long seen, int timeoutMs) const;
     /* A descriptor to poll (with a terminal's, say): readable once a change
      * has come since the last DrainChanges. For one reader: it drains, then
      * compares Changes() with what it has shown, then polls. -1 when the host
@@ -414,7 +414,7 @@ private:
     std::optional<FontChoice> fontChoice_;
     bool closing_ = false;
 
-    std::atomic<uint64> changes_{0};
+    std::atomic<unsigned long> changes_{0}; // lock-free on every host, for a signal handler
     int changeFd_ = -1;
     std::atomic<bool> changeFdArmed_{false}; // written to since the last drain
     mutable std::mutex changeMutex_;

@@ -22,7 +22,7 @@ struct ChangesTest : TwoClientsTest {
         host::Desktop& d = desk();
         d.DrainChanges();
         ASSERT_FALSE(Readable(d.ChangeFd(), 0)) << "readable before " << what;
-        const uint64 seen = d.Changes();
+        const unsigned long seen = d.Changes();
         auto waiter = std::async(std::launch::async, [&] { return d.WaitForChange(seen, 30000); });
         act();
         EXPECT_TRUE(waiter.get()) << what << " did not wake a waiter";
@@ -33,7 +33,7 @@ struct ChangesTest : TwoClientsTest {
     {
         host::Desktop& d = desk();
         d.DrainChanges();
-        const uint64 seen = d.Changes();
+        const unsigned long seen = d.Changes();
         EXPECT_FALSE(d.WaitForChange(seen, 300)) << "woken with nothing changed " << when;
         EXPECT_FALSE(Readable(d.ChangeFd(), 0)) << when;
         EXPECT_EQ(d.Changes(), seen) << when;

@@ -121,7 +121,7 @@ constexpr auto kFrame = std::chrono::milliseconds(50);
 /* Sleeps until there is something to look at: input on the terminal, a
  * change on the desktop since seen (at most once a frame after the last
  * drawing), a signal, or the time until, when something is due then. */
-void Sleep(host::Desktop& desk, uint64 seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
+void Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
 {
     auto msUntil = [](Clock::time_point t) {
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
@@ -195,7 +195,7 @@ int RunTerminal(App& app)
     while (!app.QuitRequested()) {
         // What changes from here on wakes the sleep below.
         desk.DrainChanges();
-        const uint64 seen = desk.Changes();
+        const unsigned long seen = desk.Changes();
         app.ReportEndings();
         if (app.ClientsDone())
             break;
