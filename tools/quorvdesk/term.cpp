@@ -120,9 +120,11 @@ constexpr auto kFrame = std::chrono::milliseconds(50);
 
 /* Sleeps until there is something to look at: input on the terminal, a
  * change on the desktop since seen (at most once a frame after the last
- * drawing), a signal, or the time until, when something is due then. */
-void Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
+ * drawing), a signal, or the time until, when something is due then. False
+ * when the terminal has gone (hung up): nothing will come from it again. */
+bool Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
 {
+    const short gone = POLLHUP | POLLERR | POLLNVAL;
     auto msUntil = [](Clock::time_point t) {
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
         return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
@@ -134,10 +136,13 @@ void Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std
         // looks again now and then.
         int timeout = until ? msUntil(*until) : n == 2 ? -1 : 100;
         if (poll(fds, n, timeout) <= 0 || (fds[0].revents & POLLIN))
-            return; // input, the time, or a signal (a resize, a quit)
+            return true; // input, the time, or a signal (a resize, a quit)
+        if (fds[0].revents & gone)
+            return false;
     }
-    if (Clock::now() < drawn + kFrame)
-        poll(fds, 1, msUntil(drawn + kFrame)); // typing is answered at once
+    if (Clock::now() < drawn + kFrame && poll(fds, 1, msUntil(drawn + kFrame)) > 0) // typing is answered at once
+        return !(fds[0].revents & gone) || (fds[0].revents & POLLIN);
+    return true;
 }
 
 /* A resize can reach any of the process's threads: whichever takes it, the
@@ -209,7 +214,8 @@ int RunTerminal(App& app)
         frame = std::move(next);
         int ch = getch();
         if (ch == ERR) {
-            Sleep(desk, seen, drawnAt, std::nullopt);
+            if (!Sleep(desk, seen, drawnAt, std::nullopt))
+                app.RequestQuit(); // the terminal closed: as q
             continue;
         }
         if (ch == KEY_RESIZE) {
