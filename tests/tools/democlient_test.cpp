@@ -577,7 +577,12 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     // Its benchmark is timed by the DOS clock.
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
     ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
-    const std::string bench = Pane("68K")->rows.back();
+    // The client counts on at once: the line need not be the last one any more.
+    const auto rows = Pane("68K")->rows;
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [](const std::string& r) { return r.rfind("benchmark sieve: ", 0) == 0; });
+    ASSERT_NE(at, rows.end());
+    const std::string bench = *at;
     const std::regex line(
         R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))");
     EXPECT_TRUE(std::regex_match(bench, line)) << bench;
