@@ -597,16 +597,30 @@ std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::fun
     handle->task_ = &raw->pr_Task;
     handle->sys_ = this;
     unsigned long gen = p_->generation;
-    handle->thread_ = std::thread([raw, gen, fn = std::move(fn)] {
+    handle->thread_ = std::thread([this, raw, gen, fn = std::move(fn)] {
         binding = {gen, raw};
         try {
             fn();
         } catch (const TaskStopped&) {
             // Stopped at a misuse (strict) outside any program the host started.
         }
+        RunTaskEndHook();
         binding = {};
     });
     return handle;
+}
+
+void System::SetTaskEndHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> g(taskEndMutex_);
+    taskEndHook_ = std::move(hook);
+}
+
+void System::RunTaskEndHook()
+{
+    std::lock_guard<std::mutex> g(taskEndMutex_);
+    if (taskEndHook_)
+        taskEndHook_();
 }
 
 void System::TaskThread::Join()

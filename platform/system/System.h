@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -244,9 +245,22 @@ public:
     };
     std::unique_ptr<TaskThread> StartTask(std::string name, std::function<void()> fn);
 
+    /* Called on the task's own thread when the function of a task started
+     * here has returned (the desktop counts it as a change); nullptr for none. */
+    void SetTaskEndHook(std::function<void()> hook);
+
     /* Makes the calling thread a task of this system (done lazily by every Exec
      * call that needs the current task). */
     struct Task* AdoptThread(std::string name = "thread");
+
+    /* The task's clock, as a timer device asked for a signal every period
+     * would give it: mask falls due every period from now. Unlike a thread
+     * signalling the task, it wakes the task only in a Wait that includes
+     * mask: a task waiting for other signals alone sleeps on. A period of 0
+     * stops it. Nothing for a task that is gone. */
+    void SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period);
+    /* How many times the task has returned from Wait; -1 for no live task. */
+    long WakeUps(const struct Task* task) const;
 
     /* A task of this system that is still alive, or nullptr. */
     bool IsTask(const struct Task* task) const;
@@ -328,6 +342,9 @@ private:
     std::atomic<bool> tracing_{false};
     std::mutex traceMutex_;
     std::vector<std::string> trace_;
+    std::mutex taskEndMutex_;
+    std::function<void()> taskEndHook_;
+    void RunTaskEndHook();
 };
 
 } // namespace host

@@ -11,6 +11,7 @@
 #include "stubs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -55,7 +56,7 @@ struct TaskLedger {
 struct HostTask : Process {
     System* sys = nullptr;
     std::string name;
-    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd
+    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd and the rest
     std::condition_variable cv; // woken by Signal when a waited bit arrives
     TaskLedger* ledger = nullptr;
     // Code the host cannot unwind (68K code on the emulated CPU): stopped by
@@ -64,6 +65,12 @@ struct HostTask : Process {
     // Started by the host to run a program (StartTask), not a thread of the
     // host's own adopted as a task: only such a task is stopped in strict mode.
     bool program = false;
+    unsigned long wakeUps = 0;  // returns from Wait
+    /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
+     * the next time at nextTick. */
+    uint32 tickMask = 0;
+    std::chrono::steady_clock::duration tickPeriod{};
+    std::chrono::steady_clock::time_point nextTick{};
 };
 
 /* Thrown from Wait into a native program that is to stop (strict mode): its

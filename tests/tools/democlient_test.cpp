@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -500,6 +501,50 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     EXPECT_EQ(Pane("PowerPC")->rows.back().find("paused"), std::string::npos);
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0));
     EXPECT_TRUE(Shows("68K", "resumed"));
+}
+
+/* Paused, both clients sleep: nothing wakes their tasks until a command
+ * comes, where a clock would wake each at every tick. Going on, the clock
+ * wakes them again. */
+TEST_F(BothClientsTest, PausedClientsSleepUntilACommandComes)
+{
+    std::filesystem::create_directories(tmp / "sys" / "work" / "ppc");
+    std::filesystem::create_directories(tmp / "sys" / "work" / "68k");
+    demo::ClientSettings s68k;
+    s68k.workDir = "SYS:work/68k";
+    std::string note;
+    m68k = demo::Start68K(*sys, s68k, &note);
+    if (!note.empty())
+        GTEST_SKIP() << note;
+    demo::ClientSettings sppc;
+    sppc.workDir = "SYS:work/ppc";
+    sppc.unitSize = 2000;
+    sppc.sliceSize = 100;
+    sppc.tickMs = 1; // a thousand wake-ups a second, if the clock ran while paused
+    ppc = demo::StartNative(*sys, sppc);
+    ASSERT_TRUE(Shows("68K", "%"));
+    ASSERT_TRUE(Shows("PowerPC", "%"));
+
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0)); // Project / Pause All
+    ASSERT_TRUE(Shows("68K", ": paused at "));
+    ASSERT_TRUE(Shows("PowerPC", ": paused at "));
+    struct Task* tasks[] = {IExec->FindTask("68K demo client"), IExec->FindTask("PPC demo client")};
+    long before[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tasks[i]);
+        before[i] = sys->WakeUps(tasks[i]);
+    }
+    // A second in which nothing may happen at all: a count, not a time.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sys->WakeUps(tasks[0]), before[0]) << "the paused 68K client woke";
+    EXPECT_EQ(sys->WakeUps(tasks[1]), before[1]) << "the paused PPC client woke";
+
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0));
+    ASSERT_TRUE(Shows("68K", "resumed"));
+    ASSERT_TRUE(Shows("PowerPC", "resumed"));
+    // The clock is back: each counts on, woken by its ticks.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(WaitUntil([&] { return sys->WakeUps(tasks[i]) > before[i] + 20; })) << i;
 }
 
 /* The 68K program goes on from the files it finds, damaged ones included, and

@@ -441,8 +441,10 @@ const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void OnQuitSignal(int)
 {
-    if (App* app = signalledApp.load())
+    if (App* app = signalledApp.load()) {
         app->RequestQuit();
+        app->desk().ChangedInSignal(); // wakes the terminal's loop, whichever thread took the signal
+    }
 }
 
 /* A crash anywhere (a client's task included): the terminal is put back before

@@ -90,11 +90,14 @@ Ui::Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile)
 
 void Ui::Message(std::string line)
 {
-    std::lock_guard<std::mutex> g(msgMutex_);
-    messages_.push_back(line);
-    fresh_.push_back(std::move(line));
-    while (messages_.size() > 50)
-        messages_.pop_front();
+    {
+        std::lock_guard<std::mutex> g(msgMutex_);
+        messages_.push_back(line);
+        fresh_.push_back(std::move(line));
+        while (messages_.size() > 50)
+            messages_.pop_front();
+    }
+    desk_.Changed(); // the screen shows it: whoever draws it wakes
 }
 
 std::vector<std::string> Ui::TakeNewMessages()
