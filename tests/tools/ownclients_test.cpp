@@ -40,8 +40,9 @@ struct OwnClientsTest : ::testing::Test {
     /* quorvdesk with these arguments and, when given, this script. */
     DeskRun Desk(const std::string& args, const std::string& script = {})
     {
-        std::string cmd = std::string(QV_QUORVDESK) + " --env " + (dir / "env").string() + " --envarc " +
-                          (dir / "envarc").string() + " " + args;
+        // A configuration of its own: the default one is the person's.
+        std::string cmd = std::string(QV_QUORVDESK) + " --config " + (dir / "config").string() + " --env " +
+                          (dir / "env").string() + " " + args;
         if (!script.empty()) {
             std::ofstream(dir / "play") << script;
             cmd += " --script " + (dir / "play").string();
