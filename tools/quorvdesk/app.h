@@ -83,6 +83,7 @@ public:
 private:
     Options opt_;
     std::filesystem::path runEnv_; // ENV: of this run, removed at its end
+    int runEnvLock_ = -1;          // holds runEnv_ while the desktop runs
     std::unique_ptr<host::System> sys_;
     host::Desktop* desk_ = nullptr;
     std::unique_ptr<Ui> ui_;
