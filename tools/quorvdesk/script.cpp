@@ -125,7 +125,13 @@ private:
      * so that the next action, a snapshot above all, sees what it did. */
     bool Settle(std::string* why)
     {
-        if (WaitFor([&] { return app_.desk().Settled(); }) || app_.QuitRequested())
+        // A client stopped by a fault never comes back: noting its end has the
+        // host close its GUI on its behalf, which settles what it left open.
+        if (WaitFor([&] {
+                app_.ReportEndings();
+                return app_.desk().Settled();
+            }) ||
+            app_.QuitRequested())
             return true;
         *why = "still not dealt with after " + std::to_string(kWaitSeconds) + " s: a program does not come back for its input";
         return false;
