@@ -71,7 +71,7 @@ std::optional<RequesterView> Desktop::Requester() const
     return request_;
 }
 
-bool Desktop::Settled() const
+bool Desktop::Settled(const std::vector<const struct Task*>& programs) const
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     if ((request_ && !answer_) || (fontRequest_ && !fontAnswered_))
@@ -83,6 +83,9 @@ bool Desktop::Settled() const
         for (const auto& e : *entries)
             if (e->port && !sys_.PortDealtWith(e->port))
                 return false;
+    for (const struct Task* t : programs)
+        if (!sys_.TaskSleeps(t))
+            return false;
     return true;
 }
 

@@ -166,8 +166,10 @@ public:
      * System::PortDealtWith), so what it did about them (a window closed or
      * opened, an app icon added) is on the screen. A requester on screen, not
      * yet answered, is settled too: its program waits for the person. For one
-     * who acts and then looks without a fixed pause. */
-    bool Settled() const;
+     * who acts and then looks without a fixed pause. The programs' own tasks,
+     * given, must sleep as well (see System::TaskSleeps): what a pick asked of
+     * a program that has no window is done then too. */
+    bool Settled(const std::vector<const struct Task*>& programs = {}) const;
 
     /* The person's answer to the requester on screen: the button's index, as the
      * requester class numbers them (the last button 0, the others from 1).

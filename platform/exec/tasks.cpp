@@ -206,6 +206,16 @@ bool System::PortDealtWith(struct MsgPort* port)
     return (t->pr_Task.tc_SigWait & bit) && !(t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait);
 }
 
+bool System::TaskSleeps(const struct Task* task)
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!p_->tasks.count(const_cast<struct Task*>(task)))
+        return true;
+    HostTask* t = HostOf(const_cast<struct Task*>(task));
+    std::lock_guard<std::mutex> tg(t->m);
+    return t->pr_Task.tc_SigWait && !(t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait);
+}
+
 uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
 {
     System& sys = SysOf(self);

@@ -75,6 +75,7 @@ public:
     void RunRexxLater(const std::string& file);
 
     const Options& options() const { return opt_; }
+    const std::vector<std::unique_ptr<demo::RunningClient>>& clients() const { return clients_; }
     host::System& sys() { return *sys_; }
     host::Desktop& desk() { return *desk_; }
     Ui& ui() { return *ui_; }

@@ -121,15 +121,21 @@ private:
     static inline const std::set<std::string> kActs = {"key",    "type",   "menu",   "close",  "iconify", "appicon",
                                                        "tools",  "answer", "gadget", "number", "choose",  "font"};
     bool Act(const std::vector<std::string>& w, std::string* why);
-    /* Until the programs have dealt with all the input (see Desktop::Settled),
-     * so that the next action, a snapshot above all, sees what it did. */
+    /* Until the programs have dealt with all the input and the clients are
+     * back in Wait (see Desktop::Settled), so that the next action, a snapshot
+     * above all, sees what it did: a window closed, an app icon, a pane's
+     * "paused". */
     bool Settle(std::string* why)
     {
         // A client stopped by a fault never comes back: noting its end has the
         // host close its GUI on its behalf, which settles what it left open.
         if (WaitFor([&] {
                 app_.ReportEndings();
-                return app_.desk().Settled();
+                std::vector<const struct Task*> running;
+                for (const auto& c : app_.clients())
+                    if (!c->Done())
+                        running.push_back(c->task());
+                return app_.desk().Settled(running);
             }) ||
             app_.QuitRequested())
             return true;
