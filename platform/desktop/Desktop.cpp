@@ -122,6 +122,24 @@ std::optional<RequesterView> Desktop::Requester() const
     return request_;
 }
 
+bool Desktop::Settled(const std::vector<const struct Task*>& programs) const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    if ((request_ && !answer_) || (fontRequest_ && !fontAnswered_))
+        return true;
+    for (WindowObject* w : windows_)
+        if (w->window() && !sys_.PortDealtWith(w->window()->UserPort))
+            return false;
+    for (const auto* entries : {&appIcons_, &toolsItems_})
+        for (const auto& e : *entries)
+            if (e->port && !sys_.PortDealtWith(e->port))
+                return false;
+    for (const struct Task* t : programs)
+        if (!sys_.TaskSleeps(t))
+            return false;
+    return true;
+}
+
 bool Desktop::AnswerRequester(int button)
 {
     std::lock_guard<std::recursive_mutex> g(m_);

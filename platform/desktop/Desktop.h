@@ -160,6 +160,16 @@ public:
     std::vector<std::string> ToolsMenuItems() const;
     /* The requester on screen, if any. */
     std::optional<RequesterView> Requester() const;
+    /* Whether the screen has caught up with the person: every message queued
+     * for an open window, an app icon or a Tools-menu item has been taken, and
+     * the program of each sleeps in Wait for that port again (see
+     * System::PortDealtWith), so what it did about them (a window closed or
+     * opened, an app icon added) is on the screen. A requester on screen, not
+     * yet answered, is settled too: its program waits for the person. For one
+     * who acts and then looks without a fixed pause. The programs' own tasks,
+     * given, must sleep as well (see System::TaskSleeps): what a pick asked of
+     * a program that has no window is done then too. */
+    bool Settled(const std::vector<const struct Task*>& programs = {}) const;
 
     /* The person's answer to the requester on screen: the button's index, as the
      * requester class numbers them (the last button 0, the others from 1).

@@ -236,6 +236,32 @@ bool System::WaitsInVain(std::string_view publicPort)
     return false;
 }
 
+bool System::PortDealtWith(struct MsgPort* port)
+{
+    Forbidden f(p_->forbid);
+    if (!p_->ports.count(port) || !port->mp_SigTask)
+        return true; // gone, or nobody to be signalled: nothing is coming
+    if (!IsListEmpty(&port->mp_MsgList))
+        return false;
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!p_->tasks.count(port->mp_SigTask))
+        return true;
+    HostTask* t = HostOf(port->mp_SigTask);
+    std::lock_guard<std::mutex> tg(t->m);
+    uint32 bit = 1UL << port->mp_SigBit;
+    return (t->pr_Task.tc_SigWait & bit) && !(t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait);
+}
+
+bool System::TaskSleeps(const struct Task* task)
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!p_->tasks.count(const_cast<struct Task*>(task)))
+        return true;
+    HostTask* t = HostOf(const_cast<struct Task*>(task));
+    std::lock_guard<std::mutex> tg(t->m);
+    return t->pr_Task.tc_SigWait && !(t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait);
+}
+
 uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
 {
     System& sys = SysOf(self);

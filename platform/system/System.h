@@ -270,6 +270,14 @@ public:
      * without having received it, so nothing will ever wake it for them. */
     bool WaitsInVain(struct MsgPort* port);
     bool WaitsInVain(std::string_view publicPort);
+    /* The opposite, a port dealt with: it holds no message, and the task it
+     * signals sleeps in Wait on the port's bit again with nothing received
+     * for it, so that it has done what the messages it took asked. True too
+     * when no task (or one that has ended) would be signalled. */
+    bool PortDealtWith(struct MsgPort* port);
+    /* The task sleeps in Wait with nothing received that would wake it: it
+     * has done what it was woken for. True too for one that has ended. */
+    bool TaskSleeps(const struct Task* task);
 
     /* The library of that name on the system's list (open or not), or nullptr. */
     struct Library* FindLibrary(std::string_view name);

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/* Started from an icon with HIDE among its tool types: one written here, and
+ * the one the build writes for people to try. */
 TEST(QuorvDesk, AnIconWithHideStartsTheFirstClientHiddenUntilItsAppIconIsOpened)
 {
 #ifndef QV_QUORVDESK
@@ -37,20 +39,30 @@ TEST(QuorvDesk, AnIconWithHideStartsTheFirstClientHiddenUntilItsAppIconIsOpened)
     qvtest::IconParts icon;
     icon.toolTypes = {"DONOTWAIT", "HIDE"};
     qvtest::WriteIcon(dir / "Drawer" / "quorv-demo.info", icon);
+    std::vector<fs::path> icons = {dir / "Drawer" / "quorv-demo.info"};
+#ifdef QV_DEMO_ICON
+    icons.push_back(QV_DEMO_ICON);
+#else
+    ADD_FAILURE() << "the build writes no icon to try";
+#endif
     std::ofstream(dir / "play") << "wait \"app icons: [quorv]\"\n"
                                    "snapshot\n"
                                    "appicon\n"
                                    "wait window \"Quorvia client\"\n"
                                    "wait pane 2 \"68K demo client\"\n"
                                    "quit\n";
-    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --icon " + (dir / "Drawer" / "quorv-demo.info").string() +
-                      " --script " + (dir / "play").string() + " >" + (dir / "out").string() + " 2>&1 </dev/null";
-    int status = std::system(cmd.c_str());
-    std::string out = Slurp(dir / "out");
-    EXPECT_EQ(status, 0) << out;
-    std::string first = out.substr(0, out.find("> appicon"));
-    EXPECT_NE(first.find("--- snapshot 1"), std::string::npos) << out;
-    EXPECT_EQ(first.find("Quorvia client ="), std::string::npos) << "no window while hidden:\n" << first;
+    for (const fs::path& file : icons) {
+        SCOPED_TRACE(file.string());
+        std::string cmd = std::string(QV_QUORVDESK) + " --config " + (dir / "config").string() + " --icon " +
+                          file.string() + " --script " + (dir / "play").string() + " >" + (dir / "out").string() +
+                          " 2>&1 </dev/null";
+        int status = std::system(cmd.c_str());
+        std::string out = Slurp(dir / "out");
+        EXPECT_EQ(status, 0) << out;
+        std::string first = out.substr(0, out.find("> appicon"));
+        EXPECT_NE(first.find("--- snapshot 1"), std::string::npos) << out;
+        EXPECT_EQ(first.find("Quorvia client ="), std::string::npos) << "no window while hidden:\n" << first;
+    }
     fs::remove_all(dir);
 #endif
 }

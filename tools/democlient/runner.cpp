@@ -90,6 +90,7 @@ public:
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
     std::string Ending() const override { return EndingText("exit " + std::to_string(code_), left_); }
     uint32 cpu() const override { return cpu_; }
+    struct Task* task() const override { return task_->task(); }
 
 private:
     uint32 cpu_;
@@ -171,6 +172,7 @@ public:
         return EndingText(e.faulted ? "stopped: " + e.report : "exit " + std::to_string(e.code), left_);
     }
     uint32 cpu() const override { return GUI_CPU_68K; }
+    struct Task* task() const override { return task_->task(); }
 
 private:
     emul::Machine machine_;

@@ -24,6 +24,8 @@ public:
     /* How it ended, once Done: "exit 0", or what stopped it. */
     virtual std::string Ending() const = 0;
     virtual uint32 cpu() const = 0;
+    /* The task the program runs on. */
+    virtual struct Task* task() const = 0;
 };
 
 /* The native client program on a task named after its client. */

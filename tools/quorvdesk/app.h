@@ -80,6 +80,7 @@ public:
     void RunRexxLater(const std::string& file);
 
     const Options& options() const { return opt_; }
+    const std::vector<std::unique_ptr<demo::RunningClient>>& clients() const { return clients_; }
     host::System& sys() { return *sys_; }
     host::Desktop& desk() { return *desk_; }
     Ui& ui() { return *ui_; }
@@ -88,6 +89,7 @@ public:
 private:
     Options opt_;
     std::filesystem::path runEnv_; // ENV: of this run, removed at its end
+    int runEnvLock_ = -1;          // holds runEnv_ while the desktop runs
     std::unique_ptr<host::System> sys_;
     host::Desktop* desk_ = nullptr;
     std::unique_ptr<Ui> ui_;

@@ -25,6 +25,9 @@
  *   wait requester | end        until a requester is up / every client has ended
  *   quit                        detach the clients and end
  *
+ * An action that puts input before a program (a key, a pick, a gadget, an
+ * answer) ends once the programs have dealt with it and gone back to waiting,
+ * so that the next snapshot shows what it did without a wait.
  * A wait gives up after 30 seconds, which fails the script (exit status 1),
  * as does an action that cannot be done.
  */
@@ -33,6 +36,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace qd {
@@ -96,8 +100,14 @@ class Player {
 public:
     Player(App& app, std::ostream& out) : app_(app), ui_(app.ui()), out_(out) {}
 
-    /* One action; false with *why when it could not be done. */
-    bool Do(const std::vector<std::string>& w, std::string* why);
+    /* One action, and what it set going shown; false with *why when it could
+     * not be done. */
+    bool Do(const std::vector<std::string>& w, std::string* why)
+    {
+        if (!Act(w, why))
+            return false;
+        return !kActs.count(w[0]) || Settle(why);
+    }
     void Flush()
     {
         for (const std::string& m : ui_.TakeNewMessages())
@@ -107,6 +117,31 @@ public:
     bool quit = false;
 
 private:
+    /* The actions that put input before a program. */
+    static inline const std::set<std::string> kActs = {"key",    "type",   "menu",   "close",  "iconify", "appicon",
+                                                       "tools",  "answer", "gadget", "number", "choose",  "font"};
+    bool Act(const std::vector<std::string>& w, std::string* why);
+    /* Until the programs have dealt with all the input and the clients are
+     * back in Wait (see Desktop::Settled), so that the next action, a snapshot
+     * above all, sees what it did: a window closed, an app icon, a pane's
+     * "paused". */
+    bool Settle(std::string* why)
+    {
+        // A client stopped by a fault never comes back: noting its end has the
+        // host close its GUI on its behalf, which settles what it left open.
+        if (WaitFor([&] {
+                app_.ReportEndings();
+                std::vector<const struct Task*> running;
+                for (const auto& c : app_.clients())
+                    if (!c->Done())
+                        running.push_back(c->task());
+                return app_.desk().Settled(running);
+            }) ||
+            app_.QuitRequested())
+            return true;
+        *why = "still not dealt with after " + std::to_string(kWaitSeconds) + " s: a program does not come back for its input";
+        return false;
+    }
     bool WaitFor(const std::function<bool()>& pred)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
@@ -128,7 +163,7 @@ private:
     int snapshots_ = 0;
 };
 
-bool Player::Do(const std::vector<std::string>& w, std::string* why)
+bool Player::Act(const std::vector<std::string>& w, std::string* why)
 {
     const std::string& a = w[0];
     auto need = [&](std::size_t n) {
@@ -167,15 +202,20 @@ bool Player::Do(const std::vector<std::string>& w, std::string* why)
                 return *why = "no key " + w[i], false;
             ui_.Refresh();
             ui_.Key(k);
+            // Each key as the one before left the screen.
+            if (i + 1 < w.size() && !Settle(why))
+                return false;
         }
         return true;
     }
     if (a == "type") {
         if (!need(1))
             return false;
-        for (char c : w[1]) {
+        for (std::size_t i = 0; i < w[1].size(); ++i) {
             ui_.Refresh();
-            ui_.Key(static_cast<unsigned char>(c));
+            ui_.Key(static_cast<unsigned char>(w[1][i]));
+            if (i + 1 < w[1].size() && !Settle(why))
+                return false;
         }
         return true;
     }
