@@ -1097,7 +1097,8 @@ void Ui::DrawHelp(Frame& f)
 void Ui::DrawLog(Frame& f)
 {
     Canvas& c = f.canvas;
-    const int w = c.width() - 2, h = c.height() - 2, x = 1, y = 1;
+    // Over everything between the screen's title bar and the key hints.
+    const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
     c.Box(x, y, w, h, kBold, '=');
     std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
     c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
@@ -1115,7 +1116,7 @@ void Ui::DrawLog(Frame& f)
     const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
     for (std::size_t i = 0; i < page && first + i < lines.size(); ++i)
         c.Put(x + 1, y + 1 + static_cast<int>(i),
-              Latin1FromUtf8(lines[first + i]).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
+              ExpandTabs(Latin1FromUtf8(lines[first + i])).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
 
