@@ -90,17 +90,24 @@ keys t
 wait_for "no item in the Tools menu"
 wait_gone "no item in the Tools menu"
 
-echo "a REXX script's SAY lines reach the log window"
+echo "a REXX script's SAY lines show in turn, and reach the log window"
 cat >"$DIR/say.rexx" <<'REXX'
 say 'first said'
 say 'second said'
 'PAUSE'
 say 'pause answered' rc
 REXX
+# At 80x24 the message area is one line: the lines said show there in turn.
+$T resize-window -x 80 -y 24
+wait_for "+[x]= Quorvia client"
 keys x C-u
 keys -l "$DIR/say.rexx"
 keys Enter
-wait_for "REXX: pause answered 0"
+for said in "REXX: first said" "REXX: second said" "REXX: pause answered 0"; do
+    wait_for "$said"
+done
+$T resize-window -x 110 -y 36
+wait_for "+[x]= Quorvia client"
 keys l
 wait_for "Esc or l closes"
 for text in "rexx: first said" "rexx: second said" "rexx: pause answered 0" \

@@ -100,14 +100,35 @@ void Ui::Message(std::string line, bool toLog)
         messages_.pop_front();
 }
 
+/*
+ * When each message is in the message area: from when it was posted, or,
+ * where the area's lines are all taken, from when the one it pushes out has
+ * been there kMinShown (so that a burst of lines, a REXX script's SAY lines,
+ * is shown in turn, not all but the last gone at once), for kMessageSeconds.
+ */
+std::vector<std::pair<Ui::Clock::time_point, Ui::Clock::time_point>> Ui::MessageTimes() const
+{
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> times;
+    const std::size_t lines = static_cast<std::size_t>(std::max(1, messageLines_));
+    for (std::size_t i = 0; i < messages_.size(); ++i) {
+        Clock::time_point start = messages_[i].at;
+        if (i >= lines)
+            start = std::max(start, times[i - lines].first + kMinShown);
+        times.push_back({start, start + std::chrono::seconds(kMessageSeconds)});
+    }
+    return times;
+}
+
 std::optional<std::chrono::steady_clock::time_point> Ui::NextMessageExpiry() const
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     std::lock_guard<std::mutex> g(msgMutex_);
-    for (const Posted& m : messages_) // oldest first: the first still shown leaves first
-        if (auto end = m.at + std::chrono::seconds(kMessageSeconds); end > now)
-            return end;
-    return std::nullopt;
+    std::optional<Clock::time_point> next;
+    for (const auto& [start, end] : MessageTimes())
+        for (Clock::time_point t : {start, end})
+            if (t > now && (!next || t < *next))
+                next = t;
+    return next;
 }
 
 void Ui::Note(std::string_view what, std::string_view text)
@@ -944,12 +965,17 @@ Frame Ui::Render(int width, int height)
 
     // Messages, or the line being typed.
     {
-        // Those of the last few seconds, the newest at the bottom.
-        const auto since = std::chrono::steady_clock::now() - std::chrono::seconds(kMessageSeconds);
+        // Those in the area now, the newest at the bottom.
+        const auto now = Clock::now();
         std::lock_guard<std::mutex> g(msgMutex_);
+        messageLines_ = messageLines;
+        const auto times = MessageTimes();
         int row = 0;
-        for (auto it = messages_.rbegin(); it != messages_.rend() && row < messageLines && it->at > since; ++it, ++row)
-            c.Put(0, height - 1 - hintLines - row, Latin1FromUtf8(it->text), row == 0 ? kNormal : kDim);
+        for (std::size_t i = messages_.size(); i-- > 0 && row < messageLines;)
+            if (times[i].first <= now && now < times[i].second) {
+                c.Put(0, height - 1 - hintLines - row, Latin1FromUtf8(messages_[i].text), row == 0 ? kNormal : kDim);
+                ++row;
+            }
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "

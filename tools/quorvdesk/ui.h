@@ -119,6 +119,8 @@ public:
      * the caller logs itself, in other words). */
     void Message(std::string line, bool toLog = true);
     static constexpr int kMessageSeconds = 5;
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kMinShown = std::chrono::milliseconds(1500); // before a newer one pushes it out
     /* When the message area next changes by itself (a message leaving it), or
      * nullopt while it shows none: a loop that sleeps wakes then. */
     std::optional<std::chrono::steady_clock::time_point> NextMessageExpiry() const;
@@ -233,6 +235,9 @@ private:
         std::string text;
     };
     std::deque<Posted> messages_;
+    int messageLines_ = 2; // lines of the message area, as last drawn
+    /* When each message enters the area and leaves it (msgMutex_ held). */
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> MessageTimes() const;
     std::vector<std::string> fresh_;
 };
 
