@@ -152,6 +152,12 @@ if [ -n "$FAULT" ] && [ -f "$FAULT" ]; then
     [ "$(pos "+[x]= Quorvia client")" = "$corner" ] || fail "the window's title bar moved: $(pos "+[x]= Quorvia client") after $corner"
     [ "$(frame)" = ok ] || fail "the report broke the frame: $(frame)"
     grep -q 'report: 68K task .* stopped: ' "$DIR/quorvdesk.log" || fail "the log lacks the report: $(cat "$DIR/quorvdesk.log")"
+    # The log window begins with the last run's entries, whose 68K client was the demo one.
+    keys l Home
+    wait_for "desktop: started"
+    screen | grep -qF "client: 68K demo client started" || fail "the log window lacks the last run"
+    keys Escape
+    wait_gone "Esc or l closes"
     keys q
     wait_for "quorvdesk exit 0"
 fi

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,15 @@ std::string Now()
 Log::Log(fs::path file, std::uintmax_t limit) : file_(std::move(file)), limit_(limit)
 {
     std::lock_guard<std::mutex> g(m_);
+    // The window shows the recent log, the end of the last run's included.
+    {
+        std::ifstream in(file_);
+        for (std::string line; std::getline(in, line);) {
+            recent_.push_back(std::move(line));
+            if (recent_.size() > kRecent)
+                recent_.pop_front();
+        }
+    }
     OpenFile();
 }
 
@@ -67,7 +77,6 @@ void Log::Write(std::string_view what, std::string_view text)
         recent_.push_back(line);
         if (recent_.size() > kRecent)
             recent_.pop_front();
-        ++written_;
         if (!out_)
             continue;
         line += '\n';
@@ -94,12 +103,6 @@ std::vector<std::string> Log::Recent(std::size_t n) const
     std::lock_guard<std::mutex> g(m_);
     n = std::min(n, recent_.size());
     return std::vector<std::string>(recent_.end() - static_cast<std::ptrdiff_t>(n), recent_.end());
-}
-
-std::uint64_t Log::written() const
-{
-    std::lock_guard<std::mutex> g(m_);
-    return written_;
 }
 
 } // namespace qd

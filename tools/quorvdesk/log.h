@@ -7,7 +7,8 @@
  * end of a client, each with the time. Appended to a file (UTF-8, one entry a
  * line) that is kept to a size: past it the file becomes FILE.1 (the older
  * part, replacing an older FILE.1) and a new one is begun. The recent entries
- * are kept in memory too, for the log window. Safe from any thread.
+ * (those of earlier runs in the file among them) are kept in memory too, for
+ * the log window. Safe from any thread.
  */
 #include <cstdint>
 #include <cstdio>
@@ -37,8 +38,6 @@ public:
     void Write(std::string_view what, std::string_view text);
     /* The last n entries as written, oldest first. */
     std::vector<std::string> Recent(std::size_t n = kRecent) const;
-    /* Entries written since the start, for a view to see that it is behind. */
-    std::uint64_t written() const;
 
     const std::filesystem::path& file() const { return file_; }
     const std::string& problem() const { return problem_; }
@@ -53,7 +52,6 @@ private:
     std::FILE* out_ = nullptr;
     std::uintmax_t size_ = 0;
     std::deque<std::string> recent_;
-    std::uint64_t written_ = 0;
 };
 
 } // namespace qd
