@@ -66,6 +66,10 @@ nbsp=$(printf '\302\240')
 wait_for "Grüße   aus Köln${nbsp}!"
 screen | grep -qF "u ? ü" || fail "an umlaut alone is not shown"
 corner=$(pos "+[x]= Quorvia client")
+# The line the client wrote on standard error before these is not on the screen.
+[ "$corner" = "0 1" ] || fail "the window's title bar is not below the screen's: $corner"
+[ "$(frame)" = ok ] || fail "the frame is broken: $(frame)"
+screen | grep -qF "standard error" && fail "a line on standard error is on the screen"
 
 echo "a long line goes on past the pane's edge, and Left/Right scroll it"
 screen | grep -q '| long: 0123456789.*>|$' || fail "the long line does not say it goes on"
@@ -143,6 +147,8 @@ keys Enter
 wait_gone "[>Moo!<]"
 keys q
 wait_for "quorvdesk exit 0"
+screen | grep -qF "textclient: a line of its own on standard error" ||
+    fail "what was written on standard error is not there once the terminal is given back"
 
 if [ -n "$FAULT" ] && [ -f "$FAULT" ]; then
     echo "a faulting 68K client's report is shown in the message area and logged, the screen kept whole"

@@ -1,13 +1,16 @@
 /*
  * A native client whose pane lines are the platform's own text: Latin-1
  * letters, a tab and a non-breaking space, a question mark and a plain u to
- * tell their glyphs from those, and a line longer than any pane is wide.
+ * tell their glyphs from those, and a line longer than any pane is wide;
+ * and, as a person's own client may, a line of its own on standard error.
  * Otherwise it does what hello does: waits for the command to quit.
  */
 #include <dos/dos.h>
 #include <exec/tasks.h>
 #include <interfaces/exec.h>
 #include <quorvgui/quorvgui.h>
+
+#include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int32 TextMain(CONST_STRPTR, int32, struct ExecIFace* IExec,
                                                                 struct WBArg* wbArg)
@@ -18,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) int32 TextMain(CONST_STRPTR, i
     auto* IGui = reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(guiBase, "main", 1, NULL));
     const uint32 mask = IGui ? IGui->GuiOpen(GUI_CPU_PPC, NULL, wbArg, "text 1.0") : 0;
     if (mask) {
+        std::fprintf(stderr, "textclient: a line of its own on standard error\n");
         IGui->GuiConsoleOut(GUI_CPU_PPC, "Gr\xfc\xdf" "e\taus K\xf6ln\xa0!", 0);
         IGui->GuiConsoleOut(GUI_CPU_PPC, "u ? \xfc", 0);
         IGui->GuiConsoleOut(GUI_CPU_PPC,

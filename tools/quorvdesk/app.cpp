@@ -457,23 +457,79 @@ void OnQuitSignal(int)
 
 /* A crash anywhere (a client's task included): the terminal is put back before
  * whatever handled the signal before us reports it. */
+/*
+ * While curses has the terminal, standard error is a file of its own: a line
+ * written there by anything that does not know of the screen (a host fault
+ * about to abort the process) would wreck it. What was written is put out on
+ * the real standard error once the terminal is given back, a crash's too;
+ * only calls safe in a signal handler are made for that.
+ */
+int realStderr = -1;
+int heldStderr = -1;
+
+void HoldStderr()
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/quorvdesk-stderr-XXXXXX";
+    int held = mkstemp(name);
+    if (held < 0)
+        return;
+    unlink(name);
+    int real = dup(STDERR_FILENO);
+    if (real < 0 || dup2(held, STDERR_FILENO) < 0) {
+        close(held);
+        if (real >= 0)
+            close(real);
+        return;
+    }
+    realStderr = real;
+    heldStderr = held;
+}
+
+void ReleaseStderr()
+{
+    if (heldStderr < 0)
+        return;
+    std::fflush(stderr);
+    dup2(realStderr, STDERR_FILENO);
+    char buf[4096];
+    lseek(heldStderr, 0, SEEK_SET);
+    for (ssize_t n; (n = read(heldStderr, buf, sizeof buf)) > 0;)
+        if (write(STDERR_FILENO, buf, static_cast<std::size_t>(n)) < 0)
+            break;
+    close(heldStderr);
+    close(realStderr);
+    heldStderr = realStderr = -1;
+}
+
 void OnCrashSignal(int sig)
 {
-    if (terminalInUse.exchange(false))
+    if (terminalInUse.exchange(false)) {
         endwin();
+        ReleaseStderr();
+    }
     sigaction(sig, &previous[sig], nullptr);
     raise(sig);
 }
 
 void RestoreAtExit()
 {
-    if (terminalInUse.exchange(false))
+    if (terminalInUse.exchange(false)) {
         endwin();
+        ReleaseStderr();
+    }
 }
 
 } // namespace
 
-void TerminalInUse(bool inUse) { terminalInUse = inUse; }
+void TerminalInUse(bool inUse)
+{
+    if (inUse && !terminalInUse)
+        HoldStderr();
+    else if (!inUse && terminalInUse)
+        ReleaseStderr();
+    terminalInUse = inUse;
+}
 
 void InstallSignalHandlers(App* app)
 {

@@ -227,8 +227,8 @@ int RunTerminal(App& app)
         if (key >= 0)
             ui.Key(key);
     }
-    TerminalInUse(false);
     endwin();
+    TerminalInUse(false);
     bool ended = app.ClientsDone() && !app.QuitRequested();
     app.StopClients();
     std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
