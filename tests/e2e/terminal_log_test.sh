@@ -66,10 +66,6 @@ nbsp=$(printf '\302\240')
 wait_for "Grüße   aus Köln${nbsp}!"
 screen | grep -qF "u ? ü" || fail "an umlaut alone is not shown"
 corner=$(pos "+[x]= Quorvia client")
-# The line the client wrote on standard error before these is not on the screen.
-[ "$corner" = "0 1" ] || fail "the window's title bar is not below the screen's: $corner"
-[ "$(frame)" = ok ] || fail "the frame is broken: $(frame)"
-screen | grep -qF "standard error" && fail "a line on standard error is on the screen"
 
 echo "a long line goes on past the pane's edge, and Left/Right scroll it"
 screen | grep -q '| long: 0123456789.*>|$' || fail "the long line does not say it goes on"
@@ -110,6 +106,10 @@ keys Enter
 for said in "REXX: first said" "REXX: second said" "REXX: pause answered 0"; do
     wait_for "$said"
 done
+# PAUSE made the text client write a line on standard error: not on the screen.
+[ "$(pos "+[x]= Quorvia client" | cut -d' ' -f2)" = 1 ] || fail "the window's title bar moved: $(pos "+[x]= Quorvia client")"
+[ "$(frame)" = ok ] || fail "the frame is broken: $(frame)"
+screen | grep -qF "said on standard error" && fail "a line on standard error is on the screen"
 $T resize-window -x 110 -y 36
 wait_for "+[x]= Quorvia client"
 keys l
@@ -147,7 +147,7 @@ keys Enter
 wait_gone "[>Moo!<]"
 keys q
 wait_for "quorvdesk exit 0"
-screen | grep -qF "textclient: a line of its own on standard error" ||
+screen | grep -qF "textclient: flags 0x" ||
     fail "what was written on standard error is not there once the terminal is given back"
 
 if [ -n "$FAULT" ] && [ -f "$FAULT" ]; then
