@@ -53,6 +53,7 @@ bench: build
 	./build/default/bench/qvbench
 	./build/default/bench/qvbenchgui
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
+	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
 # FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they

@@ -202,6 +202,8 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     IExec->ObtainSemaphore(&base->guiSemaphore);
     if (gui.openClients == 0 || (me != gui.slot68K.task && me != gui.slotPPC.task)) {
         IExec->ReleaseSemaphore(&base->guiSemaphore);
+        // Harmless here, but the author's own bookkeeping is astray.
+        IExec->DebugReport("quorvgui.library: GuiClose by a task that is not attached (a second GuiClose?)");
         return 0;
     }
 

@@ -113,8 +113,16 @@ void ClearConsole(struct ConsoleList* list, struct Object* pane)
 void GuiConsoleOut(struct GuiIFace* Self, uint32 cpu, CONST_STRPTR text, int32 overwrite)
 {
     struct GuiLibrary* base = GuiBase(Self);
+    struct Task* me = IExec->FindTask(NULL);
 
     IExec->ObtainSemaphore(&base->guiSemaphore);
+    if (me != gui.slot68K.task && me != gui.slotPPC.task) {
+        // A line from a task that is not (or no more) attached goes where its
+        // id says, as ever; its author is told, outside the semaphore.
+        IExec->ReleaseSemaphore(&base->guiSemaphore);
+        IExec->DebugReport("quorvgui.library: GuiConsoleOut by a task that is not attached (after its GuiClose?)");
+        IExec->ObtainSemaphore(&base->guiSemaphore);
+    }
     if (gui.owner == NULL) {
         IExec->ReleaseSemaphore(&base->guiSemaphore);
         return;

@@ -7,10 +7,12 @@
  *     make run ARGS="--client68k build/default/m68k/hello68k.68k"
  *
  * Headers: exec68k.h (exec.library), quorvgui68k.h (the library's four
- * functions, client ids and command flags) and lib68k.h (FormatLine and the
- * memory functions), all in m68k/include. The start-up code (m68k/crt0.S)
- * calls Main with the argument line and the Workbench argument (NULL unless
- * started from an icon) and opens nothing: exec.library is SysBase.
+ * functions, client ids, command flags and GuiBase) and lib68k.h, which they
+ * include (Main's declaration, FormatLine and the memory functions), all in
+ * m68k/include. The start-up code (m68k/crt0.S) calls Main with the argument
+ * line ("" when none; --args68k LINE gives one) and the Workbench argument
+ * (NULL unless started from an icon) and opens nothing: exec.library is
+ * SysBase. What Main returns is the exit code the desktop reports.
  */
 #include "exec68k.h"
 #include "quorvgui68k.h"

@@ -4,9 +4,11 @@
  * native client so that the two panes read alike, and the same work files, so
  * that either client can read what the other left.
  *
- * It has no timer of its own: the host signals it SIGBREAKF_CTRL_F every tick,
- * as a timer device would, and it counts one slice a tick. Its argument line is
- * its work directory, a DOS name.
+ * It has no timer of its own: the host gives it SIGBREAKF_CTRL_F every tick,
+ * as a timer device would, and it counts one slice a tick. It waits for the
+ * tick only while it has work to count, so that paused it sleeps until a
+ * command or a break comes. Its argument line is its work directory, a DOS
+ * name.
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -583,7 +585,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     }
 
     for (;;) {
-        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_F);
+        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (paused || stalled ? 0 : SIGBREAKF_CTRL_F));
         if (got & SIGBREAKF_CTRL_C)
             break;
         if ((got & mask) && !Handle(GuiHandleMsgs(got)))

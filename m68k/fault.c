@@ -40,8 +40,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     } else if (StrEqual(args, "wbarg")) {
         GuiOpen(GUI_CPU_68K, 0, (struct WBArg68*)NOWHERE, "again");
     } else if (StrEqual(args, "missing")) {
-        register struct Library68* a6 __asm__("a6") = SysBase;
-        __asm__ volatile("jsr -48(%%a6)" : : "r"(a6) : "d0", "d1", "a0", "a1", "cc", "memory");
+        (void)CALL68K(SysBase, -48, 0, 0, 0, 0, 0, 0, 0);
     } else if (StrEqual(args, "file")) {
         DOSBase = OpenLibrary("dos.library", 36);
         if (!DOSBase || !Open("SYS:left open", MODE_NEWFILE) || !Lock("SYS:", SHARED_LOCK))

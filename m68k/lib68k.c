@@ -6,9 +6,11 @@
 
 #include <stdarg.h>
 
-struct Library68* SysBase;
-struct Library68* GuiBase;
-struct Library68* DOSBase;
+/* The library bases, declared in the headers. Weak, so that a program may
+ * define any of them itself (as many do) and its definition is the one used. */
+__attribute__((weak)) struct Library68* SysBase;
+__attribute__((weak)) struct Library68* GuiBase;
+__attribute__((weak)) struct Library68* DOSBase;
 
 void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n)
 {
@@ -101,22 +103,64 @@ static void Put(struct Out* o, char c)
     }
 }
 
-/* text of length n in a field of width: padded on the left or on the right. */
-static void PutField(struct Out* o, const char* text, ULONG n, ULONG width, int left, char pad)
+static void PutN(struct Out* o, char c, long n)
 {
-    ULONG fill = width > n ? width - n : 0;
-    if (!left && pad == '0' && n && (*text == '-')) { /* the sign goes before the zeros */
-        Put(o, *text++);
-        --n;
+    while (n-- > 0)
+        Put(o, c);
+}
+
+/* One conversion's flags, width and precision (-1: none given). */
+struct Spec {
+    int left, zero, plus, space, alt;
+    long width, precision;
+};
+
+/* A field: prefix (sign, 0x), zeros, body, with the spaces of the width on the
+ * left or the right. */
+static void PutField(struct Out* o, const struct Spec* f, const char* prefix, long zeros, const char* body, long n)
+{
+    long len = (long)strlen(prefix) + zeros + n;
+    long fill = f->width > len ? f->width - len : 0;
+    if (!f->left && f->zero && f->precision < 0) { /* zero-filled: the zeros go after the sign */
+        zeros += fill;
+        fill = 0;
     }
-    if (!left)
-        while (fill--)
-            Put(o, pad);
-    while (n--)
-        Put(o, *text++);
-    if (left)
-        while (fill--)
-            Put(o, ' ');
+    if (!f->left)
+        PutN(o, ' ', fill);
+    while (*prefix)
+        Put(o, *prefix++);
+    PutN(o, '0', zeros);
+    while (n-- > 0)
+        Put(o, *body++);
+    if (f->left)
+        PutN(o, ' ', fill);
+}
+
+static void PutNumber(struct Out* o, const struct Spec* f, char c, unsigned long long v, int negative)
+{
+    const unsigned base = c == 'o' ? 8 : c == 'x' || c == 'X' || c == 'p' ? 16 : 10;
+    const char* set = c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* d = end;
+    /* A precision of 0 prints no digit for 0. */
+    if (v || f->precision != 0)
+        do {
+            *--d = set[v % base];
+            v /= base;
+        } while (v);
+    long n = (long)(end - d);
+    long zeros = f->precision > n ? f->precision - n : 0;
+    const char* prefix = "";
+    if (negative)
+        prefix = "-";
+    else if (c == 'd' || c == 'i')
+        prefix = f->plus ? "+" : f->space ? " " : "";
+    else if ((f->alt && (c == 'x' || c == 'X') && n && *d != '0') || c == 'p')
+        prefix = c == 'X' ? "0X" : "0x";
+    else if (f->alt && c == 'o' && !zeros && (!n || *d != '0'))
+        zeros = 1;
+    PutField(o, f, prefix, zeros, d, n);
 }
 
 ULONG FormatLine(char* buffer, ULONG size, const char* format, ...)
@@ -129,64 +173,111 @@ ULONG FormatLine(char* buffer, ULONG size, const char* format, ...)
             Put(&o, *format++);
             continue;
         }
-        ++format;
-        int left = 0;
-        char pad = ' ';
+        const char* start = format++;
+        struct Spec f = {0, 0, 0, 0, 0, 0, -1};
         for (;; ++format) {
             if (*format == '-')
-                left = 1;
+                f.left = 1;
             else if (*format == '0')
-                pad = '0';
+                f.zero = 1;
+            else if (*format == '+')
+                f.plus = 1;
+            else if (*format == ' ')
+                f.space = 1;
+            else if (*format == '#')
+                f.alt = 1;
             else
                 break;
         }
-        ULONG width = 0;
-        while (*format >= '0' && *format <= '9')
-            width = width * 10 + (ULONG)(*format++ - '0');
-        if (*format == 'l')
+        if (*format == '*') {
             ++format;
-        char digits[12];
-        char* end = digits + sizeof digits;
-        char* d = end;
+            f.width = va_arg(ap, int);
+            if (f.width < 0) {
+                f.left = 1;
+                f.width = -f.width;
+            }
+        } else
+            while (*format >= '0' && *format <= '9')
+                f.width = f.width * 10 + (*format++ - '0');
+        if (*format == '.') {
+            ++format;
+            f.precision = 0;
+            if (*format == '*') {
+                ++format;
+                f.precision = va_arg(ap, int);
+            } else
+                while (*format >= '0' && *format <= '9')
+                    f.precision = f.precision * 10 + (*format++ - '0');
+        }
+        int length = 0; /* -2 hh, -1 h, 1 l, 2 ll */
+        if (*format == 'h') {
+            length = -1;
+            if (*++format == 'h')
+                length = -2, ++format;
+        } else if (*format == 'l') {
+            length = 1;
+            if (*++format == 'l')
+                length = 2, ++format;
+        }
         const char c = *format ? *format++ : 0;
         switch (c) {
         case 'd':
+        case 'i': {
+            long long v = length == 2 ? va_arg(ap, long long) : (long long)va_arg(ap, long);
+            if (length == -1)
+                v = (short)v;
+            else if (length == -2)
+                v = (signed char)v;
+            PutNumber(&o, &f, c, v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v, v < 0);
+            break;
+        }
         case 'u':
         case 'x':
-        case 'X': {
-            const ULONG base = c == 'x' || c == 'X' ? 16 : 10;
-            const char* set = c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-            ULONG v = va_arg(ap, ULONG);
-            const int negative = c == 'd' && (long)v < 0;
-            if (negative)
-                v = 0 - v;
-            do {
-                *--d = set[v % base];
-                v /= base;
-            } while (v);
-            if (negative)
-                *--d = '-';
-            PutField(&o, d, (ULONG)(end - d), width, left, pad);
+        case 'X':
+        case 'o':
+        case 'p': {
+            unsigned long long v = length == 2 && c != 'p' ? va_arg(ap, unsigned long long)
+                                                            : (unsigned long long)va_arg(ap, ULONG);
+            if (length == -1)
+                v = (unsigned short)v;
+            else if (length == -2)
+                v = (unsigned char)v;
+            PutNumber(&o, &f, c, v, 0);
             break;
         }
         case 's': {
             const char* text = va_arg(ap, const char*);
             if (!text)
                 text = "(null)";
-            PutField(&o, text, (ULONG)strlen(text), width, left, ' ');
+            long n = 0;
+            while (text[n] && (f.precision < 0 || n < f.precision))
+                ++n;
+            f.zero = 0;
+            PutField(&o, &f, "", 0, text, n);
             break;
         }
-        case 'c':
-            digits[0] = (char)va_arg(ap, int);
-            PutField(&o, digits, 1, width, left, ' ');
+        case 'c': {
+            const char ch = (char)va_arg(ap, int);
+            f.zero = 0;
+            PutField(&o, &f, "", 0, &ch, 1);
             break;
+        }
         case '%':
             Put(&o, '%');
             break;
-        default: /* not a conversion: shown as it stands */
-            Put(&o, '%');
-            if (c)
-                Put(&o, c);
+        case 0: /* a '%' at the very end */
+            while (start < format)
+                Put(&o, *start++);
+            break;
+        default:
+            /* Not a conversion of this FormatLine: shown as it stands, its
+             * argument (a long, or two for ll) taken so the next ones line up. */
+            if (length == 2)
+                (void)va_arg(ap, long long);
+            else
+                (void)va_arg(ap, long);
+            while (start < format)
+                Put(&o, *start++);
             break;
         }
     }

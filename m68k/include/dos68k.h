@@ -26,22 +26,13 @@ struct DateStamp68 {
     long ds_Tick;   /* into the minute */
 };
 
+/* dos.library's base: a program opens it into DOSBase (declared here, defined
+ * in lib68k.c; a program may define it itself):
+ *     DOSBase = OpenLibrary("dos.library", 36); */
 extern struct Library68* DOSBase;
 
-/* The entry at offset (a literal) with D1..D3; D2 and D3 are kept by the callee. */
-#define DOS_CALL(offset, v1, v2, v3)                                                                           \
-    ({                                                                                                       \
-        register ULONG d0_ __asm__("d0");                                                                    \
-        register ULONG d1_ __asm__("d1") = (ULONG)(v1);                                                      \
-        register ULONG d2_ __asm__("d2") = (ULONG)(v2);                                                      \
-        register ULONG d3_ __asm__("d3") = (ULONG)(v3);                                                      \
-        register struct Library68* a6_ __asm__("a6") = DOSBase;                                              \
-        __asm__ volatile("jsr " #offset "(%%a6)"                                                             \
-                         : "=r"(d0_), "+r"(d1_)                                                              \
-                         : "r"(d2_), "r"(d3_), "r"(a6_)                                                      \
-                         : "a0", "a1", "cc", "memory");                                                      \
-        d0_;                                                                                                 \
-    })
+/* The entry at offset (a literal) with D1..D3. */
+#define DOS_CALL(offset, v1, v2, v3) CALL68K(DOSBase, offset, 0, v1, v2, v3, 0, 0, 0)
 
 static inline BPTR68 Open(const char* name, long mode) { return DOS_CALL(-30, name, mode, 0); }
 static inline long Close(BPTR68 file) { return (long)DOS_CALL(-36, file, 0, 0); }
@@ -63,5 +54,9 @@ static inline struct DateStamp68* DateStamp(struct DateStamp68* date)
 {
     return (struct DateStamp68*)DOS_CALL(-192, date, 0, 0);
 }
+/* Sleeps for ticks fiftieths of a second (TICKS_PER_SECOND to a second); the
+ * break signals do not end it early, so a program that must stay responsive
+ * waits in short steps and looks at its signals between them. */
+static inline void Delay(long ticks) { (void)DOS_CALL(-198, ticks, 0, 0); }
 
 #endif

@@ -2,12 +2,10 @@
 #define EXEC68K_H
 /*
  * exec.library for 68K programs: its base is the long word at address 4, and
- * its entries are called with the arguments in registers and the base in A6.
- * D0, D1, A0 and A1 are the scratch registers of every call.
+ * its entries are called with the arguments in registers and the base in A6
+ * (call68k.h). D0, D1, A0 and A1 are the scratch registers of every call.
  */
-#include "lib68k.h"
-
-struct Library68; /* a library base: only ever handed back in A6 */
+#include "call68k.h"
 
 /* The break signals: Ctrl-C is the request to stop. */
 #define SIGBREAKF_CTRL_C (1UL << 12)
@@ -36,40 +34,19 @@ struct Task68 {
     ULONG tc_SigRecvd;
 };
 
+/* exec.library's base, set by the start-up code from address 4 before Main. */
 extern struct Library68* SysBase;
 
 static inline struct Task68* FindTask(const char* name)
 {
-    register ULONG d0 __asm__("d0");
-    register const char* a1 __asm__("a1") = name;
-    register struct Library68* a6 __asm__("a6") = SysBase;
-    __asm__ volatile("jsr -294(%%a6)" : "=r"(d0), "+r"(a1) : "r"(a6) : "d1", "a0", "cc", "memory");
-    return (struct Task68*)d0;
+    return (struct Task68*)CALL68K(SysBase, -294, 0, 0, 0, 0, 0, name, 0);
 }
 
-static inline ULONG SetSignal(ULONG newSignals, ULONG mask)
-{
-    register ULONG d0 __asm__("d0") = newSignals;
-    register ULONG d1 __asm__("d1") = mask;
-    register struct Library68* a6 __asm__("a6") = SysBase;
-    __asm__ volatile("jsr -306(%%a6)" : "+r"(d0), "+r"(d1) : "r"(a6) : "a0", "a1", "cc", "memory");
-    return d0;
-}
+static inline ULONG SetSignal(ULONG newSignals, ULONG mask) { return CALL68K(SysBase, -306, newSignals, mask, 0, 0, 0, 0, 0); }
 
-static inline ULONG Wait(ULONG signals)
-{
-    register ULONG d0 __asm__("d0") = signals;
-    register struct Library68* a6 __asm__("a6") = SysBase;
-    __asm__ volatile("jsr -318(%%a6)" : "+r"(d0) : "r"(a6) : "d1", "a0", "a1", "cc", "memory");
-    return d0;
-}
+static inline ULONG Wait(ULONG signals) { return CALL68K(SysBase, -318, signals, 0, 0, 0, 0, 0, 0); }
 
-static inline void CloseLibrary(struct Library68* library)
-{
-    register struct Library68* a1 __asm__("a1") = library;
-    register struct Library68* a6 __asm__("a6") = SysBase;
-    __asm__ volatile("jsr -414(%%a6)" : "+r"(a1) : "r"(a6) : "d0", "d1", "a0", "cc", "memory");
-}
+static inline void CloseLibrary(struct Library68* library) { (void)CALL68K(SysBase, -414, 0, 0, 0, 0, 0, library, 0); }
 
 /* Every library's jump table begins with its own Open (-6) and Close (-12),
  * which OpenLibrary and CloseLibrary call. A program may call them itself, as
@@ -77,27 +54,14 @@ static inline void CloseLibrary(struct Library68* library)
  * expunged the library (the system unloads it), else 0. */
 static inline struct Library68* LibOpen(struct Library68* library)
 {
-    register ULONG d0 __asm__("d0") = 0;
-    register struct Library68* a6 __asm__("a6") = library;
-    __asm__ volatile("jsr -6(%%a6)" : "+r"(d0) : "r"(a6) : "d1", "a0", "a1", "cc", "memory");
-    return (struct Library68*)d0;
+    return (struct Library68*)CALL68K(library, -6, 0, 0, 0, 0, 0, 0, 0);
 }
 
-static inline ULONG LibClose(struct Library68* library)
-{
-    register ULONG d0 __asm__("d0");
-    register struct Library68* a6 __asm__("a6") = library;
-    __asm__ volatile("jsr -12(%%a6)" : "=r"(d0) : "r"(a6) : "d1", "a0", "a1", "cc", "memory");
-    return d0;
-}
+static inline ULONG LibClose(struct Library68* library) { return CALL68K(library, -12, 0, 0, 0, 0, 0, 0, 0); }
 
 static inline struct Library68* OpenLibrary(const char* name, ULONG version)
 {
-    register ULONG d0 __asm__("d0") = version;
-    register const char* a1 __asm__("a1") = name;
-    register struct Library68* a6 __asm__("a6") = SysBase;
-    __asm__ volatile("jsr -552(%%a6)" : "+r"(d0), "+r"(a1) : "r"(a6) : "d1", "a0", "cc", "memory");
-    return (struct Library68*)d0;
+    return (struct Library68*)CALL68K(SysBase, -552, version, 0, 0, 0, 0, name, 0);
 }
 
 #endif

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -27,8 +29,11 @@ Desktop& Desktop::Of(System& sys) { return *sys.priv().desktop; }
 
 Desktop::Desktop(System& sys) : sys_(sys)
 {
-    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true));
+    changeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Clients read the Screen; only the desktop writes it.
+    screen_ = static_cast<ScreenMem*>(SysAlloc(sys_, sizeof(ScreenMem), true, Arena::Zone::Protected));
     SetScreen(ScreenSetup{});
+    sys_.SetTaskEndHook([this] { Changed(); });
 }
 
 Desktop::~Desktop()
@@ -41,6 +46,50 @@ Desktop::~Desktop()
     // The system's tasks have been joined and nothing can reply any more.
     CollectRexx(true);
     SysFree(sys_, screen_);
+    sys_.SetTaskEndHook(nullptr);
+    if (changeFd_ >= 0)
+        close(changeFd_);
+}
+
+void Desktop::ChangedInSignal()
+{
+    changes_.fetch_add(1, std::memory_order_seq_cst);
+    // One write until the reader drains: a pane filling fast costs no system call a line.
+    if (changeFd_ >= 0 && !changeFdArmed_.exchange(true, std::memory_order_seq_cst)) {
+        const uint64_t one = 1;
+        ssize_t n = write(changeFd_, &one, sizeof one);
+        (void)n; // full only after 2^64 writes
+    }
+}
+
+void Desktop::Changed()
+{
+    ChangedInSignal();
+    if (changeWaiters_.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> g(changeMutex_);
+        changeCv_.notify_all();
+    }
+}
+
+bool Desktop::WaitForChange(unsigned long seen, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> g(changeMutex_);
+    changeWaiters_.fetch_add(1, std::memory_order_seq_cst);
+    bool changed = changeCv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return Changes() != seen; });
+    changeWaiters_.fetch_sub(1, std::memory_order_seq_cst);
+    return changed;
+}
+
+void Desktop::DrainChanges()
+{
+    if (changeFd_ < 0)
+        return;
+    // Read before disarming: a change in between is then either in what was
+    // read (and in Changes()) or written anew.
+    uint64_t n;
+    while (read(changeFd_, &n, sizeof n) > 0) {
+    }
+    changeFdArmed_.store(false, std::memory_order_seq_cst);
 }
 
 int Desktop::ShowRequester(const RequesterView& v)
@@ -54,12 +103,14 @@ int Desktop::ShowRequester(const RequesterView& v)
     answer_.reset();
     sys_.counts().Add("Requesters", 1);
     reqCv_.notify_all();
+    Changed();
     reqCv_.wait(g, [&] { return answer_.has_value() || closing_; });
     int a = answer_.value_or(0);
     request_.reset();
     answer_.reset();
     sys_.counts().Add("Requesters", -1);
     reqCv_.notify_all();
+    Changed();
     return a;
 }
 
@@ -106,12 +157,14 @@ void Desktop::SetScreen(const ScreenSetup& setup)
     s.Font = &screen_->font;
     s.MouseX = static_cast<int16>(mouseX_);
     s.MouseY = static_cast<int16>(mouseY_);
+    Changed();
 }
 
 void Desktop::RemoveScreen()
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     setup_.reset();
+    Changed();
 }
 
 bool Desktop::HasScreen() const
@@ -158,6 +211,7 @@ void Desktop::WindowOpened(WindowObject* w)
         receiving_[w->window()] = ++openings_;
     }
     sys_.counts().Add("Windows", 1);
+    Changed();
 }
 
 void Desktop::WindowClosed(WindowObject* w)
@@ -174,6 +228,7 @@ void Desktop::WindowClosed(WindowObject* w)
     if (active_ == w)
         active_ = windows_.empty() ? nullptr : windows_.front();
     sys_.counts().Add("Windows", -1);
+    Changed();
 }
 
 void Desktop::ToFront(WindowObject* w)
@@ -182,6 +237,7 @@ void Desktop::ToFront(WindowObject* w)
     auto it = std::find(windows_.begin(), windows_.end(), w);
     if (it != windows_.end())
         std::rotate(windows_.begin(), it, it + 1);
+    Changed();
 }
 
 void Desktop::Activate(WindowObject* w)
@@ -189,6 +245,7 @@ void Desktop::Activate(WindowObject* w)
     std::lock_guard<std::recursive_mutex> g(m_);
     if (std::find(windows_.begin(), windows_.end(), w) != windows_.end())
         active_ = w;
+    Changed();
 }
 
 std::vector<WindowView> Desktop::Windows() const
@@ -258,6 +315,7 @@ void* Desktop::AddAppIcon(AppEntry e)
     std::lock_guard<std::recursive_mutex> g(m_);
     appIcons_.push_back(std::make_unique<AppEntry>(std::move(e)));
     sys_.counts().Add("AppIcons", 1);
+    Changed();
     return appIcons_.back().get();
 }
 
@@ -269,6 +327,7 @@ bool Desktop::RemoveAppIcon(void* handle)
         return false;
     appIcons_.erase(it);
     sys_.counts().Add("AppIcons", -1);
+    Changed();
     return true;
 }
 
@@ -277,6 +336,7 @@ void* Desktop::AddToolsItem(AppEntry e)
     std::lock_guard<std::recursive_mutex> g(m_);
     toolsItems_.push_back(std::make_unique<AppEntry>(std::move(e)));
     sys_.counts().Add("ToolsMenuItems", 1);
+    Changed();
     return toolsItems_.back().get();
 }
 
@@ -288,6 +348,7 @@ bool Desktop::RemoveToolsItem(void* handle)
         return false;
     toolsItems_.erase(it);
     sys_.counts().Add("ToolsMenuItems", -1);
+    Changed();
     return true;
 }
 
@@ -506,6 +567,7 @@ bool Desktop::Pick(std::string_view title, const std::vector<MenuPick>& picks)
                 picked[k].item->NextSelect = next;
         }
         w->MarkStrip();
+        Changed();
         first = picked.front().number;
         t = TargetOf(w);
     }
@@ -575,7 +637,9 @@ bool Desktop::MoveWindow(std::string_view window, int left, int top)
     WindowObject* w = InputWindow(window);
     if (!w || !w->hasDragBar())
         return false;
-    return w->ChangeBox(left, top, w->window()->GZZWidth, w->window()->GZZHeight);
+    bool moved = w->ChangeBox(left, top, w->window()->GZZWidth, w->window()->GZZHeight);
+    Changed();
+    return moved;
 }
 
 bool Desktop::SizeWindow(std::string_view window, int innerWidth, int innerHeight)
@@ -584,7 +648,9 @@ bool Desktop::SizeWindow(std::string_view window, int innerWidth, int innerHeigh
     WindowObject* w = InputWindow(window);
     if (!w || !w->hasSizeGadget())
         return false;
-    return w->ChangeBox(w->window()->LeftEdge, w->window()->TopEdge, innerWidth, innerHeight);
+    bool sized = w->ChangeBox(w->window()->LeftEdge, w->window()->TopEdge, innerWidth, innerHeight);
+    Changed();
+    return sized;
 }
 
 bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
@@ -597,6 +663,7 @@ bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
     if (pane >= panes.size())
         return false;
     panes[pane]->ScrollTo(top);
+    Changed();
     return true;
 }
 

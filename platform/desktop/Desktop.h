@@ -256,6 +256,33 @@ public:
     std::optional<int32> SendARexx(std::string_view port, std::string_view command, bool wait = true,
                                    int timeoutMs = 30000);
 
+    /* ---- Sleeping until the screen changes ----
+     * What a person could see change counts: a window opened, closed, moved
+     * or brought to the front, an attribute set on an object or a method done
+     * on one (a pane's lines, a window's title or busy pointer), a menu
+     * changed, a requester shown or answered, an app icon or Tools-menu item
+     * added or removed, and a task's end (a front end tells who has gone).
+     * Those who show the desktop sleep until one comes instead of looking
+     * again and again. Counting a change is a few atomic steps unless someone
+     * sleeps on it. */
+    /* How many changes so far; it wraps round, so compare it for equality only. */
+    unsigned long Changes() const { return changes_.load(std::memory_order_seq_cst); }
+    /* A change, from any thread (those above count themselves; a front end
+     * counts what it shows beside the desktop, a line for its messages). */
+    void Changed();
+    /* Counts a change and makes ChangeFd readable, without waking those in
+     * WaitForChange: what a signal handler may do. */
+    void ChangedInSignal();
+    /* Waits until Changes() is not seen, at most timeoutMs; false when none
+     * came. Any number of threads may wait. */
+    bool WaitForChange(unsigned long seen, int timeoutMs) const;
+    /* A descriptor to poll (with a terminal's, say): readable once a change
+     * has come since the last DrainChanges. For one reader: it drains, then
+     * compares Changes() with what it has shown, then polls. -1 when the host
+     * could not make one (then wait with WaitForChange). */
+    int ChangeFd() const { return changeFd_; }
+    void DrainChanges();
+
     // ---- For the toolkit's libraries ----
     std::recursive_mutex& mutex() const { return m_; }
 
@@ -386,6 +413,13 @@ private:
     bool fontAnswered_ = false;
     std::optional<FontChoice> fontChoice_;
     bool closing_ = false;
+
+    std::atomic<unsigned long> changes_{0}; // lock-free on every host, for a signal handler
+    int changeFd_ = -1;
+    std::atomic<bool> changeFdArmed_{false}; // written to since the last drain
+    mutable std::mutex changeMutex_;
+    mutable std::condition_variable changeCv_;
+    mutable std::atomic<int> changeWaiters_{0};
 };
 
 } // namespace host

@@ -33,6 +33,7 @@ bool Desktop::UseGadget(std::string_view title, std::string_view text,
         if (!used || used->disabled())
             return false;
         code = use(used);
+        Changed();
         if (!used->reportsRelease())
             return true;
         t = TargetOf(w);
@@ -82,12 +83,14 @@ std::optional<Desktop::FontChoice> Desktop::ShowFontRequester(const FontRequestV
     fontAnswered_ = false;
     fontChoice_.reset();
     reqCv_.notify_all();
+    Changed();
     reqCv_.wait(g, [&] { return fontAnswered_ || closing_; });
     std::optional<FontChoice> chosen = fontAnswered_ ? fontChoice_ : std::nullopt;
     fontRequest_.reset();
     fontAnswered_ = false;
     fontChoice_.reset();
     reqCv_.notify_all();
+    Changed();
     return chosen;
 }
 

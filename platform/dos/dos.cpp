@@ -48,6 +48,7 @@ struct Place {
 struct DosObject {
     enum class Kind { File, Lock } kind;
     struct Task* owner68K = nullptr;
+    TaskLedger* maker = nullptr; // the task that opened or locked it, for its end summary
 };
 
 struct FileHandle : DosObject {
@@ -159,7 +160,8 @@ template <class T> T* Known(System& sys, BPTR h)
 
 template <class T, class... Args> T* NewInArena(System& sys, Args&&... args)
 {
-    void* mem = sys.arena().Alloc(sizeof(T), false);
+    // The host's own objects behind a handle: no 68K store may reach them.
+    void* mem = sys.arena().Alloc(sizeof(T), false, Arena::Zone::Protected);
     return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
 }
 
@@ -169,8 +171,13 @@ template <class T> void DeleteInArena(System& sys, T* p)
     sys.arena().Free(p);
 }
 
-void Track(System& sys, const void* h, bool add)
+void Track(System& sys, DosObject* h, bool add)
 {
+    if (add)
+        h->maker = LedgerOfCaller(sys);
+    if (h->maker)
+        (h->kind == DosObject::Kind::File ? h->maker->files : h->maker->locks)
+            .fetch_add(add ? 1 : -1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> g(sys.priv().dosMutex);
     if (add)
         sys.priv().dosHandles.insert(h);
@@ -594,14 +601,44 @@ uint32 DateStamp68K(uint32* r)
     return r[REG68K_D1];
 }
 
+/*
+ * Delay(ticks): the calling task sleeps for ticks fiftieths of a second (none
+ * for 0 or less), the system lock given up meanwhile as Wait gives it up. As
+ * on the platform, where the wait is on a timer request's system signal, the
+ * break signals do not end it early; but the host's stop does: it signals what
+ * the task waits for, here SIGF_SINGLE, and the call returns at once so that
+ * the program is stopped. A SIGF_SINGLE that comes in is taken, as a wait for
+ * it would take it.
+ */
+uint32 Delay68K(uint32* r)
+{
+    const int32 ticks = static_cast<int32>(r[REG68K_D1]);
+    if (ticks <= 0)
+        return 0;
+    System& sys = SysOf(Dos68K(r));
+    HostTask* t = CurrentTask(sys);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64(ticks) * 1000 / TICKS_PER_SECOND);
+    const int depth = sys.priv().forbid.Break();
+    {
+        std::unique_lock<std::mutex> g(t->m);
+        t->pr_Task.tc_SigWait = SIGF_SINGLE;
+        t->cv.wait_until(g, until, [&] { return (t->pr_Task.tc_SigRecvd & SIGF_SINGLE) != 0; });
+        t->pr_Task.tc_SigRecvd &= ~SIGF_SINGLE;
+        t->pr_Task.tc_SigWait = 0;
+    }
+    sys.priv().forbid.Restore(depth);
+    return 0;
+}
+
 const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
     read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
     deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, rename68K{TRAPKIND_RESULT32, Rename68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
     unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
-    ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K};
+    ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K},
+    delay68K{TRAPKIND_NORESULT, Delay68K};
 
 /* The entries 68K programs are given, by offset. */
-const EntryTable68K<32> dos68KTable({{30, &open68K},
+const EntryTable68K<33> dos68KTable({{30, &open68K},
                                      {36, &close68K},
                                      {42, &read68K},
                                      {48, &write68K},
@@ -612,7 +649,8 @@ const EntryTable68K<32> dos68KTable({{30, &open68K},
                                      {90, &unLock68K},
                                      {126, &currentDir68K},
                                      {132, &ioErr68K},
-                                     {192, &dateStamp68K}});
+                                     {192, &dateStamp68K},
+                                     {198, &delay68K}});
 
 } // namespace
 

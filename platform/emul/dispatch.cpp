@@ -51,8 +51,16 @@ bool StringInArena(host::Arena& arena, uint32 a)
     return std::memchr(p, 0, room) != nullptr;
 }
 
+/* Whether n bytes at a are all 68K code may write: the arena's open zone, or
+ * the caller's own stack. */
+bool Writable68K(host::Arena& arena, uint32 a, uint32 n, Range68K stack)
+{
+    const uint64 open = arena.base() + uint64(arena.protectedSize()), end = arena.base() + uint64(arena.size());
+    return (a >= open && uint64(a) + n <= end) || (a >= stack.first && uint64(a) + n <= stack.second);
+}
+
 bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& arg, const uint32* regs,
-                  Fault* fault)
+                  Fault* fault, Range68K stack)
 {
     const uint32 a = regs[arg.reg];
     auto bad = [&](const std::string& what, uint32 at) {
@@ -75,7 +83,15 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     case PointerKind::Bytes: {
         // NULL is no buffer either, unless nothing is to go there.
         const uint32 n = arg.lengthReg >= 0 ? regs[arg.lengthReg] : arg.size;
-        return n == 0 || InArena(arena, a, n) || bad(std::string(arg.role) + " of " + std::to_string(n) + " bytes", a);
+        if (n == 0)
+            return true;
+        if (!InArena(arena, a, n))
+            return bad(std::string(arg.role) + " of " + std::to_string(n) + " bytes", a);
+        return !arg.filled || Writable68K(arena, a, n, stack) ||
+               Fail(fault,
+                    std::string(e.function) + ": " + arg.role + " (" + kRegNames[arg.reg] + ") of " +
+                        std::to_string(n) + " bytes at " + Hex68K(a) + " is not memory 68K code may write",
+                    a);
     }
     }
     return true;
@@ -138,7 +154,7 @@ BPTR LibraryCall(host::System& sys, const host::StubRecord& r, uint32* regs, Hel
 
 } // namespace
 
-Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held)
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held, Range68K stack)
 {
     const host::StubRecord* r = sys.priv().stubs->Find(stub);
     if (!r)
@@ -159,7 +175,7 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
     }
     if (r->pointers)
         for (const PointerArg& arg : r->pointers->args)
-            if (arg.role && !CheckPointer(sys.arena(), *r->pointers, arg, regs, fault))
+            if (arg.role && !CheckPointer(sys.arena(), *r->pointers, arg, regs, fault, stack))
                 return Dispatched::Refused;
     host::CallTrap(*r, regs);
     return Dispatched::Called;

@@ -15,6 +15,7 @@
 #include <system/Memory68K.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -43,10 +44,17 @@ struct Fault {
  * when given, is what the calling task has open: an Open adds the library, a
  * Close takes it off, and a Close of a library the task does not hold is not
  * passed on (D0 = 0), since it would take another opener's count.
+ *
+ * A buffer the entry fills must be memory 68K code may write itself: not the
+ * host's records (system/Arena.h), else the library would write there on the
+ * caller's behalf. stack is the calling task's own stack [first, second),
+ * which is writable for it though it lies among them.
  */
 enum class Dispatched { Called, NoStub, Refused };
 using Held = std::vector<struct Library*>;
-Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held = nullptr);
+using Range68K = std::pair<uint32, uint32>;
+Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, Held* held = nullptr,
+                    Range68K stack = {});
 
 /*
  * Entry k (1 = -6) of a library's 68K jump table, called as a CPU calls it:

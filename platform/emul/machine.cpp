@@ -17,6 +17,7 @@
 #include <interfaces/dos.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -50,16 +51,37 @@ using host::ReadBE32;
 
 std::mutex engineMutex;
 
-/* A fresh engine with the arena mapped at its own addresses. Mapping is what
- * initialises an engine, so it is done under the lock too. */
-uc_engine* NewEngine(host::Arena& arena)
+/* Maps [begin, end) of the arena with prot; nothing for an empty range. */
+bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot)
+{
+    if (begin >= end)
+        return true;
+    void* at = static_cast<char*>(arena.memory()) + (begin - arena.base());
+    return uc_mem_map_ptr(uc, begin, end - begin, prot, at) == UC_ERR_OK;
+}
+
+/* A fresh engine with the arena mapped at its own addresses: the protected zone
+ * read-only but for the task's own stack [stackBottom, stackTop), the page
+ * below that stack not at all, the rest writable. Mapping is what initialises
+ * an engine, so it is done under the lock too. */
+uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0)
 {
     std::lock_guard<std::mutex> g(engineMutex);
     uc_engine* uc = nullptr;
     if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
         return nullptr;
-    if (uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) != UC_ERR_OK ||
-        uc_mem_map_ptr(uc, arena.base(), arena.size(), UC_PROT_ALL, arena.memory()) != UC_ERR_OK) {
+    const uint32 base = arena.base(), prot = base + static_cast<uint32>(arena.protectedSize());
+    const uint32 end = base + static_cast<uint32>(arena.size());
+    const uint32 ro = UC_PROT_READ | UC_PROT_EXEC;
+    bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK;
+    if (stackBottom > base && stackTop <= prot) {
+        ok = ok && MapRange(uc, arena, base, stackBottom - kPage, ro) &&
+             MapRange(uc, arena, stackBottom, stackTop, UC_PROT_ALL) && MapRange(uc, arena, stackTop, prot, ro);
+    } else {
+        ok = ok && MapRange(uc, arena, base, prot, ro);
+    }
+    ok = ok && MapRange(uc, arena, prot, end, UC_PROT_ALL);
+    if (!ok) {
         uc_close(uc);
         return nullptr;
     }
@@ -134,7 +156,8 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
-    uint8* stackBlock = nullptr; // the stack lies page-aligned inside
+    uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
+    uint32 stackBottom = 0;
     uint32 stackTop = 0;
     BPTR wbLock = 0;
     struct Library* dosBase = nullptr;
@@ -208,7 +231,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened)) {
+    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop})) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
         return;
     case Dispatched::Refused:
@@ -217,6 +240,8 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
     case Dispatched::Called:
         if (s->breakRequested.load(std::memory_order_relaxed))
             s->Stop({"stopped by the host", static_cast<uint32>(address)});
+        else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
+            s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
         return;
@@ -236,13 +261,23 @@ bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, in
     case UC_MEM_FETCH_PROT: what = "instruction fetch from data memory of"; break;
     default: break;
     }
-    uint32 pc = 0;
+    uint32 pc = 0, sp = 0;
     uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+    uc_reg_read(uc, UC_M68K_REG_A7, &sp);
     const auto a = static_cast<uint32>(address);
     s->memFaulted = true;
-    s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) + ", PC " +
-                       Hex68K(pc),
-                   a};
+    // Below the stack's bottom, near A7 or the bottom, whichever is lower: A7
+    // has gone below (a large local skips the guard page) or is about to.
+    const bool overflow = a < s->stackBottom && uint64(a) + 256 >= std::min(sp, s->stackBottom);
+    if (overflow)
+        s->memFault = {std::string("stack overflow: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) +
+                           ", below the stack's bottom " + Hex68K(s->stackBottom) + " (a stack of " +
+                           std::to_string(s->stackTop - s->stackBottom) + " bytes), PC " + Hex68K(pc),
+                       a};
+    else
+        s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) +
+                           ", PC " + Hex68K(pc),
+                       a};
     return false;
 }
 
@@ -383,6 +418,22 @@ bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
     return !in.bad();
 }
 
+/* The stack a program image asks for with its cookie (m68k.h): the number
+ * after the first "$STACK:" in the image, 0 for none; a number past 32 bits
+ * stops counting at 2^32, which is refused all the same. */
+uint64 StackAsked(const std::vector<uint8>& file, uint32 fileSize)
+{
+    static const char kCookie[] = "$STACK:";
+    const auto end = file.begin() + fileSize;
+    auto at = std::search(file.begin(), end, kCookie, kCookie + sizeof kCookie - 1);
+    if (at == end)
+        return 0;
+    uint64 n = 0;
+    for (at += sizeof kCookie - 1; at != end && *at >= '0' && *at <= '9'; ++at)
+        n = std::min<uint64>(n * 10 + (*at - '0'), uint64(1) << 32);
+    return n;
+}
+
 /* What is wrong with a program file's layout (m68k.h), or nothing. */
 std::string ImageProblem(const std::vector<uint8>& file)
 {
@@ -399,6 +450,9 @@ std::string ImageProblem(const std::vector<uint8>& file)
         if (at % 2 || at > fileSize - 4)
             return "relocation outside the image";
     }
+    if (const uint64 stack = StackAsked(file, fileSize); stack > kMaxStack68KSize)
+        return "asks for a stack of " + std::to_string(stack) + " bytes, more than " +
+               std::to_string(kMaxStack68KSize);
     return {};
 }
 
@@ -438,15 +492,22 @@ bool Task68K::State::Load(Fault* f)
     m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
+    // The task record is a view the host refreshes and never reads back:
+    // what a program writes there (tc_UserData) harms nothing, so it may.
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
-    // The stack is shared memory, as all memory is on the target: what a
-    // program builds in its locals it may hand to a library. Its pages hold
-    // nothing else: the engine watches stores to pages that hold translated
-    // code, slowly.
-    stackBlock = static_cast<uint8*>(exec->AllocVec(kStack68KSize + 2 * kPage, MEMF_CLEAR));
+    // The stack is in the arena, as all memory is on the target: what a program
+    // builds in its locals it may hand to a library. It lies in the protected
+    // zone, writable in this task's engine only, with a page below it that the
+    // engine does not map: an overflow faults there or on the read-only memory
+    // further down. Its pages hold nothing else: the engine watches stores to
+    // pages that hold translated code, slowly.
+    const uint32 stackSize = static_cast<uint32>(
+        (std::max<uint64>(StackAsked(file, fileSize), kStack68KSize) + kPage - 1) / kPage * kPage);
+    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
-    stackTop = (Addr68K(stackBlock) + kPage) / kPage * kPage + kStack68KSize;
+    stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;
+    stackTop = stackBottom + stackSize;
     PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
     record[8] = NT_TASK;
@@ -476,7 +537,7 @@ bool Task68K::State::Load(Fault* f)
 bool Task68K::State::SetUpEngine(Fault* f)
 {
     changesSeen = m.changeCount.load(std::memory_order_acquire); // a fresh engine has nothing cached
-    uc = NewEngine(sys.arena());
+    uc = NewEngine(sys.arena(), stackBottom, stackTop);
     if (!uc) {
         *f = {"no 68K engine", 0};
         return false;
@@ -531,6 +592,7 @@ void Task68K::State::Execute()
             running = uc;
         }
         current = this;
+        host::ProgramStarts(hostTask); // what it holds now is the host's doing
         uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
         current = nullptr;
         {
@@ -566,6 +628,8 @@ void Task68K::State::Execute()
 
 void Task68K::State::Finish(Exit68K e)
 {
+    if (program.atEnd)
+        program.atEnd();
     {
         std::lock_guard<std::mutex> g(mu);
         exit = std::move(e);
@@ -601,6 +665,7 @@ void Task68K::State::Cleanup()
 void Task68K::State::Body()
 {
     hostTask = host::CurrentTask(sys);
+    hostTask->emulated = true;
     Execute();
     for (;;) {
         std::function<void()> job;

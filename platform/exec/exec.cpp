@@ -90,6 +90,12 @@ std::uintptr_t TagValue(const struct TagItem* list, Tag tag, std::uintptr_t def)
     return def;
 }
 
+void ExecImpl::DebugReport(ExecIFace* self, CONST_STRPTR text)
+{
+    if (text)
+        SysOf(self).Attribute(text, true); // a program may do it in a loop: shown once, counted each time
+}
+
 const APTR ExecImpl::vectors[] = {
     HOST_STANDARD_VECTORS,
     INTERFACE_VECTORS(EXEC_FUNCS)

@@ -50,7 +50,7 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
         return nullptr;
     std::size_t slots = CountVectors(vectors);
     std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
-    auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true));
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true, Arena::Zone::Protected));
     if (!mem)
         return nullptr;
     auto* iface = reinterpret_cast<struct Interface*>(mem);
@@ -61,6 +61,14 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
     iface->Data.NumSlots = static_cast<uint32>(slots);
     std::memcpy(mem + sizeof(struct InterfaceData), vectors, slots * sizeof(APTR));
     return iface;
+}
+
+/* Whose open or close it is: the calling task's, unless the call comes from a
+ * loaded library's own code (see InLibraryCode). */
+TaskLedger* CallerLedger(System& sys, const void* returnAddress)
+{
+    TaskLedger* l = LedgerOfCaller(sys);
+    return l && !InLibraryCode(sys, returnAddress) ? l : nullptr;
 }
 
 } // namespace
@@ -75,7 +83,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
     std::size_t neg = Align8(n68 * LIB_VECTSIZE), pos = Align8(dataSize);
     if (neg > 0xFFF0 || pos > 0xFFF0)
         return nullptr;
-    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + sizeof(struct ExtendedLibrary), true));
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + sizeof(struct ExtendedLibrary), true, Arena::Zone::Protected));
     if (!mem)
         return nullptr;
     auto* base = reinterpret_cast<struct Library*>(mem + neg);
@@ -118,7 +126,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
 
     // 68K jump table: a JMP to a stub of its own for each trap record.
     if (ok && n68) {
-        auto* stubs = static_cast<uint8*>(SysAlloc(sys, n68 * 4, true));
+        auto* stubs = static_cast<uint8*>(SysAlloc(sys, n68 * 4, true, Arena::Zone::Protected));
         if (!stubs)
             ok = false;
         for (std::size_t k = 1; ok && k <= n68; ++k) {
@@ -263,8 +271,10 @@ struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32
     System& sys = SysOf(self);
     if (!name || sys.faults().Hit("OpenLibrary", FileName(name)) || sys.faults().LibraryMissing(FileName(name)))
         return nullptr;
+    TaskLedger* opener = CallerLedger(sys, __builtin_return_address(0));
     struct Library* result = nullptr;
     {
+        SystemWork work; // what a library makes as it opens is its own
         Forbidden f(sys.priv().forbid);
         struct Library* lib = FindOrLoad(sys, name);
         if (!lib || sys.faults().LibraryVersion(FileName(name), lib->lib_Version) < version)
@@ -275,6 +285,7 @@ struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32
         result = mgr->Open(version);
     }
     if (result) {
+        LedgerCount(opener, &TaskLedger::libraries, FileName(name), 1);
         sys.counts().Add(Res::Libraries, 1);
         sys.TraceEvent("OpenLibrary", FileName(name));
     }
@@ -288,6 +299,7 @@ template <class Call> bool ManagerCall(System& sys, struct Library* library, Cal
 {
     BPTR seg = 0;
     {
+        SystemWork work;
         Forbidden f(sys.priv().forbid);
         if (!library || !sys.priv().libs.count(library))
             return false;
@@ -303,12 +315,17 @@ template <class Call> bool ManagerCall(System& sys, struct Library* library, Cal
 void ExecImpl::CloseLibrary(ExecIFace* self, struct Library* library)
 {
     System& sys = SysOf(self);
+    TaskLedger* closer = CallerLedger(sys, __builtin_return_address(0));
+    std::string name; // taken while the library is surely there
     bool known = ManagerCall(sys, library, [&](struct LibraryManagerInterface* mgr) -> APTR {
-        sys.TraceEvent("CloseLibrary", library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "");
+        name = library->lib_Node.ln_Name ? library->lib_Node.ln_Name : "";
+        sys.TraceEvent("CloseLibrary", name);
         return mgr->Close_ ? mgr->Close() : nullptr;
     });
-    if (known)
+    if (known) {
+        LedgerCount(closer, &TaskLedger::libraries, name, -1);
         sys.counts().Add(Res::Libraries, -1);
+    }
 }
 
 void ExecImpl::RemLibrary(ExecIFace* self, struct Library* library)
@@ -340,6 +357,7 @@ struct Interface* ExecImpl::GetInterface(ExecIFace* self, struct Library* librar
         return nullptr;
     if (found->Obtain_)
         found->Obtain();
+    LedgerCount(CallerLedger(sys, __builtin_return_address(0)), &TaskLedger::interfaces, libName, 1);
     sys.counts().Add(Res::Interfaces, 1);
     sys.TraceEvent("GetInterface", libName);
     return found;
@@ -351,7 +369,9 @@ void ExecImpl::DropInterface(ExecIFace* self, struct Interface* iface)
     if (!iface)
         return;
     struct Library* lib = iface->Data.LibBase;
-    sys.TraceEvent("DropInterface", lib && lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "");
+    const char* libName = lib && lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "";
+    LedgerCount(CallerLedger(sys, __builtin_return_address(0)), &TaskLedger::interfaces, libName, -1);
+    sys.TraceEvent("DropInterface", libName);
     if (iface->Release_)
         iface->Release();
     sys.counts().Add(Res::Interfaces, -1);

@@ -32,7 +32,7 @@ struct MsgPort* ExecImpl::CreateMsgPort(ExecIFace* self)
     int8 bit = AllocSignal(self, -1);
     if (bit < 0)
         return nullptr;
-    auto* port = static_cast<struct MsgPort*>(AllocVec(self, sizeof(struct MsgPort), MEMF_CLEAR));
+    auto* port = static_cast<struct MsgPort*>(SysAlloc(sys, sizeof(struct MsgPort), true));
     if (!port) {
         FreeSignal(self, bit);
         return nullptr;
@@ -42,10 +42,13 @@ struct MsgPort* ExecImpl::CreateMsgPort(ExecIFace* self)
     port->mp_SigBit = static_cast<uint8>(bit);
     port->mp_SigTask = FindTask(self, nullptr);
     NewList(self, &port->mp_MsgList);
+    TaskLedger* maker = LedgerOfCaller(sys);
     {
         Forbidden f(sys.priv().forbid);
-        sys.priv().ports.insert(port);
+        sys.priv().ports.emplace(port, maker);
     }
+    if (maker)
+        maker->ports.fetch_add(1, std::memory_order_relaxed);
     sys.counts().Add(Res::Ports, 1);
     return port;
 }
@@ -54,17 +57,22 @@ void ExecImpl::DeleteMsgPort(ExecIFace* self, struct MsgPort* port)
 {
     System& sys = SysOf(self);
     int bit;
+    TaskLedger* maker;
     {
         Forbidden f(sys.priv().forbid);
-        if (!KnownPort(sys, port))
+        auto it = sys.priv().ports.find(port);
+        if (!port || it == sys.priv().ports.end())
             return;
+        maker = it->second;
         if (port->mp_Node.ln_Succ) // still public: never leave a dangling list entry
             RemPort(self, port);
-        sys.priv().ports.erase(port);
+        sys.priv().ports.erase(it);
         bit = port->mp_SigBit;
     }
+    if (maker)
+        maker->ports.fetch_sub(1, std::memory_order_relaxed);
     FreeSignal(self, bit); // the bit the port holds now, in the calling task
-    FreeVec(self, port);
+    SysFree(sys, port);
     sys.counts().Add(Res::Ports, -1);
 }
 

@@ -8,6 +8,7 @@
  */
 #include "ExecImpl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -64,10 +65,27 @@ uint32 WaitFor(System& sys, HostTask* t, uint32 mask)
     {
         std::unique_lock<std::mutex> g(t->m);
         t->pr_Task.tc_SigWait = mask;
-        t->cv.wait(g, [&] { return (t->pr_Task.tc_SigRecvd & mask) != 0; });
+        for (;;) {
+            const bool ticks = (t->tickMask & mask) != 0;
+            if (ticks) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= t->nextTick) {
+                    t->pr_Task.tc_SigRecvd |= t->tickMask;
+                    // Ticks missed while the task was busy come as one.
+                    t->nextTick = std::max(t->nextTick + t->tickPeriod, now);
+                }
+            }
+            if (t->pr_Task.tc_SigRecvd & mask)
+                break;
+            if (ticks)
+                t->cv.wait_until(g, t->nextTick);
+            else
+                t->cv.wait(g);
+        }
         got = t->pr_Task.tc_SigRecvd & mask;
         t->pr_Task.tc_SigRecvd &= ~got;
         t->pr_Task.tc_SigWait = 0;
+        ++t->wakeUps;
     }
     sys.priv().forbid.Restore(depth);
     return got;
@@ -165,6 +183,34 @@ uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
     return old;
 }
 
+/* A timer device's periodic request, kept by Wait itself: the tick is due
+ * every period from now, and only a Wait that asks for its bits sleeps until
+ * the next one, so that a task waiting for other signals alone is never woken
+ * and no thread runs for the clock. A tick falls due whether or not anyone
+ * waits; due ticks not yet taken are one. */
+void System::SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period)
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!task || !p_->tasks.count(task))
+        return;
+    HostTask* t = HostOf(task);
+    std::lock_guard<std::mutex> tg(t->m);
+    t->tickMask = period.count() > 0 ? mask : 0;
+    t->tickPeriod = period;
+    t->nextTick = std::chrono::steady_clock::now() + period;
+    t->cv.notify_all(); // a Wait under way sleeps to the new clock
+}
+
+long System::WakeUps(const struct Task* task) const
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!task || !p_->tasks.count(task))
+        return -1;
+    HostTask* h = HostOf(const_cast<struct Task*>(task));
+    std::lock_guard<std::mutex> tg(h->m);
+    return static_cast<long>(h->wakeUps);
+}
+
 bool System::WaitsInVain(struct MsgPort* port)
 {
     // In the order every sender takes them: Forbid, the task list, the task.
@@ -195,7 +241,17 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
     System& sys = SysOf(self);
     if (signalSet == 0)
         return 0; // nothing could ever wake it
-    return WaitFor(sys, CurrentTask(sys), signalSet);
+    HostTask* t = CurrentTask(sys);
+    if (t->ledger->stopRequested.load(std::memory_order_relaxed)) {
+        // Stopped at a misuse (strict). Native code unwinds to where its
+        // program was started; 68K code gets what it waits for and is stopped
+        // by its runner when the call returns.
+        if (t->emulated)
+            return signalSet;
+        sys.priv().forbid.Break();
+        throw TaskStopped{};
+    }
+    return WaitFor(sys, t, signalSet);
 }
 
 void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
@@ -222,12 +278,23 @@ namespace {
 std::atomic_ref<struct Task*> OwnerOf(struct SignalSemaphore* sem) { return std::atomic_ref<struct Task*>(sem->ss_Owner); }
 std::atomic_ref<int16> QueueOf(struct SignalSemaphore* sem) { return std::atomic_ref<int16>(sem->ss_QueueCount); }
 
+/* A semaphore taken (1) or given up (-1) by its holder, for the holder's
+ * ledger. Only the holder counts in its own ledger, but for a hand-over, which
+ * comes while the holder sleeps for it: a plain load and store, no locked
+ * instruction on the semaphore's fast path. */
+void Held(struct Task* holder, long delta)
+{
+    if (TaskLedger* l = HostOf(holder)->ledger)
+        l->semaphores.store(l->semaphores.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 /* Takes a free semaphore, or nests for its holder; false when another holds it. */
 bool TryTake(struct SignalSemaphore* sem, struct Task* me)
 {
     struct Task* holder = nullptr;
     if (OwnerOf(sem).compare_exchange_strong(holder, me, std::memory_order_seq_cst)) {
         sem->ss_NestCount = 1;
+        Held(me, 1);
         return true;
     }
     if (holder != me)
@@ -257,6 +324,7 @@ void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         Remove(self, reinterpret_cast<struct Node*>(&req));
         QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
         sem->ss_NestCount = 1;
+        Held(&me->pr_Task, 1);
         return;
     }
     // The holder hands the semaphore over (holder set, nest 1) before it signals.
@@ -282,6 +350,7 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return; // not the holder's call
     if (--sem->ss_NestCount > 0)
         return;
+    Held(&me->pr_Task, -1);
     OwnerOf(sem).store(nullptr, std::memory_order_seq_cst);
     if (QueueOf(sem).load(std::memory_order_seq_cst) == 0)
         return;
@@ -295,6 +364,7 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     Remove(self, reinterpret_cast<struct Node*>(req));
     QueueOf(sem).fetch_sub(1, std::memory_order_seq_cst);
     sem->ss_NestCount = 1;
+    Held(req->sr_Waiter, 1);
     SignalTask(HostOf(req->sr_Waiter), SIGF_SINGLE);
 }
 

@@ -69,6 +69,7 @@ void SetMenuEnabled(IntuitionIFace* self, struct Window* window, uint16 number, 
     }
     if (w)
         w->MarkStrip();
+    DeskOf(self).Changed();
 }
 } // namespace
 
@@ -98,10 +99,15 @@ void IntuitionImpl::DisposeObject(Self* self, struct Object* object)
     }
 }
 
+/* What a program sets or asks of an object may change what the screen shows:
+ * the desktop hears of each (Desktop::Changed). */
 uint32 IntuitionImpl::SetAttrsA(Self* self, struct Object* object, const struct TagItem* tags)
 {
-    ToolkitObject* o = Live(DeskOf(self), object, "SetAttrs");
-    return o ? o->Set(tags, nullptr) : 0;
+    Desktop& desk = DeskOf(self);
+    ToolkitObject* o = Live(desk, object, "SetAttrs");
+    uint32 r = o ? o->Set(tags, nullptr) : 0;
+    desk.Changed();
+    return r;
 }
 
 uint32 IntuitionImpl::GetAttr(Self* self, uint32 attrID, struct Object* object, APTR storage)
@@ -113,14 +119,20 @@ uint32 IntuitionImpl::GetAttr(Self* self, uint32 attrID, struct Object* object, 
 uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
                                       const struct TagItem* tags)
 {
-    ToolkitObject* o = Live(DeskOf(self), gadget, "SetGadgetAttrs");
-    return o ? o->Set(tags, window) : 0;
+    Desktop& desk = DeskOf(self);
+    ToolkitObject* o = Live(desk, gadget, "SetGadgetAttrs");
+    uint32 r = o ? o->Set(tags, window) : 0;
+    desk.Changed();
+    return r;
 }
 
 std::uintptr_t IntuitionImpl::IDoMethodA(Self* self, struct Object* object, Msg msg)
 {
-    ToolkitObject* o = Live(DeskOf(self), object, "IDoMethod");
-    return o && msg ? o->Method(msg) : 0;
+    Desktop& desk = DeskOf(self);
+    ToolkitObject* o = Live(desk, object, "IDoMethod");
+    std::uintptr_t r = o && msg ? o->Method(msg) : 0;
+    desk.Changed();
+    return r;
 }
 
 struct Screen* IntuitionImpl::LockPubScreen(Self* self, CONST_STRPTR name)
@@ -168,6 +180,7 @@ void IntuitionImpl::ClearMenuStrip(Self* self, struct Window* window)
     if (auto* w = static_cast<WindowObject*>(window->UserData))
         w->CheckStrip("as it was taken off");
     window->MenuStrip = nullptr;
+    DeskOf(self).Changed();
 }
 
 BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Menu* menu)
@@ -181,6 +194,7 @@ BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Men
     window->MenuStrip = menu;
     if (w)
         w->MarkStrip();
+    DeskOf(self).Changed();
     return TRUE;
 }
 

@@ -52,7 +52,11 @@ Arena::Arena(std::size_t size) : size_(PageRound(size))
     mem_ = static_cast<char*>(Reserve(size_));
     if (!mem_)
         throw std::runtime_error("cannot reserve the shared arena below 4 GiB");
-    AddFree(0, size_);
+    protected_ = size_ / 4 / kPage * kPage;
+    if (protected_)
+        AddFree(protectedFree_, 0, protected_);
+    if (size_ > protected_)
+        AddFree(openFree_, protected_, size_ - protected_);
     ARENA_POISON(mem_, size_);
 }
 
@@ -62,24 +66,24 @@ Arena::~Arena()
     munmap(mem_, size_);
 }
 
-void Arena::AddFree(std::size_t off, std::size_t len)
+void Arena::AddFree(FreeList& l, std::size_t off, std::size_t len)
 {
-    freeByOff_.emplace(off, len);
-    freeBySize_.emplace(len, off);
+    l.byOff.emplace(off, len);
+    l.bySize.emplace(len, off);
 }
 
-void Arena::RemoveFree(std::size_t off, std::size_t len)
+void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
 {
-    freeByOff_.erase(off);
-    auto [a, b] = freeBySize_.equal_range(len);
+    l.byOff.erase(off);
+    auto [a, b] = l.bySize.equal_range(len);
     for (; a != b; ++a)
         if (a->second == off) {
-            freeBySize_.erase(a);
+            l.bySize.erase(a);
             return;
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear)
+void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner)
 {
     if (size == 0 || size > size_)
         return nullptr;
@@ -87,14 +91,15 @@ void* Arena::Alloc(std::size_t size, bool clear)
     char* p;
     {
         std::lock_guard<std::mutex> g(m_);
-        auto it = freeBySize_.lower_bound(len);
-        if (it == freeBySize_.end())
+        FreeList& l = zone == Zone::Protected ? protectedFree_ : openFree_;
+        auto it = l.bySize.lower_bound(len);
+        if (it == l.bySize.end())
             return nullptr;
         const std::size_t off = it->second, have = it->first;
-        RemoveFree(off, have);
+        RemoveFree(l, off, have);
         if (have > len)
-            AddFree(off + len, have - len);
-        live_.emplace(off, Block{len, size});
+            AddFree(l, off + len, have - len);
+        live_.emplace(off, Block{len, size, owner});
         p = mem_ + off;
         ARENA_UNPOISON(p, size);
     }
@@ -103,7 +108,7 @@ void* Arena::Alloc(std::size_t size, bool clear)
     return p;
 }
 
-bool Arena::Free(void* p)
+bool Arena::Free(void* p, void** owner, std::size_t* asked)
 {
     if (!Contains(p))
         return false;
@@ -113,26 +118,31 @@ bool Arena::Free(void* p)
     if (it == live_.end())
         return false;
     std::size_t len = it->second.len;
+    if (owner)
+        *owner = it->second.owner;
+    if (asked)
+        *asked = it->second.asked;
     live_.erase(it);
     ARENA_POISON(p, len);
-    // Coalesce with the free neighbours.
-    auto next = freeByOff_.find(off + len);
-    if (next != freeByOff_.end()) {
+    // Coalesce with the free neighbours of its own zone.
+    FreeList& l = ListOf(off);
+    auto next = l.byOff.find(off + len);
+    if (next != l.byOff.end()) {
         std::size_t nlen = next->second;
-        RemoveFree(next->first, nlen);
+        RemoveFree(l, next->first, nlen);
         len += nlen;
     }
-    auto prev = freeByOff_.lower_bound(off);
-    if (prev != freeByOff_.begin()) {
+    auto prev = l.byOff.lower_bound(off);
+    if (prev != l.byOff.begin()) {
         --prev;
         if (prev->first + prev->second == off) {
             std::size_t poff = prev->first, plen = prev->second;
-            RemoveFree(poff, plen);
+            RemoveFree(l, poff, plen);
             off = poff;
             len += plen;
         }
     }
-    AddFree(off, len);
+    AddFree(l, off, len);
     return true;
 }
 

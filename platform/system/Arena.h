@@ -12,6 +12,14 @@
  * The mapping is page-aligned and a whole number of 4 KiB pages, as a 68K engine
  * maps it. Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
  * after each block are poisoned.
+ *
+ * The arena has two zones. The lowest quarter holds what the host keeps for
+ * itself (library bases and jump tables, interfaces, the host's records) and
+ * the 68K stacks: a 68K engine maps it read-only, so that no store of 68K code
+ * can change them (a task's engine maps its own stack writable). The rest is
+ * the memory clients get, writable by all. Lying lowest, the protected zone
+ * also catches a 68K stack that runs away downwards: below any stack there is
+ * only read-only memory, then nothing.
  */
 #include <exec/types.h>
 
@@ -29,9 +37,12 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    void* Alloc(std::size_t size, bool clear);
-    /* false when p is not a live block of this arena (nothing is freed). */
-    bool Free(void* p);
+    enum class Zone { Open, Protected };
+    /* owner is the caller's note of whose block it is, handed back by Free. */
+    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr);
+    /* false when p is not a live block of this arena (nothing is freed);
+     * otherwise the block's owner and the size asked for, when wanted. */
+    bool Free(void* p, void** owner = nullptr, std::size_t* asked = nullptr);
     bool Contains(const void* p) const;
     /* The size asked for when p was allocated, 0 for no live block. */
     std::size_t BlockSize(const void* p) const;
@@ -39,17 +50,25 @@ public:
     uint32 base() const { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(mem_)); }
     std::size_t size() const { return size_; }
     void* memory() const { return mem_; }
+    /* The protected zone: [base(), base() + protectedSize()), page-aligned. */
+    std::size_t protectedSize() const { return protected_; }
     std::size_t liveBlocks() const;
 
 private:
-    void AddFree(std::size_t off, std::size_t len);
-    void RemoveFree(std::size_t off, std::size_t len);
+    struct FreeList {
+        std::map<std::size_t, std::size_t> byOff;
+        std::multimap<std::size_t, std::size_t> bySize;
+    };
+    FreeList& ListOf(std::size_t off) { return off < protected_ ? protectedFree_ : openFree_; }
+    static void AddFree(FreeList& l, std::size_t off, std::size_t len);
+    static void RemoveFree(FreeList& l, std::size_t off, std::size_t len);
     char* mem_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t protected_ = 0;
     mutable std::mutex m_;
-    std::map<std::size_t, std::size_t> freeByOff_;
-    std::multimap<std::size_t, std::size_t> freeBySize_;
-    struct Block { std::size_t len; std::size_t asked; };
+    // One list per zone, so that no block spans the two.
+    FreeList openFree_, protectedFree_;
+    struct Block { std::size_t len; std::size_t asked; void* owner; };
     std::unordered_map<std::size_t, Block> live_;
 };
 

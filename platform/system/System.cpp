@@ -5,6 +5,7 @@
 #include "../desktop/Desktop.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -110,9 +111,12 @@ void Faults::CountCalls(bool on)
 
 void Misuses::Record(std::string what)
 {
-    std::lock_guard<std::mutex> g(m_);
-    what_.push_back(std::move(what));
-    count_.store(what_.size(), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> g(m_);
+        what_.push_back(what);
+        count_.store(what_.size(), std::memory_order_release);
+    }
+    sys_.Attribute(what);
 }
 
 void Reports::SetSink(Sink sink)
@@ -276,7 +280,7 @@ std::string Upper(std::string s)
 }
 } // namespace
 
-System::System(SystemConfig config) : config_(std::move(config)), p_(std::make_unique<SystemPrivate>(config_.arenaSize))
+System::System(SystemConfig config) : config_(std::move(config)), misuses_(*this), p_(std::make_unique<SystemPrivate>(config_.arenaSize))
 {
     p_->generation = nextGeneration.fetch_add(1);
     ExecImpl::NewList(nullptr, &p_->libList);
@@ -330,6 +334,212 @@ System::~System()
 ExecIFace* System::IExec() const { return p_->iexec; }
 Arena& System::arena() { return p_->arena; }
 
+HostTask* BoundTask(System& sys)
+{
+    return binding.generation == sys.priv().generation ? binding.task : nullptr;
+}
+
+namespace {
+thread_local int systemWork = 0;
+}
+
+SystemWork::SystemWork() { ++systemWork; }
+SystemWork::~SystemWork() { --systemWork; }
+bool SystemWork::Active() { return systemWork != 0; }
+
+TaskLedger* LedgerOfCaller(System& sys)
+{
+    if (systemWork)
+        return nullptr;
+    HostTask* t = BoundTask(sys);
+    return t ? t->ledger : nullptr;
+}
+
+void LedgerCount(TaskLedger* ledger, std::map<std::string, long, std::less<>> TaskLedger::*map, std::string_view name,
+                 long delta)
+{
+    if (!ledger)
+        return;
+    std::lock_guard<std::mutex> g(ledger->m);
+    auto& m = ledger->*map;
+    auto it = m.find(name);
+    if (it == m.end()) {
+        if (delta > 0)
+            m.emplace(std::string(name), delta);
+        return;
+    }
+    it->second = std::max(0L, it->second + delta);
+}
+
+void ProgramStarts(HostTask* t)
+{
+    TaskLedger& l = *t->ledger;
+    uint32 sigs;
+    {
+        std::lock_guard<std::mutex> g(t->m);
+        sigs = t->pr_Task.tc_SigAlloc;
+    }
+    std::lock_guard<std::mutex> g(l.m);
+    l.startBlocks = l.blocks;
+    l.startBytes = l.bytes;
+    l.startPorts = l.ports;
+    l.startFiles = l.files;
+    l.startLocks = l.locks;
+    l.startSemaphores = l.semaphores;
+    l.startSigAlloc = sigs;
+    l.startLibraries = l.libraries;
+    l.startInterfaces = l.interfaces;
+}
+
+void System::SetStrict(bool on) { p_->strict = on; }
+bool System::strict() const { return p_->strict; }
+
+void System::Attribute(const std::string& what, bool once)
+{
+    if (SystemWork::Active())
+        return; // recorded for the tests all the same
+    HostTask* t = BoundTask(*this);
+    if (!t || !t->ledger) {
+        reports_.Say("", what);
+        return;
+    }
+    long n;
+    {
+        std::lock_guard<std::mutex> g(t->ledger->m);
+        n = ++t->ledger->misuses[what];
+    }
+    if (!once || n == 1)
+        reports_.Say(t->name, t->name + ": " + what);
+    if (p_->strict && t->program && !t->ledger->stopRequested.load()) {
+        {
+            std::lock_guard<std::mutex> g(t->ledger->m);
+            t->ledger->stopReason = what;
+        }
+        t->ledger->stopRequested = true;
+        reports_.Say(t->name, t->name + ": stopped at its first misuse");
+    }
+}
+
+bool System::StoppedAtMisuse(const struct Task* task, std::string* what)
+{
+    TaskLedger* l = HostOf(const_cast<struct Task*>(task))->ledger;
+    if (!l || !l->stopRequested.load())
+        return false;
+    if (what) {
+        std::lock_guard<std::mutex> g(l->m);
+        *what = l->stopReason;
+    }
+    return true;
+}
+
+namespace {
+/* 1024 as "1,024". */
+std::string Grouped(long n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+std::string Counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+/* What is in now and was not at the start, by name: "dos.library, utility.library 2 times". */
+long NamesLeft(const std::map<std::string, long, std::less<>>& now, const std::map<std::string, long, std::less<>>& start,
+               std::string* names)
+{
+    long total = 0;
+    for (const auto& [name, n] : now) {
+        auto it = start.find(name);
+        long left = n - (it == start.end() ? 0 : it->second);
+        if (left <= 0)
+            continue;
+        total += left;
+        if (!names->empty())
+            *names += ", ";
+        *names += name;
+        if (left > 1)
+            *names += " " + std::to_string(left) + " times";
+    }
+    return total;
+}
+} // namespace
+
+std::vector<std::string> System::Leftovers(struct Task* task)
+{
+    std::vector<std::string> lines;
+    HostTask* t = HostOf(task);
+    TaskLedger& l = *t->ledger;
+    uint32 sigs;
+    {
+        std::lock_guard<std::mutex> g(t->m);
+        sigs = t->pr_Task.tc_SigAlloc;
+    }
+    long ports = 0;
+    {
+        // A port is the task's that made it while it still signals that task
+        // (a port handed over signals its new holder); its bit goes with it.
+        Forbidden f(p_->forbid);
+        for (const auto& [port, maker] : p_->ports)
+            if (maker == &l && port->mp_SigTask == task) {
+                sigs &= ~(1UL << port->mp_SigBit);
+                ++ports;
+            }
+    }
+    std::vector<std::string> held;
+    std::lock_guard<std::mutex> g(l.m);
+    if (long n = std::popcount(sigs & ~l.startSigAlloc & ~SYS_SIGALLOC))
+        held.push_back(Counted(n, "signal", "signals"));
+    if (long n = l.blocks - l.startBlocks; n > 0)
+        held.push_back(Counted(n, "allocation", "allocations") + " (" + Grouped(l.bytes - l.startBytes) + " bytes)");
+    std::string names;
+    if (long n = NamesLeft(l.libraries, l.startLibraries, &names))
+        held.push_back(Counted(n, "library open", "libraries open") + " (" + names + ")");
+    names.clear();
+    if (long n = NamesLeft(l.interfaces, l.startInterfaces, &names))
+        held.push_back(Counted(n, "interface not dropped", "interfaces not dropped") + " (" + names + ")");
+    if (long n = l.semaphores - l.startSemaphores; n > 0)
+        held.push_back(Counted(n, "semaphore held", "semaphores held"));
+    if (long n = ports - l.startPorts; n > 0)
+        held.push_back(Counted(n, "port not deleted", "ports not deleted"));
+    if (long n = l.files - l.startFiles; n > 0)
+        held.push_back(Counted(n, "file open", "files open"));
+    if (long n = l.locks - l.startLocks; n > 0)
+        held.push_back(Counted(n, "lock not unlocked", "locks not unlocked"));
+    if (!held.empty()) {
+        std::string line = t->name + ": left behind: ";
+        for (std::size_t i = 0; i < held.size(); ++i)
+            line += (i ? ", " : "") + held[i];
+        lines.push_back(line);
+    }
+    if (!l.misuses.empty()) {
+        std::string line = t->name + ": misuses: ";
+        bool first = true;
+        for (const auto& [what, n] : l.misuses) {
+            line += (first ? "" : "; ") + what;
+            if (n > 1)
+                line += " (" + std::to_string(n) + " times)";
+            first = false;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void System::TaskEnded(struct Task* task)
+{
+    if (!task || !IsTask(task))
+        return;
+    for (const std::string& line : Leftovers(task))
+        reports_.Say(HostOf(task)->name, line);
+}
+
 HostTask* CurrentTask(System& sys)
 {
     if (binding.generation == sys.priv().generation && binding.task)
@@ -356,6 +566,7 @@ HostTask* System::RegisterTask(std::string name)
     HostTask* raw = t.get();
     {
         std::lock_guard<std::mutex> g(p_->tasksMutex);
+        raw->ledger = &p_->ledgers.emplace_back();
         p_->tasks.insert(&raw->pr_Task);
         p_->ownedTasks.push_back(std::move(t));
     }
@@ -382,15 +593,34 @@ std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::fun
 {
     auto handle = std::unique_ptr<TaskThread>(new TaskThread);
     HostTask* raw = RegisterTask(std::move(name));
+    raw->program = true;
     handle->task_ = &raw->pr_Task;
     handle->sys_ = this;
     unsigned long gen = p_->generation;
-    handle->thread_ = std::thread([raw, gen, fn = std::move(fn)] {
+    handle->thread_ = std::thread([this, raw, gen, fn = std::move(fn)] {
         binding = {gen, raw};
-        fn();
+        try {
+            fn();
+        } catch (const TaskStopped&) {
+            // Stopped at a misuse (strict) outside any program the host started.
+        }
+        RunTaskEndHook();
         binding = {};
     });
     return handle;
+}
+
+void System::SetTaskEndHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> g(taskEndMutex_);
+    taskEndHook_ = std::move(hook);
+}
+
+void System::RunTaskEndHook()
+{
+    std::lock_guard<std::mutex> g(taskEndMutex_);
+    if (taskEndHook_)
+        taskEndHook_();
 }
 
 void System::TaskThread::Join()

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -158,14 +159,20 @@ private:
  * goes on as if nothing happened but records each one here, where tests look.
  * Recording is rare; asking whether anything was recorded is one atomic load.
  */
+class System;
+
 class Misuses {
 public:
+    explicit Misuses(System& sys) : sys_(sys) {}
+    /* Recorded, and reported at once by the name of the task that made it
+     * (see System::Attribute). */
     void Record(std::string what);
     std::size_t Count() const { return count_.load(std::memory_order_acquire); }
     /* What was recorded, oldest first, and forgets it. */
     std::vector<std::string> Take();
 
 private:
+    System& sys_;
     std::atomic<std::size_t> count_{0};
     mutable std::mutex m_;
     std::vector<std::string> what_;
@@ -188,6 +195,20 @@ public:
 private:
     std::mutex m_;
     Sink sink_;
+};
+
+/*
+ * The host's own work on a task's thread for as long as it lives: a library's
+ * Open, Close or Expunge, or the host cleaning up after a program that
+ * stopped. What is made or given back there is not the task's, and what goes
+ * wrong there is not its author's to hear of.
+ */
+struct SystemWork {
+    SystemWork();
+    ~SystemWork();
+    SystemWork(const SystemWork&) = delete;
+    SystemWork& operator=(const SystemWork&) = delete;
+    static bool Active();
 };
 
 class System {
@@ -224,9 +245,22 @@ public:
     };
     std::unique_ptr<TaskThread> StartTask(std::string name, std::function<void()> fn);
 
+    /* Called on the task's own thread when the function of a task started
+     * here has returned (the desktop counts it as a change); nullptr for none. */
+    void SetTaskEndHook(std::function<void()> hook);
+
     /* Makes the calling thread a task of this system (done lazily by every Exec
      * call that needs the current task). */
     struct Task* AdoptThread(std::string name = "thread");
+
+    /* The task's clock, as a timer device asked for a signal every period
+     * would give it: mask falls due every period from now. Unlike a thread
+     * signalling the task, it wakes the task only in a Wait that includes
+     * mask: a task waiting for other signals alone sleeps on. A period of 0
+     * stops it. Nothing for a task that is gone. */
+    void SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period);
+    /* How many times the task has returned from Wait; -1 for no live task. */
+    long WakeUps(const struct Task* task) const;
 
     /* A task of this system that is still alive, or nullptr. */
     bool IsTask(const struct Task* task) const;
@@ -268,6 +302,28 @@ public:
      * it to find out. */
     static std::string CommandProblem(const std::filesystem::path& file);
 
+    /* What the calling task did wrong, for its author: reported at once as
+     * "<task>: <what>" (the first time only when once, for what a program may
+     * do in a loop), and counted for the summary at the task's end. In strict
+     * mode the task is stopped: a native task at its next Wait, which unwinds
+     * to where the host started its program (TaskStopped); a 68K task by its
+     * runner when the call returns. A thread that is no task names none; a
+     * thread of the host's own (adopted, not started) is never stopped. */
+    void Attribute(const std::string& what, bool once = false);
+    /* Strict mode: a task is stopped at its first misuse, as at a fault. */
+    void SetStrict(bool on);
+    bool strict() const;
+    /* Whether the task was stopped at a misuse (strict), and at which. */
+    bool StoppedAtMisuse(const struct Task* task, std::string* what = nullptr);
+
+    /* What the task leaves behind now, one line for each of what it holds
+     * ("hello: left behind: 2 signals, 1 allocation (1,024 bytes), 1 library
+     * open (dos.library)") and what it did wrong ("hello: misuses: ..."), or
+     * nothing for a clean task. The task must still be alive. */
+    std::vector<std::string> Leftovers(struct Task* task);
+    /* Its program has ended: reports its Leftovers, by its name. */
+    void TaskEnded(struct Task* task);
+
     /* The native side of a 68K trap stub: calls the trap record whose stub is at
      * the 68K address, with the register set. Used by the 68K emulator. */
     bool IsTrapStub(uint32 address) const;
@@ -286,6 +342,9 @@ private:
     std::atomic<bool> tracing_{false};
     std::mutex traceMutex_;
     std::vector<std::string> trace_;
+    std::mutex taskEndMutex_;
+    std::function<void()> taskEndHook_;
+    void RunTaskEndHook();
 };
 
 } // namespace host

@@ -10,7 +10,11 @@
 #include "System.h"
 #include "stubs.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <exec/emulation.h>
 #include <initializer_list>
 #include <interfaces/dos.h>
@@ -24,13 +28,77 @@
 
 namespace host {
 
+/*
+ * What one task holds of the system, for the summary at its end. Counted where
+ * the system hands a thing out and takes it back, by the task it belongs to
+ * (a block or a port records its maker, so that another task's freeing it
+ * counts against the maker). A ledger lives as long as its system, past its
+ * task: a block made by a task that has ended may still be freed.
+ */
+struct TaskLedger {
+    std::atomic<long> blocks{0}, bytes{0}; // AllocVec blocks not freed
+    std::atomic<long> semaphores{0};       // semaphores held (not nesting)
+    std::atomic<long> ports{0};            // CreateMsgPort not deleted
+    std::atomic<long> files{0}, locks{0};  // DOS handles not closed / unlocked
+    std::atomic<bool> stopRequested{false}; // strict: stopped at its first misuse
+    std::mutex m;                           // guards the maps and the start marks
+    std::map<std::string, long, std::less<>> libraries;  // by name: opens not closed
+    std::map<std::string, long, std::less<>> interfaces; // by library: not dropped
+    std::map<std::string, long, std::less<>> misuses;    // what it did wrong, by text
+    std::string stopReason;
+    // What the task held when its program started (see ProgramStarts).
+    long startBlocks = 0, startBytes = 0, startPorts = 0, startFiles = 0, startLocks = 0, startSemaphores = 0;
+    uint32 startSigAlloc = SYS_SIGALLOC;
+    std::map<std::string, long, std::less<>> startLibraries, startInterfaces;
+};
+
 /* A task: the visible Process and what the host needs to block and wake it. */
 struct HostTask : Process {
     System* sys = nullptr;
     std::string name;
-    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd
+    std::mutex m;               // guards tc_SigAlloc, tc_SigWait, tc_SigRecvd and the rest
     std::condition_variable cv; // woken by Signal when a waited bit arrives
+    TaskLedger* ledger = nullptr;
+    // Code the host cannot unwind (68K code on the emulated CPU): stopped by
+    // its runner, not by an exception thrown from Wait.
+    bool emulated = false;
+    // Started by the host to run a program (StartTask), not a thread of the
+    // host's own adopted as a task: only such a task is stopped in strict mode.
+    bool program = false;
+    unsigned long wakeUps = 0;  // returns from Wait
+    /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
+     * the next time at nextTick. */
+    uint32 tickMask = 0;
+    std::chrono::steady_clock::duration tickPeriod{};
+    std::chrono::steady_clock::time_point nextTick{};
 };
+
+/* Thrown from Wait into a native program that is to stop (strict mode): its
+ * task's thread unwinds to where the host started the program. */
+struct TaskStopped {};
+
+/* The calling thread's task in sys, or nullptr: never adopts the thread. */
+HostTask* BoundTask(System& sys);
+
+/* The calling task's ledger, unless the host works on the system's behalf in
+ * it (a library's Open, Close or Expunge): what is made there belongs to the
+ * library, not to the task that happened to open it. */
+TaskLedger* LedgerOfCaller(System& sys);
+
+/* Whether pc lies in the code of a library loaded from LIBS:. What a library
+ * opens for itself (class libraries, its own ports) while a client calls it is
+ * the library's, and may be given back by another client's call. */
+bool InLibraryCode(System& sys, const void* pc);
+
+/* The task's program starts now: what it holds already was given it by the
+ * host (a 68K task's image, stack and dos.library) and is not its to give
+ * back. */
+void ProgramStarts(HostTask* task);
+
+/* Counts a name in a ledger map (under the ledger's lock); a count that would
+ * go below zero stays at zero, as it is another task's to give back. */
+void LedgerCount(TaskLedger* ledger, std::map<std::string, long, std::less<>> TaskLedger::*map, std::string_view name,
+                 long delta);
 
 inline HostTask* HostOf(struct Task* t) { return static_cast<HostTask*>(reinterpret_cast<Process*>(t)); }
 
@@ -96,11 +164,13 @@ struct SystemPrivate {
     // Changed under forbid, read without; on the heap, being large, so that
     // what follows stays near the rest.
     std::unique_ptr<StubTable> stubs = std::make_unique<StubTable>();
-    std::unordered_set<struct MsgPort*> ports;
+    std::unordered_map<struct MsgPort*, TaskLedger*> ports; // with the ledger of its maker
 
     mutable std::mutex tasksMutex;
     std::unordered_set<const struct Task*> tasks;
     std::vector<std::unique_ptr<HostTask>> ownedTasks; // adopted and started tasks
+    std::deque<TaskLedger> ledgers;                    // one per task ever made, never moved
+    std::atomic<bool> strict{false};
 
     mutable std::mutex assignsMutex;
     std::map<std::string, std::filesystem::path> assigns; // upper-case name -> dir
@@ -122,7 +192,8 @@ struct SystemPrivate {
  * that is still held. */
 bool MenusLaidOut(System& sys, const struct Menu* strip);
 
-void* SysAlloc(System& sys, std::size_t size, bool clear);
+/* zone Protected: what the host keeps for itself, read-only to 68K code (Arena.h). */
+void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open);
 void SysFree(System& sys, void* p);
 
 /* The calling thread's task in sys, adopting the thread when it has none. */

@@ -58,6 +58,19 @@ struct link_map* MapOf(const SegList* s)
 
 } // namespace
 
+bool InLibraryCode(System& sys, const void* pc)
+{
+    Dl_info info;
+    struct link_map* lm = nullptr;
+    if (!pc || !dladdr1(pc, &info, reinterpret_cast<void**>(&lm), RTLD_DL_LINKMAP) || !lm)
+        return false;
+    Forbidden f(sys.priv().forbid);
+    for (const auto& [lib, rec] : sys.priv().libs)
+        if (rec.seg && MapOf(reinterpret_cast<SegList*>(rec.seg)) == lm)
+            return true;
+    return false;
+}
+
 BPTR LoadSeg(System& sys, const std::filesystem::path& file)
 {
     if (sys.faults().Hit("LoadSeg", file.filename().string()))
@@ -147,7 +160,11 @@ int32 System::RunCommand(const std::filesystem::path& file, std::string_view arg
     int32 rc = -1;
     if (ProgramEntry* entry = EntryOf(seg)) {
         std::string a(args);
-        rc = entry(a.c_str(), static_cast<int32>(a.size()), IExec(), wbArg);
+        try {
+            rc = entry(a.c_str(), static_cast<int32>(a.size()), IExec(), wbArg);
+        } catch (const TaskStopped&) {
+            rc = 20; // stopped at a misuse (strict): a failed command's code
+        }
     }
     UnLoadSeg(*this, seg);
     return rc;

@@ -21,12 +21,12 @@ const EntryPointers kEntries[] = {
     {"exec.library", 49, "FindTask", {{REG68K_A1, PointerKind::String, "name"}}},
     {"exec.library", 92, "OpenLibrary", {{REG68K_A1, PointerKind::String, "name"}}},
     {"dos.library", 5, "Open", {{REG68K_D1, PointerKind::String, "name"}}},
-    {"dos.library", 7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
+    {"dos.library", 7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3, 0, true}}},
     {"dos.library", 8, "Write", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
     {"dos.library", 12, "DeleteFile", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 13, "Rename", {{REG68K_D1, PointerKind::String, "oldName"}, {REG68K_D2, PointerKind::String, "newName"}}},
     {"dos.library", 14, "Lock", {{REG68K_D1, PointerKind::String, "name"}}},
-    {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12}}},
+    {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12, true}}},
 };
 
 } // namespace

@@ -30,6 +30,7 @@ struct PointerArg {
     const char* role;
     int lengthReg = -1; // Bytes: the register holding its length ...
     uint32 size = 0;    // ... or its size
+    bool filled = false; // Bytes: the library writes there, so 68K code must be allowed to
 };
 
 /* An entry whose native code follows pointer arguments. */

@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -502,6 +503,50 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     EXPECT_TRUE(Shows("68K", "resumed"));
 }
 
+/* Paused, both clients sleep: nothing wakes their tasks until a command
+ * comes, where a clock would wake each at every tick. Going on, the clock
+ * wakes them again. */
+TEST_F(BothClientsTest, PausedClientsSleepUntilACommandComes)
+{
+    std::filesystem::create_directories(tmp / "sys" / "work" / "ppc");
+    std::filesystem::create_directories(tmp / "sys" / "work" / "68k");
+    demo::ClientSettings s68k;
+    s68k.workDir = "SYS:work/68k";
+    std::string note;
+    m68k = demo::Start68K(*sys, s68k, &note);
+    if (!note.empty())
+        GTEST_SKIP() << note;
+    demo::ClientSettings sppc;
+    sppc.workDir = "SYS:work/ppc";
+    sppc.unitSize = 2000;
+    sppc.sliceSize = 100;
+    sppc.tickMs = 1; // a thousand wake-ups a second, if the clock ran while paused
+    ppc = demo::StartNative(*sys, sppc);
+    ASSERT_TRUE(Shows("68K", "%"));
+    ASSERT_TRUE(Shows("PowerPC", "%"));
+
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0)); // Project / Pause All
+    ASSERT_TRUE(Shows("68K", ": paused at "));
+    ASSERT_TRUE(Shows("PowerPC", ": paused at "));
+    struct Task* tasks[] = {IExec->FindTask("68K demo client"), IExec->FindTask("PPC demo client")};
+    long before[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tasks[i]);
+        before[i] = sys->WakeUps(tasks[i]);
+    }
+    // A second in which nothing may happen at all: a count, not a time.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sys->WakeUps(tasks[0]), before[0]) << "the paused 68K client woke";
+    EXPECT_EQ(sys->WakeUps(tasks[1]), before[1]) << "the paused PPC client woke";
+
+    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0));
+    ASSERT_TRUE(Shows("68K", "resumed"));
+    ASSERT_TRUE(Shows("PowerPC", "resumed"));
+    // The clock is back: each counts on, woken by its ticks.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(WaitUntil([&] { return sys->WakeUps(tasks[i]) > before[i] + 20; })) << i;
+}
+
 /* The 68K program goes on from the files it finds, damaged ones included, and
  * keeps to their format: what it sends is added to the sent log. */
 TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
@@ -532,7 +577,11 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     // Its benchmark is timed by the DOS clock.
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
     ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
-    const std::string bench = Pane("68K")->rows.back();
+    // The row itself: counting goes on after it, and its progress may follow.
+    const std::vector<std::string> rows = Pane("68K")->rows;
+    const auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("benchmark ", 0) == 0; });
+    ASSERT_NE(at, rows.end());
+    const std::string bench = *at;
     const std::regex line(
         R"(benchmark sieve: 1000000 numbers in (\d+ ms, \d+\.\d\d M numbers/s|under a tick) \(70435 primes\))");
     EXPECT_TRUE(std::regex_match(bench, line)) << bench;

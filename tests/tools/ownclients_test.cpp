@@ -37,11 +37,12 @@ struct OwnClientsTest : ::testing::Test {
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    /* quorvdesk with these arguments and, when given, this script. */
+    /* quorvdesk with these arguments and, when given, this script; its
+     * configuration (work, SYS:) is the test's own, never the user's. */
     DeskRun Desk(const std::string& args, const std::string& script = {})
     {
-        std::string cmd = std::string(QV_QUORVDESK) + " --env " + (dir / "env").string() + " --envarc " +
-                          (dir / "envarc").string() + " " + args;
+        std::string cmd = std::string(QV_QUORVDESK) + " --config " + (dir / "config").string() + " --env " +
+                          (dir / "env").string() + " --envarc " + (dir / "envarc").string() + " " + args;
         if (!script.empty()) {
             std::ofstream(dir / "play") << script;
             cmd += " --script " + (dir / "play").string();
@@ -98,6 +99,11 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
          "menu \"Project\" \"Quit\"\nwait end\nquit\n",
          {"fault.68k ended (stopped: 68K task \"fault.68k\" stopped: bus error: read of 4 bytes at 0x00F00000",
           "hello ended (exit 0)"}},
+        {"a 68K program of one's own gets the argument line it is given",
+         "--clients 68k --client68k " QV_M68K_CONTRACT
+         " --args68k 'args from the front end'",
+         "wait pane 1 \"args [args from the front end]\"\nsnapshot\nmenu \"Project\" \"Quit\"\nwait end\nquit\n",
+         {"args [args from the front end]", "contract.68k ended (exit 0)"}},
         {"both examples, the 68K one first and from its icon",
          "--clients 68k,ppc --client " + kNative + " --client68k " QV_EXAMPLE_68K + icon,
          "wait pane 1 \"started from its icon\"\nwait pane 2 \"started from a Shell\"\nsnapshot\nquit\n",
@@ -110,6 +116,84 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         for (const std::string& s : c.shown)
             EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+    }
+}
+
+/* Quit (a script's end here, as q and Ctrl-C) reaches a client that obeys
+ * only the library's quit and one that obeys only Ctrl-C, owner or guest;
+ * one that obeys neither is named. */
+TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndNamesOneThatObeysNeither)
+{
+    const std::string clients = QV_TEST_CLIENTS;
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        std::vector<std::string> out, err, notErr;
+    } cases[] = {
+        {"the native client obeys only Ctrl-C", "--client " + clients + "/breakonly", 0,
+         {"breakonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}},
+#ifdef QV_EXAMPLE_68K
+        {"the native owner obeys only the quit, the 68K guest only Ctrl-C",
+         "--client " + clients + "/quitonly --client68k " QV_M68K_DIR "/breakonly68k.68k", 0,
+         {"quitonly ended (exit 0)", "breakonly68k.68k ended (exit 0)"}, {}, {"does not stop"}},
+        {"the 68K owner obeys only Ctrl-C, the native guest only the quit",
+         "--clients 68k,ppc --client " + clients + "/quitonly --client68k " QV_M68K_DIR "/breakonly68k.68k", 0,
+         {"quitonly ended (exit 0)", "breakonly68k.68k ended (exit 0)"}, {}, {"does not stop"}},
+#endif
+        {"the native client obeys neither", "--client " + clients + "/deaf", 1, {},
+         {"quorvdesk: deaf does not stop\n"}, {"68K demo client does not stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeskRun r = Desk(c.args, "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        for (const std::string& s : c.out)
+            EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+        for (const std::string& s : c.err)
+            EXPECT_NE(r.err.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.err;
+        for (const std::string& s : c.notErr)
+            EXPECT_EQ(r.err.find(s), std::string::npos) << r.err;
+    }
+}
+
+/* A program that forgets GuiClose, as the owner: the desktop says what the
+ * host did and the report names it; the 68K demo client, its guest, takes
+ * the window over and answers its menu, ARexx and Esc. */
+TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClientGoesOn)
+{
+    DeskRun r = Desk("--client " + std::string(QV_TEST_CLIENTS) + "/leaver",
+                     "wait pane 1 \"leaver attached\"\nwait pane 2 \"68K demo client\"\n"
+                     // Its pane goes: the 68K client's is the first.
+                     "menu \"PPC Client\" \"Restart\"\nwait pane 1 \"primes\"\n"
+                     "menu \"68K Client\" \"Pause\"\nwait last 1 \"paused\"\n"
+                     // Resumed, it counts on below that line at once.
+                     "rexx UNPAUSE\nwait pane 1 \"resumed\"\nkey esc\nwait end\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
+                          "68K demo client ended (exit 0)"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("client \"leaver\" ended still attached to the GUI: the host detached it"), std::string::npos)
+        << r.err;
+}
+
+/* Without a terminal and a script the tour plays, fitted to a person's own
+ * program: it waits for no demo client's text from it. */
+TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
+{
+    const std::string cases[] = {
+        "--clients ppc --client " + kNative,
+        "--client " + kNative,
+#ifdef QV_EXAMPLE_68K
+        "--clients 68k,ppc --client68k " QV_EXAMPLE_68K,
+#endif
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        DeskRun r = Desk(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("--- snapshot 2"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("> rexx EXPLODE"), std::string::npos) << r.out << r.err;
     }
 }
 
@@ -130,6 +214,8 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         {"--client " QV_EXAMPLE_68K, "a 68K program: start it as the 68K client"},
         {"--client68k " + kNative, "a native program: start it as the native client"},
         {"--client68k " + (dir / "notes.txt").string(), "not a 68K program"},
+        {"--args68k 'work elsewhere'", "give it with --client68k FILE"},
+        {"--client68k " QV_EXAMPLE_68K " --args68k", "needs a value"},
         {"--client " QV_EXAMPLE_68K_ELF, "built for m68k"},
 #endif
     };
@@ -141,6 +227,44 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+/* A client's misuse and what it leaves behind reach its author on standard
+ * error in script mode, by its name; --strict stops it at its first misuse
+ * (a native client at its next Wait, a 68K one when that call returns) while
+ * the other client goes on. */
+TEST_F(OwnClientsTest, TheAuthorIsToldOfAMisuseAndTheLeftoversAndStrictStopsTheClient)
+{
+    const std::string misuse =
+        "sloppy: quorvgui.library: GuiConsoleOut by a task that is not attached (after its GuiClose?)\n";
+    const std::string sloppy = " --client " QV_SLOPPY_NATIVE;
+    DeskRun r = Desk(sloppy, "wait pane 1 \"sloppy is here\"\nwait pane 2 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("sloppy ended (exit 0)"), std::string::npos) << r.out;
+    for (const std::string& line : {misuse, std::string("sloppy: left behind: 1 signal, 1 library open (utility.library)\n"),
+                                    "sloppy: misuses: " + misuse.substr(8)})
+        EXPECT_NE(r.err.find(line), std::string::npos) << "lacks " << line << r.err;
+    EXPECT_EQ(r.err.find("stopped at its first misuse"), std::string::npos) << r.err;
+
+    r = Desk("--strict" + sloppy, "wait pane 1 \"sloppy is here\"\nwait pane 2 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(misuse + "sloppy: stopped at its first misuse\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("sloppy ended (exit 20)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("68K demo client ended (exit 0)"), std::string::npos) << r.out;
+
+#ifdef QV_M68K_MISUSE
+    // A 68K client is stopped by its runner when the call of its misuse returns.
+    r = Desk("--strict --client68k " QV_M68K_MISUSE, "wait pane 1 \"primes\"\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("68K task \"misuse.68k\" stopped: stopped at its first misuse: quorvgui.library: "
+                         "GuiConsoleOut by a task that is not attached"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("misuse is here"), std::string::npos) << r.out;
+    // The host's detaching on its behalf is none of its misuses.
+    EXPECT_EQ(r.err.find("GuiClose by a task"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("PPC demo client ended (exit 0)"), std::string::npos) << r.out;
+#endif
 }
 
 #else

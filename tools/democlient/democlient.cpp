@@ -3,6 +3,7 @@
 #include <dos/dos.h>
 #include <exec/tasks.h>
 #include <quorvgui/quorvgui.h>
+#include <system/host.h>
 #include <workbench/startup.h>
 
 #include <algorithm>
@@ -186,6 +187,13 @@ void Worker::Slice()
         Flush("out-buffer full: ");
 }
 
+Ticker::Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs) : exec_(exec), task_(task)
+{
+    host::SysOf(exec_).SetTick(task_, mask, std::chrono::milliseconds(periodMs));
+}
+
+Ticker::~Ticker() { host::SysOf(exec_).SetTick(task_, 0, std::chrono::milliseconds(0)); }
+
 int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
 {
     int32 rc = 20;
@@ -220,7 +228,9 @@ int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
         worker.Start();
         Ticker ticker(IExec, IExec->FindTask(NULL), timerMask, s.tickMs);
         for (;;) {
-            uint32 got = IExec->Wait(mask | timerMask | SIGBREAKF_CTRL_C);
+            // The clock only while there is work to count: paused, it sleeps
+            // until the person or the system has something for it.
+            uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C | (worker.working() ? timerMask : 0));
             if (got & SIGBREAKF_CTRL_C)
                 break;
             if ((got & mask) && !worker.Handle(IGui->GuiHandleMsgs(got)))

@@ -16,12 +16,8 @@
 #include <interfaces/exec.h>
 #include <quorvgui/quorvgui_ids.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace demo {
 
@@ -58,6 +54,9 @@ public:
     void Slice();
 
     bool paused() const { return paused_; }
+    /* Whether a slice would count anything: not paused, and not stopped for
+     * want of a work directory it can write. Only then does it need its clock. */
+    bool working() const { return !paused_ && !stalled_; }
     uint32 position() const { return pos_; } // numbers done of the current unit
 
 private:
@@ -79,33 +78,20 @@ private:
     uint32 pos_ = 0, primes_ = 0;
 };
 
-/* A client's clock: a host thread that signals the task every period, as a
- * timer device would. */
+/* A client's clock: the task's tick (host::System::SetTick), as a timer
+ * device asked for a signal every period would give it. It wakes the task
+ * only in a Wait that asks for mask, so that a client waiting without it (a
+ * paused one) sleeps until something else comes; no thread runs for it. */
 class Ticker {
 public:
-    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs)
-        : thread_([=, this] {
-              std::unique_lock<std::mutex> g(m_);
-              while (!cv_.wait_for(g, std::chrono::milliseconds(periodMs), [&] { return stop_; }))
-                  exec->Signal(task, mask);
-          })
-    {
-    }
-    ~Ticker()
-    {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
+    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs);
+    ~Ticker();
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
 
 private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::thread thread_;
+    ExecIFace* exec_;
+    struct Task* task_;
 };
 
 /* The program. Its exit code: 0 after a quit, 20 when it could not start

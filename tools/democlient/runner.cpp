@@ -2,6 +2,7 @@
 
 #include <exec/tasks.h>
 #include <quorvgui/quorvgui.h>
+#include <system/host.h>
 
 #include <dos/dos.h>
 #include <filesystem>
@@ -17,21 +18,77 @@ namespace demo {
 
 namespace {
 
+/* A program that returned, or was stopped, still attached to the GUI is
+ * detached on its behalf (the library knows its clients by their tasks), so
+ * that the other client owns the window at once, and its author is told.
+ * Attached is read off the task's signals: GuiClose frees every signal that
+ * GuiOpen allocated, and nothing else, so a GuiClose that frees some had a
+ * client to detach. Only a library already loaded can have clients: none is
+ * loaded for a program that never opened it. The words for the ending
+ * ("still attached: detached by the host"), empty when there was nothing to
+ * do. None of it counts as the program's doing. */
+std::string DetachOnItsBehalf(host::System& sys, const std::string& who)
+{
+    if (!sys.FindLibrary("quorvgui.library"))
+        return {};
+    host::SystemWork onItsBehalf;
+    ExecIFace* exec = sys.IExec();
+    struct Library* base = exec->OpenLibrary("quorvgui.library", 1);
+    if (!base)
+        return {};
+    std::string left;
+    if (auto* gui = reinterpret_cast<struct GuiIFace*>(exec->GetInterface(base, "main", 1, NULL))) {
+        struct Task* me = exec->FindTask(NULL);
+        const uint32 before = me->tc_SigAlloc;
+        gui->GuiClose(NULL);
+        if (before & ~me->tc_SigAlloc) {
+            left = "still attached: detached by the host";
+            sys.reports().Say(who, "client \"" + who +
+                                       "\" ended still attached to the GUI: the host detached it (call GuiClose "
+                                       "before the program ends)");
+        }
+        exec->DropInterface(reinterpret_cast<struct Interface*>(gui));
+    }
+    exec->CloseLibrary(base);
+    return left;
+}
+
+/* What the host does when a client program has ended, on the program's own
+ * task before the task goes: it detaches it if it is still attached, then
+ * tells its author what else it left behind. */
+std::string AfterProgram(host::System& sys, const std::string& who)
+{
+    std::string left = DetachOnItsBehalf(sys, who);
+    sys.TaskEnded(sys.IExec()->FindTask(NULL));
+    return left;
+}
+
+/* "exit 0", and what the host did after it. */
+std::string EndingText(std::string how, const std::string& left)
+{
+    return left.empty() ? how : how + ", " + left;
+}
+
 /* A native program on a task of that name: run gives its exit code. */
 class NativeClient : public RunningClient {
 public:
     NativeClient(host::System& sys, uint32 cpu, std::string name, std::function<int32()> run)
         : cpu_(cpu), exec_(sys.IExec())
     {
-        task_ = sys.StartTask(std::move(name), [this, run = std::move(run)] {
-            code_ = run();
+        task_ = sys.StartTask(name, [this, &sys, name, run = std::move(run)] {
+            try {
+                code_ = run();
+            } catch (const host::TaskStopped&) {
+                code_ = 20; // stopped at its first misuse (strict), as a failed command ends
+            }
+            left_ = AfterProgram(sys, name);
             done_ = true;
         });
     }
     ~NativeClient() override { task_->Join(); }
     bool Done() const override { return done_; }
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
-    std::string Ending() const override { return "exit " + std::to_string(code_); }
+    std::string Ending() const override { return EndingText("exit " + std::to_string(code_), left_); }
     uint32 cpu() const override { return cpu_; }
 
 private:
@@ -39,6 +96,7 @@ private:
     ExecIFace* exec_ = nullptr;
     std::atomic<bool> done_{false};
     std::atomic<int32> code_{0};
+    std::string left_; // written before done_, read after it
     std::unique_ptr<host::System::TaskThread> task_;
 };
 
@@ -83,16 +141,19 @@ namespace {
 class Client68K : public RunningClient {
 public:
     /* The demo program gets its work directory and a tick; another program
-     * neither. */
-    Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo)
+     * the argument line it was given, and no tick. */
+    Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo,
+              const std::string& args = {})
         : machine_(sys), exec_(sys.IExec())
     {
         emul::Program68K p;
         p.file = program;
-        p.args = demo ? s.workDir : std::string();
+        p.args = demo ? s.workDir : args;
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
-        task_ = machine_.Start(demo ? "68K demo client" : program.filename().string(), p);
+        std::string name = demo ? "68K demo client" : program.filename().string();
+        p.atEnd = [this, &sys, name] { left_ = AfterProgram(sys, name); };
+        task_ = machine_.Start(name, p);
         // The 68K exec has no timer: the program counts a slice on each Ctrl-F.
         if (demo)
             ticker_ = std::make_unique<Ticker>(exec_, task_->task(), SIGBREAKF_CTRL_F, s.tickMs);
@@ -102,31 +163,12 @@ public:
         ticker_.reset();
         task_.reset(); // every 68K task goes before its machine
     }
-    bool Done() const override
-    {
-        if (!task_->Done())
-            return false;
-        // A program stopped by a fault did not detach: the host does it on its behalf.
-        if (!cleaned_ && task_->Wait().faulted)
-            task_->Run([this] {
-                struct Library* base = exec_->OpenLibrary("quorvgui.library", 1);
-                if (!base)
-                    return;
-                auto* gui = reinterpret_cast<struct GuiIFace*>(exec_->GetInterface(base, "main", 1, NULL));
-                if (gui) {
-                    gui->GuiClose(NULL);
-                    exec_->DropInterface(reinterpret_cast<struct Interface*>(gui));
-                }
-                exec_->CloseLibrary(base);
-            });
-        cleaned_ = true;
-        return true;
-    }
+    bool Done() const override { return task_->Done(); }
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
     std::string Ending() const override
     {
         const emul::Exit68K& e = task_->Wait();
-        return e.faulted ? "stopped: " + e.report : "exit " + std::to_string(e.code);
+        return EndingText(e.faulted ? "stopped: " + e.report : "exit " + std::to_string(e.code), left_);
     }
     uint32 cpu() const override { return GUI_CPU_68K; }
 
@@ -135,18 +177,20 @@ private:
     ExecIFace* exec_;
     std::unique_ptr<emul::Task68K> task_;
     std::unique_ptr<Ticker> ticker_;
-    mutable bool cleaned_ = false;
+    std::string left_; // written on the task before it is done
 };
 
 } // namespace
 #endif
 
 std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const std::filesystem::path& file,
-                                            const ClientSettings& settings)
+                                            const ClientSettings& settings, const std::string& args)
 {
 #ifdef QV_HAVE_UNICORN
     if (cpu == GUI_CPU_68K)
-        return std::make_unique<Client68K>(sys, settings, file, false);
+        return std::make_unique<Client68K>(sys, settings, file, false, args);
+#else
+    (void)args;
 #endif
     // A native program file, started as a command.
     return std::make_unique<NativeClient>(sys, cpu, file.filename().string(), [&sys, file, settings] {

@@ -38,9 +38,10 @@ std::unique_ptr<RunningClient> Start68K(host::System& sys, ClientSettings settin
  * with its Workbench argument when the settings give a drawer: a 68K program
  * file (platform/emul/m68k.h) on a 68K task, or a native program file (a
  * loadable module with a program entry point, dos/dos.h) started as a command.
- * Check the file with ProgramProblem first. */
+ * Check the file with ProgramProblem first. A 68K program's Main gets args as
+ * its argument line. */
 std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const std::filesystem::path& file,
-                                            const ClientSettings& settings);
+                                            const ClientSettings& settings, const std::string& args = {});
 
 /* Why file cannot run as a client program of that kind, in one line ("a 68K
  * program: start it as the 68K client"); empty when it can. */

@@ -53,6 +53,7 @@ std::string UsageText(const Options& opt)
            "                  the PPC demo client\n"
            "  --client68k FILE\n"
            "                  your own 68K client program, in place of the 68K demo client\n"
+           "  --args68k LINE  the argument line that program's Main gets (default: none)\n"
            "  --icon FILE     the first client starts from Workbench with this icon (.info)\n"
            "  --config DIR    one directory for envarc, work and SYS: (default ~/.config/quorvgui)" +
            at(opt.configDir) +
@@ -76,6 +77,8 @@ std::string UsageText(const Options& opt)
            "\n"
            "  --rexx FILE     a REXX script to run once the clients are up (key x runs one too)\n"
            "  --script FILE   play a list of actions without a terminal, printing snapshots\n"
+           "  --strict        stop a client at its first misuse, as at a fault (each misuse\n"
+           "                  and what a client leaves behind are reported all the same)\n"
            "  --help          this text\n"
            "  Without a terminal and without --script, a short tour is played.\n";
 }
@@ -98,6 +101,8 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
         fs::path v;
         if (a == "--help" || a == "-h") {
             *help = true;
+        } else if (a == "--strict") {
+            opt->strict = true;
         } else if (a == "--clients") {
             if (!value(&v))
                 return false;
@@ -145,6 +150,12 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
                 return false;
             }
             opt->logFile = fs::absolute(v);
+        } else if (a == "--args68k") {
+            if (i + 1 >= argc) {
+                *error = a + " needs a value";
+                return false;
+            }
+            opt->args68K = argv[++i];
         } else if (a == "--config" || a == "--env" || a == "--envarc" || a == "--work" || a == "--libs") {
             if (!value(&v))
                 return false;
@@ -167,6 +178,11 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
             *error = "unknown option " + a + " (--help lists them)";
             return false;
         }
+    }
+    // The demo client's argument line is its work directory: not to be replaced.
+    if (!opt->args68K.empty() && opt->program68K.empty()) {
+        *error = "--args68k is the argument line of a program of your own: give it with --client68k FILE";
+        return false;
     }
     // A program of one's own runs whether or not --clients names its kind.
     for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
@@ -229,6 +245,7 @@ App::App(const Options& opt) : opt_(opt)
         cfg.envDir = runEnv_;
     }
     sys_ = std::make_unique<host::System>(cfg);
+    sys_->SetStrict(opt.strict);
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
@@ -340,7 +357,7 @@ bool App::Start()
         std::string note;
         const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
         if (!own.empty())
-            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s));
+            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : std::string()));
         else
             clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());
@@ -382,22 +399,37 @@ void App::ReportEndings()
 
 void App::StopClients()
 {
+    // Waits for the clients to end, answering what blocks them: a client held
+    // by a requester sees nothing until it is answered.
+    auto stopWithin = [this](std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!ClientsDone() && std::chrono::steady_clock::now() < end) {
+            if (desk_->Requester())
+                desk_->AnswerRequester(0);
+            if (desk_->FontRequester())
+                desk_->AnswerFontRequester(std::nullopt);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return ClientsDone();
+    };
+    if (ClientsDone())
+        return;
+    // As a person quits: the library's own quit first, which reaches both
+    // clients whether the window is shown or hidden (ARexx QUIT, not the
+    // menu, which a hidden window has not got); not waited for, as an owner
+    // that handles nothing would hold it. Then Ctrl-C to those still running.
+    desk_->SendARexx(kRexxPort, "QUIT", false);
+    if (stopWithin(std::chrono::seconds(2)))
+        return;
     for (auto& c : clients_)
         if (!c->Done())
             c->Break();
-    // A client held by a requester sees nothing until it is answered.
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ClientsDone() && std::chrono::steady_clock::now() < end) {
-        if (desk_->Requester())
-            desk_->AnswerRequester(0);
-        if (desk_->FontRequester())
-            desk_->AnswerFontRequester(std::nullopt);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!ClientsDone()) {
-        sys_->reports().Say("quorvdesk", "quorvdesk: a client does not stop");
-        std::_Exit(1);
-    }
+    if (stopWithin(std::chrono::seconds(10)))
+        return;
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+        if (!clients_[i]->Done())
+            sys_->reports().Say(labels_[i], "quorvdesk: " + labels_[i] + " does not stop");
+    std::_Exit(1);
 }
 
 std::optional<int32> App::SendARexx(const std::string& word, int timeoutMs)
@@ -451,8 +483,10 @@ const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void OnQuitSignal(int)
 {
-    if (App* app = signalledApp.load())
+    if (App* app = signalledApp.load()) {
         app->RequestQuit();
+        app->desk().ChangedInSignal(); // wakes the terminal's loop, whichever thread took the signal
+    }
 }
 
 /* A crash anywhere (a client's task included): the terminal is put back before

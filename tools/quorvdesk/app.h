@@ -36,7 +36,9 @@ struct Options {
     std::filesystem::path logFile; // the log; empty: quorvdesk.log in the configuration directory
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
+    std::string args68K; // the argument line program68K's Main gets ("" when none)
     int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
+    bool strict = false;          // a client is stopped at its first misuse
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
@@ -63,7 +65,10 @@ public:
     bool QuitRequested() const { return quit_; }
     /* All clients have ended. */
     bool ClientsDone() const;
-    /* Tells the clients to stop (answering what blocks them) and waits. */
+    /* Tells the clients to quit as a person would, answering what blocks
+     * them, and waits: the library's quit to both, Ctrl-C after a short wait
+     * to those still running; one that still runs after a longer one is named
+     * in a report and the process ends (status 1). */
     void StopClients();
     /* Notes about clients that have ended, once each. */
     void ReportEndings();
@@ -107,7 +112,8 @@ private:
 /* The two ways of driving it. Each returns the process's exit status. */
 int RunTerminal(App& app);
 int RunScript(App& app, std::istream& in, const std::string& name, std::ostream& out);
-/* The actions of the tour that runs when there is no terminal and no script. */
+/* The actions of the tour that runs when there is no terminal and no script,
+ * fitted to the clients the options start (demo clients or one's own). */
 std::string TourScript(const Options& opt);
 
 /* Signal handling shared by both: SIGINT, SIGTERM and SIGHUP ask to quit;

@@ -357,22 +357,29 @@ int RunScript(App& app, std::istream& in, const std::string& name, std::ostream&
 
 std::string TourScript(const Options& opt)
 {
+    // A person's own program prints what it likes and answers commands as it
+    // likes: its pane is waited for to show anything, and nothing is waited
+    // for from it after a command; the demo clients are waited for to count.
+    auto own = [&](uint32 cpu) { return !(cpu == GUI_CPU_68K ? opt.program68K : opt.programNative).empty(); };
     std::ostringstream s;
     int panes = static_cast<int>(opt.clients.size());
     for (int p = 1; p <= panes; ++p)
-        s << "wait pane " << p << " \"primes\"\n";
+        s << "wait pane " << p << " \"" << (own(opt.clients[p - 1]) ? "" : "primes") << "\"\n";
     s << "snapshot\n";
     // Pause the client of the lower pane only, then everything by ARexx.
+    const bool lowerDemo = !own(opt.clients.back());
     const char* menu = opt.clients.back() == GUI_CPU_68K ? "68K Client" : "PPC Client";
-    s << "menu \"" << menu << "\" \"Pause\"\n"
-      << "wait pane " << panes << " \"paused\"\n"
-      << "menu \"Project\" \"About...\"\n"
+    s << "menu \"" << menu << "\" \"Pause\"\n";
+    if (lowerDemo)
+        s << "wait pane " << panes << " \"paused\"\n";
+    s << "menu \"Project\" \"About...\"\n"
       << "wait requester\n"
       << "snapshot\n"
       << "answer\n"
-      << "menu \"" << menu << "\" \"Pause\"\n"
-      << "wait pane " << panes << " \"resumed\"\n"
-      << "rexx PAUSE\n"
+      << "menu \"" << menu << "\" \"Pause\"\n";
+    if (lowerDemo)
+        s << "wait pane " << panes << " \"resumed\"\n";
+    s << "rexx PAUSE\n"
       << "rexx UNPAUSE\n"
       << "rexx EXPLODE\n"
       << "quit\n";

@@ -1,9 +1,14 @@
 /* The terminal: draws the UI with curses when what it shows changes, and hands
- * keys and clicks to it. */
+ * keys and clicks to it. Between the two it sleeps: until a key or a click,
+ * a change on the desktop, or a signal, with no timer while nothing is due. */
 #include "app.h"
 #include "picture.h"
 
+#include <chrono>
+#include <csignal>
 #include <curses.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cwchar>
@@ -110,10 +115,7 @@ int Translate(int ch)
     case 21: return kCtrlU;
     case 24: return kCtrlX;
     case 27: {
-        nodelay(stdscr, TRUE);
-        int next = getch();
-        nodelay(stdscr, FALSE);
-        timeout(50);
+        int next = getch(); // the terminal is read without waiting
         if (next == ERR)
             return kEsc;
         if (next >= 0x20 && next < 0x7F)
@@ -163,6 +165,53 @@ std::filesystem::path PictureFile(const App& app)
     return file;
 }
 
+using Clock = std::chrono::steady_clock;
+/* The shortest time between two drawings for changes alone: a pane filling
+ * fast is drawn twenty times a second, not at every line. */
+constexpr auto kFrame = std::chrono::milliseconds(50);
+
+/* Sleeps until there is something to look at: input on the terminal, a
+ * change on the desktop since seen (at most once a frame after the last
+ * drawing), a signal, or the time until, when something is due then. False
+ * when the terminal has gone (hung up): nothing will come from it again. */
+bool Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
+{
+    const short gone = POLLHUP | POLLERR | POLLNVAL;
+    auto msUntil = [](Clock::time_point t) {
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+    };
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {desk.ChangeFd(), POLLIN, 0}};
+    const nfds_t n = desk.ChangeFd() >= 0 ? 2 : 1;
+    if (desk.Changes() == seen) {
+        // Without a descriptor to wake it (the host could not make one), it
+        // looks again now and then.
+        int timeout = until ? msUntil(*until) : n == 2 ? -1 : 100;
+        if (poll(fds, n, timeout) <= 0 || (fds[0].revents & POLLIN))
+            return true; // input, the time, or a signal (a resize, a quit)
+        if (fds[0].revents & gone)
+            return false;
+    }
+    if (Clock::now() < drawn + kFrame && poll(fds, 1, msUntil(drawn + kFrame)) > 0) // typing is answered at once
+        return !(fds[0].revents & gone) || (fds[0].revents & POLLIN);
+    return true;
+}
+
+/* A resize can reach any of the process's threads: whichever takes it, the
+ * loop wakes to see it, after curses has noted it. */
+host::Desktop* resizedDesk = nullptr;
+struct sigaction cursesWinch;
+
+void OnResize(int sig, siginfo_t* info, void* context)
+{
+    if (cursesWinch.sa_flags & SA_SIGINFO)
+        cursesWinch.sa_sigaction(sig, info, context);
+    else if (cursesWinch.sa_handler != SIG_DFL && cursesWinch.sa_handler != SIG_IGN)
+        cursesWinch.sa_handler(sig);
+    if (resizedDesk)
+        resizedDesk->ChangedInSignal();
+}
+
 } // namespace
 
 int RunTerminal(App& app)
@@ -180,7 +229,16 @@ int RunTerminal(App& app)
     set_escdelay(25);
     mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
     mouseinterval(0);
-    timeout(50);
+    nodelay(stdscr, TRUE);
+    host::Desktop& desk = app.desk();
+    resizedDesk = &desk;
+    {
+        struct sigaction sa {};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_sigaction = OnResize;
+        sa.sa_flags = SA_SIGINFO;
+        sigaction(SIGWINCH, &sa, &cursesWinch);
+    }
 
     Ui& ui = app.ui();
     Frame frame;
@@ -192,7 +250,11 @@ int RunTerminal(App& app)
     bool dragging = false; // a press on a drag spot, until its release
     int dragX = 0, dragY = 0;
     int status = 0;
+    Clock::time_point drawnAt;
     while (!app.QuitRequested()) {
+        // What changes from here on wakes the sleep below.
+        desk.DrainChanges();
+        const unsigned long seen = desk.Changes();
         app.ReportEndings();
         if (app.ClientsDone())
             break;
@@ -202,10 +264,15 @@ int RunTerminal(App& app)
             Draw(next.canvas);
             drawn = true;
         }
+        drawnAt = Clock::now();
         frame = std::move(next);
         int ch = getch();
-        if (ch == ERR)
+        if (ch == ERR) {
+            // A message leaving the message area (or taking its turn there) is due then.
+            if (!Sleep(desk, seen, drawnAt, ui.NextMessageExpiry()))
+                app.RequestQuit(); // the terminal closed: as q
             continue;
+        }
         if (ch == KEY_RESIZE) {
             drawn = false; // everything again, at the new size
             clear();
@@ -227,6 +294,8 @@ int RunTerminal(App& app)
         if (key >= 0)
             ui.Key(key);
     }
+    sigaction(SIGWINCH, &cursesWinch, nullptr);
+    resizedDesk = nullptr;
     endwin();
     TerminalInUse(false);
     bool ended = app.ClientsDone() && !app.QuitRequested();

@@ -93,11 +93,14 @@ void Ui::Message(std::string line, bool toLog)
 {
     if (toLog)
         Note("message", line);
-    std::lock_guard<std::mutex> g(msgMutex_);
-    messages_.push_back({std::chrono::steady_clock::now(), line});
-    fresh_.push_back(std::move(line));
-    while (messages_.size() > 50)
-        messages_.pop_front();
+    {
+        std::lock_guard<std::mutex> g(msgMutex_);
+        messages_.push_back({std::chrono::steady_clock::now(), line});
+        fresh_.push_back(std::move(line));
+        while (messages_.size() > 50)
+            messages_.pop_front();
+    }
+    desk_.Changed(); // the screen shows it: whoever draws it wakes
 }
 
 /*

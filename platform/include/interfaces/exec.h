@@ -59,7 +59,11 @@
     F(void, DeleteLibrary, (struct Library * library), (library))                                  \
     F(void, AddLibrary, (struct Library * library), (library))                                     \
     F(void, RemLibrary, (struct Library * library), (library))                                     \
-    F(APTR, InitResident, (struct Resident * resident, BPTR segList), (resident, segList))
+    F(APTR, InitResident, (struct Resident * resident, BPTR segList), (resident, segList))          \
+    /* debugging */                                                                                \
+    /* A line for the calling program's author about its own misuse: shown by  */                 \
+    /* the task's name (the first time), counted for the summary at its end.   */                 \
+    F(void, DebugReport, (CONST_STRPTR text), (text))
 
 DECLARE_INTERFACE(ExecIFace, EXEC_FUNCS)
 
