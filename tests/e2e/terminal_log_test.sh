@@ -85,11 +85,6 @@ until screen | grep -qF "| long: 0123"; do
 done
 [ "$(frame)" = ok ] || fail "scrolling broke the frame: $(frame)"
 
-echo "a message leaves the message area after a few seconds"
-keys t
-wait_for "no item in the Tools menu"
-wait_gone "no item in the Tools menu"
-
 echo "a REXX script's SAY lines show in turn, and reach the log window"
 cat >"$DIR/say.rexx" <<'REXX'
 say 'first said'
@@ -124,6 +119,11 @@ screen | grep -q "pane PowerPC: Grüße  *aus Köln${nbsp}!" || fail "the log wi
 keys l
 wait_gone "Esc or l closes"
 grep -qF "rexx: second said" "$DIR/quorvdesk.log" || fail "the log file lacks the SAY line"
+
+echo "a message leaves the message area after a few seconds, with the clients paused and nothing else changing"
+keys t
+wait_for "no item in the Tools menu"
+wait_gone "no item in the Tools menu"
 
 echo "the picture key draws into the configuration's pictures folder and says where"
 keys p
