@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <sstream>
@@ -160,6 +161,167 @@ TEST(QuorvDesk, APictureShowsTheWindowWhereTheDesktopHasItWithTheTextOfItsPanes)
             EXPECT_EQ(ink(x, r), row[x] != ' ') << "row " << r << " column " << x << ": '" << row[x] << "'";
     }
     EXPECT_GE(checked, 3) << "too few pane rows to look at";
+    cairo_surface_destroy(png);
+    fs::remove_all(dir);
+#endif
+}
+
+/* The log after a script of actions, in the file --log names: the pane lines
+ * with their client, each command with where it came from (a menu, a key, the
+ * script's ARexx and a REXX script's, each with its RC), what the REXX script
+ * said, the clients' starts and ends. A log past its size is rotated: the
+ * older part in FILE.1, and FILE begun anew. */
+TEST(QuorvDesk, TheLogHoldsPaneLinesCommandsWithTheirSourceAndRcAndRotatesPastItsSize)
+{
+#ifndef QV_QUORVDESK
+    GTEST_SKIP() << "quorvdesk is not built";
+#else
+    fs::path dir = fs::temp_directory_path() / ("quorvdesk-log-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = dir / "elsewhere" / "desk.log";
+    fs::create_directories(log.parent_path());
+    {
+        std::ofstream old(log);
+        for (int i = 0; i < 20000; ++i) // a little over 1 MiB
+            old << "an older entry of the log, number " << i << ", written before this run...\n";
+    }
+    const auto oldSize = fs::file_size(log);
+    ASSERT_GT(oldSize, 1u << 20);
+    std::ofstream(dir / "say.rexx") << "say 'said by the script'\n'PAUSE'\nsay 'rc' rc\n";
+    std::ofstream(dir / "play") << "wait pane 1 \"unit 0 [0, 100000): 9592 primes\"\n"
+                                   "wait pane 2 \"68K demo client\"\n"
+                                   "menu \"68K Client\" \"Pause\"\n"
+                                   "wait last 2 \"paused\"\n"
+                                   "key alt-p\n"
+                                   "wait last 1 \"paused\"\n"
+                                   "rexx UNPAUSE\n"
+                                   "rexx EXPLODE\n"
+                                   "rexxfile " + (dir / "say.rexx").string() + "\n"
+                                   "quit\n";
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --log " + log.string() +
+                      " --script " + (dir / "play").string() + " >" + (dir / "out").string() + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
+    EXPECT_FALSE(fs::exists(dir / "quorvdesk.log")) << "--log names the file: none in the configuration";
+    const std::string text = Slurp(log), older = Slurp(fs::path(log.string() + ".1"));
+    EXPECT_LT(text.size(), std::size_t(1) << 20);
+    EXPECT_EQ(text.find("an older entry"), std::string::npos) << "the file was not begun anew";
+    EXPECT_NE(older.find("number 0,"), std::string::npos) << "the older part is not in FILE.1";
+    for (const char* entry : {
+             "desktop: started",
+             "client: PPC demo client started",
+             "client: 68K demo client started",
+             "pane PowerPC: unit 0 [0, 100000): 9592 primes",
+             "pane M68K: 68K demo client",
+             "command: menu: \"68K Client\" / \"Pause\" in \"Quorvia client\"",
+             "command: key: Alt+P, \"Project\" / \"Pause All\" in \"Quorvia client\"",
+             "command: ARexx from the script: \"UNPAUSE\" to QUORV.1: RC 0",
+             "command: ARexx from the script: \"EXPLODE\" to QUORV.1: RC 10",
+             "rexx: said by the script",
+             "command: REXX say.rexx: \"PAUSE\" to QUORV.1: RC 0",
+             "rexx: rc 0",
+             "client: PPC demo client ended",
+             "client: 68K demo client ended",
+             "desktop: ended",
+         })
+        EXPECT_NE(text.find(entry), std::string::npos) << "the log lacks: " << entry << "\n" << text;
+    // Each entry begins with the time, to the millisecond.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_TRUE(line.size() > 25 && line[4] == '-' && line[10] == ' ' && line[13] == ':' && line[19] == '.')
+            << line;
+    fs::remove_all(dir);
+#endif
+}
+
+/* The platform's Latin-1 text in a picture: each letter drawn as its own
+ * glyph (an umlaut neither its plain letter nor the '?' of what cannot be
+ * shown), a tab as blanks to the next stop, a non-breaking space as a blank. */
+TEST(QuorvDesk, APictureDrawsLatin1TextAsItsOwnGlyphs)
+{
+#if !defined(QV_QUORVDESK) || !defined(QV_PICTURES)
+    GTEST_SKIP() << "quorvdesk draws no pictures here";
+#else
+    fs::path dir = fs::temp_directory_path() / ("quorvdesk-latin1-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "play") << "wait pane 1 \"long:\"\n"
+                                   "snapshot\n"
+                                   "snapshot " + (dir / "shot.png").string() + "\n"
+                                   "quit\n";
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --clients ppc --client " +
+                      QV_TEXT_CLIENT + " --script " + (dir / "play").string() + " >" + (dir / "out").string() +
+                      " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
+    // The text snapshot's rows, each as Latin-1 (a cell a byte).
+    auto latin1 = [](const std::string& utf8) {
+        std::string out;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            auto c = static_cast<unsigned char>(utf8[i]);
+            if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
+                out += static_cast<char>(((c & 3) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            else
+                out += static_cast<char>(c);
+        }
+        return out;
+    };
+    std::vector<std::string> rows;
+    {
+        std::istringstream out(Slurp(dir / "out"));
+        std::string line;
+        bool on = false;
+        while (std::getline(out, line)) {
+            if (line.rfind("--- snapshot", 0) == 0) {
+                on = true;
+                continue;
+            }
+            if (on && line.rfind("-----", 0) == 0)
+                break;
+            if (on)
+                rows.push_back(latin1(line));
+        }
+    }
+    int row = -1, other = -1;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        if (rows[r].find("Gr\xfc\xdf" "e   aus K\xf6ln\xa0!") != std::string::npos)
+            row = r;
+        if (rows[r].find("u ? \xfc") != std::string::npos)
+            other = r;
+    }
+    ASSERT_GE(row, 0) << "the text snapshot lacks the Latin-1 line:\n" << Slurp(dir / "out");
+    ASSERT_GE(other, 0);
+    cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "shot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(png);
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    // A cell's pixels, dark or not.
+    auto glyph = [&](int cx, int cy) {
+        std::vector<bool> dark;
+        for (int y = cy * 10; y < cy * 10 + 10; ++y)
+            for (int x = cx * 8; x < cx * 8 + 8; ++x) {
+                const auto* p = data + y * stride + x * 4;
+                dark.push_back(p[0] < 40 && p[1] < 40 && p[2] < 40);
+            }
+        return dark;
+    };
+    auto inked = [&](int cx, int cy) {
+        auto g = glyph(cx, cy);
+        return std::find(g.begin(), g.end(), true) != g.end();
+    };
+    const int at = static_cast<int>(rows[row].find("Gr\xfc"));
+    const int o = static_cast<int>(rows[other].find("u ? \xfc"));
+    const auto u = glyph(o, other), question = glyph(o + 2, other), uUmlaut = glyph(o + 4, other);
+    EXPECT_TRUE(inked(o + 4, other)) << "no glyph for the umlaut";
+    EXPECT_NE(uUmlaut, u) << "the umlaut is drawn as its plain letter";
+    EXPECT_NE(uUmlaut, question) << "the umlaut is drawn as '?'";
+    EXPECT_EQ(glyph(at + 2, row), uUmlaut) << "one letter, two glyphs";
+    for (int i : {3, 9, 13}) // the sharp s, the first letters after the tab and the o umlaut
+        EXPECT_TRUE(inked(at + i, row)) << "column " << i << " of the line is blank";
+    EXPECT_NE(glyph(at + 3, row), question);
+    EXPECT_NE(glyph(at + 13, row), question);
+    for (int i : {5, 6, 7, 16}) // the tab's blanks and the non-breaking space
+        EXPECT_FALSE(inked(at + i, row)) << "column " << i << " of the line is inked";
     cairo_surface_destroy(png);
     fs::remove_all(dir);
 #endif

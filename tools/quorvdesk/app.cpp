@@ -102,6 +102,9 @@ void RemoveStaleRunEnvs(const fs::path& tmp)
     }
 }
 
+/* Whether curses owns the terminal: nothing may write to it then but the UI. */
+std::atomic<bool> terminalInUse{false};
+
 } // namespace
 
 std::string UsageText(const Options& opt)
@@ -131,6 +134,10 @@ std::string UsageText(const Options& opt)
            "                  a fresh ENV: each run, filled from ENVARC: at the start, as at boot)\n"
            "  --libs DIR      where loadable libraries are found (LIBS:)" +
            at(opt.libsDir) +
+           "\n"
+           "  --log FILE      the log of panes, commands, answers and reports (default\n"
+           "                  CONFIG/quorvdesk.log; past 1 MiB the older part is FILE.1; key l shows it)" +
+           at(opt.logFile.empty() ? opt.configDir / "quorvdesk.log" : opt.logFile) +
            "\n"
            "  --rexx FILE     a REXX script to run once the clients are up (key x runs one too)\n"
            "  --script FILE   play a list of actions without a terminal, printing snapshots\n"
@@ -199,6 +206,14 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
                 return false;
             }
             (cpu == GUI_CPU_68K ? opt->program68K : opt->programNative) = fs::absolute(v);
+        } else if (a == "--log") {
+            if (!value(&v))
+                return false;
+            if (v.empty() || fs::is_directory(v)) {
+                *error = "--log needs a file";
+                return false;
+            }
+            opt->logFile = fs::absolute(v);
         } else if (a == "--args68k") {
             if (i + 1 >= argc) {
                 *error = a + " needs a value";
@@ -270,6 +285,8 @@ bool HoldWorkDir(const fs::path& dir, std::string* error)
 App::App(const Options& opt) : opt_(opt)
 {
     std::error_code ec;
+    log_ = std::make_unique<Log>(opt.logFile.empty() ? opt.configDir / "quorvdesk.log" : opt.logFile);
+    log_->Write("desktop", "started, configuration " + opt.configDir.string() + ", work " + opt.workDir.string());
     host::SystemConfig cfg;
     cfg.libsDir = opt.libsDir;
     cfg.envarcDir = opt.envarcDir;
@@ -324,8 +341,23 @@ App::App(const Options& opt) : opt_(opt)
             ui_->Message("no REXX script is running");
     };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
+    ui_->SetLog(log_.get());
+    if (!log_->problem().empty())
+        ui_->Message(log_->problem(), false);
+    // What the host has to tell a person: in the log, and on the screen while
+    // curses has it (a line written past it would wreck it), else on stderr.
+    sys_->reports().SetSink([this](const std::string&, const std::string& text) {
+        log_->Write("report", text);
+        if (terminalInUse)
+            ui_->Message(text, false);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    });
     rexx_ = std::make_unique<RexxHost>([this](const std::string& host, const std::string& c) { return SendToHost(host, c); },
-                                       [this](const std::string& line) { ui_->Message("REXX: " + line); });
+                                       [this](const std::string& line) {
+                                           log_->Write("rexx", line);
+                                           ui_->Message("REXX: " + line, false);
+                                       });
     rexx_->WaitReady();
     cmdThread_ = std::thread([this] {
         std::unique_lock<std::mutex> g(cmdMutex_);
@@ -337,7 +369,9 @@ App::App(const Options& opt) : opt_(opt)
             commands_.pop_front();
             g.unlock();
             std::optional<int32> rc = SendARexx(word);
-            ui_->Message("ARexx " + word + ": " + (rc ? "RC " + std::to_string(*rc) : std::string("no answer")));
+            std::string answer = rc ? "RC " + std::to_string(*rc) : std::string("no answer");
+            log_->Write("command", "ARexx prompt: \"" + word + "\" to " + kRexxPort + ": " + answer);
+            ui_->Message("ARexx " + word + ": " + answer, false);
             g.lock();
         }
     });
@@ -357,8 +391,10 @@ App::~App()
     // The library stays loaded after its last close; take it out before the system goes.
     if (struct Library* lib = sys_->FindLibrary("quorvgui.library"))
         sys_->IExec()->RemLibrary(lib);
+    sys_->reports().SetSink(nullptr);
     ui_.reset();
     sys_.reset();
+    log_->Write("desktop", "ended");
     if (!runEnv_.empty()) {
         std::error_code ec;
         fs::remove_all(runEnv_, ec);
@@ -400,6 +436,8 @@ bool App::Start()
         else
             clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());
+        log_->Write("client", labels_.back() + " started" + (own.empty() ? std::string() : " (" + own.string() + ")") +
+                                  (s.wbName.empty() ? "" : " from its icon " + opt_.icon.string()));
         reported_.push_back(false);
         if (!note.empty())
             ui_->Message(note);
@@ -428,7 +466,9 @@ void App::ReportEndings()
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!reported_[i] && clients_[i]->Done()) {
             reported_[i] = true;
-            ui_->Message(labels_[i] + " ended (" + clients_[i]->Ending() + ")");
+            std::string text = labels_[i] + " ended (" + clients_[i]->Ending() + ")";
+            log_->Write("client", text);
+            ui_->Message(text, false);
         }
 }
 
@@ -486,6 +526,9 @@ RexxHost::Answer App::SendToHost(const std::string& host, const std::string& com
     if (!there)
         return {RexxHost::Answer::NoHost, 0};
     std::optional<int32> rc = desk_->SendARexx(port, command, true, 10000);
+    std::string script = rexx_->Running();
+    log_->Write("command", "REXX " + script.substr(script.find_last_of('/') + 1) + ": \"" + command + "\" to " + port +
+                               ": " + (rc ? "RC " + std::to_string(*rc) : std::string("no answer")));
     return rc ? RexxHost::Answer{RexxHost::Answer::Rc, *rc} : RexxHost::Answer{};
 }
 
@@ -509,7 +552,6 @@ void App::RunRexxLater(const std::string& file)
 namespace {
 
 std::atomic<App*> signalledApp{nullptr};
-std::atomic<bool> terminalInUse{false};
 struct sigaction previous[NSIG];
 const int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -524,23 +566,79 @@ void OnQuitSignal(int)
 
 /* A crash anywhere (a client's task included): the terminal is put back before
  * whatever handled the signal before us reports it. */
+/*
+ * While curses has the terminal, standard error is a file of its own: a line
+ * written there by anything that does not know of the screen (a host fault
+ * about to abort the process) would wreck it. What was written is put out on
+ * the real standard error once the terminal is given back, a crash's too;
+ * only calls safe in a signal handler are made for that.
+ */
+int realStderr = -1;
+int heldStderr = -1;
+
+void HoldStderr()
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/quorvdesk-stderr-XXXXXX";
+    int held = mkstemp(name);
+    if (held < 0)
+        return;
+    unlink(name);
+    int real = dup(STDERR_FILENO);
+    if (real < 0 || dup2(held, STDERR_FILENO) < 0) {
+        close(held);
+        if (real >= 0)
+            close(real);
+        return;
+    }
+    realStderr = real;
+    heldStderr = held;
+}
+
+void ReleaseStderr()
+{
+    if (heldStderr < 0)
+        return;
+    std::fflush(stderr);
+    dup2(realStderr, STDERR_FILENO);
+    char buf[4096];
+    lseek(heldStderr, 0, SEEK_SET);
+    for (ssize_t n; (n = read(heldStderr, buf, sizeof buf)) > 0;)
+        if (write(STDERR_FILENO, buf, static_cast<std::size_t>(n)) < 0)
+            break;
+    close(heldStderr);
+    close(realStderr);
+    heldStderr = realStderr = -1;
+}
+
 void OnCrashSignal(int sig)
 {
-    if (terminalInUse.exchange(false))
+    if (terminalInUse.exchange(false)) {
         endwin();
+        ReleaseStderr();
+    }
     sigaction(sig, &previous[sig], nullptr);
     raise(sig);
 }
 
 void RestoreAtExit()
 {
-    if (terminalInUse.exchange(false))
+    if (terminalInUse.exchange(false)) {
         endwin();
+        ReleaseStderr();
+    }
 }
 
 } // namespace
 
-void TerminalInUse(bool inUse) { terminalInUse = inUse; }
+void TerminalInUse(bool inUse)
+{
+    if (inUse && !terminalInUse)
+        HoldStderr();
+    else if (!inUse && terminalInUse)
+        ReleaseStderr();
+    terminalInUse = inUse;
+}
 
 void InstallSignalHandlers(App* app)
 {

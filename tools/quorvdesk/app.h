@@ -5,6 +5,7 @@
  * clients running on it, the UI over the desktop, and the REXX host. The
  * terminal and the script player each drive it.
  */
+#include "log.h"
 #include "rexx.h"
 #include "ui.h"
 
@@ -32,6 +33,7 @@ struct Options {
     std::filesystem::path icon;   // the first client's icon (".info"), or empty
     std::filesystem::path rexx;   // a REXX script to run at the start
     std::filesystem::path script; // a list of actions to play instead of the terminal
+    std::filesystem::path logFile; // the log; empty: quorvdesk.log in the configuration directory
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
     std::string args68K; // the argument line program68K's Main gets ("" when none)
@@ -85,11 +87,13 @@ public:
     host::Desktop& desk() { return *desk_; }
     Ui& ui() { return *ui_; }
     RexxHost& rexx() { return *rexx_; }
+    Log& log() { return *log_; }
 
 private:
     Options opt_;
     std::filesystem::path runEnv_; // ENV: of this run, removed at its end
     int runEnvLock_ = -1;          // holds runEnv_ while the desktop runs
+    std::unique_ptr<Log> log_;
     std::unique_ptr<host::System> sys_;
     host::Desktop* desk_ = nullptr;
     std::unique_ptr<Ui> ui_;

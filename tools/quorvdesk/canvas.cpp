@@ -12,7 +12,8 @@ void Canvas::Put(int x, int y, std::string_view text, std::uint8_t attr)
         if (x >= w_)
             break;
         if (x >= 0)
-            cells_[std::size_t(y) * w_ + x] = Cell{c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?', attr};
+            cells_[std::size_t(y) * w_ + x] =
+                Cell{(c >= 0x20 && c < 0x7F) || c >= 0xA0 ? static_cast<char>(c) : '?', attr};
         ++x;
     }
 }
@@ -54,8 +55,55 @@ std::string Canvas::Text() const
         for (int x = 0; x < w_; ++x)
             row += at(x, y).ch;
         row.erase(row.find_last_not_of(' ') + 1);
-        out += row;
+        out += Utf8FromLatin1(row);
         out += '\n';
+    }
+    return out;
+}
+
+std::string Utf8FromLatin1(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Latin1FromUtf8(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (n == 2 && i + 1 < text.size() && c <= 0xC3)
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+        else
+            out += '?';
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+std::string ExpandTabs(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\t')
+            out.append(8 - out.size() % 8, ' ');
+        else
+            out += c;
     }
     return out;
 }

@@ -1,7 +1,8 @@
 #ifndef QUORVDESK_CANVAS_H
 #define QUORVDESK_CANVAS_H
 /* A grid of characters with attributes: what the front end draws, both into
- * the terminal and into text. */
+ * the terminal and into text. A cell holds a character of the platform's set,
+ * ISO-8859-1, as one byte. */
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,7 +32,8 @@ public:
     int height() const { return h_; }
     const Cell& at(int x, int y) const { return cells_[std::size_t(y) * w_ + x]; }
 
-    /* Text from (x, y) on, cut at the right edge; what is not printable shows as '?'. */
+    /* Latin-1 text from (x, y) on, cut at the right edge; what is not printable
+     * (a control character) shows as '?'. */
     void Put(int x, int y, std::string_view text, std::uint8_t attr = kNormal);
     void Fill(int x, int y, int w, int h, char ch = ' ', std::uint8_t attr = kNormal);
     /* Adds attribute bits to a row of cells, keeping what they show. */
@@ -39,7 +41,7 @@ public:
     /* A frame: "+--- title ---+" with sides; the inside is cleared. */
     void Box(int x, int y, int w, int h, std::uint8_t attr = kNormal, char horizontal = '-');
 
-    /* Row by row, trailing blanks dropped. */
+    /* Row by row, trailing blanks dropped, in UTF-8. */
     std::string Text() const;
     bool operator==(const Canvas&) const = default;
 
@@ -47,6 +49,12 @@ private:
     int w_, h_;
     std::vector<Cell> cells_;
 };
+
+/* The platform's text (ISO-8859-1) as UTF-8, and back (what Latin-1 lacks as '?'). */
+std::string Utf8FromLatin1(std::string_view text);
+std::string Latin1FromUtf8(std::string_view text);
+/* A line as a pane shows it: each tab as spaces to the next stop (every 8). */
+std::string ExpandTabs(std::string_view text);
 
 } // namespace qd
 

@@ -113,9 +113,10 @@ bool WritePicture(const Canvas& canvas, const std::string& path, std::string* wh
             if (horizontal || vertical || corner || c == ' ')
                 continue;
             Use(cr, filled ? kWhite : (cell.attr & kDim) ? kBlue : kBlack);
-            char text[2] = {c, 0};
+            // cairo takes UTF-8; the cell holds Latin-1.
+            const std::string text = Utf8FromLatin1(std::string(1, c));
             cairo_move_to(cr, px, py + ch - 3);
-            cairo_show_text(cr, text);
+            cairo_show_text(cr, text.c_str());
             if (cell.attr & kUnderline)
                 Rect(cr, filled ? kWhite : kBlack, px, py + ch - 2, cw, 1);
         }

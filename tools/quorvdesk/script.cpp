@@ -291,7 +291,9 @@ bool Player::Act(const std::vector<std::string>& w, std::string* why)
         for (std::size_t i = 1; i < w.size(); ++i)
             cmd += (i > 1 ? " " : "") + w[i];
         std::optional<int32> rc = app_.SendARexx(cmd);
-        out_ << "  | ARexx " << cmd << ": " << (rc ? "RC " + std::to_string(*rc) : std::string("no answer")) << "\n";
+        std::string answer = rc ? "RC " + std::to_string(*rc) : std::string("no answer");
+        ui_.Note("command", "ARexx from the script: \"" + cmd + "\" to " + kRexxPort + ": " + answer);
+        out_ << "  | ARexx " << cmd << ": " << answer << "\n";
         return true;
     }
     if (a == "rexxfile") {

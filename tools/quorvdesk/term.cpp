@@ -10,6 +10,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cwchar>
+#include <ctime>
+
 namespace qd {
 
 namespace {
@@ -19,6 +23,9 @@ namespace {
  * on blue for the menus' and requesters' choices; without, the terminal's own
  * attributes. */
 bool colours = false;
+/* Whether the terminal's character set has the platform's Latin-1
+ * characters (UTF-8 has them all); where not, they show as '?'. */
+bool latin1 = false;
 enum Pair : short { kGround = 1, kHighlight, kBlueText };
 
 void StartColours()
@@ -63,7 +70,21 @@ void Draw(const Canvas& c)
             // The last cell of the screen would scroll it: leave it out.
             if (y == c.height() - 1 && x == c.width() - 1)
                 break;
-            addch(static_cast<chtype>(static_cast<unsigned char>(cell.ch)) | AttrOf(cell.attr));
+            const auto ch = static_cast<unsigned char>(cell.ch);
+            const chtype attr = AttrOf(cell.attr);
+            if (ch < 0x80) {
+                addch(static_cast<chtype>(ch) | attr);
+#ifdef QV_WIDE_CURSES
+            } else if (latin1) {
+                // Latin-1 is the first 256 of Unicode: the character is its code.
+                const wchar_t wc[2] = {static_cast<wchar_t>(ch), 0};
+                cchar_t cc;
+                setcchar(&cc, wc, attr & A_ATTRIBUTES & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attr)), nullptr);
+                add_wch(&cc);
+#endif
+            } else {
+                addch(static_cast<chtype>('?') | attr);
+            }
         }
     }
     refresh();
@@ -111,6 +132,37 @@ int Translate(int ch)
             return ch;
         return -1;
     }
+}
+
+/* Whether the terminal's locale can show every Latin-1 character. */
+bool LocaleHasLatin1()
+{
+    std::mbstate_t st{};
+    char buf[MB_LEN_MAX];
+    for (wchar_t wc : {L'\u00a0', L'\u00fc', L'\u00ff'}) {
+        st = {};
+        if (std::wcrtomb(buf, wc, &st) == static_cast<std::size_t>(-1))
+            return false;
+    }
+    return true;
+}
+
+/* A new file in the configuration's pictures folder, named by the time. */
+std::filesystem::path PictureFile(const App& app)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = app.options().configDir / "pictures";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
+    for (int n = 2; fs::exists(file, ec); ++n)
+        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    return file;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -164,6 +216,9 @@ void OnResize(int sig, siginfo_t* info, void* context)
 
 int RunTerminal(App& app)
 {
+    // Only the character type: numbers are written the same in every locale.
+    std::setlocale(LC_CTYPE, "");
+    latin1 = LocaleHasLatin1();
     initscr();
     TerminalInUse(true);
     StartColours();
@@ -187,10 +242,9 @@ int RunTerminal(App& app)
 
     Ui& ui = app.ui();
     Frame frame;
-    int pictures = 0;
     ui.SetPictureHook([&] {
-        std::string file = "quorvdesk-" + std::to_string(++pictures) + ".png", why;
-        ui.Message(WritePicture(frame.canvas, file, &why) ? "picture " + file : why);
+        std::string file = PictureFile(app).string(), why;
+        ui.Message(WritePicture(frame.canvas, file, &why) ? "picture saved: " + file : why);
     });
     bool drawn = false;
     bool dragging = false; // a press on a drag spot, until its release
@@ -214,7 +268,8 @@ int RunTerminal(App& app)
         frame = std::move(next);
         int ch = getch();
         if (ch == ERR) {
-            if (!Sleep(desk, seen, drawnAt, std::nullopt))
+            // A message leaving the message area (or taking its turn there) is due then.
+            if (!Sleep(desk, seen, drawnAt, ui.NextMessageExpiry()))
                 app.RequestQuit(); // the terminal closed: as q
             continue;
         }
@@ -241,8 +296,8 @@ int RunTerminal(App& app)
     }
     sigaction(SIGWINCH, &cursesWinch, nullptr);
     resizedDesk = nullptr;
-    TerminalInUse(false);
     endwin();
+    TerminalInUse(false);
     bool ended = app.ClientsDone() && !app.QuitRequested();
     app.StopClients();
     std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");

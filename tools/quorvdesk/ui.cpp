@@ -9,6 +9,7 @@ namespace qd {
 namespace {
 
 constexpr int kMinWidth = 60, kMinHeight = 16;
+constexpr int kSideStep = 8; // columns a pane scrolls sideways by a key
 
 std::string Lower(std::string s)
 {
@@ -88,16 +89,123 @@ Ui::Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile)
     Refresh();
 }
 
-void Ui::Message(std::string line)
+void Ui::Message(std::string line, bool toLog)
 {
+    if (toLog)
+        Note("message", line);
     {
         std::lock_guard<std::mutex> g(msgMutex_);
-        messages_.push_back(line);
+        messages_.push_back({std::chrono::steady_clock::now(), line});
         fresh_.push_back(std::move(line));
         while (messages_.size() > 50)
             messages_.pop_front();
     }
     desk_.Changed(); // the screen shows it: whoever draws it wakes
+}
+
+/*
+ * When each message is in the message area: from when it was posted, or,
+ * where the area's lines are all taken, from when the one it pushes out has
+ * been there kMinShown (so that a burst of lines, a REXX script's SAY lines,
+ * is shown in turn, not all but the last gone at once), for kMessageSeconds.
+ */
+std::vector<std::pair<Ui::Clock::time_point, Ui::Clock::time_point>> Ui::MessageTimes() const
+{
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> times;
+    const std::size_t lines = static_cast<std::size_t>(std::max(1, messageLines_));
+    for (std::size_t i = 0; i < messages_.size(); ++i) {
+        Clock::time_point start = messages_[i].at;
+        if (i >= lines)
+            start = std::max(start, times[i - lines].first + kMinShown);
+        times.push_back({start, start + std::chrono::seconds(kMessageSeconds)});
+    }
+    return times;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Ui::NextMessageExpiry() const
+{
+    const auto now = Clock::now();
+    std::lock_guard<std::mutex> g(msgMutex_);
+    std::optional<Clock::time_point> next;
+    for (const auto& [start, end] : MessageTimes())
+        for (Clock::time_point t : {start, end})
+            if (t > now && (!next || t < *next))
+                next = t;
+    return next;
+}
+
+void Ui::Note(std::string_view what, std::string_view text)
+{
+    if (log_)
+        log_->Write(what, text);
+}
+
+/*
+ * How a pane seen now lines up with what was seen before, both times at the
+ * end of its list: where, in now, the last row seen before is (-1: before
+ * the first), or nullopt when nothing lines up. The views are lined up by the
+ * list's totals, or, where the list dropped its oldest lines for new ones (at
+ * its limit), by the smallest shift beyond that under which the rows seen
+ * before, but for the last (which a client may write over), are the same.
+ */
+static std::optional<long> LastSeenAt(const std::vector<std::string>& was, uint32 wasTotal,
+                                      const std::vector<std::string>& now, uint32 nowTotal)
+{
+    const long wn = static_cast<long>(was.size()), nn = static_cast<long>(now.size());
+    if (wn == 0)
+        return std::nullopt;
+    // A row at i in was is at i + o in now.
+    const long byTotals = (static_cast<long>(wasTotal) - wn) - (static_cast<long>(nowTotal) - nn);
+    for (long d = 0; d < wn; ++d) {
+        const long o = byTotals - d;
+        bool lined = true;
+        for (long i = 0; i + 1 < wn && lined; ++i)
+            if (i + o >= 0 && i + o < nn)
+                lined = was[static_cast<std::size_t>(i)] == now[static_cast<std::size_t>(i + o)];
+        if (lined)
+            return wn - 1 + o;
+    }
+    return std::nullopt;
+}
+
+/*
+ * A line is logged when it appears; one that its client writes over (a
+ * progress line) is logged as it ends up, once a line after it appears or the
+ * front end ends, so that the log holds what the pane showed without every
+ * step between.
+ */
+void Ui::NotePaneLines()
+{
+    if (!log_)
+        return;
+    for (const auto& w : view_.windows)
+        for (std::size_t i = 0; i < w.panes.size(); ++i) {
+            const host::PaneView& p = w.panes[i];
+            PaneSeen& seen = seen_[w.title + "\n" + std::to_string(i)];
+            if (seen.who.empty())
+                seen.who = "pane " + (p.columnTitle.empty() ? std::to_string(i + 1) : Utf8FromLatin1(p.columnTitle));
+            const bool atEnd = p.top + p.rows.size() >= p.total;
+            if (!atEnd || (p.total == seen.total && p.rows == seen.rows))
+                continue;
+            const long n = static_cast<long>(p.rows.size());
+            std::optional<long> last = LastSeenAt(seen.rows, seen.total, p.rows, p.total);
+            long from = last ? *last + 1 : 0;
+            if (from < n && last && *last >= 0 && *last < n && p.rows[*last] != seen.logged)
+                Note(seen.who, Utf8FromLatin1(p.rows[*last])); // written over, and now followed
+            for (long r = std::max(0L, from); r < n; ++r)
+                Note(seen.who, Utf8FromLatin1(p.rows[r]));
+            if (from < n)
+                seen.logged = p.rows.back();
+            seen.rows = p.rows;
+            seen.total = p.total;
+        }
+}
+
+Ui::~Ui()
+{
+    for (auto& [key, seen] : seen_)
+        if (!seen.rows.empty() && seen.rows.back() != seen.logged)
+            Note(seen.who, Utf8FromLatin1(seen.rows.back()));
 }
 
 std::vector<std::string> Ui::TakeNewMessages()
@@ -131,6 +239,7 @@ std::string Ui::ActiveTitle() const
 void Ui::Refresh()
 {
     view_ = ReadDesk(desk_);
+    NotePaneLines();
     if (menu_.open) {
         auto it = std::find_if(view_.windows.begin(), view_.windows.end(),
                                [&](const host::WindowView& w) { return w.title == menu_.window; });
@@ -161,6 +270,11 @@ void Ui::Refresh()
 
 void Ui::Key(int key)
 {
+    // The screen says only that it is too small: nothing else is there to act on.
+    if (tooSmall_ && key != kCtrlC && key != 'q')
+        return;
+    if (logOpen_ && key != kCtrlC)
+        return LogKey(key);
     if (help_ && key != kCtrlC) {
         help_ = false; // any key closes it, and does nothing else
         return;
@@ -227,8 +341,14 @@ void Ui::Key(int key)
         std::string title = ActiveTitle();
         if (title.empty() || !desk_.KeyDown(title, kRawEsc) || !desk_.KeyUp(title, kRawEsc))
             Fail("no window takes the Esc key now");
+        else
+            Note("command", "key: Esc to \"" + title + "\"");
         return;
     }
+    case 'l':
+        logOpen_ = true;
+        logBack_ = 0;
+        return;
     case kTab:
     case kBackTab:
         Focus(key == kTab ? 1 : -1);
@@ -280,10 +400,45 @@ void Ui::Key(int key)
     const host::WindowView* a = Active();
     if (a && !a->gadgets.empty())
         return GadgetKey(key);
+    if (a && !a->panes.empty() && (key == kLeft || key == kRight))
+        return SideKey(key);
     if (a && !a->panes.empty() && (key == kUp || key == kDown)) {
         const host::PaneView& p = a->panes[paneFocus_];
         uint32 top = key == kUp ? (p.top ? p.top - 1 : 0) : p.top + 1;
         Scroll(paneFocus_, top, nullptr);
+    }
+}
+
+void Ui::SideKey(int key)
+{
+    const host::WindowView* a = Active();
+    int& off = side_[paneFocus_];
+    // At most as far as the longest row in view goes on, where no drawing has
+    // yet said how far that is.
+    int most = 0;
+    if (auto m = sideMax_.find(paneFocus_); m != sideMax_.end())
+        most = m->second;
+    else
+        for (const std::string& row : a->panes[paneFocus_].rows)
+            most = std::max(most, static_cast<int>(ExpandTabs(row).size()));
+    off = std::clamp(off + (key == kRight ? kSideStep : -kSideStep), 0, most);
+}
+
+void Ui::LogKey(int key)
+{
+    const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+    switch (key) {
+    case kEsc:
+    case 'l':
+        logOpen_ = false;
+        break;
+    case kUp: ++logBack_; break;
+    case kDown: logBack_ = logBack_ ? logBack_ - 1 : 0; break;
+    case kPageUp: logBack_ += page; break;
+    case kPageDown: logBack_ = logBack_ > page ? logBack_ - page : 0; break;
+    case kHome: logBack_ = Log::kRecent; break;
+    case kEnd: logBack_ = 0; break;
+    default: break; // the log window takes no other key
     }
 }
 
@@ -406,12 +561,31 @@ void Ui::MenuPick()
     if (m.marked.empty()) {
         if (!desk_.PickMenu(m.window, m.menu, m.item))
             Fail("\"" + label + "\" cannot be picked now");
+        else
+            Note("command", "menu: " + MenuName(m.window, m.menu, m.item));
         return;
     }
     if (std::find(m.marked.begin(), m.marked.end(), here) == m.marked.end())
         m.marked.push_back(here);
-    if (!desk_.PickMenus(m.window, m.marked))
+    if (!desk_.PickMenus(m.window, m.marked)) {
         Fail("those items cannot be picked together now");
+        return;
+    }
+    std::string all;
+    for (auto [menu, item] : m.marked)
+        all += (all.empty() ? "" : ", ") + MenuName(m.window, menu, item);
+    Note("command", "menu, in one pick: " + all);
+}
+
+/* A menu item as the log names it: its menu and its label, and the window. */
+std::string Ui::MenuName(const std::string& window, int menu, int item) const
+{
+    for (const auto& w : view_.windows)
+        if (w.title == window && menu >= 0 && menu < static_cast<int>(w.menus.size()) && item >= 0 &&
+            item < static_cast<int>(w.menus[menu].items.size()))
+            return "\"" + Shown(w.menus[menu].title) + "\" / \"" + Shown(w.menus[menu].items[item].label) +
+                   "\" in \"" + window + "\"";
+    return "item " + std::to_string(item) + " of menu " + std::to_string(menu) + " in \"" + window + "\"";
 }
 
 /* The letter after the first underscore of a label, or 0. */
@@ -451,8 +625,11 @@ bool Ui::Shortcut(char c)
                 if (item.key.size() == 1 && std::tolower(static_cast<unsigned char>(item.key[0])) ==
                                                 std::tolower(static_cast<unsigned char>(c))) {
                     if (a->menus[m].enabled && item.enabled &&
-                        desk_.PickMenu(a->title, static_cast<int>(m), static_cast<int>(i)))
+                        desk_.PickMenu(a->title, static_cast<int>(m), static_cast<int>(i))) {
+                        Note("command", std::string("key: Alt+") + static_cast<char>(std::toupper(c)) + ", " +
+                                            MenuName(a->title, static_cast<int>(m), static_cast<int>(i)));
                         return true;
+                    }
                     Fail("\"" + item.label + "\" cannot be picked now");
                     return false;
                 }
@@ -578,8 +755,10 @@ bool Ui::PickMenu(const std::string& menuTitle, const std::string& itemLabel, st
             continue;
         for (std::size_t i = 0; i < w->menus[m].items.size(); ++i)
             if (!w->menus[m].items[i].bar && Shown(w->menus[m].items[i].label) == Shown(itemLabel)) {
-                if (desk_.PickMenu(w->title, static_cast<int>(m), static_cast<int>(i)))
+                if (desk_.PickMenu(w->title, static_cast<int>(m), static_cast<int>(i))) {
+                    Note("command", "menu: " + MenuName(w->title, static_cast<int>(m), static_cast<int>(i)));
                     return true;
+                }
                 return Why(why, "\"" + itemLabel + "\" cannot be picked now");
             }
         return Why(why, "the menu \"" + menuTitle + "\" has no item \"" + itemLabel + "\"");
@@ -590,27 +769,37 @@ bool Ui::PickMenu(const std::string& menuTitle, const std::string& itemLabel, st
 bool Ui::CloseGadget(std::string* why)
 {
     std::string t = ActiveTitle();
-    if (!t.empty() && desk_.ClickCloseGadget(t))
+    if (!t.empty() && desk_.ClickCloseGadget(t)) {
+        Note("command", "close gadget of \"" + t + "\"");
         return true;
+    }
     return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no close gadget to click now");
 }
 
 bool Ui::IconifyGadget(std::string* why)
 {
     std::string t = ActiveTitle();
-    if (!t.empty() && desk_.ClickIconifyGadget(t))
+    if (!t.empty() && desk_.ClickIconifyGadget(t)) {
+        Note("command", "iconify gadget of \"" + t + "\"");
         return true;
+    }
     return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no iconify gadget to click now");
 }
 
 bool Ui::OpenAppIcon(const std::string& title, std::string* why)
 {
-    return desk_.OpenAppIcon(title) || Why(why, "no app icon \"" + title + "\"");
+    if (!desk_.OpenAppIcon(title))
+        return Why(why, "no app icon \"" + title + "\"");
+    Note("command", "app icon \"" + title + "\" opened");
+    return true;
 }
 
 bool Ui::PickTools(const std::string& text, std::string* why)
 {
-    return desk_.PickToolsItem(text) || Why(why, "no Tools-menu item \"" + text + "\"");
+    if (!desk_.PickToolsItem(text))
+        return Why(why, "no Tools-menu item \"" + text + "\"");
+    Note("command", "Tools menu: \"" + text + "\"");
+    return true;
 }
 
 bool Ui::AnswerRequester(int displayIndex, std::string* why)
@@ -694,7 +883,8 @@ Frame Ui::Render(int width, int height)
 {
     Frame f{Canvas(width, height), {}, {}};
     Canvas& c = f.canvas;
-    if (width < kMinWidth || height < kMinHeight) {
+    tooSmall_ = width < kMinWidth || height < kMinHeight;
+    if (tooSmall_) {
         c.Put(0, 0, "Terminal too small:");
         c.Put(0, 1, "needs " + std::to_string(kMinWidth) + "x" + std::to_string(kMinHeight) + ", has " +
                         std::to_string(width) + "x" + std::to_string(height));
@@ -778,10 +968,17 @@ Frame Ui::Render(int width, int height)
 
     // Messages, or the line being typed.
     {
+        // Those in the area now, the newest at the bottom.
+        const auto now = Clock::now();
         std::lock_guard<std::mutex> g(msgMutex_);
-        int n = static_cast<int>(messages_.size());
-        for (int i = 0; i < messageLines && i < n; ++i)
-            c.Put(0, height - 1 - hintLines - i, messages_[n - 1 - i], i == 0 ? kNormal : kDim);
+        messageLines_ = messageLines;
+        const auto times = MessageTimes();
+        int row = 0;
+        for (std::size_t i = messages_.size(); i-- > 0 && row < messageLines;)
+            if (times[i].first <= now && now < times[i].second) {
+                c.Put(0, height - 1 - hintLines - row, Latin1FromUtf8(messages_[i].text), row == 0 ? kNormal : kDim);
+                ++row;
+            }
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
@@ -799,6 +996,8 @@ Frame Ui::Render(int width, int height)
 
     if (menu_.open)
         DrawMenus(f);
+    if (logOpen_)
+        DrawLog(f);
     if (help_)
         DrawHelp(f);
     return f;
@@ -814,6 +1013,8 @@ std::vector<std::string> Ui::Hints(int width) const
     else if (prompt_ != Prompt::None)
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (logOpen_)
+        items = {{"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"}, {"Esc or l close", "Esc close"}};
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
@@ -829,7 +1030,8 @@ std::vector<std::string> Ui::Hints(int width) const
                  {"i iconify", "i iconify"},   {"o icon", "o icon"},
                  {"t Tools", "t Tools"},       {": ARexx", ": ARexx"},
                  {"x REXX", "x REXX"},         {"m move", "m move"},
-                 {"s size", "s size"},         {"q quit", "q quit"}};
+                 {"s size", "s size"},         {"l log", "l log"},
+                 {"q quit", "q quit"}};
     // One line of the long forms, else of the short ones, else two lines.
     auto pack = [&](bool shortForms, std::size_t maxLines) {
         std::vector<std::string> lines(1);
@@ -861,7 +1063,9 @@ void Ui::DrawHelp(Frame& f)
         {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
         {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
          "use a gadget; digits, Left/Right"},
-        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row)", "scroll a pane"},
+        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row; Left and Right: sideways, where "
+                                "its lines go on past its edge, marked > and <)",
+         "scroll a pane; Left/Right sideways"},
         {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
         {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
         {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
@@ -869,10 +1073,13 @@ void Ui::DrawHelp(Frame& f)
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
-        {"p", "draw the screen as a picture into quorvdesk-N.png here", nullptr}, // brief: with F1
+        {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
+        {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
+              "PgUp/PgDn scroll it, Esc or l closes it",
+         nullptr}, // brief: with F1
         {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
          "run, stop a REXX script"},
-        {"F1  ?", "this help", "this help; p a picture of the screen"},
+        {"F1  ?", "this help", "this help; p a picture; l the log"},
         {"q  Ctrl-C", "detach the clients and quit", "quit"},
         {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
                         "ADDRESS 'QUORV.1', or the default)",
@@ -914,6 +1121,32 @@ void Ui::DrawHelp(Frame& f)
     for (int i = 0; i < h - 2; ++i)
         c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
     f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
+}
+
+void Ui::DrawLog(Frame& f)
+{
+    Canvas& c = f.canvas;
+    // Over everything between the screen's title bar and the key hints.
+    const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
+    c.Box(x, y, w, h, kBold, '=');
+    std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
+    c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
+    const std::string foot = " Up/Down PgUp/PgDn scroll  Esc or l closes ";
+    c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
+    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    if (log_ && !log_->problem().empty())
+        lines.push_back(log_->problem());
+    if (lines.empty())
+        lines.push_back("nothing written yet");
+    const std::size_t page = static_cast<std::size_t>(std::max(1, h - 2));
+    logPage_ = static_cast<int>(page);
+    const std::size_t most = lines.size() > page ? lines.size() - page : 0;
+    logBack_ = std::min(logBack_, most);
+    const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
+    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i)
+        c.Put(x + 1, y + 1 + static_cast<int>(i),
+              ExpandTabs(Latin1FromUtf8(lines[first + i])).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
+    f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
 
 void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
@@ -973,8 +1206,28 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         c.Put(x, top, head, p.titlesShown ? kUnderline : kNormal);
         c.Put(x + width - static_cast<int>(where.size()) - 1, top, where, kDim);
         f.spots.push_back({x, top, width, rowsHere + 1, [this, i] { paneFocus_ = i; }});
-        for (int r = 0; r < shown; ++r)
-            c.Put(x + 1, top + 1 + r, p.rows[skip + r].substr(0, width - 2));
+        // Sideways as far as the key took it, and no further than the longest
+        // row goes on; '<' and '>' at the margins where a row goes on.
+        const int room = std::max(0, width - 2);
+        int longest = 0;
+        std::vector<std::string> rows;
+        for (int r = 0; r < shown; ++r) {
+            rows.push_back(ExpandTabs(p.rows[skip + r]));
+            longest = std::max(longest, static_cast<int>(rows.back().size()));
+        }
+        const int most = std::max(0, longest - room);
+        sideMax_[i] = most;
+        int& off = side_[i];
+        off = std::min(off, most);
+        for (int r = 0; r < shown; ++r) {
+            const std::string& row = rows[r];
+            if (static_cast<int>(row.size()) > off)
+                c.Put(x + 1, top + 1 + r, std::string_view(row).substr(off, room));
+            if (off > 0 && !row.empty())
+                c.Put(x, top + 1 + r, "<", kDim);
+            if (static_cast<int>(row.size()) > off + room)
+                c.Put(x + width - 1, top + 1 + r, ">", kDim);
+        }
         top += rowsHere + 1;
     }
 }

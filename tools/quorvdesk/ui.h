@@ -7,10 +7,13 @@
  * player share it, so a script sees exactly what a person sees.
  */
 #include "canvas.h"
+#include "log.h"
 
 #include <desktop/Desktop.h>
 
+#include <chrono>
 #include <deque>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -95,6 +98,8 @@ public:
         std::function<void()> picture;  // draw the screen into a picture file
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
+    /* Logs the pane lines still to be logged. */
+    ~Ui();
 
     /* Reads the desktop again; the UI's own state follows what went away. */
     void Refresh();
@@ -109,8 +114,21 @@ public:
     bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
     bool DragSpotAt(const Frame& frame, int x, int y) const;
 
-    /* A line for the message area (from any thread). */
-    void Message(std::string line);
+    /* A line for the message area (from any thread): shown there for
+     * kMessageSeconds, and written to the log unless toLog is false (for one
+     * the caller logs itself, in other words). */
+    void Message(std::string line, bool toLog = true);
+    static constexpr int kMessageSeconds = 5;
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kMinShown = std::chrono::milliseconds(1500); // before a newer one pushes it out
+    /* When the message area next changes by itself (a message leaving it), or
+     * nullopt while it shows none: a loop that sleeps wakes then. */
+    std::optional<std::chrono::steady_clock::time_point> NextMessageExpiry() const;
+    /* Where what the person does and what the desktop shows is written; the
+     * key l opens its recent part. Null: no log. */
+    void SetLog(Log* log) { log_ = log; }
+    /* An entry of the log, when there is one. */
+    void Note(std::string_view what, std::string_view text);
     /* Lines posted since the last call (for the script player's output). */
     std::vector<std::string> TakeNewMessages();
 
@@ -162,6 +180,12 @@ private:
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
     void DrawHelp(Frame& f);
+    void DrawLog(Frame& f);
+    void LogKey(int key);
+    /* Writes the pane lines that have appeared since the last look. */
+    void NotePaneLines();
+    void SideKey(int key);
+    std::string MenuName(const std::string& window, int menu, int item) const;
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
@@ -186,11 +210,34 @@ private:
     int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
     bool help_ = false; // the help over the screen, until any key
+    bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room
+    bool logOpen_ = false;  // the log window over the screen
+    std::size_t logBack_ = 0; // entries scrolled back from the log's end
+    int logPage_ = 10;        // entries the log window shows
+    Log* log_ = nullptr;
+    /* What each pane showed at the last look: its rows, for the new ones. */
+    struct PaneSeen {
+        std::string who; // "pane" and its client
+        std::vector<std::string> rows;
+        uint32 total = 0;
+        std::string logged; // the last row as it was logged
+    };
+    std::map<std::string, PaneSeen> seen_;
+    /* Columns each pane is scrolled sideways by, and the most each can be. */
+    std::map<std::size_t, int> side_;
+    std::map<std::size_t, int> sideMax_;
     enum class Mode { None, Move, Size } mode_ = Mode::None; // arrows move or size the window
     std::string promptText_;
 
     mutable std::mutex msgMutex_;
-    std::deque<std::string> messages_;
+    struct Posted {
+        std::chrono::steady_clock::time_point at;
+        std::string text;
+    };
+    std::deque<Posted> messages_;
+    int messageLines_ = 2; // lines of the message area, as last drawn
+    /* When each message enters the area and leaves it (msgMutex_ held). */
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> MessageTimes() const;
     std::vector<std::string> fresh_;
 };
 
