@@ -122,21 +122,49 @@ std::optional<RequesterView> Desktop::Requester() const
     return request_;
 }
 
-bool Desktop::Settled(const std::vector<const struct Task*>& programs) const
+bool Desktop::Settled(const std::vector<const struct Task*>& programs, SettleMark* mark) const
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     if ((request_ && !answer_) || (fontRequest_ && !fontAnswered_))
         return true;
-    for (WindowObject* w : windows_)
-        if (w->window() && !sys_.PortDealtWith(w->window()->UserPort))
+    std::vector<const struct Task*> tasks = programs;
+    auto empty = [&](struct MsgPort* port) {
+        const struct Task* t = nullptr;
+        if (!sys_.PortEmpty(port, &t))
             return false;
+        if (t && std::find(tasks.begin(), tasks.end(), t) == tasks.end())
+            tasks.push_back(t);
+        return true;
+    };
+    bool quiet = true;
+    for (WindowObject* w : windows_)
+        if (w->window() && !empty(w->window()->UserPort))
+            quiet = false;
     for (const auto* entries : {&appIcons_, &toolsItems_})
         for (const auto& e : *entries)
-            if (e->port && !sys_.PortDealtWith(e->port))
-                return false;
-    for (const struct Task* t : programs)
-        if (!sys_.TaskSleeps(t))
+            if (e->port && !empty(e->port))
+                quiet = false;
+    if (!quiet) {
+        mark->set = false;
+        return false;
+    }
+    if (!mark->set) {
+        mark->wakeUps.clear();
+        for (const struct Task* t : tasks)
+            mark->wakeUps[t] = sys_.WakeUps(t);
+        mark->set = true;
+    }
+    for (const struct Task* t : tasks) {
+        if (sys_.TaskSleeps(t))
+            continue;
+        auto it = mark->wakeUps.find(t);
+        if (it == mark->wakeUps.end()) {
+            mark->wakeUps[t] = sys_.WakeUps(t); // a port's task seen only now
             return false;
+        }
+        if (sys_.WakeUps(t) < it->second + 2)
+            return false;
+    }
     return true;
 }
 

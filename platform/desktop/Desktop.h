@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,15 +162,23 @@ public:
     /* The requester on screen, if any. */
     std::optional<RequesterView> Requester() const;
     /* Whether the screen has caught up with the person: every message queued
-     * for an open window, an app icon or a Tools-menu item has been taken, and
-     * the program of each sleeps in Wait for that port again (see
-     * System::PortDealtWith), so what it did about them (a window closed or
-     * opened, an app icon added) is on the screen. A requester on screen, not
-     * yet answered, is settled too: its program waits for the person. For one
-     * who acts and then looks without a fixed pause. The programs' own tasks,
-     * given, must sleep as well (see System::TaskSleeps): what a pick asked of
-     * a program that has no window is done then too. */
-    bool Settled(const std::vector<const struct Task*>& programs = {}) const;
+     * for an open window, an app icon or a Tools-menu item has been taken,
+     * and the program of each, and each of the programs given, has done what
+     * it was woken for, so what it did about them (a window closed or opened,
+     * an app icon added, a pane's line) is on the screen. A program has done
+     * so when it sleeps in Wait with nothing received (System::TaskSleeps),
+     * or, busy with a clock that is always due (a slow machine), when it has
+     * come back from Wait twice since its ports were first seen empty (the
+     * first return may be the one that brings the input). A requester on
+     * screen, not yet answered, is settled too: its program waits for the
+     * person. For one who acts and then keeps looking, without a fixed pause:
+     * mark keeps the count across calls, and a message that comes meanwhile
+     * starts it over. */
+    struct SettleMark {
+        bool set = false;
+        std::map<const struct Task*, long> wakeUps;
+    };
+    bool Settled(const std::vector<const struct Task*>& programs, SettleMark* mark) const;
 
     /* The person's answer to the requester on screen: the button's index, as the
      * requester class numbers them (the last button 0, the others from 1).

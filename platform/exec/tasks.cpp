@@ -236,20 +236,18 @@ bool System::WaitsInVain(std::string_view publicPort)
     return false;
 }
 
-bool System::PortDealtWith(struct MsgPort* port)
+bool System::PortEmpty(struct MsgPort* port, const struct Task** sigTask)
 {
+    *sigTask = nullptr;
     Forbidden f(p_->forbid);
-    if (!p_->ports.count(port) || !port->mp_SigTask)
-        return true; // gone, or nobody to be signalled: nothing is coming
+    if (!p_->ports.count(port))
+        return true;
     if (!IsListEmpty(&port->mp_MsgList))
         return false;
     std::lock_guard<std::mutex> g(p_->tasksMutex);
-    if (!p_->tasks.count(port->mp_SigTask))
-        return true;
-    HostTask* t = HostOf(port->mp_SigTask);
-    std::lock_guard<std::mutex> tg(t->m);
-    uint32 bit = 1UL << port->mp_SigBit;
-    return (t->pr_Task.tc_SigWait & bit) && !(t->pr_Task.tc_SigRecvd & t->pr_Task.tc_SigWait);
+    if (port->mp_SigTask && p_->tasks.count(port->mp_SigTask))
+        *sigTask = port->mp_SigTask;
+    return true;
 }
 
 bool System::TaskSleeps(const struct Task* task)

@@ -270,11 +270,9 @@ public:
      * without having received it, so nothing will ever wake it for them. */
     bool WaitsInVain(struct MsgPort* port);
     bool WaitsInVain(std::string_view publicPort);
-    /* The opposite, a port dealt with: it holds no message, and the task it
-     * signals sleeps in Wait on the port's bit again with nothing received
-     * for it, so that it has done what the messages it took asked. True too
-     * when no task (or one that has ended) would be signalled. */
-    bool PortDealtWith(struct MsgPort* port);
+    /* The port holds no message; *sigTask is the live task it would signal,
+     * or nullptr. True too for a port that is gone. */
+    bool PortEmpty(struct MsgPort* port, const struct Task** sigTask);
     /* The task sleeps in Wait with nothing received that would wake it: it
      * has done what it was woken for. True too for one that has ended. */
     bool TaskSleeps(const struct Task* task);

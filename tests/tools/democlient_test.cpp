@@ -526,8 +526,9 @@ TEST_F(BothClientsTest, PausedClientsSleepUntilACommandComes)
     ASSERT_TRUE(Shows("PowerPC", "%"));
 
     ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0)); // Project / Pause All
-    ASSERT_TRUE(Shows("68K", ": paused at "));
-    ASSERT_TRUE(Shows("PowerPC", ": paused at "));
+    // "unit N: paused at P%", or "paused" between units.
+    ASSERT_TRUE(Shows("68K", "paused"));
+    ASSERT_TRUE(Shows("PowerPC", "paused"));
     struct Task* tasks[] = {IExec->FindTask("68K demo client"), IExec->FindTask("PPC demo client")};
     long before[2];
     for (int i = 0; i < 2; ++i) {

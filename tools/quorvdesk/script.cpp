@@ -129,13 +129,14 @@ private:
     {
         // A client stopped by a fault never comes back: noting its end has the
         // host close its GUI on its behalf, which settles what it left open.
+        host::Desktop::SettleMark mark;
         if (WaitFor([&] {
                 app_.ReportEndings();
                 std::vector<const struct Task*> running;
                 for (const auto& c : app_.clients())
                     if (!c->Done())
                         running.push_back(c->task());
-                return app_.desk().Settled(running);
+                return app_.desk().Settled(running, &mark);
             }) ||
             app_.QuitRequested())
             return true;
