@@ -98,10 +98,11 @@ inline void Clean(const host::Snapshot& start)
             std::fprintf(stderr, "%s: gone, was %ld\n", name.c_str(), n);
             clean = false;
         }
-    for (const std::string& what : sys.misuses().Take()) {
-        std::fprintf(stderr, "misuse: %s\n", what.c_str());
-        clean = false;
-    }
+    if (sys.misuses().Count())
+        for (const std::string& what : sys.misuses().Take()) {
+            std::fprintf(stderr, "misuse: %s\n", what.c_str());
+            clean = false;
+        }
     for (const std::string& file : host::ram::Files(sys)) {
         std::fprintf(stderr, "left on RAM: %s\n", file.c_str());
         clean = false;

@@ -33,6 +33,8 @@ bool SameNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
+    if (a == b) // as a program mostly spells a name
+        return true;
     auto up = [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? c - 0x20 : c;
     };
@@ -220,7 +222,11 @@ std::FILE* Open(System& sys, const Path& path, bool create, bool truncate, int32
     if (!f) {
         delete cookie;
         *err = ERROR_NO_FREE_STORE;
+        return nullptr;
     }
+    // No buffer: a byte costs a call, not a system call, and another handle
+    // on the file sees a write at once.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
