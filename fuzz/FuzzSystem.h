@@ -86,14 +86,14 @@ inline void WriteFile(const char* name, const uint8_t* data, size_t size)
 inline void Clean(const host::Snapshot& start)
 {
     host::System& sys = Sys();
-    bool clean = true;
     const host::Snapshot now = sys.counts().Take();
-    for (const auto& [name, n] : now)
+    bool clean = now == start;
+    for (const auto& [name, n] : clean ? host::Snapshot{} : now)
         if (!start.count(name) || start.at(name) != n) {
             std::fprintf(stderr, "%s: %ld, was %ld\n", name.c_str(), n, start.count(name) ? start.at(name) : 0L);
             clean = false;
         }
-    for (const auto& [name, n] : start)
+    for (const auto& [name, n] : clean ? host::Snapshot{} : start)
         if (!now.count(name)) {
             std::fprintf(stderr, "%s: gone, was %ld\n", name.c_str(), n);
             clean = false;
