@@ -127,10 +127,11 @@ void Check(Client* const clients[2])
         attached += clients[i]->attached;
     FUZZ_CHECK(attached <= 2);
     // What the real system would punish is a broken invariant here as in the tests.
-    for (const std::string& what : fuzz::Sys().misuses().Take()) {
-        std::fprintf(stderr, "misuse: %s\n", what.c_str());
-        fuzz::Fail("a misuse the real system would punish");
-    }
+    if (fuzz::Sys().misuses().Count())
+        for (const std::string& what : fuzz::Sys().misuses().Take()) {
+            std::fprintf(stderr, "misuse: %s\n", what.c_str());
+            fuzz::Fail("a misuse the real system would punish");
+        }
 
     ExecIFace* exec = fuzz::Sys().IExec();
     exec->Forbid();
