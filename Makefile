@@ -66,9 +66,10 @@ bench: build
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := prefs icon arexx gui
-FUZZ_CPU ?= 0
+# The first core this process may run on (0 on a machine of its own).
+FUZZ_CPU ?= $(shell sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status 2>/dev/null)
 FUZZ_MAXLEN_prefs := 512
-FUZZ_PIN := $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $(FUZZ_CPU))
+FUZZ_PIN := $(if $(FUZZ_CPU),$(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $(FUZZ_CPU)))
 
 fuzz-deps:
 	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
