@@ -1,4 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
+# bash: the fuzz recipe takes the fuzzer's status through a pipe.
+SHELL := /bin/bash
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config
@@ -57,10 +59,18 @@ bench: build
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
 # FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they
-# are; the first crash or broken invariant stops `make fuzz` with an error.
+# are, on the one core FUZZ_CPU (its clients' tasks too: the rate is that of one
+# core, and a hand-over between tasks costs no wake-up across cores); the first
+# crash or broken invariant stops `make fuzz` with an error. Each ends with a
+# line of its rate. FUZZ_MAXLEN_<name> bounds an input where longer ones test
+# nothing more: a settings file is read no further than its record and name.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := prefs icon arexx gui
+# The first core this process may run on (0 on a machine of its own).
+FUZZ_CPU ?= $(shell sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status 2>/dev/null)
+FUZZ_MAXLEN_prefs := 512
+FUZZ_PIN := $(if $(FUZZ_CPU),$(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $(FUZZ_CPU)))
 
 fuzz-deps:
 	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
@@ -68,14 +78,18 @@ fuzz-deps:
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	@set -e; for t in $(FUZZ_TARGETS); do \
+	@set -e; rates=""; for t in $(FUZZ_TARGETS); do \
 	  work=build/fuzz/corpus/$$t; rm -rf $$work; mkdir -p $$work build/fuzz/artifacts; \
 	  cp fuzz/corpus/$$t/* $$work/; \
+	  case $$t in prefs) maxlen="-max_len=$(FUZZ_MAXLEN_prefs)";; *) maxlen="";; esac; \
 	  echo "== fuzz_$$t: $(FUZZ_SECONDS)s"; \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 \
-	      -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- $$work; \
-	done
+	    $(FUZZ_PIN) ./build/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -rss_limit_mb=4096 $$maxlen \
+	      -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$$t- $$work 2>&1 | tee build/fuzz/$$t.log; \
+	  test $${PIPESTATUS[0]} -eq 0; \
+	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' build/fuzz/$$t.log); \
+	  echo "fuzz_$$t: $$rate exec/s"; rates="$$rates\nfuzz_$$t: $$rate exec/s"; \
+	done; echo "== rates, one core:"; printf "$$rates\n" | sed '/^$$/d'
 
 # What CI proves after `make test`: the suite under ThreadSanitizer, the suite as
 # PowerPC code under qemu-ppc, each fuzzer for PROOF_FUZZ_SECONDS from its seeds,

@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = StartHost();
     if (!ready)
         fuzz::Fail("no ARexx host");
+    static const host::Snapshot start = fuzz::Sys().counts().Take();
     std::string_view in(reinterpret_cast<const char*>(data), size);
     in = in.substr(0, in.find('\0'));
     if (in.size() > 256)
@@ -111,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(*rc == 10);
         FUZZ_CHECK(calls == 0);
     }
+    fuzz::Clean(start);
     return 0;
 }

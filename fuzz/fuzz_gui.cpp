@@ -3,7 +3,8 @@
  * clients (each on its own task, with the real library loaded from LIBS:), the
  * person at the desktop, other programs' ARexx commands and failing
  * acquisitions. After every step what can be seen from outside must hold; after
- * the last client has gone every counted resource must be back.
+ * the last client has gone every counted resource must be back and nothing left
+ * on RAM:.
  */
 #include "FuzzSystem.h"
 
@@ -126,10 +127,11 @@ void Check(Client* const clients[2])
         attached += clients[i]->attached;
     FUZZ_CHECK(attached <= 2);
     // What the real system would punish is a broken invariant here as in the tests.
-    for (const std::string& what : fuzz::Sys().misuses().Take()) {
-        std::fprintf(stderr, "misuse: %s\n", what.c_str());
-        fuzz::Fail("a misuse the real system would punish");
-    }
+    if (fuzz::Sys().misuses().Count())
+        for (const std::string& what : fuzz::Sys().misuses().Take()) {
+            std::fprintf(stderr, "misuse: %s\n", what.c_str());
+            fuzz::Fail("a misuse the real system would punish");
+        }
 
     ExecIFace* exec = fuzz::Sys().IExec();
     exec->Forbid();
@@ -241,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const host::Snapshot start = [] {
         if (!clients[0]->IGui || !clients[1]->IGui)
             fuzz::Fail("quorvgui.library did not open");
+        fuzz::Dos();
         return fuzz::Sys().counts().Take();
     }();
     host::System& sys = fuzz::Sys();
@@ -265,15 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Desk().SendARexx("NO SUCH PORT", "collect", false);
     for (Client* c : clients)
         c->Run([&] { return fuzz::Sys().IExec()->SetSignal(0, ~0u); }); // leftovers of the gone GUI
-    const host::Snapshot end = sys.counts().Take();
-    if (end != start) {
-        for (const auto& [name, n] : end)
-            if (!start.count(name) || start.at(name) != n)
-                std::fprintf(stderr, "%s: %ld, was %ld\n", name.c_str(), n, start.count(name) ? start.at(name) : 0L);
-        for (const auto& [name, n] : start)
-            if (!end.count(name))
-                std::fprintf(stderr, "%s: gone, was %ld\n", name.c_str(), n);
-        fuzz::Fail("resources left behind after every client closed");
-    }
+    // The settings the preferences window stored are put back as they were
+    // (none), so that no input sees what an earlier one saved.
+    fuzz::Dos()->DeleteFile("ENV:quorvgui_ra.prefs");
+    fuzz::Dos()->DeleteFile("ENVARC:quorvgui_ra.prefs");
+    fuzz::Clean(start);
     return 0;
 }

@@ -1,4 +1,4 @@
-/* The icon reader, fed any bytes as an icon file. */
+/* The icon reader, fed any bytes as an icon file (on RAM:). */
 #include "FuzzSystem.h"
 
 #include <interfaces/icon.h>
@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Fail("no icon.library");
     if (size > 65536)
         return -1;
-    host::System& sys = fuzz::Sys();
-    fuzz::WriteFile(fuzz::Root() / "sys" / "fuzzed.info", data, size);
+    static const host::Snapshot start = [] {
+        fuzz::Dos();
+        return fuzz::Sys().counts().Take();
+    }();
+    fuzz::WriteFile("T:fuzzed.info", data, size);
 
-    const host::Snapshot before = sys.counts().Take();
-    struct DiskObject* dob = IIcon->GetDiskObject("SYS:fuzzed");
+    struct DiskObject* dob = IIcon->GetDiskObject("T:fuzzed");
     if (dob) {
         FUZZ_CHECK(dob->do_Magic == WB_DISKMAGIC);
         if (dob->do_ToolTypes) {
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)std::strlen(dob->do_ToolWindow);
     }
     IIcon->FreeDiskObject(dob);
-    FUZZ_CHECK(sys.counts().Take() == before);
+    FUZZ_CHECK(fuzz::Dos()->DeleteFile("T:fuzzed.info"));
+    fuzz::Clean(start);
     return 0;
 }

@@ -1,4 +1,4 @@
-/* The settings file reader, fed any bytes as ENV:quorvgui_ra.prefs. */
+/* The settings file reader, fed any bytes as ENV:quorvgui_ra.prefs (on RAM:). */
 #include "FuzzSystem.h"
 
 #include "clients/GuiState.h"
@@ -44,20 +44,16 @@ void CheckName()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = [] {
-        host::System& sys = fuzz::Sys();
-        ::IExec = sys.IExec();
-        struct Library* dos = ::IExec->OpenLibrary("dos.library", 36);
-        ::IDOS = reinterpret_cast<struct DOSIFace*>(::IExec->GetInterface(dos, "main", 1, nullptr));
+    static const host::Snapshot start = [] {
+        ::IExec = fuzz::Sys().IExec();
+        ::IDOS = fuzz::Dos();
         screen.Font = &screenFont;
-        return ::IDOS != nullptr;
+        return fuzz::Sys().counts().Take();
     }();
-    if (!ready)
-        fuzz::Fail("no dos.library");
     if (size > 4096)
         return -1;
 
-    fuzz::WriteFile(fuzz::Root() / "env" / "quorvgui_ra.prefs", data, size);
+    fuzz::WriteFile(PREFS_ENVFILE, data, size);
     Reset();
     LoadPrefs();
     CheckName();
@@ -78,5 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckName();
     FUZZ_CHECK(Fields(gui.prefs) == saved);
     FUZZ_CHECK(savedName == gui.fontName);
+
+    FUZZ_CHECK(::IDOS->DeleteFile(PREFS_ENVFILE));
+    fuzz::Clean(start);
     return 0;
 }

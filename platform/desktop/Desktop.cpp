@@ -309,7 +309,7 @@ std::optional<WindowView> Desktop::FindWindow(std::string_view title) const
 {
     for (auto& v : Windows())
         if (v.title == title)
-            return v;
+            return std::move(v); // out of a vector about to go: no copy of a whole view
     return std::nullopt;
 }
 

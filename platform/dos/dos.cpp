@@ -9,6 +9,7 @@
  * names here (they would mean something else to the host) and are refused.
  */
 #include "../exec/ExecImpl.h"
+#include "ramdisk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,9 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+BPTR NewFile(System& sys, std::FILE* f, CONST_STRPTR name);
+
 struct Place {
     fs::path root;
     std::vector<std::string> comps;
+    bool ram = false; // on RAM: (ramdisk.h), comps from its root
     fs::path Host() const
     {
         fs::path p = root;
@@ -107,7 +111,13 @@ std::optional<Place> Resolve(System& sys, CONST_STRPTR name)
     std::string rest;
     if (auto colon = s.find(':'); colon != std::string::npos) {
         place.root = sys.AssignDir(s.substr(0, colon));
-        if (place.root.empty()) {
+        if (place.root.empty() && SameNoCase(s.substr(0, colon), "RAM"))
+            place.root = "RAM:";
+        if (auto in = ram::TargetOf(place.root)) {
+            place.root = "RAM:";
+            place.comps = std::move(*in);
+            place.ram = true;
+        } else if (place.root.empty()) {
             SetIoErr(sys, ERROR_DEVICE_NOT_MOUNTED);
             return std::nullopt;
         }
@@ -143,7 +153,7 @@ std::optional<Place> Resolve(System& sys, CONST_STRPTR name)
             SetIoErr(sys, ERROR_INVALID_COMPONENT_NAME);
             return std::nullopt;
         }
-        place.comps.push_back(MatchCase(place.Host(), comp));
+        place.comps.push_back(place.ram ? ram::MatchCase(sys, place.comps, comp) : MatchCase(place.Host(), comp));
         i = end < rest.size() ? end + 1 : end; // one '/' after a name only separates
     }
     return place;
@@ -199,7 +209,34 @@ std::optional<fs::path> HostPathOf(System& sys, CONST_STRPTR name)
     auto place = Resolve(sys, name);
     if (!place)
         return std::nullopt;
+    if (place->ram) { // nowhere on the host
+        SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return std::nullopt;
+    }
     return place->Host();
+}
+
+std::optional<std::vector<uint8>> ReadDosFile(System& sys, CONST_STRPTR name, std::size_t limit)
+{
+    auto place = Resolve(sys, name);
+    if (!place)
+        return std::nullopt;
+    if (place->ram)
+        return ram::Read(sys, place->comps, limit);
+    const fs::path path = place->Host();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > limit)
+        return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    std::vector<uint8> bytes(static_cast<std::size_t>(size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f)); // it may have shrunk meanwhile
+    std::fclose(f);
+    return bytes;
 }
 
 struct DosImpl {
@@ -220,6 +257,20 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
         SetIoErr(sys, ERROR_NO_FREE_STORE);
         return 0;
     }
+    std::FILE* f = nullptr;
+    if (place->ram) {
+        if (accessMode != MODE_OLDFILE && accessMode != MODE_NEWFILE && accessMode != MODE_READWRITE) {
+            SetIoErr(sys, ERROR_ACTION_NOT_KNOWN);
+            return 0;
+        }
+        int32 err = 0;
+        f = ram::Open(sys, place->comps, accessMode != MODE_OLDFILE, accessMode == MODE_NEWFILE, &err);
+        if (!f) {
+            SetIoErr(sys, err);
+            return 0;
+        }
+        return NewFile(sys, f, name);
+    }
     fs::path p = place->Host();
     std::error_code ec;
     bool exists = fs::exists(p, ec);
@@ -230,7 +281,6 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
     // The owner's write bit is the file's write protection; it holds even where
     // the host would let this process write regardless (running as root).
     const bool writable = !exists || (fs::status(p, ec).permissions() & fs::perms::owner_write) != fs::perms::none;
-    std::FILE* f = nullptr;
     switch (accessMode) {
     case MODE_OLDFILE:
         if (!exists) {
@@ -255,6 +305,13 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
         SetIoErr(sys, exists ? ERROR_WRITE_PROTECTED : ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
+    return NewFile(sys, f, name);
+}
+
+namespace {
+/* The handle for a stream just opened, on either kind of volume. */
+BPTR NewFile(System& sys, std::FILE* f, CONST_STRPTR name)
+{
     auto* fh = NewInArena<FileHandle>(sys, f, std::string(name));
     if (!fh) {
         std::fclose(f);
@@ -265,6 +322,7 @@ BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
     sys.counts().Add(Res::Files, 1);
     return reinterpret_cast<BPTR>(fh);
 }
+} // namespace
 
 int32 DosImpl::Close(Self* self, BPTR file)
 {
@@ -341,11 +399,13 @@ BPTR DosImpl::Lock(Self* self, CONST_STRPTR name, int32)
     }
     std::error_code ec;
     fs::path p = place->Host();
-    if (!fs::exists(p, ec)) {
+    const ram::Kind kind = place->ram ? ram::Stat(sys, place->comps) : ram::Kind::None;
+    if (place->ram ? kind == ram::Kind::None : !fs::exists(p, ec)) {
         SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
         return 0;
     }
-    auto* lock = NewInArena<FileLock>(sys, std::move(*place), fs::is_directory(p, ec));
+    const bool dir = place->ram ? kind == ram::Kind::Dir : fs::is_directory(p, ec);
+    auto* lock = NewInArena<FileLock>(sys, std::move(*place), dir);
     if (!lock) {
         SetIoErr(sys, ERROR_NO_FREE_STORE);
         return 0;
@@ -386,6 +446,12 @@ int32 DosImpl::DeleteFile(Self* self, CONST_STRPTR name)
     auto place = Resolve(sys, name);
     if (!place || place->comps.empty())
         return DOSFALSE;
+    if (place->ram) {
+        const int32 err = ram::Delete(sys, place->comps);
+        if (err)
+            SetIoErr(sys, err);
+        return err ? DOSFALSE : DOSTRUE;
+    }
     std::error_code ec;
     if (!fs::remove(place->Host(), ec)) {
         SetIoErr(sys, ec ? ERROR_OBJECT_IN_USE : ERROR_OBJECT_NOT_FOUND);
@@ -419,6 +485,12 @@ int32 DosImpl::Rename(Self* self, CONST_STRPTR oldName, CONST_STRPTR newName)
     if (sys.faults().Hit("Rename", newName)) {
         SetIoErr(sys, ERROR_DISK_FULL);
         return DOSFALSE;
+    }
+    if (from->ram) {
+        const int32 err = ram::Rename(sys, from->comps, to->comps);
+        if (err)
+            SetIoErr(sys, err);
+        return err ? DOSFALSE : DOSTRUE;
     }
     std::error_code ec;
     const fs::path a = from->Host(), b = to->Host();

@@ -15,7 +15,6 @@
 #include <interfaces/icon.h>
 
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,23 +156,6 @@ std::optional<Parsed> Parse(const uint8* data, std::size_t size)
     return out; // colour image chunks may follow; nothing here needs them
 }
 
-std::optional<std::vector<uint8>> ReadFile(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return std::nullopt;
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxIconFile)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount())); // it may have shrunk meanwhile
-    return bytes;
-}
-
 /* The DiskObject in one arena block: structure, pointer array, strings. */
 struct DiskObject* Build(System& sys, const Parsed& p)
 {
@@ -241,10 +223,7 @@ struct DiskObject* IconImpl::GetDiskObject(Self* self, CONST_STRPTR name)
     System& sys = SysOf(self);
     if (!name || sys.faults().Hit("GetDiskObject", name))
         return nullptr;
-    auto path = HostPathOf(sys, (std::string(name) + ".info").c_str());
-    if (!path)
-        return nullptr;
-    auto bytes = ReadFile(*path);
+    auto bytes = ReadDosFile(sys, (std::string(name) + ".info").c_str(), kMaxIconFile);
     if (!bytes)
         return nullptr;
     auto parsed = Parse(bytes->data(), bytes->size());

@@ -3,6 +3,7 @@
 #include "../exec/ExecImpl.h"
 #include "host.h"
 #include "../desktop/Desktop.h"
+#include "../dos/ramdisk.h"
 
 #include <algorithm>
 #include <bit>
@@ -650,6 +651,8 @@ void System::AddRomResident(const struct Resident* resident)
 
 void System::SetAssign(std::string name, std::filesystem::path dir)
 {
+    if (auto in = ram::TargetOf(dir))
+        ram::MakeDirs(*this, *in); // as the startup makes RAM:Env and RAM:T
     std::lock_guard<std::mutex> g(p_->assignsMutex);
     p_->assigns[Upper(std::move(name))] = std::move(dir);
 }

@@ -177,6 +177,7 @@ struct SystemPrivate {
 
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
+    std::shared_ptr<void> ram;                  // RAM:'s files (dos/ramdisk.cpp), made on first use
 
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
@@ -210,6 +211,10 @@ const struct Resident* FindResident(BPTR seg);
  * task (assigns, its current directory, case-insensitive components); nothing
  * need exist there. None when the name is refused, with IoErr set. */
 std::optional<std::filesystem::path> HostPathOf(System& sys, CONST_STRPTR name);
+
+/* The whole file a name resolves to, on any volume (RAM: too), when it is a
+ * file of at most limit bytes. */
+std::optional<std::vector<uint8>> ReadDosFile(System& sys, CONST_STRPTR name, std::size_t limit);
 
 /* Closes the files and unlocks the locks that a 68K task made through the 68K
  * entries of dos.library and left: what the host gives back for a stopped

@@ -18,6 +18,9 @@ void SystemTest::SetUp()
     cfg.sysDir = tmp / "sys";
     cfg.libsDir = QV_LIBS_DIR;
     sys = std::make_unique<host::System>(cfg);
+    // T: in memory as on the platform; ENV: stays on disk here, since tests
+    // look at what the library stored there as files on the host.
+    sys->SetAssign("T", "RAM:T");
     sys->faults().CountCalls(true); // tests walk every failure point by the counts
     IExec = sys->IExec();
     sys->AdoptThread("test");

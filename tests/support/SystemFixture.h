@@ -1,9 +1,10 @@
 #ifndef TESTS_SYSTEM_FIXTURE_H
 #define TESTS_SYSTEM_FIXTURE_H
 /*
- * A fresh host system per test, with its own temporary ENV: and ENVARC:, the
- * calling thread adopted as a task, and the checks that every counted resource is
- * back where it was when the test began and that the host recorded no misuse.
+ * A fresh host system per test, with its own temporary ENV: and ENVARC:, T: on
+ * its RAM:, the calling thread adopted as a task, and the checks that every
+ * counted resource is back where it was when the test began and that the host
+ * recorded no misuse.
  */
 #include <gtest/gtest.h>
 #include <system/System.h>
