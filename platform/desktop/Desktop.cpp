@@ -167,6 +167,12 @@ void Desktop::RemoveScreen()
     Changed();
 }
 
+std::optional<ScreenSetup> Desktop::ScreenShown() const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    return setup_;
+}
+
 bool Desktop::HasScreen() const
 {
     std::lock_guard<std::recursive_mutex> g(m_);

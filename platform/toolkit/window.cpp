@@ -427,6 +427,8 @@ void CollectGroups(const LayoutObject* l, const LayoutObject::Child* asChild, in
     v.title = l->title();
     v.vertical = l->vertical();
     v.framed = l->framed();
+    Box b = BoxOf(l);
+    v.box = {b.left, b.top, b.width, b.height};
     v.depth = depth;
     if (asChild) {
         v.weightedWidth = asChild->weightedWidth;
@@ -506,9 +508,20 @@ WindowView WindowObject::View() const
     if (win_) {
         v.left = win_->LeftEdge;
         v.top = win_->TopEdge;
+        v.width = win_->Width;
+        v.height = win_->Height;
         v.innerWidth = win_->GZZWidth;
         v.innerHeight = win_->GZZHeight;
+        v.borderLeft = win_->BorderLeft;
+        v.borderTop = win_->BorderTop;
+        v.borderRight = win_->BorderRight;
+        v.borderBottom = win_->BorderBottom;
     }
+    v.closeGadget = closeGadget_;
+    v.iconifyGadget = iconifyGadget_;
+    v.depthGadget = depthGadget_;
+    v.sizeGadget = sizeGadget_;
+    v.dragBar = dragBar_;
     // An open window shows the strip it has now: none while the program has
     // taken it off to change it.
     CheckStrip("as it was drawn");
