@@ -174,6 +174,11 @@ struct Window* WindowObject::Open()
     w->BorderRight = 4;
     w->BorderTop = static_cast<int8>(scr->Font->ta_YSize + 6);
     w->BorderBottom = static_cast<int8>(sizeBBottom_ ? 10 : 4);
+    // Never opened smaller than its layout needs, as the window class does.
+    if (auto* root = dynamic_cast<const LayoutObject*>(layout_)) {
+        innerWidth_ = std::max(innerWidth_, root->Smallest(false));
+        innerHeight_ = std::max(innerHeight_, root->Smallest(true));
+    }
     w->GZZWidth = static_cast<int16>(innerWidth_);
     w->GZZHeight = static_cast<int16>(innerHeight_);
     w->Width = static_cast<int16>(innerWidth_ + w->BorderLeft + w->BorderRight);
