@@ -137,6 +137,10 @@ struct AppIconView {
      * or no icon of its own), else at the icon's stored place. */
     bool freePosition = true;
     int32 x = NO_ICON_POSITION, y = NO_ICON_POSITION;
+    /* Its classic images as pens of the Workbench palette, a byte a pixel,
+     * row by row (imageWidth x imageHeight each); the selected one empty
+     * when the icon has none. Empty without an image of its own. */
+    std::vector<uint8> image, selectedImage;
 };
 
 struct RequesterView {

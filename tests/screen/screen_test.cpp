@@ -3,6 +3,9 @@
  * the toolkit laid something out, not at a stored image. Set QV_SCREEN_SHOTS
  * to a folder to keep a picture of each test's screen there. */
 #include "GuiFixture.h"
+#include "IconWriter.h"
+
+#include <interfaces/dos.h>
 
 #include <screen.h>
 
@@ -280,6 +283,52 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     ASSERT_TRUE(pause);
     EXPECT_GT(Count(qs::kBlack, {pause->x, pause->y, pause->width, pause->height}), 8) << "still drawn";
     EXPECT_EQ(adjacent(*pause), 0) << "ghosted";
+}
+
+/* An app icon is drawn from its icon file's own image, pixel for pixel in the
+ * Workbench palette, with its title below. */
+TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
+{
+    qvtest::IconParts parts;
+    parts.width = 37;
+    parts.height = 21;
+    parts.render = qvtest::IconImage{37, 21, 2};
+    const std::vector<uint8> bytes = qvtest::IconBytes(parts);
+    qvtest::WriteBytes(tmp / "sys" / "Clients" / "quorvppc.info", bytes);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
+    ASSERT_NE(mask, 0u);
+    opened = true;
+    ASSERT_TRUE(desk().ClickIconifyGadget(kMain));
+    Serve();
+    Draw();
+    dos->UnLock(drawer);
+
+    const qs::Spot* icon = screen.FindSpot("appicon", "quorv");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->width, 37);
+    ASSERT_EQ(icon->height, 21);
+    // The planes follow the 78-byte header and the 20-byte image header: two
+    // planes of 21 rows of three words.
+    constexpr std::size_t kPlanes = 78 + 20, kRow = 6, kPlane = kRow * 21;
+    ASSERT_GE(bytes.size(), kPlanes + 2 * kPlane);
+    int wrong = 0;
+    std::set<uint32_t> seen;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) {
+            int pen = 0;
+            for (int p = 0; p < 2; ++p)
+                pen |= ((bytes[kPlanes + p * kPlane + y * kRow + x / 8] >> (7 - x % 8)) & 1) << p;
+            seen.insert(qs::kWorkbenchPens[pen]);
+            wrong += screen.At(icon->x + x, icon->y + y) != qs::kWorkbenchPens[pen];
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen.size(), 4u) << "all four pens are in the image";
+    EXPECT_TRUE(Has(qs::kBlack, {icon->x - 8, icon->y + icon->height + 1, icon->width + 16, 10})) << "its title";
 }
 
 /* The picture is the screen at its pixel size. */

@@ -28,6 +28,8 @@
 
 namespace qs {
 
+const uint32_t kWorkbenchPens[8] = {kGrey, kBlack, kWhite, kBlue, 0x7B7B7B, 0xAFAFAF, 0xAA907C, 0xFFA997};
+
 namespace {
 
 /* The ROM font's face, loaded once for the process and kept. */
@@ -357,6 +359,40 @@ struct PixelScreen::Impl {
         }
     }
 
+    // ---- the Workbench ----
+    /* App icons on the backdrop: one that Workbench places goes in a column
+     * down the left, below the one before; its title centred below it. One
+     * without an image of its own gets Workbench's default: a raised box. */
+    void DrawAppIcons(const std::vector<host::AppIconView>& icons, int barHeight)
+    {
+        Font(8);
+        int freeY = barHeight + 8;
+        for (const host::AppIconView& icon : icons) {
+            const int w = icon.ownImage ? icon.imageWidth : 32, h = icon.ownImage ? icon.imageHeight : 20;
+            const int titleW = TextWidth(icon.title), cellW = std::max(w, titleW);
+            int x = 8 + (cellW - w) / 2, y = freeY;
+            if (!icon.freePosition) {
+                x = icon.x;
+                y = barHeight + icon.y;
+            } else {
+                freeY += h + fontSize + 12;
+            }
+            if (icon.image.size() == static_cast<std::size_t>(w) * h && w > 0) {
+                for (int j = 0; j < h; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        uint8 pen = icon.image[static_cast<std::size_t>(j) * w + i];
+                        Fill(kWorkbenchPens[pen & 7], x + i, y + j, 1, 1);
+                    }
+            } else {
+                Fill(kGrey, x, y, w, h);
+                Bevel(x, y, w, h, true);
+                Bevel(x + 6, y + 5, w - 12, h - 10, false);
+            }
+            spots.push_back({"appicon", icon.title, x, y, w, h});
+            Text(kBlack, x + (w - titleW) / 2, y + h + 2, icon.title);
+        }
+    }
+
     // ---- windows ----
     void DrawWindow(const host::WindowView& w)
     {
@@ -595,6 +631,7 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
     d.Fill(kGrey, 0, 0, d.width, d.height);
     if (!setup)
         return true;
+    d.DrawAppIcons(desk.AppIcons(), setup->fontSize + 3);
     std::vector<host::WindowView> windows = desk.Windows();
     const host::WindowView* active = nullptr;
     for (const host::WindowView& w : windows)

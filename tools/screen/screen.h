@@ -28,6 +28,10 @@ constexpr uint32_t kBlack = 0x000000; // pen 1: text, shadows
 constexpr uint32_t kWhite = 0xFFFFFF; // pen 2: shine
 constexpr uint32_t kBlue = 0x6688BB;  // pen 3: fill (active title, selection)
 
+/* The Workbench palette of eight pens, which icons' images are drawn in:
+ * the four above, then a dark grey, a light grey, a beige and a pink. */
+extern const uint32_t kWorkbenchPens[8];
+
 /* Sizes the platform's drawing fixes, in pixels. */
 constexpr int kScrollerWidth = 16;    // a list browser's vertical scroller
 constexpr int kArrowHeight = 11;      // each of its two arrow buttons
@@ -43,7 +47,8 @@ struct Held {
 
 /* A place on the screen the drawing noted, for backends that hit-test the
  * pointer and for tests that look there. kind: "menutitle", "menuitem",
- * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar". */
+ * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar",
+ * "appicon" (its image; text the icon's title). */
 struct Spot {
     std::string kind;
     std::string text; // the menu's or item's text, the button's, the window's title
