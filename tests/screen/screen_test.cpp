@@ -331,6 +331,34 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     EXPECT_TRUE(Has(qs::kBlack, {icon->x - 8, icon->y + icon->height + 1, icon->width + 16, 10})) << "its title";
 }
 
+/* The About requester: a window of its own over the main one, which it
+ * makes inactive, its text and its button drawn raised. */
+TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
+{
+    Build();
+    ASSERT_TRUE(desk().PickMenu(kMain, 0, 6));
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForRequester(30000));
+    Draw();
+    auto main = MainWindow().value();
+    const qs::Spot* button = screen.FindSpot("reqbutton", "_Moo!");
+    ASSERT_TRUE(button);
+    Box b{button->x, button->y, button->width, button->height};
+    EXPECT_EQ(screen.At(b.x + 2, b.y), qs::kWhite) << "raised: light above";
+    EXPECT_EQ(screen.At(b.x + 2, b.y + b.h - 1), qs::kBlack) << "dark below";
+    EXPECT_TRUE(Has(qs::kBlack, {b.x + 2, b.y + 2, b.w - 4, b.h - 4})) << "its text";
+    // Nine lines of text above the button, within the main window's width.
+    int lines = 0;
+    for (int y = main.top; y < b.y; ++y)
+        lines += Has(qs::kBlack, {b.x - 150, y, 300 + b.w, 1});
+    EXPECT_GT(lines, 9 * 4);
+    const qs::Spot* bar = screen.FindSpot("titlebar", kMain);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
+    ASSERT_TRUE(desk().AnswerRequester(0));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
 /* The picture is the screen at its pixel size. */
 TEST_F(ScreenTest, PictureIsTheScreenAtItsSize)
 {

@@ -85,6 +85,24 @@ std::pair<std::string, int> Shortcut(const std::string& text)
     return {out, mark};
 }
 
+/* A requester's line without its escape sequences (ESC and one letter:
+ * c, l, r align the line, the others change the style), and its alignment. */
+std::pair<std::string, char> Styled(const std::string& line)
+{
+    std::string out;
+    char align = 'l';
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\033' && i + 1 < line.size()) {
+            char c = line[++i];
+            if (c == 'c' || c == 'l' || c == 'r')
+                align = c;
+            continue;
+        }
+        out += line[i];
+    }
+    return {out, align};
+}
+
 std::vector<std::string> SplitLines(const std::string& s)
 {
     std::vector<std::string> out;
@@ -575,7 +593,7 @@ struct PixelScreen::Impl {
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
-            textW = std::max(textW, TextWidth(l));
+            textW = std::max(textW, TextWidth(Styled(l).first));
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
@@ -596,7 +614,9 @@ struct PixelScreen::Impl {
         Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
         int ty = y + bt + 8;
         for (const std::string& l : body) {
-            Text(kBlack, x + (w - TextWidth(l)) / 2, ty, l);
+            auto [plain, align] = Styled(l);
+            int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
+            Text(kBlack, tx, ty, plain);
             ty += row;
         }
         // Buttons spread over the width: the first at the left, the last at the right.
@@ -637,11 +657,19 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
     for (const host::WindowView& w : windows)
         if (w.active)
             active = &w;
+    // A requester is a window of its own, and the active one while it is up.
+    std::optional<host::RequesterView> request = desk.Requester();
+    std::optional<host::FontRequestView> fontRequest = desk.FontRequester();
+    if (request || fontRequest) {
+        for (host::WindowView& w : windows)
+            w.active = false;
+        active = nullptr;
+    }
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         d.DrawWindow(*it);
-    if (auto r = desk.Requester())
+    if (auto& r = request)
         d.DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
-    if (auto f = desk.FontRequester()) {
+    if (auto& f = fontRequest) {
         std::string name = f->fontName + " " + std::to_string(f->fontSize);
         d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
     }
