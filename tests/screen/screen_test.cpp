@@ -5,7 +5,12 @@
 #include "GuiFixture.h"
 #include "IconWriter.h"
 
+#include <classes/window.h>
+#include <gadgets/button.h>
+#include <gadgets/layout.h>
+#include <interfaces/classes.h>
 #include <interfaces/dos.h>
+#include <interfaces/intuition.h>
 
 #include <screen.h>
 
@@ -252,8 +257,8 @@ TEST_F(ScreenTest, GadgetsHaveTheirBevelsAndGlyphs)
     EXPECT_GT(clear, 0);
 }
 
-/* Menus in the screen's bar: the command key's glyph beside a shortcut, and
- * the items of a disabled menu ghosted so that no two pixels of their text
+/* Menus in the screen's bar: the command key's glyph beside a shortcut, the
+ * check mark of a toggle that is on, and the items of a disabled menu ghosted so that no two pixels of their text
  * touch side by side. */
 TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
 {
@@ -277,6 +282,18 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     Box key = Ink({quit->x + quit->width / 2, quit->y, quit->width / 2, quit->height});
     EXPECT_GE(key.w, 11 + 4 + 6) << "glyph and letter";
     EXPECT_EQ(Count(qs::kBlack, {key.x, key.y, 11, 1}), 11) << "the glyph's box";
+
+    // The PPC client's Pause is a toggle: its check mark comes with a pick.
+    auto checkArea = [&] {
+        Draw({2, -1});
+        const qs::Spot* item = screen.FindSpot("menuitem", "Pause");
+        EXPECT_TRUE(item);
+        return item ? Count(qs::kBlack, {item->x, item->y, 14, item->height}) : -1;
+    };
+    EXPECT_EQ(checkArea(), 0) << "not checked yet";
+    ASSERT_TRUE(desk().PickMenu(kMain, 2, 0));
+    Serve();
+    EXPECT_GT(checkArea(), 10) << "the check mark";
 
     Draw({1, -1});
     const qs::Spot* pause = screen.FindSpot("menuitem", "Pause");
@@ -357,6 +374,41 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
     ASSERT_TRUE(desk().AnswerRequester(0));
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+/* A disabled gadget is ghosted: a pattern of dots over its face, which an
+ * enabled one beside it has none of. Built by a program of its own, as the
+ * library builds its windows. */
+TEST_F(ScreenTest, DisabledGadgetIsGhosted)
+{
+    LibHandle<IntuitionIFace> in(IExec, "intuition.library", 36);
+    LibHandle<ClassIFace> window(IExec, "window.class", 0), layout(IExec, "gadgets/layout.gadget", 0),
+        button(IExec, "gadgets/button.gadget", 0);
+    ASSERT_TRUE(in.iface && window.iface && layout.iface && button.iface);
+    struct MsgPort* port = IExec->CreateMsgPort();
+    ASSERT_NE(port, nullptr);
+    auto* off = in.iface->NewObject(button.iface->GetClass(), nullptr, GA_Text, "_Off", GA_Disabled, TRUE, TAG_END);
+    auto* on = in.iface->NewObject(button.iface->GetClass(), nullptr, GA_Text, "_On", TAG_END);
+    auto* root = in.iface->NewObject(layout.iface->GetClass(), nullptr, LAYOUT_AddChild, off, LAYOUT_AddChild, on,
+                                     TAG_END);
+    auto* win = in.iface->NewObject(window.iface->GetClass(), nullptr, WA_Title, "Ghosts", WINDOW_SharedPort, port,
+                                    WINDOW_Layout, root, WA_InnerWidth, 200, WA_InnerHeight, 30, TAG_END);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(in.iface->IDoMethod(win, WM_OPEN), 0u);
+    Draw();
+    auto w = desk().FindWindow("Ghosts").value();
+    ASSERT_EQ(w.gadgets.size(), 2u);
+    for (const host::GadgetView& g : w.gadgets) {
+        SCOPED_TRACE(g.text);
+        // The face beside the text, inside the bevel.
+        Box face = OnScreen(w, g.box);
+        face = {face.x + 2, face.y + 2, 6, face.h - 4};
+        EXPECT_EQ(Has(qs::kBlack, face), g.disabled);
+        EXPECT_EQ(Has(qs::kGrey, face), true) << "dots, not a fill";
+    }
+    EXPECT_TRUE(w.gadgets[0].disabled);
+    in.iface->DisposeObject(win);
+    IExec->DeleteMsgPort(port);
 }
 
 /* The picture is the screen at its pixel size. */
