@@ -100,17 +100,20 @@ struct ScreenTest : GuiTest {
     int shots = 0;
 };
 
-/* Text is the ROM font at its own 8x8 pixels: letters keep their holes, and a
- * line of dashes and bars stays text, never a frame. */
+/* Text is the ROM font at its own 8x8 pixels: letters keep their holes, a
+ * line of dashes and bars stays text, never a frame, and the platform's
+ * character set is drawn as its own letters. */
 TEST_F(ScreenTest, PaneTextIsTheRomFontWithOpenHoles)
 {
     Build();
     owner->ConsoleOut(GUI_CPU_PPC, "o");
     owner->ConsoleOut(GUI_CPU_PPC, "--- | ---");
+    owner->ConsoleOut(GUI_CPU_PPC, "\xE9t\xE9"); // "été" in the platform's character set
+    owner->ConsoleOut(GUI_CPU_PPC, "e");
     Draw();
     auto w = MainWindow().value();
     const host::PaneView& p = w.panes.at(0);
-    ASSERT_EQ(p.rows.size(), 2u);
+    ASSERT_EQ(p.rows.size(), 4u);
 
     Box o = Ink(PaneRow(w, p, 0));
     ASSERT_GT(o.w, 0) << "the letter is drawn";
@@ -130,6 +133,13 @@ TEST_F(ScreenTest, PaneTextIsTheRomFontWithOpenHoles)
     ASSERT_GE(dashRow, 0);
     EXPECT_LT(Count(qs::kBlack, {ink.x, dashRow, 24, 1}), 24 - 2) << "each dash stands apart";
     EXPECT_TRUE(Has(qs::kGrey, {ink.x + 5, dashRow, 4, 1}));
+
+    // Latin-1 letters are glyphs of their own: an é is an e with its accent
+    // above, and the text after it is drawn still.
+    Box acute = Ink(PaneRow(w, p, 2)), plainE = Ink(PaneRow(w, p, 3));
+    ASSERT_GT(plainE.w, 0);
+    EXPECT_EQ(acute.w, 3 * 8 - 2) << "three glyphs";
+    EXPECT_LT(acute.y - PaneRow(w, p, 2).y, plainE.y - PaneRow(w, p, 3).y) << "the accent rises above an e";
 }
 
 /* The scroller's knob is sized from the visible share and moves with the view. */

@@ -522,7 +522,7 @@ struct PixelScreen::Impl {
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
-        ArrowDown(kBlack, sx + kScrollerWidth / 2 - 1 + 1, ay + kArrowHeight + 3);
+        ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
     }
 
     void DrawGadget(int wx, int wy, const host::GadgetView& g)
