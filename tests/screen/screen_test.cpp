@@ -224,6 +224,24 @@ TEST_F(ScreenTest, ActiveAndInactiveWindowFrames)
     EXPECT_EQ(barColour(MainWindow().value()), qs::kGrey) << "the main window, behind";
 }
 
+/* The screen's title bar lies behind the windows, which may be dragged over
+ * it; the menu bar lies in front of them. */
+TEST_F(ScreenTest, WindowsLieOverTheScreensBarAndMenusOverThem)
+{
+    Build();
+    ASSERT_TRUE(desk().MoveWindow(kMain, 200, 0));
+    auto w = MainWindow().value();
+    ASSERT_EQ(w.top, 0);
+    const Box bar{w.left + 150, 3, 40, 5}; // in the screen's bar, in the window's title bar past its text
+    Draw();
+    EXPECT_EQ(Count(qs::kBlue, bar), bar.w * bar.h) << "the active window's title bar";
+    EXPECT_EQ(screen.At(150, 5), qs::kWhite) << "the screen's bar beside the window";
+    EXPECT_TRUE(Has(qs::kBlack, {0, 0, 150, 10})) << "with the active window's screen title";
+    Draw({0, -1});
+    EXPECT_EQ(Count(qs::kBlue, bar), 0) << "the menu bar";
+    EXPECT_TRUE(Has(qs::kWhite, bar));
+}
+
 /* Each kind of gadget in the preferences window has its class's bevel and glyph. */
 TEST_F(ScreenTest, GadgetsHaveTheirBevelsAndGlyphs)
 {

@@ -665,6 +665,11 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
             w.active = false;
         active = nullptr;
     }
+    // The screen's bar lies behind the windows, which may be dragged over it;
+    // the menu bar that the right button brings up lies in front of them.
+    const bool menus = active && held.menu >= 0 && !active->menus.empty();
+    if (!menus)
+        d.DrawScreenBar(desk, *setup, active, held);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         d.DrawWindow(*it);
     if (auto& r = request)
@@ -673,9 +678,10 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
         std::string name = f->fontName + " " + std::to_string(f->fontSize);
         d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
     }
-    d.DrawScreenBar(desk, *setup, active, held);
-    if (active)
+    if (menus) {
+        d.DrawScreenBar(desk, *setup, active, held);
         d.DrawMenu(*active, held, setup->fontSize + 3);
+    }
     cairo_surface_flush(d.surface);
     return true;
 }
