@@ -310,6 +310,12 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     Box key = Ink({quit->x + quit->width / 2, quit->y, quit->width / 2, quit->height});
     EXPECT_GE(key.w, 11 + 4 + 6) << "glyph and letter";
     EXPECT_EQ(Count(qs::kBlack, {key.x, key.y, 11, 1}), 11) << "the glyph's box";
+    EXPECT_FALSE(Has(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}));
+    Draw({0, 8}); // the pointer on Quit
+    quit = screen.FindSpot("menuitem", "Quit");
+    ASSERT_TRUE(quit);
+    EXPECT_GT(Count(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}), quit->width * quit->height / 2)
+        << "the item under the pointer in the fill pen";
 
     // The PPC client's Pause is a toggle: its check mark comes with a pick.
     auto checkArea = [&] {
