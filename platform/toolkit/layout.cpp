@@ -12,6 +12,7 @@ namespace {
 constexpr int kSpacing = 4; // pixels between children, and around the edge
 constexpr int kFrame = 2;   // a framed group's frame, and a gadget's
 constexpr int kCheckBoxWidth = 26; // a checkbox's box, beside its text
+constexpr int kChooserGlyph = 18;  // a chooser's pop-up glyph
 
 int FontHeight(const struct TextAttr* f) { return f ? f->ta_YSize : 8; }
 int Weight(const LayoutObject::Child& c, bool height) { return height ? c.weightedHeight : c.weightedWidth; }
@@ -138,7 +139,7 @@ const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : Toolk
  * character as wide as the font is high, the shortcut's underscore not
  * shown), in its frame and the room around it. A checkbox adds its box; a
  * gadget beside its label (CHILD_Label) adds room for eight characters of
- * its own. */
+ * its own, a chooser for its longest choice and its pop-up glyph. */
 int LayoutObject::SmallestSize(const Child& c, bool height) const
 {
     int fh = FontHeight(Font());
@@ -153,6 +154,13 @@ int LayoutObject::SmallestSize(const Child& c, bool height) const
     }
     if (g && g->cls() == &checkBoxClass)
         own = kCheckBoxWidth + kSpacing;
+    if (auto* chooser = dynamic_cast<const ChooserObject*>(g)) {
+        // Its longest choice beside the pop-up glyph.
+        std::size_t longest = 0;
+        for (const std::string& c : chooser->choices())
+            longest = std::max(longest, c.size());
+        own = std::max(own, static_cast<int>(longest) * fh + kChooserGlyph + 2 * kFrame);
+    }
     text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
     if (height || text.empty())
         return fh + 6;

@@ -317,13 +317,22 @@ TEST_F(GadgetsTest, WindowOpensNoSmallerThanItsLayout)
     // the group's frame; four rows of 14 under the title's 8 and the frames.
     EXPECT_EQ(v.innerWidth, 11 * 8 + 8 + 4);
     EXPECT_EQ(v.innerHeight, 4 * 14 + 8 + 2 + 2);
+    EXPECT_GE(v.gadgets.back().box.width, 3 * 8 + 8 + 26) << "a checkbox has room for its box and its text";
     for (const host::GadgetView& g : v.gadgets) {
         SCOPED_TRACE(g.text);
         EXPECT_EQ(g.box.height, 14);
         EXPECT_LE(g.box.left + g.box.width, v.borderLeft + v.innerWidth);
         EXPECT_LE(g.box.top + g.box.height, v.borderTop + v.innerHeight);
     }
-    EXPECT_GE(v.gadgets.back().box.width, 3 * 8 + 8 + 26) << "a checkbox has room for its box and its text";
+
+    // A chooser beside its label has room for its longest choice and its glyph.
+    CONST_STRPTR choices[] = {"Short", "A much longer one", nullptr};
+    struct Object* chooser = New(Layout, LAYOUT_AddChild, New(Chooser, CHOOSER_LabelArray, choices), CHILD_Label,
+                                 LabelOf("_Pick"));
+    ASSERT_NE(Open("Chooser", chooser, WA_InnerWidth, 10, WA_InnerHeight, 10), nullptr);
+    auto c = desk().FindWindow("Chooser").value();
+    ASSERT_EQ(c.gadgets.size(), 1u);
+    EXPECT_EQ(c.gadgets[0].box.width, 4 * 8 + 8 + 17 * 8 + 18 + 4) << "label, longest choice, glyph";
 }
 
 TEST_F(GadgetsTest, ClicksToggleCheckboxesAndPressButtonsReportingOnlyWhatReportsRelease)
