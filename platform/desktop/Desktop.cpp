@@ -213,6 +213,12 @@ void Desktop::RemoveScreen()
     Changed();
 }
 
+std::optional<ScreenSetup> Desktop::ScreenShown() const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    return setup_;
+}
+
 bool Desktop::HasScreen() const
 {
     std::lock_guard<std::recursive_mutex> g(m_);
@@ -326,6 +332,37 @@ std::string Desktop::ScreenTitleBar() const
     return setup_->title;
 }
 
+namespace {
+/* A planar image as a pen a pixel, width x height (the icon's size): pixels
+ * the image does not cover are pen 0. Empty without an image. */
+std::vector<uint8> Pens(const struct Image* im, int width, int height)
+{
+    if (!im || width <= 0 || height <= 0)
+        return {};
+    std::vector<uint8> out(static_cast<std::size_t>(width) * height, 0);
+    const int words = (im->Width + 15) / 16;
+    const std::size_t plane = static_cast<std::size_t>(words) * std::max<int16>(0, im->Height);
+    for (int y = 0; y < std::min<int>(height, im->Height); ++y)
+        for (int x = 0; x < std::min<int>(width, im->Width); ++x) {
+            uint8 pen = 0;
+            int next = 0; // the next plane of ImageData
+            for (int p = 0; p < 8; ++p) {
+                if (im->PlanePick & (1 << p)) {
+                    if (next < im->Depth) {
+                        uint16 w = im->ImageData[next * plane + static_cast<std::size_t>(y) * words + x / 16];
+                        pen |= ((w >> (15 - x % 16)) & 1) << p;
+                    }
+                    ++next;
+                } else {
+                    pen |= im->PlaneOnOff & (1 << p);
+                }
+            }
+            out[static_cast<std::size_t>(y) * width + x] = pen;
+        }
+    return out;
+}
+} // namespace
+
 std::vector<AppIconView> Desktop::AppIcons() const
 {
     std::lock_guard<std::recursive_mutex> g(m_);
@@ -338,6 +375,8 @@ std::vector<AppIconView> Desktop::AppIcons() const
             v.ownImage = true;
             v.imageWidth = icon->do_GadgetWidth;
             v.imageHeight = icon->do_GadgetHeight;
+            v.image = Pens(icon->do_GadgetRender, v.imageWidth, v.imageHeight);
+            v.selectedImage = Pens(icon->do_SelectRender, v.imageWidth, v.imageHeight);
             v.x = icon->do_CurrentX;
             v.y = icon->do_CurrentY;
             v.freePosition = v.x == NO_ICON_POSITION && v.y == NO_ICON_POSITION;

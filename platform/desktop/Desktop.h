@@ -53,7 +53,15 @@ struct MenuView {
     std::vector<MenuItemView> items;
 };
 
+/* A box in pixels, in its window's coordinates (0, 0 the window's outer
+ * top-left), as the host's toolkit lays it out. */
+struct ViewBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
 struct PaneView {
+    ViewBox box;                    // the whole gadget: frame, title row, rows, scroller
+    int rowHeight = 0;              // pixels a row (the title row too)
     std::string columnTitle;
     bool titlesShown = false;
     bool attached = false;          // a list is attached
@@ -68,6 +76,8 @@ struct PaneView {
 struct GadgetView {
     std::string kind;            // "button", "checkbox", "integer", "chooser", "getfont"
     int id = 0;                  // GA_ID, 0 when it has none
+    ViewBox box;
+    bool disabled = false;       // GA_Disabled: ghosted, takes no input
     std::string text;            // GA_Text, else the text of its label (CHILD_Label)
     std::string group;           // title of the innermost framed group holding it, or empty
     bool reportsRelease = false; // GA_RelVerify
@@ -83,6 +93,7 @@ struct GadgetView {
 /* A layout group of a window, outermost first (depth first). */
 struct GroupView {
     std::string title;      // LAYOUT_Label, or empty
+    ViewBox box;
     bool vertical = false;
     bool framed = false;    // a bevel frame around it
     int depth = 0;          // 0 for the root layout
@@ -101,7 +112,10 @@ struct WindowView {
     std::string title;
     std::string screenTitle;
     int left = 0, top = 0;                 // outer box
+    int width = 0, height = 0;
     int innerWidth = 0, innerHeight = 0;
+    int borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
+    bool closeGadget = false, iconifyGadget = false, depthGadget = false, sizeGadget = false, dragBar = false;
     int position = 0;                      // the placement asked for (WPOS_* or 0)
     bool busy = false;
     bool active = false;
@@ -124,6 +138,10 @@ struct AppIconView {
      * or no icon of its own), else at the icon's stored place. */
     bool freePosition = true;
     int32 x = NO_ICON_POSITION, y = NO_ICON_POSITION;
+    /* Its classic images as pens of the Workbench palette, a byte a pixel,
+     * row by row (imageWidth x imageHeight each); the selected one empty
+     * when the icon has none. Empty without an image of its own. */
+    std::vector<uint8> image, selectedImage;
 };
 
 struct RequesterView {
@@ -151,6 +169,8 @@ public:
     void SetScreen(const ScreenSetup& setup);
     void RemoveScreen();
     bool HasScreen() const;
+    /* The screen's size, font and title as set; nullopt when there is none. */
+    std::optional<ScreenSetup> ScreenShown() const;
     void SetMouse(int x, int y);
 
     /* What a person sees. */

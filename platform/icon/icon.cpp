@@ -3,16 +3,18 @@
  *
  * An icon file is read whole and then taken apart with every size checked
  * against what is left: files come from anywhere, and a damaged one must give
- * NULL, never a read past its end or an allocation its numbers ask for. The
- * images are read past; only what programs use is kept.
+ * NULL, never a read past its end or an allocation its numbers ask for (an
+ * image's planes are kept only once they are found in the file). What
+ * programs use is kept, and the classic images, which Workbench draws.
  *
  * A DiskObject is one block of the shared arena: the structure, the tool type
- * array and every string after it, so that FreeDiskObject frees it at once and
- * nothing of it can be left behind.
+ * array, the images and every string after them, so that FreeDiskObject frees
+ * it at once and nothing of it can be left behind.
  */
 #include "../system/host.h"
 
 #include <interfaces/icon.h>
+#include <intuition/intuition.h>
 
 #include <cstring>
 #include <optional>
@@ -85,19 +87,36 @@ std::optional<std::string> ReadString(Reader& r)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-/* An image header and its planes, skipped. */
-bool SkipImage(Reader& r)
+/* An image as stored: its header's numbers and its planes' words. */
+struct PlanarImage {
+    int16 width = 0, height = 0, depth = 0;
+    uint8 planePick = 0, planeOnOff = 0;
+    std::vector<uint16> words;
+};
+
+/* An image header and its planes. */
+std::optional<PlanarImage> ReadImage(Reader& r)
 {
     const uint8* h = r.Take(kImageHeaderSize);
     if (!h)
-        return false;
-    auto width = static_cast<int16>(Be16(h + 4)), height = static_cast<int16>(Be16(h + 6)),
-         depth = static_cast<int16>(Be16(h + 8));
-    if (width < 0 || height < 0 || depth < 0)
-        return false;
+        return std::nullopt;
+    PlanarImage im;
+    im.width = static_cast<int16>(Be16(h + 4));
+    im.height = static_cast<int16>(Be16(h + 6));
+    im.depth = static_cast<int16>(Be16(h + 8));
+    if (im.width < 0 || im.height < 0 || im.depth < 0)
+        return std::nullopt;
+    im.planePick = h[14];
+    im.planeOnOff = h[15];
     // At most 2^15 * 2^15 * 2^11 * 2: no overflow in 64 bits.
-    uint64 planes = uint64(depth) * uint64(height) * ((uint64(width) + 15) / 16) * 2;
-    return r.Skip(planes);
+    uint64 bytes = uint64(im.depth) * uint64(im.height) * ((uint64(im.width) + 15) / 16) * 2;
+    const uint8* planes = r.Take(bytes);
+    if (!planes)
+        return std::nullopt;
+    im.words.resize(static_cast<std::size_t>(bytes / 2));
+    for (std::size_t i = 0; i < im.words.size(); ++i)
+        im.words[i] = Be16(planes + 2 * i);
+    return im;
 }
 
 struct Parsed {
@@ -106,6 +125,7 @@ struct Parsed {
     int32 currentX = 0, currentY = 0, stackSize = 0;
     std::optional<std::string> defaultTool, toolWindow;
     std::vector<std::string> toolTypes;
+    std::optional<PlanarImage> render, select;
 };
 
 std::optional<Parsed> Parse(const uint8* data, std::size_t size)
@@ -128,9 +148,9 @@ std::optional<Parsed> Parse(const uint8* data, std::size_t size)
 
     if (drawerData && !r.Skip(kDrawerDataSize))
         return std::nullopt;
-    if (gadgetRender && !SkipImage(r))
+    if (gadgetRender && !(out.render = ReadImage(r)))
         return std::nullopt;
-    if (selectRender && !SkipImage(r))
+    if (selectRender && !(out.select = ReadImage(r)))
         return std::nullopt;
     if (defaultTool && !(out.defaultTool = ReadString(r)))
         return std::nullopt;
@@ -153,15 +173,21 @@ std::optional<Parsed> Parse(const uint8* data, std::size_t size)
         return std::nullopt;
     if (drawerData && (userData & 0xFF) == 1 && !r.Skip(kDrawerExtraSize))
         return std::nullopt;
-    return out; // colour image chunks may follow; nothing here needs them
+    return out; // colour image chunks may follow; they are not read (yet)
 }
 
-/* The DiskObject in one arena block: structure, pointer array, strings. */
+/* The DiskObject in one arena block: structure, pointer array, images (each
+ * an Image and its words), strings. */
 struct DiskObject* Build(System& sys, const Parsed& p)
 {
     constexpr std::size_t align = alignof(STRPTR);
-    std::size_t head = (sizeof(struct DiskObject) + align - 1) / align * align;
+    auto up = [](std::size_t n) { return (n + align - 1) / align * align; };
+    std::size_t head = up(sizeof(struct DiskObject));
     std::size_t array = p.toolTypes.empty() ? 0 : (p.toolTypes.size() + 1) * sizeof(STRPTR);
+    std::size_t images = 0;
+    for (const auto* im : {&p.render, &p.select})
+        if (*im)
+            images += up(sizeof(struct Image)) + up((*im)->words.size() * sizeof(uint16));
     std::size_t strings = 0;
     for (const auto& s : p.toolTypes)
         strings += s.size() + 1;
@@ -169,17 +195,32 @@ struct DiskObject* Build(System& sys, const Parsed& p)
         strings += p.defaultTool->size() + 1;
     if (p.toolWindow)
         strings += p.toolWindow->size() + 1;
-    auto* block = static_cast<uint8*>(SysAlloc(sys, head + array + strings, true));
+    auto* block = static_cast<uint8*>(SysAlloc(sys, head + array + images + strings, true));
     if (!block)
         return nullptr;
     auto* dob = reinterpret_cast<struct DiskObject*>(block);
-    char* next = reinterpret_cast<char*>(block + head + array);
+    uint8* nextImage = block + head + array;
+    char* next = reinterpret_cast<char*>(nextImage + images);
     auto put = [&](const std::string& s) {
         char* at = next;
         std::memcpy(at, s.data(), s.size());
         at[s.size()] = '\0';
         next += s.size() + 1;
         return at;
+    };
+    auto image = [&](const PlanarImage& im) {
+        auto* out = reinterpret_cast<struct Image*>(nextImage);
+        nextImage += up(sizeof(struct Image));
+        out->Width = im.width;
+        out->Height = im.height;
+        out->Depth = im.depth;
+        out->PlanePick = im.planePick;
+        out->PlaneOnOff = im.planeOnOff;
+        out->ImageData = reinterpret_cast<uint16*>(nextImage);
+        if (!im.words.empty())
+            std::memcpy(out->ImageData, im.words.data(), im.words.size() * sizeof(uint16));
+        nextImage += up(im.words.size() * sizeof(uint16));
+        return out;
     };
     dob->do_Magic = WB_DISKMAGIC;
     dob->do_Version = WB_DISKVERSION;
@@ -189,6 +230,10 @@ struct DiskObject* Build(System& sys, const Parsed& p)
     dob->do_CurrentX = p.currentX;
     dob->do_CurrentY = p.currentY;
     dob->do_StackSize = p.stackSize;
+    if (p.render)
+        dob->do_GadgetRender = image(*p.render);
+    if (p.select)
+        dob->do_SelectRender = image(*p.select);
     if (p.defaultTool)
         dob->do_DefaultTool = put(*p.defaultTool);
     if (p.toolWindow)

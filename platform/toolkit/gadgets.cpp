@@ -6,6 +6,7 @@
  * choices.
  */
 #include "gadgets.h"
+#include "window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,6 +75,9 @@ GadgetView GadgetObject::View() const
     v.id = static_cast<int>(id_);
     v.text = text_;
     v.reportsRelease = relVerify_;
+    v.disabled = disabled_;
+    Box b = BoxOf(this);
+    v.box = {b.left, b.top, b.width, b.height};
     return v;
 }
 

@@ -87,6 +87,7 @@ public:
     /* Sets the choice held to those there are; gives it. */
     int Select(int64 n);
     GadgetView View() const override;
+    const std::vector<std::string>& choices() const { return choices_; }
 
 private:
     bool Apply(const struct TagItem& t, uint32& changed) override;

@@ -3,6 +3,7 @@
 #include "gadgets.h"
 
 #include <algorithm>
+#include <vector>
 #include <gadgets/layout.h>
 
 namespace host {
@@ -10,6 +11,8 @@ namespace host {
 namespace {
 constexpr int kSpacing = 4; // pixels between children, and around the edge
 constexpr int kFrame = 2;   // a framed group's frame, and a gadget's
+constexpr int kCheckBoxWidth = 26; // a checkbox's box, beside its text
+constexpr int kChooserGlyph = 18;  // a chooser's pop-up glyph
 
 int FontHeight(const struct TextAttr* f) { return f ? f->ta_YSize : 8; }
 int Weight(const LayoutObject::Child& c, bool height) { return height ? c.weightedHeight : c.weightedWidth; }
@@ -134,19 +137,58 @@ const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : Toolk
 
 /* A child at its smallest: one row of the font high, as wide as its text (a
  * character as wide as the font is high, the shortcut's underscore not
- * shown), in its frame and the room around it. */
+ * shown), in its frame and the room around it. A checkbox adds its box; a
+ * gadget beside its label (CHILD_Label) adds room for eight characters of
+ * its own, a chooser for its longest choice and its pop-up glyph. */
 int LayoutObject::SmallestSize(const Child& c, bool height) const
 {
     int fh = FontHeight(Font());
     std::string text;
-    if (auto* g = dynamic_cast<const GadgetObject*>(c.object))
+    int own = 0;
+    const auto* g = dynamic_cast<const GadgetObject*>(c.object);
+    if (g)
         text = g->text();
-    if (auto* l = dynamic_cast<const LabelObject*>(c.label); l && text.empty())
+    if (auto* l = dynamic_cast<const LabelObject*>(c.label); l && text.empty()) {
         text = l->text();
+        own = 8 * fh;
+    }
+    if (g && g->cls() == &checkBoxClass)
+        own = kCheckBoxWidth + kSpacing;
+    if (auto* chooser = dynamic_cast<const ChooserObject*>(g)) {
+        // Its longest choice beside the pop-up glyph.
+        std::size_t longest = 0;
+        for (const std::string& c : chooser->choices())
+            longest = std::max(longest, c.size());
+        own = std::max(own, static_cast<int>(longest) * fh + kChooserGlyph + 2 * kFrame);
+    }
     text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
     if (height || text.empty())
         return fh + 6;
-    return static_cast<int>(text.size()) * fh + 4 * kFrame;
+    return static_cast<int>(text.size()) * fh + 4 * kFrame + own;
+}
+
+int LayoutObject::MinOf(const Child& c, bool height) const
+{
+    auto* sub = dynamic_cast<const LayoutObject*>(c.object);
+    return sub ? sub->Smallest(height) : SmallestSize(c, height);
+}
+
+int LayoutObject::Smallest(bool height) const
+{
+    int along = 0, across = 0, n = 0;
+    for (const Child& c : children_) {
+        int a = MinOf(c, height);
+        if (height == vertical_)
+            along += a;
+        else
+            across = std::max(across, a);
+        ++n;
+    }
+    int size = height == vertical_ ? along + (n > 1 && spaceInner_ ? kSpacing * (n - 1) : 0) : across;
+    size += spaceOuter_ ? 2 * kSpacing : 0;
+    if (framed_)
+        size += height ? (title_.empty() ? kFrame : FontHeight(Font()) + kFrame) + kFrame : 2 * kFrame;
+    return size;
 }
 
 Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
@@ -164,27 +206,41 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
     Box b{own.left + outer, own.top + outer, std::max(0, own.width - 2 * outer), std::max(0, own.height - 2 * outer)};
     int span = vertical_ ? b.height : b.width, cross = vertical_ ? b.width : b.height;
 
-    // Children of weight 0 take their smallest size first; the others share
-    // what is left by weight (equal weights: equal shares, the odd pixels left
-    // over at the end).
+    // Children of weight 0 take their smallest size; the others share what is
+    // left by weight (equal weights: equal shares, the odd pixels left over at
+    // the end), except that one whose share is below its smallest size takes
+    // that instead, and the rest share again.
+    std::vector<int> fixed(children_.size(), -1);
     int64 rest = span - inner * (n - 1), weights = 0;
-    for (const Child& c : children_) {
-        if (Weight(c, vertical_) == 0)
-            rest -= SmallestSize(c, vertical_);
-        else
-            weights += Weight(c, vertical_);
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (Weight(children_[i], vertical_) == 0)
+            rest -= fixed[i] = MinOf(children_[i], vertical_);
+    for (bool again = true; again;) {
+        again = false;
+        weights = 0;
+        for (std::size_t i = 0; i < children_.size(); ++i)
+            if (fixed[i] < 0)
+                weights += Weight(children_[i], vertical_);
+        for (std::size_t i = 0; i < children_.size() && weights > 0 && !again; ++i) {
+            if (fixed[i] >= 0)
+                continue;
+            int least = MinOf(children_[i], vertical_);
+            if (std::max<int64>(0, rest) * Weight(children_[i], vertical_) / weights < least) {
+                rest -= fixed[i] = least;
+                again = true;
+            }
+        }
     }
     rest = std::max<int64>(0, rest);
     int pos = 0, size = 0;
-    for (auto c = children_.begin();; ++c) {
-        int w = Weight(*c, vertical_);
-        size = w == 0 ? SmallestSize(*c, vertical_) : static_cast<int>(rest * w / weights);
+    for (std::size_t i = 0;; ++i) {
+        size = fixed[i] >= 0 ? fixed[i] : static_cast<int>(rest * Weight(children_[i], vertical_) / weights);
         size = std::min(size, std::max(0, span - pos));
-        if (c == it)
+        if (&children_[i] == &*it)
             break;
         pos += size + inner;
     }
-    int across = Weight(*it, !vertical_) == 0 ? std::min(cross, SmallestSize(*it, !vertical_)) : cross;
+    int across = Weight(*it, !vertical_) == 0 ? std::min(cross, MinOf(*it, !vertical_)) : cross;
     if (vertical_)
         return {b.left, b.top + pos, across, size};
     return {b.left + pos, b.top, size, across};

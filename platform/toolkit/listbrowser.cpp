@@ -203,6 +203,10 @@ const struct TextAttr* ListBrowserObject::Font() const { return font_ ? font_ : 
 PaneView ListBrowserObject::View() const
 {
     PaneView v;
+    Box b = BoxOf(this);
+    v.box = {b.left, b.top, b.width, b.height};
+    const struct TextAttr* font = Font();
+    v.rowHeight = (font ? font->ta_YSize : 8) + 2;
     if (columns_ && columns_[0].ci_Width != -1 && columns_[0].ci_Title)
         v.columnTitle = columns_[0].ci_Title;
     v.titlesShown = titles_;

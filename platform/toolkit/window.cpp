@@ -174,6 +174,11 @@ struct Window* WindowObject::Open()
     w->BorderRight = 4;
     w->BorderTop = static_cast<int8>(scr->Font->ta_YSize + 6);
     w->BorderBottom = static_cast<int8>(sizeBBottom_ ? 10 : 4);
+    // Never opened smaller than its layout needs, as the window class does.
+    if (auto* root = dynamic_cast<const LayoutObject*>(layout_)) {
+        innerWidth_ = std::max(innerWidth_, root->Smallest(false));
+        innerHeight_ = std::max(innerHeight_, root->Smallest(true));
+    }
     w->GZZWidth = static_cast<int16>(innerWidth_);
     w->GZZHeight = static_cast<int16>(innerHeight_);
     w->Width = static_cast<int16>(innerWidth_ + w->BorderLeft + w->BorderRight);
@@ -427,6 +432,8 @@ void CollectGroups(const LayoutObject* l, const LayoutObject::Child* asChild, in
     v.title = l->title();
     v.vertical = l->vertical();
     v.framed = l->framed();
+    Box b = BoxOf(l);
+    v.box = {b.left, b.top, b.width, b.height};
     v.depth = depth;
     if (asChild) {
         v.weightedWidth = asChild->weightedWidth;
@@ -506,9 +513,20 @@ WindowView WindowObject::View() const
     if (win_) {
         v.left = win_->LeftEdge;
         v.top = win_->TopEdge;
+        v.width = win_->Width;
+        v.height = win_->Height;
         v.innerWidth = win_->GZZWidth;
         v.innerHeight = win_->GZZHeight;
+        v.borderLeft = win_->BorderLeft;
+        v.borderTop = win_->BorderTop;
+        v.borderRight = win_->BorderRight;
+        v.borderBottom = win_->BorderBottom;
     }
+    v.closeGadget = closeGadget_;
+    v.iconifyGadget = iconifyGadget_;
+    v.depthGadget = depthGadget_;
+    v.sizeGadget = sizeGadget_;
+    v.dragBar = dragBar_;
     // An open window shows the strip it has now: none while the program has
     // taken it off to change it.
     CheckStrip("as it was drawn");

@@ -37,6 +37,8 @@ public:
     const struct TextAttr* Font() const override;
     /* The box of a child, given the layout's own. */
     Box ChildBox(const ToolkitObject* child, Box own) const;
+    /* Its smallest width or height: its children's, their spacing and its frame. */
+    int Smallest(bool height) const;
     const std::vector<Child>& children() const { return children_; }
     bool vertical() const { return vertical_; }
     bool framed() const { return framed_; }
@@ -44,6 +46,7 @@ public:
 
 private:
     int SmallestSize(const Child& c, bool height) const;
+    int MinOf(const Child& c, bool height) const; // a sub-layout's Smallest, else SmallestSize
     bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false, framed_ = false;
     std::string title_;
     const struct TextAttr* font_ = nullptr;

@@ -273,6 +273,16 @@ TEST_F(GadgetsTest, WeightsShareTheLengthOfALayout)
              return New(Layout, LAYOUT_Orientation, LAYOUT_ORIENT_VERT, LAYOUT_AddChild, framed);
          },
          {19}},
+        {"a child whose share is below its smallest size keeps that size",
+         [&] {
+             // Twelve buttons need 168 pixels of the 208: the pane has 40.
+             struct Object* buttons = New(Layout, LAYOUT_Orientation, LAYOUT_ORIENT_VERT);
+             for (int k = 0; k < 12; ++k)
+                 IIntuition->SetAttrs(buttons, LAYOUT_AddChild, New(Button, GA_Text, "_Go"), TAG_END);
+             return New(Layout, LAYOUT_Orientation, LAYOUT_ORIENT_VERT, LAYOUT_AddChild, pane(0), LAYOUT_AddChild,
+                        buttons);
+         },
+         {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +299,40 @@ TEST_F(GadgetsTest, WeightsShareTheLengthOfALayout)
     }
     for (struct List& l : lists)
         lb->iface->FreeListBrowserList(&l);
+}
+
+/* A window asked to be smaller than its layout opens at the layout's smallest
+ * size, so that every gadget has its room: a framed group's title and frame,
+ * and each child at its smallest. */
+TEST_F(GadgetsTest, WindowOpensNoSmallerThanItsLayout)
+{
+    struct Object* group = New(Layout, LAYOUT_Orientation, LAYOUT_ORIENT_VERT, LAYOUT_Label, "Group",
+                               LAYOUT_BevelStyle, BVS_GROUP);
+    for (const char* text : {"_Go", "_Longest one", "_Stop"})
+        IIntuition->SetAttrs(group, LAYOUT_AddChild, New(Button, GA_Text, text), TAG_END);
+    IIntuition->SetAttrs(group, LAYOUT_AddChild, New(CheckBox, GA_Text, "_Box"), TAG_END);
+    ASSERT_NE(Open("Small", group, WA_InnerWidth, 10, WA_InnerHeight, 10), nullptr);
+    auto v = desk().FindWindow("Small").value();
+    // "Longest one": 11 characters of 8 pixels in a frame of 2 each side, in
+    // the group's frame; four rows of 14 under the title's 8 and the frames.
+    EXPECT_EQ(v.innerWidth, 11 * 8 + 8 + 4);
+    EXPECT_EQ(v.innerHeight, 4 * 14 + 8 + 2 + 2);
+    EXPECT_GE(v.gadgets.back().box.width, 3 * 8 + 8 + 26) << "a checkbox has room for its box and its text";
+    for (const host::GadgetView& g : v.gadgets) {
+        SCOPED_TRACE(g.text);
+        EXPECT_EQ(g.box.height, 14);
+        EXPECT_LE(g.box.left + g.box.width, v.borderLeft + v.innerWidth);
+        EXPECT_LE(g.box.top + g.box.height, v.borderTop + v.innerHeight);
+    }
+
+    // A chooser beside its label has room for its longest choice and its glyph.
+    CONST_STRPTR choices[] = {"Short", "A much longer one", nullptr};
+    struct Object* chooser = New(Layout, LAYOUT_AddChild, New(Chooser, CHOOSER_LabelArray, choices), CHILD_Label,
+                                 LabelOf("_Pick"));
+    ASSERT_NE(Open("Chooser", chooser, WA_InnerWidth, 10, WA_InnerHeight, 10), nullptr);
+    auto c = desk().FindWindow("Chooser").value();
+    ASSERT_EQ(c.gadgets.size(), 1u);
+    EXPECT_EQ(c.gadgets[0].box.width, 4 * 8 + 8 + 17 * 8 + 18 + 4) << "label, longest choice, glyph";
 }
 
 TEST_F(GadgetsTest, ClicksToggleCheckboxesAndPressButtonsReportingOnlyWhatReportsRelease)

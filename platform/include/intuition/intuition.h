@@ -79,6 +79,18 @@ struct IntuiMessage {
  * mean "none" of each. */
 struct IntuiText;
 
+/* A planar image: Depth planes of Height rows of (Width + 15) / 16 words,
+ * one after another in ImageData. Plane p of the pen comes from the next
+ * plane of ImageData when bit p of PlanePick is set, else it is bit p of
+ * PlaneOnOff. */
+struct Image {
+    int16 LeftEdge, TopEdge;
+    int16 Width, Height, Depth;
+    uint16* ImageData;
+    uint8 PlanePick, PlaneOnOff;
+    struct Image* NextImage;
+};
+
 struct MenuItem {
     struct MenuItem* NextItem;
     int16 LeftEdge, TopEdge, Width, Height;

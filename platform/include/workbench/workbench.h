@@ -19,8 +19,10 @@
 
 #define NO_ICON_POSITION ((int32)0x80000000)
 
-/* An icon as read from its file. Only what programs use is kept; the images
- * are read past. */
+struct Image;
+
+/* An icon as read from its file: what programs use, and its classic planar
+ * images (the first, and the one drawn while it is selected, or NULL). */
 struct DiskObject {
     uint16 do_Magic;
     uint16 do_Version;
@@ -32,6 +34,8 @@ struct DiskObject {
     int32 do_CurrentY;
     STRPTR do_ToolWindow;
     int32 do_StackSize;
+    struct Image* do_GadgetRender;
+    struct Image* do_SelectRender;
 };
 
 #define AMTYPE_APPWINDOW 7

@@ -1,0 +1,464 @@
+/* The screen in pixels: the library's windows drawn from the desktop's views
+ * and read back pixel by pixel. Each check looks for colours in a box where
+ * the toolkit laid something out, not at a stored image. Set QV_SCREEN_SHOTS
+ * to a folder to keep a picture of each test's screen there. */
+#include "GuiFixture.h"
+#include "IconWriter.h"
+
+#include <classes/window.h>
+#include <gadgets/button.h>
+#include <gadgets/layout.h>
+#include <interfaces/classes.h>
+#include <interfaces/dos.h>
+#include <interfaces/intuition.h>
+
+#include <screen.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+constexpr const char* kMain = "Quorvia client";
+constexpr const char* kPrefs = "GUI Preferences";
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ScreenTest : GuiTest {
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        owner = std::make_unique<ClientTask>(*sys, "PPC client");
+    }
+    void TearDown() override
+    {
+        if (owner && opened)
+            owner->Close();
+        owner.reset();
+        GuiTest::TearDown();
+    }
+    void Build()
+    {
+        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
+        ASSERT_NE(mask, 0u);
+        opened = true;
+    }
+    void Serve()
+    {
+        owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    }
+    void Draw(qs::Held held = {})
+    {
+        std::string why;
+        ASSERT_TRUE(screen.Draw(desk(), held, &why)) << why;
+        if (const char* dir = std::getenv("QV_SCREEN_SHOTS")) {
+            auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string path = std::string(dir) + "/" + info->name() + std::to_string(shots++) + ".png";
+            EXPECT_TRUE(screen.WritePng(path, &why)) << why;
+        }
+    }
+    /* How many pixels of that colour lie in the box. */
+    int Count(uint32_t colour, Box b) const
+    {
+        int n = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                n += screen.At(x, y) == colour;
+        return n;
+    }
+    bool Has(uint32_t colour, Box b) const { return Count(colour, b) > 0; }
+    /* The ink (black) of a box: its bounding box, w 0 when there is none. */
+    Box Ink(Box b) const
+    {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                if (screen.At(x, y) == qs::kBlack) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    /* The n-th row of a pane, on the screen, without the scroller. */
+    Box PaneRow(const host::WindowView& w, const host::PaneView& p, int n) const
+    {
+        int top = w.top + p.box.top + 2 + (p.titlesShown ? p.rowHeight : 0) + n * p.rowHeight;
+        return {w.left + p.box.left + 2, top, p.box.width - 4 - qs::kScrollerWidth, p.rowHeight};
+    }
+    Box OnScreen(const host::WindowView& w, const host::ViewBox& b) const
+    {
+        return {w.left + b.left, w.top + b.top, b.width, b.height};
+    }
+
+    std::unique_ptr<ClientTask> owner;
+    uint32 mask = 0;
+    bool opened = false;
+    qs::PixelScreen screen;
+    int shots = 0;
+};
+
+/* Text is the ROM font at its own 8x8 pixels: letters keep their holes, a
+ * line of dashes and bars stays text, never a frame, and the platform's
+ * character set is drawn as its own letters. */
+TEST_F(ScreenTest, PaneTextIsTheRomFontWithOpenHoles)
+{
+    Build();
+    owner->ConsoleOut(GUI_CPU_PPC, "o");
+    owner->ConsoleOut(GUI_CPU_PPC, "--- | ---");
+    owner->ConsoleOut(GUI_CPU_PPC, "\xE9t\xE9"); // "été" in the platform's character set
+    owner->ConsoleOut(GUI_CPU_PPC, "e");
+    Draw();
+    auto w = MainWindow().value();
+    const host::PaneView& p = w.panes.at(0);
+    ASSERT_EQ(p.rows.size(), 4u);
+
+    Box o = Ink(PaneRow(w, p, 0));
+    ASSERT_GT(o.w, 0) << "the letter is drawn";
+    EXPECT_EQ(o.w, 6) << "an o of the ROM font is 6 pixels wide";
+    EXPECT_EQ(o.h, 5) << "and 5 high";
+    EXPECT_EQ(screen.At(o.x + o.w / 2, o.y + o.h / 2), qs::kGrey) << "its hole is open";
+
+    Box line = PaneRow(w, p, 1);
+    Box ink = Ink(line);
+    EXPECT_EQ(ink.w, 9 * 8 - 2) << "nine glyphs' worth of ink";
+    EXPECT_FALSE(Has(qs::kWhite, line)) << "no bevel's light edge in a text line";
+    // Dashes are glyphs with gaps between them, not one ruled line.
+    int dashRow = -1;
+    for (int y = ink.y; y < ink.y + ink.h && dashRow < 0; ++y)
+        if (screen.At(ink.x, y) == qs::kBlack)
+            dashRow = y;
+    ASSERT_GE(dashRow, 0);
+    EXPECT_LT(Count(qs::kBlack, {ink.x, dashRow, 24, 1}), 24 - 2) << "each dash stands apart";
+    EXPECT_TRUE(Has(qs::kGrey, {ink.x + 5, dashRow, 4, 1}));
+
+    // Latin-1 letters are glyphs of their own: an é is an e with its accent
+    // above, and the text after it is drawn still.
+    Box acute = Ink(PaneRow(w, p, 2)), plainE = Ink(PaneRow(w, p, 3));
+    ASSERT_GT(plainE.w, 0);
+    EXPECT_EQ(acute.w, 3 * 8 - 2) << "three glyphs";
+    EXPECT_LT(acute.y - PaneRow(w, p, 2).y, plainE.y - PaneRow(w, p, 3).y) << "the accent rises above an e";
+}
+
+/* The scroller's knob is sized from the visible share and moves with the view. */
+TEST_F(ScreenTest, ScrollerKnobFollowsThePane)
+{
+    Build();
+    owner->Run([&] {
+        for (int n = 1; n <= 60; ++n)
+            owner->IGui->GuiConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(n)).c_str(), 0);
+        return 0;
+    });
+    auto w = MainWindow().value();
+    const host::PaneView& p = w.panes.at(0);
+    ASSERT_EQ(p.total, 60u);
+    ASSERT_GT(p.visible, 0u);
+    ASSERT_LT(p.visible, p.total);
+    const int sx = w.left + p.box.left + p.box.width - 2 - qs::kScrollerWidth;
+    const int sy = w.top + p.box.top + 2;
+    const int track = p.box.height - 4 - 2 * qs::kArrowHeight, inner = track - 4;
+    const int mid = sx + qs::kScrollerWidth / 2;
+    /* The knob's top (its light edge) and its height (to its dark edge). */
+    auto knob = [&]() -> std::pair<int, int> {
+        Draw();
+        int top = -1, bottom = -1;
+        for (int y = sy + 1; y < sy + track - 1; ++y) {
+            if (top < 0 && screen.At(mid, y) == qs::kWhite)
+                top = y;
+            if (top >= 0 && screen.At(mid, y) == qs::kBlack)
+                bottom = y;
+        }
+        return {top, bottom - top + 1};
+    };
+    auto [endTop, endHeight] = knob();
+    const int expected = inner * static_cast<int>(p.visible) / static_cast<int>(p.total);
+    EXPECT_NEAR(endHeight, expected, 1) << "the knob's share of the track is the visible share";
+    EXPECT_EQ(endTop + endHeight, sy + 2 + inner) << "at the end, the knob is at the track's foot";
+
+    ASSERT_TRUE(desk().ScrollPane(kMain, 0, 0));
+    auto [startTop, startHeight] = knob();
+    EXPECT_EQ(startTop, sy + 2) << "at the top, the knob is at the track's top";
+    EXPECT_EQ(startHeight, endHeight);
+
+    ASSERT_TRUE(desk().ScrollPane(kMain, 0, (p.total - p.visible) / 2));
+    auto [midTop, midHeight] = knob();
+    EXPECT_GT(midTop, startTop + 2);
+    EXPECT_LT(midTop, endTop - 2);
+}
+
+/* The window's frame: the active one's title bar in the fill pen, others in
+ * the background pen, each bevelled light above and left, dark below and right. */
+TEST_F(ScreenTest, ActiveAndInactiveWindowFrames)
+{
+    Build();
+    /* The colour at the title bar's left end, past the close gadget and
+     * before the title's text, with the bevel checked on the way. */
+    auto barColour = [&](const host::WindowView& w) {
+        const qs::Spot* bar = nullptr;
+        for (const qs::Spot& s : screen.spots())
+            if (s.kind == "titlebar" && s.text == w.title)
+                bar = &s;
+        EXPECT_TRUE(bar);
+        if (!bar)
+            return uint32_t(1);
+        EXPECT_EQ(screen.At(w.left + 5, w.top), qs::kWhite) << "light above";
+        EXPECT_EQ(screen.At(w.left, w.top + w.height / 2), qs::kWhite) << "light at the left";
+        EXPECT_EQ(screen.At(w.left + w.width - 1, w.top + 5), qs::kBlack) << "dark at the right";
+        EXPECT_EQ(screen.At(w.left + w.width / 2, w.top + w.height - 1), qs::kBlack) << "dark below";
+        Box end{bar->x + 1, w.top + 2, 2, w.borderTop - 4};
+        for (uint32_t c : {qs::kBlue, qs::kGrey})
+            if (Count(c, end) == end.w * end.h)
+                return c;
+        return uint32_t(1);
+    };
+    Draw();
+    EXPECT_EQ(barColour(MainWindow().value()), qs::kBlue) << "the main window, active";
+    ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+    Serve();
+    Draw();
+    auto prefs = desk().FindWindow(kPrefs).value();
+    ASSERT_TRUE(prefs.active);
+    EXPECT_EQ(barColour(prefs), qs::kBlue) << "the preferences, active";
+    EXPECT_EQ(barColour(MainWindow().value()), qs::kGrey) << "the main window, behind";
+}
+
+/* The screen's title bar lies behind the windows, which may be dragged over
+ * it; the menu bar lies in front of them. */
+TEST_F(ScreenTest, WindowsLieOverTheScreensBarAndMenusOverThem)
+{
+    Build();
+    ASSERT_TRUE(desk().MoveWindow(kMain, 200, 0));
+    auto w = MainWindow().value();
+    ASSERT_EQ(w.top, 0);
+    const Box bar{w.left + 150, 3, 40, 5}; // in the screen's bar, in the window's title bar past its text
+    Draw();
+    EXPECT_EQ(Count(qs::kBlue, bar), bar.w * bar.h) << "the active window's title bar";
+    EXPECT_EQ(screen.At(150, 5), qs::kWhite) << "the screen's bar beside the window";
+    EXPECT_TRUE(Has(qs::kBlack, {0, 0, 150, 10})) << "with the active window's screen title";
+    Draw({0, -1});
+    EXPECT_EQ(Count(qs::kBlue, bar), 0) << "the menu bar";
+    EXPECT_TRUE(Has(qs::kWhite, bar));
+}
+
+/* Each kind of gadget in the preferences window has its class's bevel and glyph. */
+TEST_F(ScreenTest, GadgetsHaveTheirBevelsAndGlyphs)
+{
+    Build();
+    ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+    Serve();
+    Draw();
+    auto w = desk().FindWindow(kPrefs).value();
+    std::set<std::string> kinds;
+    for (const host::GadgetView& g : w.gadgets) {
+        SCOPED_TRACE(g.kind + " " + g.text);
+        Box b = OnScreen(w, g.box);
+        ASSERT_GT(b.w, qs::kCheckBoxWidth);
+        kinds.insert(g.kind);
+        // The edges at the gadget's right end (a checkbox's: its box's).
+        const int right = g.kind == "checkbox" ? b.x + qs::kCheckBoxWidth - 1 : b.x + b.w - 1;
+        const bool raised = g.kind != "integer";
+        const uint32_t light = raised ? qs::kWhite : qs::kBlack, dark = raised ? qs::kBlack : qs::kWhite;
+        EXPECT_EQ(screen.At(right - 3, b.y), light) << "top edge";
+        EXPECT_EQ(screen.At(right - 3, b.y + b.h - 1), dark) << "bottom edge";
+        EXPECT_EQ(screen.At(right, b.y + b.h / 2), dark) << "right edge";
+        Box glyph{right - 14, b.y + 2, 12, b.h - 4}; // the inside of its right end
+        if (g.kind == "checkbox") {
+            glyph = {b.x + 2, b.y + 2, qs::kCheckBoxWidth - 4, b.h - 4};
+            EXPECT_EQ(Has(qs::kBlack, glyph), g.selected) << "the check mark, when checked";
+        } else if (g.kind == "chooser") {
+            // A bar above, an arrow below.
+            EXPECT_TRUE(Has(qs::kBlack, {glyph.x, b.y + 2, glyph.w, 3})) << "the pop-up glyph's bar";
+            EXPECT_TRUE(Has(qs::kBlack, {glyph.x, b.y + b.h / 2, glyph.w, b.h / 2 - 2})) << "its arrow";
+        } else if (g.kind == "getfont") {
+            EXPECT_GE(Count(qs::kBlack, glyph), 3 * 4) << "the button's three dots";
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"button", "checkbox", "chooser", "getfont", "integer"}));
+    // One of each checkbox state, so that both sides of the check mark are seen.
+    int checked = 0, clear = 0;
+    for (const host::GadgetView& g : w.gadgets)
+        if (g.kind == "checkbox")
+            (g.selected ? checked : clear)++;
+    EXPECT_GT(checked, 0);
+    EXPECT_GT(clear, 0);
+}
+
+/* Menus in the screen's bar: the command key's glyph beside a shortcut, the
+ * check mark of a toggle that is on, and the items of a disabled menu ghosted so that no two pixels of their text
+ * touch side by side. */
+TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
+{
+    Build(); // the 68K client is not there: its menu is disabled
+    auto w = MainWindow().value();
+    ASSERT_FALSE(w.menus.at(1).enabled);
+    ASSERT_TRUE(w.menus.at(0).enabled);
+
+    auto adjacent = [&](const qs::Spot& s) {
+        int n = 0;
+        for (int y = s.y; y < s.y + s.height; ++y)
+            for (int x = s.x; x + 1 < s.x + s.width; ++x)
+                n += screen.At(x, y) == qs::kBlack && screen.At(x + 1, y) == qs::kBlack;
+        return n;
+    };
+    Draw({0, -1});
+    const qs::Spot* quit = screen.FindSpot("menuitem", "Quit");
+    ASSERT_TRUE(quit);
+    EXPECT_GT(adjacent(*quit), 0) << "an enabled item's text is whole";
+    // The glyph's box at the right: its top edge a run of ink.
+    Box key = Ink({quit->x + quit->width / 2, quit->y, quit->width / 2, quit->height});
+    EXPECT_GE(key.w, 11 + 4 + 6) << "glyph and letter";
+    EXPECT_EQ(Count(qs::kBlack, {key.x, key.y, 11, 1}), 11) << "the glyph's box";
+    EXPECT_FALSE(Has(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}));
+    Draw({0, 8}); // the pointer on Quit
+    quit = screen.FindSpot("menuitem", "Quit");
+    ASSERT_TRUE(quit);
+    EXPECT_GT(Count(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}), quit->width * quit->height / 2)
+        << "the item under the pointer in the fill pen";
+
+    // The PPC client's Pause is a toggle: its check mark comes with a pick.
+    auto checkArea = [&] {
+        Draw({2, -1});
+        const qs::Spot* item = screen.FindSpot("menuitem", "Pause");
+        EXPECT_TRUE(item);
+        return item ? Count(qs::kBlack, {item->x, item->y, 14, item->height}) : -1;
+    };
+    EXPECT_EQ(checkArea(), 0) << "not checked yet";
+    ASSERT_TRUE(desk().PickMenu(kMain, 2, 0));
+    Serve();
+    EXPECT_GT(checkArea(), 10) << "the check mark";
+
+    Draw({1, -1});
+    const qs::Spot* pause = screen.FindSpot("menuitem", "Pause");
+    ASSERT_TRUE(pause);
+    EXPECT_GT(Count(qs::kBlack, {pause->x, pause->y, pause->width, pause->height}), 8) << "still drawn";
+    EXPECT_EQ(adjacent(*pause), 0) << "ghosted";
+}
+
+/* An app icon is drawn from its icon file's own image, pixel for pixel in the
+ * Workbench palette, with its title below. */
+TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
+{
+    qvtest::IconParts parts;
+    parts.width = 37;
+    parts.height = 21;
+    parts.render = qvtest::IconImage{37, 21, 2};
+    const std::vector<uint8> bytes = qvtest::IconBytes(parts);
+    qvtest::WriteBytes(tmp / "sys" / "Clients" / "quorvppc.info", bytes);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
+    ASSERT_NE(mask, 0u);
+    opened = true;
+    ASSERT_TRUE(desk().ClickIconifyGadget(kMain));
+    Serve();
+    Draw();
+    dos->UnLock(drawer);
+
+    const qs::Spot* icon = screen.FindSpot("appicon", "quorv");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->width, 37);
+    ASSERT_EQ(icon->height, 21);
+    // The planes follow the 78-byte header and the 20-byte image header: two
+    // planes of 21 rows of three words.
+    constexpr std::size_t kPlanes = 78 + 20, kRow = 6, kPlane = kRow * 21;
+    ASSERT_GE(bytes.size(), kPlanes + 2 * kPlane);
+    int wrong = 0;
+    std::set<uint32_t> seen;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) {
+            int pen = 0;
+            for (int p = 0; p < 2; ++p)
+                pen |= ((bytes[kPlanes + p * kPlane + y * kRow + x / 8] >> (7 - x % 8)) & 1) << p;
+            seen.insert(qs::kWorkbenchPens[pen]);
+            wrong += screen.At(icon->x + x, icon->y + y) != qs::kWorkbenchPens[pen];
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(seen.size(), 4u) << "all four pens are in the image";
+    EXPECT_TRUE(Has(qs::kBlack, {icon->x - 8, icon->y + icon->height + 1, icon->width + 16, 10})) << "its title";
+}
+
+/* The About requester: a window of its own over the main one, which it
+ * makes inactive, its text and its button drawn raised. */
+TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
+{
+    Build();
+    ASSERT_TRUE(desk().PickMenu(kMain, 0, 6));
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForRequester(30000));
+    Draw();
+    auto main = MainWindow().value();
+    const qs::Spot* button = screen.FindSpot("reqbutton", "_Moo!");
+    ASSERT_TRUE(button);
+    Box b{button->x, button->y, button->width, button->height};
+    EXPECT_EQ(screen.At(b.x + 2, b.y), qs::kWhite) << "raised: light above";
+    EXPECT_EQ(screen.At(b.x + 2, b.y + b.h - 1), qs::kBlack) << "dark below";
+    EXPECT_TRUE(Has(qs::kBlack, {b.x + 2, b.y + 2, b.w - 4, b.h - 4})) << "its text";
+    // Nine lines of text above the button, within the main window's width.
+    int lines = 0;
+    for (int y = main.top; y < b.y; ++y)
+        lines += Has(qs::kBlack, {b.x - 150, y, 300 + b.w, 1});
+    EXPECT_GT(lines, 9 * 4);
+    const qs::Spot* bar = screen.FindSpot("titlebar", kMain);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
+    ASSERT_TRUE(desk().AnswerRequester(0));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+/* A disabled gadget is ghosted: a pattern of dots over its face, which an
+ * enabled one beside it has none of. Built by a program of its own, as the
+ * library builds its windows. */
+TEST_F(ScreenTest, DisabledGadgetIsGhosted)
+{
+    LibHandle<IntuitionIFace> in(IExec, "intuition.library", 36);
+    LibHandle<ClassIFace> window(IExec, "window.class", 0), layout(IExec, "gadgets/layout.gadget", 0),
+        button(IExec, "gadgets/button.gadget", 0);
+    ASSERT_TRUE(in.iface && window.iface && layout.iface && button.iface);
+    struct MsgPort* port = IExec->CreateMsgPort();
+    ASSERT_NE(port, nullptr);
+    auto* off = in.iface->NewObject(button.iface->GetClass(), nullptr, GA_Text, "_Off", GA_Disabled, TRUE, TAG_END);
+    auto* on = in.iface->NewObject(button.iface->GetClass(), nullptr, GA_Text, "_On", TAG_END);
+    auto* root = in.iface->NewObject(layout.iface->GetClass(), nullptr, LAYOUT_AddChild, off, LAYOUT_AddChild, on,
+                                     TAG_END);
+    auto* win = in.iface->NewObject(window.iface->GetClass(), nullptr, WA_Title, "Ghosts", WINDOW_SharedPort, port,
+                                    WINDOW_Layout, root, WA_InnerWidth, 200, WA_InnerHeight, 30, TAG_END);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(in.iface->IDoMethod(win, WM_OPEN), 0u);
+    Draw();
+    auto w = desk().FindWindow("Ghosts").value();
+    ASSERT_EQ(w.gadgets.size(), 2u);
+    for (const host::GadgetView& g : w.gadgets) {
+        SCOPED_TRACE(g.text);
+        // The face beside the text, inside the bevel.
+        Box face = OnScreen(w, g.box);
+        face = {face.x + 2, face.y + 2, 6, face.h - 4};
+        EXPECT_EQ(Has(qs::kBlack, face), g.disabled);
+        EXPECT_EQ(Has(qs::kGrey, face), true) << "dots, not a fill";
+    }
+    EXPECT_TRUE(w.gadgets[0].disabled);
+    in.iface->DisposeObject(win);
+    IExec->DeleteMsgPort(port);
+}
+
+/* The picture is the screen at its pixel size. */
+TEST_F(ScreenTest, PictureIsTheScreenAtItsSize)
+{
+    desk().SetScreen({"topaz.font", 8, 640, 480, "Workbench Screen"});
+    Build();
+    std::string path = (tmp / "screen.png").string(), why;
+    ASSERT_TRUE(qs::WriteScreenPicture(desk(), path, &why)) << why;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 640);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 480);
+    cairo_surface_destroy(png);
+    EXPECT_FALSE(qs::WriteScreenPicture(desk(), (tmp / "no" / "such" / "dir.png").string(), &why));
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+}
+
+} // namespace

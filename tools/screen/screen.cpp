@@ -1,0 +1,734 @@
+/*
+ * The pixel screen, drawn with cairo onto an RGB image surface.
+ *
+ * The look is the platform's: bevels light above and left, dark below and
+ * right (recessed the other way round), the active window's frame and title
+ * bar in the fill pen, text in the ROM font at its own 8x8 pixels. Where the
+ * drawing needs a size the toolkit does not lay out (a glyph, the menu
+ * panels, a requester's box), the numbers are the platform's usual ones and
+ * live in this file alone.
+ *
+ * Departures, each for want of something the views do not carry yet: a
+ * label (CHILD_Label) is drawn inside its gadget's box, to the left of the
+ * gadget, since the host's layout gives the pair one box; the zoom gadget is
+ * drawn on every window with a size gadget; every font is drawn as the ROM
+ * font at its size (outline fonts come with the font requester's list).
+ */
+#include "screen.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+namespace qs {
+
+const uint32_t kWorkbenchPens[8] = {kGrey, kBlack, kWhite, kBlue, 0x7B7B7B, 0xAFAFAF, 0xAA907C, 0xFFA997};
+
+namespace {
+
+/* The ROM font's face, loaded once for the process and kept. */
+cairo_font_face_t* RomFace(std::string* why)
+{
+    static std::once_flag once;
+    static cairo_font_face_t* face = nullptr;
+    static std::string error;
+    std::call_once(once, [] {
+        FT_Library lib;
+        FT_Face ft;
+        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, QV_PICTURE_FONT, 0, &ft) != 0) {
+            error = std::string("cannot load the font ") + QV_PICTURE_FONT;
+            return;
+        }
+        face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+    });
+    if (!face && why)
+        *why = error;
+    return face;
+}
+
+/* ISO-8859-1 bytes as UTF-8, which cairo takes. */
+std::string Utf8(std::string_view latin1)
+{
+    std::string out;
+    out.reserve(latin1.size());
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+/* A gadget's text without underscores (as the layout measures it), and
+ * which character the first one marked (-1 for none). */
+std::pair<std::string, int> Shortcut(const std::string& text)
+{
+    std::string out;
+    int mark = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+            if (mark < 0 && i + 1 < text.size())
+                mark = static_cast<int>(out.size());
+            continue;
+        }
+        out += text[i];
+    }
+    return {out, mark};
+}
+
+/* A requester's line without its escape sequences (ESC and one letter:
+ * c, l, r align the line, the others change the style), and its alignment. */
+std::pair<std::string, char> Styled(const std::string& line)
+{
+    std::string out;
+    char align = 'l';
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\033' && i + 1 < line.size()) {
+            char c = line[++i];
+            if (c == 'c' || c == 'l' || c == 'r')
+                align = c;
+            continue;
+        }
+        out += line[i];
+    }
+    return {out, align};
+}
+
+std::vector<std::string> SplitLines(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+struct PixelScreen::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    int width = 800, height = 600;
+    std::vector<Spot> spots;
+    cairo_font_face_t* face = nullptr;
+    int fontSize = 8; // of the text drawn now
+
+    ~Impl() { Release(); }
+    void Release()
+    {
+        if (cr)
+            cairo_destroy(cr);
+        if (surface)
+            cairo_surface_destroy(surface);
+        cr = nullptr;
+        surface = nullptr;
+    }
+    void Make(int w, int h)
+    {
+        if (surface && w == width && h == height)
+            return;
+        Release();
+        width = std::max(1, w);
+        height = std::max(1, h);
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
+
+    // ---- pens and shapes ----
+    void Pen(uint32_t c)
+    {
+        cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    }
+    void Fill(uint32_t c, int x, int y, int w, int h)
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        Pen(c);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_fill(cr);
+    }
+    void HLine(uint32_t c, int x, int y, int w) { Fill(c, x, y, w, 1); }
+    void VLine(uint32_t c, int x, int y, int h) { Fill(c, x, y, 1, h); }
+    /* A one-pixel bevel: raised is light above and left, dark below and right. */
+    void Bevel(int x, int y, int w, int h, bool raised)
+    {
+        if (w < 2 || h < 2)
+            return;
+        uint32_t lt = raised ? kWhite : kBlack, rb = raised ? kBlack : kWhite;
+        HLine(lt, x, y, w - 1);
+        VLine(lt, x, y, h - 1);
+        HLine(rb, x + 1, y + h - 1, w - 1);
+        VLine(rb, x + w - 1, y + 1, h - 1);
+    }
+    /* The etched line of a group's frame: a dark line with a light one inside. */
+    void Groove(int x, int y, int w, int h)
+    {
+        Bevel(x, y, w - 1, h - 1, false);
+        Bevel(x + 1, y + 1, w - 1, h - 1, true);
+    }
+    void Frame(uint32_t c, int x, int y, int w, int h)
+    {
+        HLine(c, x, y, w);
+        HLine(c, x, y + h - 1, w);
+        VLine(c, x, y, h);
+        VLine(c, x + w - 1, y, h);
+    }
+    /* The platform's ghosting: every other pixel of the box in pen c, a
+     * checkerboard that leaves no two text pixels side by side. */
+    void Ghost(uint32_t c, int x, int y, int w, int h)
+    {
+        Pen(c);
+        for (int j = 0; j < h; ++j)
+            for (int i = (x + y + j + 1) & 1; i < w; i += 2)
+                cairo_rectangle(cr, x + i, y + j, 1, 1);
+        cairo_fill(cr);
+    }
+
+    // ---- text ----
+    /* The ROM font at size px: its 8x8 form scaled, so that every glyph is
+     * size px wide and size px high with the baseline 7/8 of the way down. */
+    void Font(int size)
+    {
+        fontSize = size > 0 ? size : 8;
+        cairo_set_font_face(cr, face);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 2.0 * fontSize, fontSize);
+        cairo_set_font_matrix(cr, &m);
+    }
+    int TextWidth(std::string_view s) const { return static_cast<int>(s.size()) * fontSize; }
+    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs). */
+    void Text(uint32_t c, int x, int y, std::string_view s, int maxWidth = 1 << 20)
+    {
+        std::size_t fit = static_cast<std::size_t>(std::max(0, maxWidth / fontSize));
+        if (s.size() > fit)
+            s = s.substr(0, fit);
+        if (s.empty())
+            return;
+        Pen(c);
+        cairo_move_to(cr, x, y + fontSize * 7 / 8);
+        cairo_show_text(cr, Utf8(s).c_str());
+    }
+    /* A gadget's label: its shortcut underlined. */
+    void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
+    {
+        auto [plain, mark] = Shortcut(text);
+        Text(c, x, y, plain, maxWidth);
+        if (mark >= 0 && (mark + 1) * fontSize <= maxWidth)
+            HLine(c, x + mark * fontSize, y + fontSize, fontSize);
+    }
+
+    // ---- glyphs ----
+    void CheckMark(uint32_t c, int x, int y)
+    {
+        // A tick 10 px wide and 7 high, two pixels thick.
+        static const int dy[] = {4, 5, 6, 5, 4, 3, 2, 1, 0};
+        for (int i = 0; i < 9; ++i)
+            Fill(c, x + i, y + dy[i], 2, 2);
+    }
+    /* The command key's glyph: an outlined box holding an A. */
+    void CommandKey(uint32_t c, uint32_t ground, int x, int y)
+    {
+        Frame(c, x, y, 11, 9);
+        Fill(ground, x + 1, y + 1, 9, 7);
+        for (int j = 0; j < 5; ++j) {
+            Fill(c, x + 5 - j / 2, y + 2 + j, 1, 1);
+            Fill(c, x + 5 + j / 2, y + 2 + j, 1, 1);
+        }
+        HLine(c, x + 4, y + 5, 3);
+    }
+    void ArrowUp(uint32_t c, int cx, int y)
+    {
+        for (int j = 0; j < 4; ++j)
+            HLine(c, cx - j, y + j, 2 * j + 1);
+    }
+    void ArrowDown(uint32_t c, int cx, int y)
+    {
+        for (int j = 0; j < 4; ++j)
+            HLine(c, cx - 3 + j, y + j, 7 - 2 * j);
+    }
+    /* A title-bar gadget: raised, with its glyph. */
+    enum class TitleGadget { Close, Iconify, Zoom, Depth };
+    void DrawTitleGadget(TitleGadget g, int x, int y, int h, uint32_t ground)
+    {
+        const int w = kTitleGadgetWidth;
+        Fill(ground, x, y, w, h);
+        Bevel(x, y, w, h, true);
+        int cx = x + w / 2, cy = y + h / 2;
+        switch (g) {
+        case TitleGadget::Close:
+            Frame(kBlack, cx - 3, cy - 3, 7, 7);
+            Fill(kWhite, cx - 2, cy - 2, 5, 5);
+            break;
+        case TitleGadget::Iconify:
+            Frame(kBlack, cx - 5, cy - 4, 11, 9);
+            Fill(kBlack, cx - 5, cy + 1, 5, 4);
+            break;
+        case TitleGadget::Zoom:
+            Frame(kBlack, cx - 5, cy - 4, 11, 9);
+            Frame(kBlack, cx - 5, cy - 4, 6, 5);
+            Fill(kWhite, cx - 4, cy - 3, 4, 3);
+            break;
+        case TitleGadget::Depth:
+            Frame(kBlack, cx - 5, cy - 4, 8, 6);
+            Fill(kBlack, cx - 2, cy - 1, 8, 6);
+            Fill(kWhite, cx - 1, cy, 6, 4);
+            break;
+        }
+    }
+
+    // ---- the screen ----
+    void DrawScreenBar(host::Desktop& desk, const host::ScreenSetup& s, const host::WindowView* active, const Held& held)
+    {
+        const int bar = s.fontSize + 3;
+        Fill(kWhite, 0, 0, width, bar);
+        HLine(kBlack, 0, bar - 1, width);
+        Font(s.fontSize);
+        const bool menusOpen = active && held.menu >= 0 && !active->menus.empty();
+        if (menusOpen) {
+            int x = 4;
+            for (const host::MenuView& m : active->menus) {
+                int w = TextWidth(m.title) + 2 * fontSize;
+                Text(kBlack, x + fontSize, 1, m.title);
+                if (!m.enabled)
+                    Ghost(kWhite, x, 0, w, bar - 1);
+                spots.push_back({"menutitle", m.title, x, 0, w, bar - 1});
+                x += w;
+            }
+        } else {
+            Text(kBlack, 4, 1, desk.ScreenTitleBar(), width - kTitleGadgetWidth - 8);
+        }
+        DrawTitleGadget(TitleGadget::Depth, width - kTitleGadgetWidth - 5, 0, bar - 1, kWhite);
+    }
+
+    void DrawMenu(const host::WindowView& w, const Held& held, int barHeight)
+    {
+        if (held.menu < 0 || held.menu >= static_cast<int>(w.menus.size()))
+            return;
+        const host::MenuView& m = w.menus[static_cast<std::size_t>(held.menu)];
+        const Spot* title = nullptr;
+        int n = 0;
+        for (const Spot& s : spots)
+            if (s.kind == "menutitle" && n++ == held.menu)
+                title = &s;
+        if (!title)
+            return;
+        Fill(kBlack, title->x, title->y, title->width, title->height);
+        Text(kWhite, title->x + fontSize, 1, m.title);
+        if (!m.enabled)
+            Ghost(kBlack, title->x, title->y, title->width, title->height);
+        // The panel: room for a check mark when any item is a toggle, the
+        // longest label, and the command key's glyph with its letter.
+        const bool checks = std::any_of(m.items.begin(), m.items.end(), [](auto& i) { return i.checkable; });
+        const bool keys = std::any_of(m.items.begin(), m.items.end(), [](auto& i) { return !i.key.empty(); });
+        int labels = 0;
+        for (const host::MenuItemView& i : m.items)
+            labels = std::max(labels, TextWidth(i.label));
+        const int checkW = checks ? 14 : 0, keyW = keys ? 11 + 4 + fontSize : 0, row = fontSize + 2, barRow = 6;
+        const int pw = 4 + checkW + labels + (keys ? 16 + keyW : 0) + 4;
+        int ph = 4;
+        for (const host::MenuItemView& i : m.items)
+            ph += i.bar ? barRow : row;
+        const int px = std::min(title->x, width - pw), py = barHeight - 1;
+        Fill(kWhite, px, py, pw, ph);
+        Frame(kBlack, px, py, pw, ph);
+        int y = py + 2, index = 0;
+        for (const host::MenuItemView& i : m.items) {
+            if (i.bar) {
+                HLine(kBlack, px + 2, y + barRow / 2 - 1, pw - 4);
+                HLine(kBlue, px + 2, y + barRow / 2, pw - 4);
+                y += barRow;
+                ++index;
+                continue;
+            }
+            const bool lit = index == held.item && i.enabled && m.enabled;
+            const uint32_t ink = lit ? kWhite : kBlack, ground = lit ? kBlue : kWhite;
+            if (lit)
+                Fill(kBlue, px + 2, y, pw - 4, row);
+            if (i.checkable && i.checked)
+                CheckMark(ink, px + 4, y + 1);
+            Text(ink, px + 4 + checkW, y + 1, i.label);
+            if (!i.key.empty()) {
+                int kx = px + pw - 4 - keyW;
+                CommandKey(ink, ground, kx, y);
+                Text(ink, kx + 11 + 4, y + 1, i.key);
+            }
+            if (!i.enabled || !m.enabled)
+                Ghost(ground, px + 2, y, pw - 4, row);
+            spots.push_back({"menuitem", i.label, px + 2, y, pw - 4, row});
+            y += row;
+            ++index;
+        }
+    }
+
+    // ---- the Workbench ----
+    /* App icons on the backdrop: one that Workbench places goes in a column
+     * down the left, below the one before; its title centred below it. One
+     * without an image of its own gets Workbench's default: a raised box. */
+    void DrawAppIcons(const std::vector<host::AppIconView>& icons, int barHeight)
+    {
+        Font(8);
+        int freeY = barHeight + 8;
+        for (const host::AppIconView& icon : icons) {
+            const int w = icon.ownImage ? icon.imageWidth : 32, h = icon.ownImage ? icon.imageHeight : 20;
+            const int titleW = TextWidth(icon.title), cellW = std::max(w, titleW);
+            int x = 8 + (cellW - w) / 2, y = freeY;
+            if (!icon.freePosition) {
+                x = icon.x;
+                y = barHeight + icon.y;
+            } else {
+                freeY += h + fontSize + 12;
+            }
+            if (icon.image.size() == static_cast<std::size_t>(w) * h && w > 0) {
+                for (int j = 0; j < h; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        uint8 pen = icon.image[static_cast<std::size_t>(j) * w + i];
+                        Fill(kWorkbenchPens[pen & 7], x + i, y + j, 1, 1);
+                    }
+            } else {
+                Fill(kGrey, x, y, w, h);
+                Bevel(x, y, w, h, true);
+                Bevel(x + 6, y + 5, w - 12, h - 10, false);
+            }
+            spots.push_back({"appicon", icon.title, x, y, w, h});
+            Text(kBlack, x + (w - titleW) / 2, y + h + 2, icon.title);
+        }
+    }
+
+    // ---- windows ----
+    void DrawWindow(const host::WindowView& w)
+    {
+        if (w.width <= 0 || w.height <= 0)
+            return;
+        const int x = w.left, y = w.top, bt = w.borderTop;
+        const uint32_t frame = w.active ? kBlue : kGrey;
+        Fill(frame, x, y, w.width, w.height);
+        Bevel(x, y, w.width, w.height, true);
+        // The inner area, recessed into the frame.
+        Fill(kGrey, x + w.borderLeft, y + bt, w.innerWidth, w.innerHeight);
+        Bevel(x + w.borderLeft - 1, y + bt - 1, w.innerWidth + 2, w.innerHeight + 2, false);
+        // The title bar: close at the left, depth, zoom and iconify at the right.
+        int left = x + 1, right = x + w.width - 1;
+        const int gh = bt - 2;
+        if (w.closeGadget) {
+            DrawTitleGadget(TitleGadget::Close, left, y + 1, gh, frame);
+            left += kTitleGadgetWidth;
+        }
+        if (w.depthGadget) {
+            right -= kTitleGadgetWidth;
+            DrawTitleGadget(TitleGadget::Depth, right, y + 1, gh, frame);
+        }
+        if (w.sizeGadget) {
+            right -= kTitleGadgetWidth;
+            DrawTitleGadget(TitleGadget::Zoom, right, y + 1, gh, frame);
+        }
+        if (w.iconifyGadget) {
+            right -= kTitleGadgetWidth;
+            DrawTitleGadget(TitleGadget::Iconify, right, y + 1, gh, frame);
+        }
+        Font(8);
+        Text(kBlack, left + 4, y + (bt - fontSize) / 2, w.title, right - left - 8);
+        spots.push_back({"titlebar", w.title, left, y, right - left, bt});
+        if (w.sizeGadget) {
+            // In the bottom-right corner, over the borders' meeting.
+            const int sw = kTitleGadgetWidth, sh = std::max(10, w.borderBottom);
+            const int sx = x + w.width - sw, sy = y + w.height - sh;
+            Fill(frame, sx, sy, sw, sh);
+            Bevel(sx, sy, sw, sh, true);
+            for (int j = 0; j < 5; ++j)
+                HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
+            HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
+        }
+        for (const host::GroupView& g : w.groups)
+            DrawGroup(x, y, g);
+        for (const host::PaneView& p : w.panes)
+            DrawPane(x, y, p);
+        for (const host::GadgetView& g : w.gadgets)
+            DrawGadget(x, y, g);
+    }
+
+    void DrawGroup(int wx, int wy, const host::GroupView& g)
+    {
+        if (!g.framed)
+            return;
+        const int x = wx + g.box.left, y = wy + g.box.top;
+        Font(8);
+        const int top = g.title.empty() ? 0 : fontSize / 2;
+        Groove(x, y + top, g.box.width, g.box.height - top);
+        if (!g.title.empty()) {
+            int tw = std::min(TextWidth(g.title), g.box.width - 16);
+            Fill(kGrey, x + 8, y, tw + 4, fontSize);
+            Text(kBlack, x + 10, y, g.title, tw);
+        }
+    }
+
+    void DrawPane(int wx, int wy, const host::PaneView& p)
+    {
+        const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
+        if (w < kScrollerWidth + 4 || h < 6)
+            return;
+        Font(p.rowHeight > 2 ? p.rowHeight - 2 : 8);
+        const int row = p.rowHeight > 0 ? p.rowHeight : fontSize + 2;
+        const int textW = w - 4 - kScrollerWidth;
+        Fill(kGrey, x, y, w, h);
+        Bevel(x, y, w, h, false);
+        int ry = y + 2;
+        if (p.titlesShown) {
+            Bevel(x + 2, ry, textW, row, true);
+            Text(kBlack, x + 4, ry + 1, p.columnTitle, textW - 4);
+            ry += row;
+        }
+        for (const std::string& r : p.rows) {
+            if (ry + row > y + h - 2)
+                break;
+            Text(kBlack, x + 4, ry + 1, r, textW - 4);
+            ry += row;
+        }
+        // The scroller: its track, the knob sized and placed from the view's
+        // top, total and visible, and the two arrows at its foot.
+        const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, sh = h - 4;
+        const int trackH = std::max(0, sh - 2 * kArrowHeight);
+        Bevel(sx, sy, kScrollerWidth, trackH, false);
+        const int inner = std::max(0, trackH - 4);
+        int knobH = inner, knobY = 0;
+        if (p.total > p.visible && p.total > 0) {
+            knobH = std::max(6, static_cast<int>(int64_t(inner) * p.visible / p.total));
+            knobH = std::min(knobH, inner);
+            uint32_t range = p.total - p.visible;
+            knobY = static_cast<int>(int64_t(inner - knobH) * std::min(p.top, range) / range);
+        }
+        if (knobH >= 2) {
+            Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
+            spots.push_back({"knob", {}, sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH});
+        }
+        spots.push_back({"scroller", {}, sx, sy, kScrollerWidth, trackH});
+        const int ay = sy + trackH;
+        Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
+        ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
+        Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
+        ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
+    }
+
+    void DrawGadget(int wx, int wy, const host::GadgetView& g)
+    {
+        int x = wx + g.box.left, y = wy + g.box.top, w = g.box.width, h = g.box.height;
+        if (w < 4 || h < 4)
+            return;
+        Font(8);
+        const int ty = y + (h - fontSize) / 2;
+        const int gx = x, gw = w;
+        if (g.kind == "button") {
+            Bevel(x, y, w, h, true);
+            auto [plain, mark] = Shortcut(g.text);
+            Label(kBlack, x + std::max(2, (w - TextWidth(plain)) / 2), ty, g.text, w - 4);
+        } else if (g.kind == "checkbox") {
+            const int bw = std::min(kCheckBoxWidth, w);
+            Bevel(x, y, bw, h, true);
+            if (g.selected)
+                CheckMark(kBlack, x + (bw - 10) / 2, y + (h - 8) / 2);
+            Label(kBlack, x + bw + 4, ty, g.text, w - bw - 4);
+        } else {
+            // A labelled gadget: the label at the left, the gadget in the rest.
+            auto [plain, mark] = Shortcut(g.text);
+            int lw = g.text.empty() ? 0 : std::clamp(TextWidth(plain) + 8, 0, std::max(0, w - 4 * fontSize));
+            Label(kBlack, x, ty, g.text, lw - 4);
+            x += lw;
+            w -= lw;
+            if (g.kind == "integer") {
+                Bevel(x, y, w, h, false);
+                Text(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
+            } else if (g.kind == "chooser") {
+                Bevel(x, y, w, h, true);
+                const int glyph = 18;
+                // The pop-up glyph: a bar over a downward arrow, set off by an etched line.
+                VLine(kBlack, x + w - glyph - 1, y + 2, h - 4);
+                VLine(kWhite, x + w - glyph, y + 2, h - 4);
+                HLine(kBlack, x + w - glyph + 4, y + h / 2 - 4, 9);
+                ArrowDown(kBlack, x + w - glyph / 2, y + h / 2 - 1);
+                std::string choice =
+                    g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "";
+                Text(kBlack, x + 4, ty, choice, w - glyph - 8);
+            } else if (g.kind == "getfont") {
+                const int button = 18;
+                Bevel(x, y, w - button, h, false);
+                std::string name = g.fontName;
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0)
+                    name.resize(name.size() - 5);
+                Text(kBlack, x + 4, ty, name + " " + std::to_string(g.fontSize), w - button - 8);
+                Bevel(x + w - button, y, button, h, true);
+                for (int i = 0; i < 3; ++i)
+                    Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);
+            } else {
+                Bevel(x, y, w, h, true);
+            }
+        }
+        if (g.disabled)
+            Ghost(kBlack, gx, y, gw, h);
+    }
+
+    // ---- requesters ----
+    /* A requester's window: centred over the window it belongs to (or the
+     * screen), the active title bar, and its buttons in a row at its foot. */
+    void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
+                          const std::string& title, const std::vector<std::string>& body,
+                          const std::vector<std::string>& buttons)
+    {
+        Font(8);
+        const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
+        int textW = 0, buttonsW = 0;
+        for (const std::string& l : body)
+            textW = std::max(textW, TextWidth(Styled(l).first));
+        for (const std::string& b : buttons)
+            buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
+        const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
+        int cx = width / 2, cy = height / 2;
+        for (const host::WindowView& v : windows)
+            if (v.title == over) {
+                cx = v.left + v.width / 2;
+                cy = v.top + v.height / 2;
+                break;
+            }
+        const int x = std::clamp(cx - w / 2, 0, std::max(0, width - w));
+        const int y = std::clamp(cy - h / 2, 0, std::max(0, height - h));
+        Fill(kBlue, x, y, w, h);
+        Bevel(x, y, w, h, true);
+        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
+        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
+        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+        int ty = y + bt + 8;
+        for (const std::string& l : body) {
+            auto [plain, align] = Styled(l);
+            int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
+            Text(kBlack, tx, ty, plain);
+            ty += row;
+        }
+        // Buttons spread over the width: the first at the left, the last at the right.
+        const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
+        std::vector<int> widths;
+        int sum = 0;
+        for (const std::string& b : buttons)
+            sum += widths.emplace_back(TextWidth(Shortcut(b).first) + 16);
+        int gap = n > 1 ? (w - 16 - sum) / (n - 1) : 0, bx = n > 1 ? x + 8 : x + (w - sum) / 2;
+        for (int i = 0; i < n; ++i) {
+            Bevel(bx, by, widths[i], bh, true);
+            Label(kBlack, bx + 8, by + 3, buttons[i]);
+            spots.push_back({"reqbutton", buttons[i], bx, by, widths[i], bh});
+            bx += widths[i] + gap;
+        }
+    }
+};
+
+PixelScreen::PixelScreen() : impl_(std::make_unique<Impl>()) {}
+PixelScreen::~PixelScreen() = default;
+
+bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
+{
+    Impl& d = *impl_;
+    d.face = RomFace(why);
+    if (!d.face)
+        return false;
+    std::optional<host::ScreenSetup> setup = desk.ScreenShown();
+    d.Make(setup ? setup->width : 800, setup ? setup->height : 600);
+    d.spots.clear();
+    // The Workbench backdrop; with no screen, nothing more.
+    d.Fill(kGrey, 0, 0, d.width, d.height);
+    if (!setup)
+        return true;
+    d.DrawAppIcons(desk.AppIcons(), setup->fontSize + 3);
+    std::vector<host::WindowView> windows = desk.Windows();
+    const host::WindowView* active = nullptr;
+    for (const host::WindowView& w : windows)
+        if (w.active)
+            active = &w;
+    // A requester is a window of its own, and the active one while it is up.
+    std::optional<host::RequesterView> request = desk.Requester();
+    std::optional<host::FontRequestView> fontRequest = desk.FontRequester();
+    if (request || fontRequest) {
+        for (host::WindowView& w : windows)
+            w.active = false;
+        active = nullptr;
+    }
+    // The screen's bar lies behind the windows, which may be dragged over it;
+    // the menu bar that the right button brings up lies in front of them.
+    const bool menus = active && held.menu >= 0 && !active->menus.empty();
+    if (!menus)
+        d.DrawScreenBar(desk, *setup, active, held);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        d.DrawWindow(*it);
+    if (auto& r = request)
+        d.DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
+    if (auto& f = fontRequest) {
+        std::string name = f->fontName + " " + std::to_string(f->fontSize);
+        d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
+    }
+    if (menus) {
+        d.DrawScreenBar(desk, *setup, active, held);
+        d.DrawMenu(*active, held, setup->fontSize + 3);
+    }
+    cairo_surface_flush(d.surface);
+    return true;
+}
+
+int PixelScreen::width() const { return impl_->width; }
+int PixelScreen::height() const { return impl_->height; }
+
+uint32_t PixelScreen::At(int x, int y) const
+{
+    const Impl& d = *impl_;
+    if (!d.surface || x < 0 || y < 0 || x >= d.width || y >= d.height)
+        return 0;
+    const unsigned char* data = cairo_image_surface_get_data(d.surface);
+    const int stride = cairo_image_surface_get_stride(d.surface);
+    uint32_t v;
+    std::memcpy(&v, data + y * stride + x * 4, 4);
+    return v & 0xFFFFFF;
+}
+
+const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
+
+const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
+{
+    for (const Spot& s : impl_->spots)
+        if (s.kind == kind && (text.empty() || s.text == text))
+            return &s;
+    return nullptr;
+}
+
+bool PixelScreen::WritePng(const std::string& path, std::string* why) const
+{
+    if (!impl_->surface) {
+        *why = "nothing drawn yet: " + path + " not written";
+        return false;
+    }
+    cairo_status_t st = cairo_surface_write_to_png(impl_->surface, path.c_str());
+    if (st != CAIRO_STATUS_SUCCESS) {
+        *why = "cannot write " + path + ": " + cairo_status_to_string(st);
+        return false;
+    }
+    return true;
+}
+
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held)
+{
+    PixelScreen screen;
+    return screen.Draw(desk, held, why) && screen.WritePng(path, why);
+}
+
+} // namespace qs

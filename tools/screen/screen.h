@@ -1,0 +1,91 @@
+#ifndef QVSCREEN_SCREEN_H
+#define QVSCREEN_SCREEN_H
+/*
+ * The desktop drawn as the platform draws it: one pixel surface of the
+ * screen's size, drawn from the desktop's views (windows, gadgets and panes
+ * in the boxes the host's toolkit laid them out in, menus, requesters), in
+ * the Workbench palette and the ROM font. It lays nothing out of its own
+ * beyond what the platform's own drawing decides (a gadget's glyphs, the
+ * menu panels, where a requester sits): a way of showing the screen (a
+ * picture file, a window of the host, the terminal) is a backend that reads
+ * this surface or the spots it notes.
+ *
+ * Drawing reads the views only: it takes the desktop's lock for no longer
+ * than each view takes, and never calls into a program.
+ */
+#include <desktop/Desktop.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+/* The Workbench palette's four pens, as 0xRRGGBB. */
+constexpr uint32_t kGrey = 0xAAAAAA;  // pen 0: background
+constexpr uint32_t kBlack = 0x000000; // pen 1: text, shadows
+constexpr uint32_t kWhite = 0xFFFFFF; // pen 2: shine
+constexpr uint32_t kBlue = 0x6688BB;  // pen 3: fill (active title, selection)
+
+/* The Workbench palette of eight pens, which icons' images are drawn in:
+ * the four above, then a dark grey, a light grey, a beige and a pink. */
+extern const uint32_t kWorkbenchPens[8];
+
+/* Sizes the platform's drawing fixes, in pixels. */
+constexpr int kScrollerWidth = 16;    // a list browser's vertical scroller
+constexpr int kArrowHeight = 11;      // each of its two arrow buttons
+constexpr int kTitleGadgetWidth = 18; // close, iconify, zoom and depth gadgets in a title bar
+constexpr int kCheckBoxWidth = 26;
+
+/* What the person holds open that the desktop does not keep: the active
+ * window's menu (with the right button held) and the item under the pointer. */
+struct Held {
+    int menu = -1; // index into the active window's menus, -1 for none
+    int item = -1; // the highlighted item of that menu, -1 for none
+};
+
+/* A place on the screen the drawing noted, for backends that hit-test the
+ * pointer and for tests that look there. kind: "menutitle", "menuitem",
+ * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar",
+ * "appicon" (its image; text the icon's title). */
+struct Spot {
+    std::string kind;
+    std::string text; // the menu's or item's text, the button's, the window's title
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class PixelScreen {
+public:
+    /* Sized by the desktop's screen at each Draw; 800x600 before. */
+    PixelScreen();
+    ~PixelScreen();
+    PixelScreen(const PixelScreen&) = delete;
+    PixelScreen& operator=(const PixelScreen&) = delete;
+
+    /* Draws the whole screen anew. False with *why when the font cannot be
+     * loaded (nothing is drawn then). */
+    bool Draw(host::Desktop& desk, const Held& held = {}, std::string* why = nullptr);
+
+    int width() const;
+    int height() const;
+    /* The colour at a pixel as 0xRRGGBB; 0 outside. */
+    uint32_t At(int x, int y) const;
+    const std::vector<Spot>& spots() const;
+    /* The first spot of that kind (and text, when given). */
+    const Spot* FindSpot(const std::string& kind, const std::string& text = {}) const;
+
+    bool WritePng(const std::string& path, std::string* why) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/* The desktop drawn once and written as a PNG of the screen's pixel size. */
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {});
+
+} // namespace qs
+
+#endif
