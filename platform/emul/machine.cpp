@@ -13,6 +13,7 @@
 #include "m68k.h"
 
 #include <system/host.h>
+#include <system/hunks.h>
 
 #include <interfaces/dos.h>
 #include <unicorn/unicorn.h>
@@ -37,7 +38,6 @@ namespace {
 
 constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-constexpr uint32 kMaxImage = 16u << 20;
 constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
 constexpr uint32 kPage = 0x1000;          // the engine's page
@@ -151,8 +151,7 @@ struct Task68K::State {
     // On the task's thread only; hostTask and record also for FindTask, once
     // the task is on the machine's list.
     host::HostTask* hostTask = nullptr;
-    uint8* image = nullptr;
-    uint32 imageSize = 0;
+    uint32 segList = 0; // the program's segment list: its code is the first segment
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
@@ -418,39 +417,29 @@ bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
     return !in.bad();
 }
 
-/* The stack a program image asks for with its cookie (m68k.h): the number
- * after the first "$STACK:" in the image, 0 for none; a number past 32 bits
+/* The stack a program file asks for with its cookie (m68k.h): the number
+ * after the first "$STACK:" in the file, 0 for none; a number past 32 bits
  * stops counting at 2^32, which is refused all the same. */
-uint64 StackAsked(const std::vector<uint8>& file, uint32 fileSize)
+uint64 StackAsked(const std::vector<uint8>& file)
 {
     static const char kCookie[] = "$STACK:";
-    const auto end = file.begin() + fileSize;
-    auto at = std::search(file.begin(), end, kCookie, kCookie + sizeof kCookie - 1);
-    if (at == end)
+    auto at = std::search(file.begin(), file.end(), kCookie, kCookie + sizeof kCookie - 1);
+    if (at == file.end())
         return 0;
     uint64 n = 0;
-    for (at += sizeof kCookie - 1; at != end && *at >= '0' && *at <= '9'; ++at)
+    for (at += sizeof kCookie - 1; at != file.end() && *at >= '0' && *at <= '9'; ++at)
         n = std::min<uint64>(n * 10 + (*at - '0'), uint64(1) << 32);
     return n;
 }
 
-/* What is wrong with a program file's layout (m68k.h), or nothing. */
-std::string ImageProblem(const std::vector<uint8>& file)
+/* What keeps a program file from loading (m68k.h), or nothing; image is what it holds. */
+std::string ImageProblem(const std::vector<uint8>& file, host::HunkImage* image)
 {
-    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
-        return "no 68K program";
-    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
-        return "bad sizes";
-    const uint32 relocs = ReadBE32(&file[fileSize]);
-    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
-        return "bad relocation table";
-    for (uint32 i = 0; i < relocs; ++i) {
-        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        if (at % 2 || at > fileSize - 4)
-            return "relocation outside the image";
-    }
-    if (const uint64 stack = StackAsked(file, fileSize); stack > kMaxStack68KSize)
+    if (std::string why = host::ReadHunks(file.data(), file.size(), image); !why.empty())
+        return why;
+    if (image->hunks.front().type != host::HUNK_CODE)
+        return "its first hunk holds no code";
+    if (const uint64 stack = StackAsked(file); stack > kMaxStack68KSize)
         return "asks for a stack of " + std::to_string(stack) + " bytes, more than " +
                std::to_string(kMaxStack68KSize);
     return {};
@@ -463,7 +452,8 @@ std::string ProgramProblem(const std::filesystem::path& path)
     std::vector<uint8> file;
     if (!ReadProgram(path, &file))
         return "unreadable";
-    return ImageProblem(file);
+    host::HunkImage image;
+    return ImageProblem(file, &image);
 }
 
 bool Task68K::State::Load(Fault* f)
@@ -476,20 +466,14 @@ bool Task68K::State::Load(Fault* f)
     };
     if (!ReadProgram(program.file, &file))
         return bad("unreadable");
-    if (std::string why = ImageProblem(file); !why.empty())
+    host::HunkImage hunks;
+    if (std::string why = ImageProblem(file, &hunks); !why.empty())
         return bad(why);
-    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    const uint32 relocs = ReadBE32(&file[fileSize]);
-    image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
-    if (!image)
+    segList = host::LoadHunks(sys, hunks);
+    if (!segList)
         return bad("no memory");
-    imageSize = memSize;
-    std::memcpy(image, file.data(), fileSize);
-    for (uint32 i = 0; i < relocs; ++i) {
-        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        PutBE32(image + at, ReadBE32(image + at) + Addr68K(image));
-    }
-    m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
+    for (uint32 seg = segList; seg; seg = host::NextSegment(seg))
+        m.CodeChanged(host::SegmentStart(seg), host::SegmentStart(seg) + host::SegmentSize(seg));
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     // The task record is a view the host refreshes and never reads back:
@@ -502,7 +486,7 @@ bool Task68K::State::Load(Fault* f)
     // further down. Its pages hold nothing else: the engine watches stores to
     // pages that hold translated code, slowly.
     const uint32 stackSize = static_cast<uint32>(
-        (std::max<uint64>(StackAsked(file, fileSize), kStack68KSize) + kPage - 1) / kPage * kPage);
+        (std::max<uint64>(StackAsked(file), kStack68KSize) + kPage - 1) / kPage * kPage);
     stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
@@ -593,7 +577,7 @@ void Task68K::State::Execute()
         }
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
-        uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
+        uc_err err = uc_emu_start(uc, host::SegmentStart(segList), kSentinel, 0, 0);
         current = nullptr;
         {
             std::lock_guard<std::mutex> g(mu);
@@ -657,7 +641,8 @@ void Task68K::State::Cleanup()
         exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
     if (dosBase)
         exec->CloseLibrary(dosBase);
-    for (uint8* p : {image, argLine, wbArg, record, stackBlock})
+    host::UnLoadSeg68K(sys, segList);
+    for (uint8* p : {argLine, wbArg, record, stackBlock})
         if (p)
             exec->FreeVec(p);
 }
@@ -786,7 +771,10 @@ void Task68K::Run(std::function<void()> fn)
 }
 
 struct Task* Task68K::task() const { return s_->thread->task(); }
-uint32 Task68K::imageBegin() const { return Addr68K(s_->image); }
-uint32 Task68K::imageEnd() const { return Addr68K(s_->image) + s_->imageSize; }
+uint32 Task68K::imageBegin() const { return s_->segList ? host::SegmentStart(s_->segList) : 0; }
+uint32 Task68K::imageEnd() const
+{
+    return s_->segList ? host::SegmentStart(s_->segList) + host::SegmentSize(s_->segList) : 0;
+}
 
 } // namespace emul

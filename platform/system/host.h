@@ -178,6 +178,9 @@ struct SystemPrivate {
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
 
+    std::mutex segs68KMutex;
+    std::unordered_set<uint32> segs68K; // 68K segment lists loaded from hunk files (BPTRs)
+
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
 

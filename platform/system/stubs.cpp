@@ -27,6 +27,7 @@ const EntryPointers kEntries[] = {
     {"dos.library", 13, "Rename", {{REG68K_D1, PointerKind::String, "oldName"}, {REG68K_D2, PointerKind::String, "newName"}}},
     {"dos.library", 14, "Lock", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12, true}}},
+    {"dos.library", 25, "LoadSeg", {{REG68K_D1, PointerKind::String, "name"}}},
 };
 
 } // namespace
