@@ -215,6 +215,7 @@ uint32 LoadHunks(System& sys, const HunkImage& image)
             return 0;
         }
         PutBE32(p, h.size + 8);
+        PutBE32(p + 4, 0); // the end of the list, until a next one comes
         if (!segs.empty())
             PutBE32(segs.back() + 4, Addr68K(p + 4) / 4);
         std::memcpy(p + 8, h.bytes.data(), h.bytes.size());

@@ -84,10 +84,15 @@ TEST_F(HunksTest, ThreeHunksLoadRelocatedAsTheSegmentListTheyAreAndGoBackWhole)
 
     // Memory that was dirty before: the bss and the data past the file's end
     // must be cleared by the loader, not found clear.
-    void* dirty = IExec->AllocVec(4096, 0);
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xA5, 4096);
-    IExec->FreeVec(dirty);
+    // Blocks of the segments' size, so that the loader's come from them.
+    std::vector<void*> dirty;
+    for (int i = 0; i < 3; ++i) {
+        dirty.push_back(IExec->AllocVec(24, 0));
+        ASSERT_NE(dirty.back(), nullptr);
+        std::memset(dirty.back(), 0xA5, 24);
+    }
+    for (void* p : dirty)
+        IExec->FreeVec(p);
 
     const long segsBefore = sys->counts().Get(Res::Segments);
     const uint32 list = LoadHunks(*sys, image);
