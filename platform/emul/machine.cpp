@@ -241,8 +241,10 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
             s->Stop({"stopped by the host", static_cast<uint32>(address)});
         else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
-        else if (!s->stopped) // unless the entry itself refused the call
+        else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+            s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
+        }
         return;
     }
 }
@@ -472,8 +474,6 @@ bool Task68K::State::Load(Fault* f)
     segList = host::LoadHunks(sys, hunks);
     if (!segList)
         return bad("no memory");
-    for (uint32 seg = segList; seg; seg = host::NextSegment(seg))
-        m.CodeChanged(host::SegmentStart(seg), host::SegmentStart(seg) + host::SegmentSize(seg));
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     // The task record is a view the host refreshes and never reads back:
@@ -685,9 +685,19 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     if (!impl_->exec)
         throw std::runtime_error("no memory for the 68K exec.library");
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
+    // Segments loaded by the host, for a task starting or a program's LoadSeg.
+    std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+    sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };
 }
 
-Machine::~Machine() { host::FreeLibraryMemory(impl_->sys, impl_->exec); }
+Machine::~Machine()
+{
+    {
+        std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
+        impl_->sys.priv().codeWritten = nullptr;
+    }
+    host::FreeLibraryMemory(impl_->sys, impl_->exec);
+}
 
 struct Library* Machine::execBase() const { return impl_->exec; }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <exec/emulation.h>
 #include <initializer_list>
@@ -180,6 +181,9 @@ struct SystemPrivate {
 
     std::mutex segs68KMutex;
     std::unordered_set<uint32> segs68K; // 68K segment lists loaded from hunk files (BPTRs)
+    // Told of each range of 68K code the host writes (the CPU emulation, which
+    // must drop what it translated there); empty without one.
+    std::function<void(uint32 begin, uint32 end)> codeWritten;
 
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use

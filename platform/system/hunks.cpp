@@ -228,6 +228,12 @@ uint32 LoadHunks(System& sys, const HunkImage& image)
         }
     if (segs.empty())
         return 0;
+    {
+        std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+        if (sys.priv().codeWritten)
+            for (size_t i = 0; i < segs.size(); ++i)
+                sys.priv().codeWritten(Addr68K(segs[i] + 8), Addr68K(segs[i] + 8) + image.hunks[i].size);
+    }
     const uint32 list = Addr68K(segs.front() + 4) / 4;
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);

@@ -57,7 +57,7 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image);
 
 /* Lays image out in 68K memory as a segment list (allocations of the System,
  * counted as any, and counted as a loaded segment list) with its relocations
- * applied; 0 when memory runs out. */
+ * applied, the CPU emulation told of the code written; 0 when memory runs out. */
 uint32 LoadHunks(System& sys, const HunkImage& image);
 
 /* Gives back every segment of a list (0 does nothing). A list LoadHunks did

@@ -7,6 +7,9 @@
  *                 writes "slept", and waits for the Quit
  *   args ...      writes "args [LINE]" to its pane, LINE its whole argument
  *                 line, and waits for the Quit
+ *   loadseg FILE  loads FILE with LoadSeg, calls its code, writes "ran N"
+ *                 (what the code left in D0) or "refused IoErr N" to its
+ *                 pane, unloads it, and waits for the Quit
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -92,6 +95,16 @@ long Main(const char* args, struct WBArg68* wbArg)
             GuiConsoleOut(GUI_CPU_68K, "sleeping", 0);
             Delay((long)ParseNumber(args + 6));
             GuiConsoleOut(GUI_CPU_68K, "slept", 0);
+        } else if (args[0] == 'l') {
+            const BPTR68 seg = LoadSeg(args + 8);
+            if (seg) {
+                long (*code)(void) = (long (*)(void))(seg * 4 + 4);
+                FormatLine(line, sizeof line, "ran %ld", code());
+                UnLoadSeg(seg);
+            } else {
+                FormatLine(line, sizeof line, "refused IoErr %ld", IoErr());
+            }
+            GuiConsoleOut(GUI_CPU_68K, line, 0);
         } else {
             FormatLine(line, sizeof line, "args [%s]", args);
             GuiConsoleOut(GUI_CPU_68K, line, 0);
