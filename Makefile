@@ -60,7 +60,7 @@ bench: build
 # are; the first crash or broken invariant stops `make fuzz` with an error.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS := prefs icon arexx gui
+FUZZ_TARGETS := prefs icon arexx gui hunks
 
 fuzz-deps:
 	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
