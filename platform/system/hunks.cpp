@@ -218,7 +218,8 @@ uint32 LoadHunks(System& sys, const HunkImage& image)
         PutBE32(p + 4, 0); // the end of the list, until a next one comes
         if (!segs.empty())
             PutBE32(segs.back() + 4, Addr68K(p + 4) / 4);
-        std::memcpy(p + 8, h.bytes.data(), h.bytes.size());
+        if (!h.bytes.empty()) // a BSS hunk has none, and no bytes to point at
+            std::memcpy(p + 8, h.bytes.data(), h.bytes.size());
         segs.push_back(p);
     }
     for (size_t i = 0; i < segs.size(); ++i)
