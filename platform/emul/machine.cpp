@@ -38,7 +38,7 @@ namespace {
 
 constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
+constexpr int kExecEntries = 115;         // up to FreeVec at -690
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
 constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
@@ -308,17 +308,68 @@ uint32 ExecOpenLibrary(uint32* regs)
 {
     return current ? current->OpenLibrary(regs[REG68K_A1], regs[REG68K_D0]) : 0;
 }
+
+/*
+ * Memory for 68K programs: blocks of the arena's open zone, the calling task's
+ * own. AllocMem's block is freed by FreeMem with the size it was asked with;
+ * the host keeps that size, so a FreeMem of another size, or of what is no
+ * block a program may have been given (the host's records lie in the
+ * protected zone), is a misuse, recorded and not done, where the platform
+ * would corrupt its free list. The same for FreeVec.
+ */
+bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
+{
+    host::Arena& arena = sys.arena();
+    const std::size_t asked = arena.BlockSize(From68K(a));
+    const bool open = a >= arena.base() + arena.protectedSize();
+    if (asked && open && (size == 0 || asked == size))
+        return true;
+    sys.misuses().Record(std::string(entry) + " of " + (size ? std::to_string(size) + " bytes at " : "") + Hex68K(a) +
+                         (!asked || !open ? ", which is no block a program was given"
+                                          : ", a block of " + std::to_string(asked) + " bytes"));
+    return false;
+}
+uint32 ExecAllocMem(uint32* regs)
+{
+    return current ? Addr68K(current->sys.IExec()->AllocVec(regs[REG68K_D0], regs[REG68K_D1])) : 0;
+}
+uint32 ExecFreeMem(uint32* regs)
+{
+    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], regs[REG68K_D0], "FreeMem"))
+        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
+    return 0;
+}
+uint32 ExecFreeVec(uint32* regs)
+{
+    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], 0, "FreeVec"))
+        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
+    return 0;
+}
+uint32 ExecCopyMem(uint32* regs)
+{
+    if (current)
+        current->sys.IExec()->CopyMem(From68K(regs[REG68K_A0]), From68K(regs[REG68K_A1]), regs[REG68K_D0]);
+    return 0;
+}
+
 /* Entry k at -6k; the others are entries 68K programs are not given. */
 const APTR* ExecVectors()
 {
     static const EmuTrap findTask{TRAPKIND_RESULT32, ExecFindTask}, setSignal{TRAPKIND_RESULT32, ExecSetSignal},
         wait{TRAPKIND_RESULT32, ExecWait}, closeLibrary{TRAPKIND_NORESULT, ExecCloseLibrary},
-        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary};
-    static const host::EntryTable68K<kExecEntries> table({{294, &findTask},
+        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary}, allocMem{TRAPKIND_RESULT32, ExecAllocMem},
+        freeMem{TRAPKIND_NORESULT, ExecFreeMem}, copyMem{TRAPKIND_NORESULT, ExecCopyMem},
+        allocVec{TRAPKIND_RESULT32, ExecAllocMem}, freeVec{TRAPKIND_NORESULT, ExecFreeVec};
+    static const host::EntryTable68K<kExecEntries> table({{198, &allocMem},
+                                                          {210, &freeMem},
+                                                          {294, &findTask},
                                                           {306, &setSignal},
                                                           {318, &wait},
                                                           {414, &closeLibrary},
-                                                          {552, &openLibrary}});
+                                                          {552, &openLibrary},
+                                                          {624, &copyMem},
+                                                          {684, &allocVec},
+                                                          {690, &freeVec}});
     return table.vectors;
 }
 

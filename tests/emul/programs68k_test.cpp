@@ -228,6 +228,24 @@ TEST_F(Programs68KTest, AProgramLoadsAHunkFileWithLoadSegAndRunsIt)
     }
 }
 
+/* AllocMem, AllocVec, CopyMem, FreeVec and FreeMem as a C runtime uses them;
+ * a FreeMem of the wrong size is a misuse, and the block stays the program's
+ * until it frees it rightly. */
+TEST_F(Programs68KTest, AProgramTakesCopiesAndGivesBackMemory)
+{
+    for (const Level& level : kLevels) {
+        auto program = Start("contract", level, "memory");
+        ASSERT_TRUE(Shows68K("memory 0")) << level.flag;
+        ASSERT_TRUE(Pick(0, 8));
+        EXPECT_EQ(program->Wait().code, 0) << program->Wait().report;
+        program.reset();
+        const std::vector<std::string> misuses = sys->misuses().Take();
+        ASSERT_EQ(misuses.size(), 1u) << level.flag;
+        EXPECT_NE(misuses[0].find("FreeMem of 60 bytes at"), std::string::npos) << misuses[0];
+        EXPECT_NE(misuses[0].find("a block of 64 bytes"), std::string::npos) << misuses[0];
+    }
+}
+
 TEST_F(Programs68KTest, AProgramGetsItsArgumentLineAndWaitsInDelay)
 {
     auto args = Start("contract", kLevels[1], "args one \"two\" three");
