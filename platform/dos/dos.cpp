@@ -658,7 +658,7 @@ uint32 LoadSeg68K(uint32* r)
         SetIoErr(sys, why == "no hunk file" ? ERROR_FILE_NOT_OBJECT : ERROR_BAD_HUNK);
         return 0;
     }
-    const uint32 list = LoadHunks(sys, image);
+    const uint32 list = LoadHunks(sys, image, &CurrentTask(sys)->pr_Task);
     if (!list)
         SetIoErr(sys, ERROR_NO_FREE_STORE);
     return list;

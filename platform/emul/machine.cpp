@@ -680,8 +680,10 @@ void Task68K::State::Cleanup()
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
     }
-    if (hostTask)
+    if (hostTask) {
         host::ReleaseDosOf(sys, &hostTask->pr_Task);
+        host::UnLoadSegsOf(sys, &hostTask->pr_Task);
+    }
     while (!opened.empty()) {
         exec->CloseLibrary(opened.back());
         opened.pop_back();

@@ -180,7 +180,7 @@ struct SystemPrivate {
     std::unordered_set<const void*> dosHandles; // open files and locks
 
     std::mutex segs68KMutex;
-    std::unordered_set<uint32> segs68K; // 68K segment lists loaded from hunk files (BPTRs)
+    std::unordered_map<uint32, const struct Task*> segs68K; // 68K segment lists (BPTRs), by the task that loaded them
     // Told of each range of 68K code the host writes (the CPU emulation, which
     // must drop what it translated there); empty without one.
     std::function<void(uint32 begin, uint32 end)> codeWritten;

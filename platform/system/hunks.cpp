@@ -200,7 +200,7 @@ uint32 SegmentStart(uint32 segBptr) { return segBptr * 4 + 4; }
 uint32 SegmentSize(uint32 segBptr) { return ReadBE32(From68K(segBptr * 4 - 4)) - 8; }
 uint32 NextSegment(uint32 segBptr) { return ReadBE32(From68K(segBptr * 4)); }
 
-uint32 LoadHunks(System& sys, const HunkImage& image)
+uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
 {
     ExecIFace* exec = sys.IExec();
     std::vector<uint8*> segs;
@@ -238,10 +238,23 @@ uint32 LoadHunks(System& sys, const HunkImage& image)
     const uint32 list = Addr68K(segs.front() + 4) / 4;
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
-        sys.priv().segs68K.insert(list);
+        sys.priv().segs68K.emplace(list, owner);
     }
     sys.counts().Add(Res::Segments, 1);
     return list;
+}
+
+void UnLoadSegsOf(System& sys, const struct Task* owner)
+{
+    std::vector<uint32> left;
+    {
+        std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+        for (const auto& [list, by] : sys.priv().segs68K)
+            if (by == owner)
+                left.push_back(list);
+    }
+    for (uint32 list : left)
+        UnLoadSeg68K(sys, list);
 }
 
 void UnLoadSeg68K(System& sys, uint32 segList)

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+struct Task;
+
 namespace host {
 
 class System;
@@ -56,9 +58,15 @@ constexpr uint32 kMaxHunkMemory = 16u << 20;
 std::string ReadHunks(const uint8* data, size_t size, HunkImage* image);
 
 /* Lays image out in 68K memory as a segment list (allocations of the System,
+ * owner's when given,
  * counted as any, and counted as a loaded segment list) with its relocations
  * applied, the CPU emulation told of the code written; 0 when memory runs out. */
-uint32 LoadHunks(System& sys, const HunkImage& image);
+uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner = nullptr);
+
+/* Gives back the segment lists a task loaded and left loaded (LoadHunks with
+ * it as owner), as the platform's shell does not, but a host must: the task's
+ * memory goes with it. */
+void UnLoadSegsOf(System& sys, const struct Task* owner);
 
 /* Gives back every segment of a list (0 does nothing). A list LoadHunks did
  * not make, or one already given back, is a misuse, recorded and not followed. */

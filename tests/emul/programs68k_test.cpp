@@ -226,6 +226,15 @@ TEST_F(Programs68KTest, AProgramLoadsAHunkFileWithLoadSegAndRunsIt)
         ASSERT_TRUE(Pick(0, 8));
         EXPECT_EQ(loader->Wait().code, 0) << loader->Wait().report;
     }
+    // One the program leaves loaded goes with it.
+    const long before = sys->counts().Get(host::Res::Segments);
+    auto keeper = Start("contract", kLevels[1], "loadkeep SYS:answer");
+    ASSERT_TRUE(Shows68K("ran 4242"));
+    ASSERT_TRUE(Pick(0, 8));
+    EXPECT_EQ(keeper->Wait().code, 0) << keeper->Wait().report;
+    EXPECT_EQ(sys->counts().Get(host::Res::Segments), before + 2) << "its own and the one it left, while it is there";
+    keeper.reset();
+    EXPECT_EQ(sys->counts().Get(host::Res::Segments), before);
 }
 
 /* AllocMem, AllocVec, CopyMem, FreeVec and FreeMem as a C runtime uses them;

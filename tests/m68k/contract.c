@@ -10,6 +10,7 @@
  *   loadseg FILE  loads FILE with LoadSeg, calls its code, writes "ran N"
  *                 (what the code left in D0) or "refused IoErr N" to its
  *                 pane, unloads it, and waits for the Quit
+ *   loadkeep FILE the same, but leaves it loaded
  *   memory        takes a cleared block with AllocMem and another with
  *                 AllocVec, copies between them with CopyMem, writes "memory
  *                 N" (the bytes that came out wrong, 0 for none), frees both,
@@ -127,11 +128,15 @@ long Main(const char* args, struct WBArg68* wbArg)
             FreeMem(a, 60); /* not its size: refused */
             FreeMem(a, 64);
         } else if (args[0] == 'l') {
-            const BPTR68 seg = LoadSeg(args + 8);
+            const char* name = args;
+            while (*name && *name != ' ')
+                ++name;
+            const BPTR68 seg = LoadSeg(*name ? name + 1 : name);
             if (seg) {
                 long (*code)(void) = (long (*)(void))(seg * 4 + 4);
                 FormatLine(line, sizeof line, "ran %ld", code());
-                UnLoadSeg(seg);
+                if (args[4] == 's')
+                    UnLoadSeg(seg);
             } else {
                 FormatLine(line, sizeof line, "refused IoErr %ld", IoErr());
             }
