@@ -66,7 +66,7 @@ bench: build
 # nothing more: a settings file is read no further than its record and name.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS := prefs icon arexx gui
+FUZZ_TARGETS := prefs icon arexx gui hunks
 # The first core this process may run on (0 on a machine of its own).
 FUZZ_CPU ?= $(shell sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status 2>/dev/null)
 FUZZ_MAXLEN_prefs := 512

@@ -1,12 +1,9 @@
-/* The start of every 68K program: the header the loader reads, then the call of
+/* The start of every 68K program, the first byte of its code hunk: the call of
  * Main(argument line, WBArg) with what the runner left in A0 and A1. */
     .section .text.start,"ax"
     .globl  _start
 _start:
-    bra.w   1f
-    .long   __image_size
-    .long   __mem_size
-1:  move.l  4.w,SysBase
+    move.l  4.w,SysBase
     move.l  %a1,-(%sp)
     move.l  %a0,-(%sp)
     jsr     Main

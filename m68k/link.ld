@@ -1,23 +1,15 @@
-/* A 68K program as one flat image: the entry first, code, constants and data,
- * then the bss, which is not in the file. Linked at __load_base (0 for the
- * file; a second link elsewhere finds the words that hold addresses). */
+/* A 68K program linked at 0 with its relocations kept (ld -q), for tohunk to
+ * make a hunk file of: the entry first, then the code with its constants as
+ * the code hunk, the data as the data hunk and the bss as the BSS hunk. */
 ENTRY(_start)
 SECTIONS
 {
-  . = __load_base;
-  __image_begin = .;
-  .text : { KEEP(*(.text.start)) *(.text .text.*) }
-  .rodata : { *(.rodata .rodata.*) }
-  /* Ends on a long word boundary inside the section, so the file has every
-   * byte up to __image_end. */
-  .data : { *(.data .data.*) LONG(0) . = ALIGN(4); }
-  __image_end = .;
-  /* A page between the code and the bss: the engine watches stores to pages
-   * that hold translated code, slowly, and leaks what it watches them with. */
+  . = 0;
+  .text : { KEEP(*(.text.start)) *(.text .text.*) *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  /* A page at the start of the bss: the engine watches stores to pages that
+   * hold translated code, slowly, and leaks what it watches them with; the bss
+   * is allocated apart, but may come right after the code. */
   .bss : { . = . + 4096; *(.bss .bss.* COMMON) }
-  . = ALIGN(4);
-  __mem_end = .;
-  __image_size = ABSOLUTE(__image_end) - ABSOLUTE(__image_begin);
-  __mem_size = ABSOLUTE(__mem_end) - ABSOLUTE(__image_begin);
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.attributes) }
 }

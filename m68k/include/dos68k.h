@@ -50,6 +50,10 @@ static inline BPTR68 Lock(const char* name, long mode) { return DOS_CALL(-84, na
 static inline void UnLock(BPTR68 lock) { (void)DOS_CALL(-90, lock, 0, 0); }
 static inline BPTR68 CurrentDir(BPTR68 lock) { return DOS_CALL(-126, lock, 0, 0); }
 static inline long IoErr(void) { return (long)DOS_CALL(-132, 0, 0, 0); }
+/* A hunk file loaded as a segment list (0, with IoErr, when it cannot be);
+ * its code starts 4 bytes past the list's BPTR times 4. */
+static inline BPTR68 LoadSeg(const char* name) { return DOS_CALL(-150, name, 0, 0); }
+static inline void UnLoadSeg(BPTR68 segList) { (void)DOS_CALL(-156, segList, 0, 0); }
 static inline struct DateStamp68* DateStamp(struct DateStamp68* date)
 {
     return (struct DateStamp68*)DOS_CALL(-192, date, 0, 0);

@@ -48,6 +48,21 @@ static inline ULONG Wait(ULONG signals) { return CALL68K(SysBase, -318, signals,
 
 static inline void CloseLibrary(struct Library68* library) { (void)CALL68K(SysBase, -414, 0, 0, 0, 0, 0, library, 0); }
 
+#define MEMF_ANY 0UL
+#define MEMF_PUBLIC (1UL << 0)
+#define MEMF_CLEAR (1UL << 16)
+/* A block of size bytes (cleared with MEMF_CLEAR), or NULL; FreeMem wants the
+ * same size back. */
+static inline void* AllocMem(ULONG size, ULONG flags) { return (void*)CALL68K(SysBase, -198, size, flags, 0, 0, 0, 0, 0); }
+static inline void FreeMem(void* block, ULONG size) { (void)CALL68K(SysBase, -210, size, 0, 0, 0, 0, block, 0); }
+/* A block that keeps its own size, or NULL. */
+static inline void* AllocVec(ULONG size, ULONG flags) { return (void*)CALL68K(SysBase, -684, size, flags, 0, 0, 0, 0, 0); }
+static inline void FreeVec(void* block) { (void)CALL68K(SysBase, -690, 0, 0, 0, 0, 0, block, 0); }
+static inline void CopyMem(const void* source, void* dest, ULONG size)
+{
+    (void)CALL68K(SysBase, -624, size, 0, 0, 0, source, dest, 0);
+}
+
 /* Every library's jump table begins with its own Open (-6) and Close (-12),
  * which OpenLibrary and CloseLibrary call. A program may call them itself, as
  * some do to close a library: LibClose gives the segment list when the close

@@ -10,6 +10,7 @@
  */
 #include "../exec/ExecImpl.h"
 #include "ramdisk.h"
+#include "../system/hunks.h"
 
 #include <chrono>
 #include <cstdio>
@@ -702,6 +703,45 @@ uint32 Delay68K(uint32* r)
     return 0;
 }
 
+/*
+ * LoadSeg(name): the hunk file read through the DOS, laid out as a segment list
+ * (system/hunks.h). A file that is no hunk file is ERROR_FILE_NOT_OBJECT, one
+ * the loader refuses ERROR_BAD_HUNK, as IoErr says.
+ */
+uint32 LoadSeg68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    System& sys = SysOf(d);
+    const BPTR fh = DosImpl::Open(d, From68K<const char>(r[REG68K_D1]), MODE_OLDFILE);
+    if (!fh)
+        return 0;
+    std::vector<uint8> bytes;
+    for (int32 got;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + 65536);
+        got = DosImpl::FRead(d, fh, bytes.data() + at, 1, 65536);
+        bytes.resize(at + static_cast<size_t>(std::max<int32>(got, 0)));
+        if (got <= 0 || bytes.size() > kMaxHunkMemory * 2)
+            break;
+    }
+    DosImpl::Close(d, fh);
+    HunkImage image;
+    if (std::string why = ReadHunks(bytes.data(), bytes.size(), &image); !why.empty()) {
+        SetIoErr(sys, why == "no hunk file" ? ERROR_FILE_NOT_OBJECT : ERROR_BAD_HUNK);
+        return 0;
+    }
+    const uint32 list = LoadHunks(sys, image, &CurrentTask(sys)->pr_Task);
+    if (!list)
+        SetIoErr(sys, ERROR_NO_FREE_STORE);
+    return list;
+}
+uint32 UnLoadSeg68K(uint32* r)
+{
+    host::UnLoadSeg68K(SysOf(Dos68K(r)), r[REG68K_D1]);
+    return 0;
+}
+
+const struct EmuTrap loadSeg68K{TRAPKIND_RESULT32, LoadSeg68K}, unLoadSeg68K{TRAPKIND_NORESULT, UnLoadSeg68K};
 const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
     read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
     deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, rename68K{TRAPKIND_RESULT32, Rename68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
@@ -721,6 +761,8 @@ const EntryTable68K<33> dos68KTable({{30, &open68K},
                                      {90, &unLock68K},
                                      {126, &currentDir68K},
                                      {132, &ioErr68K},
+                                     {150, &loadSeg68K},
+                                     {156, &unLoadSeg68K},
                                      {192, &dateStamp68K},
                                      {198, &delay68K}});
 

@@ -11,14 +11,9 @@
  * that touches memory it has not got, or hands a library a pointer outside 68K
  * memory, is stopped and reported while everything else goes on.
  *
- * A program file is a flat image linked at 0, entry first:
- *
- *     0: bra.w entry        4: image bytes (BE32)     8: memory bytes with bss (BE32)
- *     ... the image ...
- *     relocation count (BE32), then that many image offsets (BE32) of long
- *     words that hold addresses and get the load address added
- *
- * It is entered as a subroutine with A0 = its argument line, D0 = the line's
+ * A program file is a hunk file (system/hunks.h) whose first hunk is code: it
+ * is loaded as a segment list and entered at the first segment's first byte
+ * as a subroutine with A0 = its argument line, D0 = the line's
  * length and A1 = its WBArg (or 0); what it leaves in D0 is its exit code.
  */
 #ifdef QV_HAVE_UNICORN
@@ -66,8 +61,8 @@ struct Exit68K {
 
 class Task68K;
 
-/* What keeps a file from loading as a 68K program ("no 68K program", "bad
- * sizes", ...), or nothing when it would load. */
+/* What keeps a file from loading as a 68K program ("no hunk file",
+ * "truncated", ...), or nothing when it would load. */
 std::string ProgramProblem(const std::filesystem::path& file);
 
 class Machine {
@@ -114,7 +109,7 @@ public:
 
     /* The host task. */
     struct Task* task() const;
-    /* Where the program's image lies, once Wait has returned. */
+    /* Where the program's code lies (its first segment), once Wait has returned. */
     uint32 imageBegin() const;
     uint32 imageEnd() const;
 

@@ -13,6 +13,7 @@
 #include "m68k.h"
 
 #include <system/host.h>
+#include <system/hunks.h>
 
 #include <interfaces/dos.h>
 #include <unicorn/unicorn.h>
@@ -37,8 +38,7 @@ namespace {
 
 constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-constexpr uint32 kMaxImage = 16u << 20;
-constexpr int kExecEntries = 92;          // up to OpenLibrary at -552
+constexpr int kExecEntries = 115;         // up to FreeVec at -690
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
 constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
@@ -151,8 +151,7 @@ struct Task68K::State {
     // On the task's thread only; hostTask and record also for FindTask, once
     // the task is on the machine's list.
     host::HostTask* hostTask = nullptr;
-    uint8* image = nullptr;
-    uint32 imageSize = 0;
+    uint32 segList = 0; // the program's segment list: its code is the first segment
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
@@ -242,8 +241,10 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
             s->Stop({"stopped by the host", static_cast<uint32>(address)});
         else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
-        else if (!s->stopped) // unless the entry itself refused the call
+        else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+            s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
+        }
         return;
     }
 }
@@ -307,17 +308,68 @@ uint32 ExecOpenLibrary(uint32* regs)
 {
     return current ? current->OpenLibrary(regs[REG68K_A1], regs[REG68K_D0]) : 0;
 }
+
+/*
+ * Memory for 68K programs: blocks of the arena's open zone, the calling task's
+ * own. AllocMem's block is freed by FreeMem with the size it was asked with;
+ * the host keeps that size, so a FreeMem of another size, or of what is no
+ * block a program may have been given (the host's records lie in the
+ * protected zone), is a misuse, recorded and not done, where the platform
+ * would corrupt its free list. The same for FreeVec.
+ */
+bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
+{
+    host::Arena& arena = sys.arena();
+    const std::size_t asked = arena.BlockSize(From68K(a));
+    const bool open = a >= arena.base() + arena.protectedSize();
+    if (asked && open && (size == 0 || asked == size))
+        return true;
+    sys.misuses().Record(std::string(entry) + " of " + (size ? std::to_string(size) + " bytes at " : "") + Hex68K(a) +
+                         (!asked || !open ? ", which is no block a program was given"
+                                          : ", a block of " + std::to_string(asked) + " bytes"));
+    return false;
+}
+uint32 ExecAllocMem(uint32* regs)
+{
+    return current ? Addr68K(current->sys.IExec()->AllocVec(regs[REG68K_D0], regs[REG68K_D1])) : 0;
+}
+uint32 ExecFreeMem(uint32* regs)
+{
+    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], regs[REG68K_D0], "FreeMem"))
+        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
+    return 0;
+}
+uint32 ExecFreeVec(uint32* regs)
+{
+    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], 0, "FreeVec"))
+        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
+    return 0;
+}
+uint32 ExecCopyMem(uint32* regs)
+{
+    if (current)
+        current->sys.IExec()->CopyMem(From68K(regs[REG68K_A0]), From68K(regs[REG68K_A1]), regs[REG68K_D0]);
+    return 0;
+}
+
 /* Entry k at -6k; the others are entries 68K programs are not given. */
 const APTR* ExecVectors()
 {
     static const EmuTrap findTask{TRAPKIND_RESULT32, ExecFindTask}, setSignal{TRAPKIND_RESULT32, ExecSetSignal},
         wait{TRAPKIND_RESULT32, ExecWait}, closeLibrary{TRAPKIND_NORESULT, ExecCloseLibrary},
-        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary};
-    static const host::EntryTable68K<kExecEntries> table({{294, &findTask},
+        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary}, allocMem{TRAPKIND_RESULT32, ExecAllocMem},
+        freeMem{TRAPKIND_NORESULT, ExecFreeMem}, copyMem{TRAPKIND_NORESULT, ExecCopyMem},
+        allocVec{TRAPKIND_RESULT32, ExecAllocMem}, freeVec{TRAPKIND_NORESULT, ExecFreeVec};
+    static const host::EntryTable68K<kExecEntries> table({{198, &allocMem},
+                                                          {210, &freeMem},
+                                                          {294, &findTask},
                                                           {306, &setSignal},
                                                           {318, &wait},
                                                           {414, &closeLibrary},
-                                                          {552, &openLibrary}});
+                                                          {552, &openLibrary},
+                                                          {624, &copyMem},
+                                                          {684, &allocVec},
+                                                          {690, &freeVec}});
     return table.vectors;
 }
 
@@ -418,39 +470,29 @@ bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
     return !in.bad();
 }
 
-/* The stack a program image asks for with its cookie (m68k.h): the number
- * after the first "$STACK:" in the image, 0 for none; a number past 32 bits
+/* The stack a program file asks for with its cookie (m68k.h): the number
+ * after the first "$STACK:" in the file, 0 for none; a number past 32 bits
  * stops counting at 2^32, which is refused all the same. */
-uint64 StackAsked(const std::vector<uint8>& file, uint32 fileSize)
+uint64 StackAsked(const std::vector<uint8>& file)
 {
     static const char kCookie[] = "$STACK:";
-    const auto end = file.begin() + fileSize;
-    auto at = std::search(file.begin(), end, kCookie, kCookie + sizeof kCookie - 1);
-    if (at == end)
+    auto at = std::search(file.begin(), file.end(), kCookie, kCookie + sizeof kCookie - 1);
+    if (at == file.end())
         return 0;
     uint64 n = 0;
-    for (at += sizeof kCookie - 1; at != end && *at >= '0' && *at <= '9'; ++at)
+    for (at += sizeof kCookie - 1; at != file.end() && *at >= '0' && *at <= '9'; ++at)
         n = std::min<uint64>(n * 10 + (*at - '0'), uint64(1) << 32);
     return n;
 }
 
-/* What is wrong with a program file's layout (m68k.h), or nothing. */
-std::string ImageProblem(const std::vector<uint8>& file)
+/* What keeps a program file from loading (m68k.h), or nothing; image is what it holds. */
+std::string ImageProblem(const std::vector<uint8>& file, host::HunkImage* image)
 {
-    if (file.size() < 16 || ReadBE32(file.data()) >> 16 != 0x6000)
-        return "no 68K program";
-    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    if (fileSize < 12 || fileSize > file.size() - 4 || memSize < fileSize || memSize > kMaxImage)
-        return "bad sizes";
-    const uint32 relocs = ReadBE32(&file[fileSize]);
-    if (file.size() - fileSize - 4 != uint64(relocs) * 4)
-        return "bad relocation table";
-    for (uint32 i = 0; i < relocs; ++i) {
-        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        if (at % 2 || at > fileSize - 4)
-            return "relocation outside the image";
-    }
-    if (const uint64 stack = StackAsked(file, fileSize); stack > kMaxStack68KSize)
+    if (std::string why = host::ReadHunks(file.data(), file.size(), image); !why.empty())
+        return why;
+    if (image->hunks.front().type != host::HUNK_CODE)
+        return "its first hunk holds no code";
+    if (const uint64 stack = StackAsked(file); stack > kMaxStack68KSize)
         return "asks for a stack of " + std::to_string(stack) + " bytes, more than " +
                std::to_string(kMaxStack68KSize);
     return {};
@@ -463,7 +505,8 @@ std::string ProgramProblem(const std::filesystem::path& path)
     std::vector<uint8> file;
     if (!ReadProgram(path, &file))
         return "unreadable";
-    return ImageProblem(file);
+    host::HunkImage image;
+    return ImageProblem(file, &image);
 }
 
 bool Task68K::State::Load(Fault* f)
@@ -476,20 +519,12 @@ bool Task68K::State::Load(Fault* f)
     };
     if (!ReadProgram(program.file, &file))
         return bad("unreadable");
-    if (std::string why = ImageProblem(file); !why.empty())
+    host::HunkImage hunks;
+    if (std::string why = ImageProblem(file, &hunks); !why.empty())
         return bad(why);
-    const uint32 fileSize = ReadBE32(&file[4]), memSize = ReadBE32(&file[8]);
-    const uint32 relocs = ReadBE32(&file[fileSize]);
-    image = static_cast<uint8*>(exec->AllocVec(memSize, MEMF_CLEAR)); // the bss is zero
-    if (!image)
+    segList = host::LoadHunks(sys, hunks);
+    if (!segList)
         return bad("no memory");
-    imageSize = memSize;
-    std::memcpy(image, file.data(), fileSize);
-    for (uint32 i = 0; i < relocs; ++i) {
-        const uint32 at = ReadBE32(&file[fileSize + 4 + 4 * i]);
-        PutBE32(image + at, ReadBE32(image + at) + Addr68K(image));
-    }
-    m.CodeChanged(Addr68K(image), Addr68K(image) + memSize);
 
     argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
     // The task record is a view the host refreshes and never reads back:
@@ -502,7 +537,7 @@ bool Task68K::State::Load(Fault* f)
     // further down. Its pages hold nothing else: the engine watches stores to
     // pages that hold translated code, slowly.
     const uint32 stackSize = static_cast<uint32>(
-        (std::max<uint64>(StackAsked(file, fileSize), kStack68KSize) + kPage - 1) / kPage * kPage);
+        (std::max<uint64>(StackAsked(file), kStack68KSize) + kPage - 1) / kPage * kPage);
     stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
@@ -593,7 +628,7 @@ void Task68K::State::Execute()
         }
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
-        uc_err err = uc_emu_start(uc, Addr68K(image), kSentinel, 0, 0);
+        uc_err err = uc_emu_start(uc, host::SegmentStart(segList), kSentinel, 0, 0);
         current = nullptr;
         {
             std::lock_guard<std::mutex> g(mu);
@@ -645,8 +680,10 @@ void Task68K::State::Cleanup()
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
     }
-    if (hostTask)
+    if (hostTask) {
         host::ReleaseDosOf(sys, &hostTask->pr_Task);
+        host::UnLoadSegsOf(sys, &hostTask->pr_Task);
+    }
     while (!opened.empty()) {
         exec->CloseLibrary(opened.back());
         opened.pop_back();
@@ -657,7 +694,8 @@ void Task68K::State::Cleanup()
         exec->DropInterface(reinterpret_cast<struct Interface*>(idos));
     if (dosBase)
         exec->CloseLibrary(dosBase);
-    for (uint8* p : {image, argLine, wbArg, record, stackBlock})
+    host::UnLoadSeg68K(sys, segList);
+    for (uint8* p : {argLine, wbArg, record, stackBlock})
         if (p)
             exec->FreeVec(p);
 }
@@ -700,9 +738,19 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     if (!impl_->exec)
         throw std::runtime_error("no memory for the 68K exec.library");
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
+    // Segments loaded by the host, for a task starting or a program's LoadSeg.
+    std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+    sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };
 }
 
-Machine::~Machine() { host::FreeLibraryMemory(impl_->sys, impl_->exec); }
+Machine::~Machine()
+{
+    {
+        std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
+        impl_->sys.priv().codeWritten = nullptr;
+    }
+    host::FreeLibraryMemory(impl_->sys, impl_->exec);
+}
 
 struct Library* Machine::execBase() const { return impl_->exec; }
 
@@ -786,7 +834,10 @@ void Task68K::Run(std::function<void()> fn)
 }
 
 struct Task* Task68K::task() const { return s_->thread->task(); }
-uint32 Task68K::imageBegin() const { return Addr68K(s_->image); }
-uint32 Task68K::imageEnd() const { return Addr68K(s_->image) + s_->imageSize; }
+uint32 Task68K::imageBegin() const { return s_->segList ? host::SegmentStart(s_->segList) : 0; }
+uint32 Task68K::imageEnd() const
+{
+    return s_->segList ? host::SegmentStart(s_->segList) + host::SegmentSize(s_->segList) : 0;
+}
 
 } // namespace emul

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <exec/emulation.h>
 #include <initializer_list>
@@ -178,6 +179,12 @@ struct SystemPrivate {
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
     std::shared_ptr<void> ram;                  // RAM:'s files (dos/ramdisk.cpp), made on first use
+
+    std::mutex segs68KMutex;
+    std::unordered_map<uint32, const struct Task*> segs68K; // 68K segment lists (BPTRs), by the task that loaded them
+    // Told of each range of 68K code the host writes (the CPU emulation, which
+    // must drop what it translated there); empty without one.
+    std::function<void(uint32 begin, uint32 end)> codeWritten;
 
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use

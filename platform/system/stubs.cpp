@@ -20,6 +20,8 @@ const EntryPointers kEntries[] = {
     {"quorvgui.library", 8, "GuiConsoleOut", {{REG68K_A0, PointerKind::String, "text"}}},
     {"exec.library", 49, "FindTask", {{REG68K_A1, PointerKind::String, "name"}}},
     {"exec.library", 92, "OpenLibrary", {{REG68K_A1, PointerKind::String, "name"}}},
+    {"exec.library", 104, "CopyMem",
+     {{REG68K_A0, PointerKind::Bytes, "source", REG68K_D0}, {REG68K_A1, PointerKind::Bytes, "dest", REG68K_D0, 0, true}}},
     {"dos.library", 5, "Open", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3, 0, true}}},
     {"dos.library", 8, "Write", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
@@ -27,6 +29,7 @@ const EntryPointers kEntries[] = {
     {"dos.library", 13, "Rename", {{REG68K_D1, PointerKind::String, "oldName"}, {REG68K_D2, PointerKind::String, "newName"}}},
     {"dos.library", 14, "Lock", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12, true}}},
+    {"dos.library", 25, "LoadSeg", {{REG68K_D1, PointerKind::String, "name"}}},
 };
 
 } // namespace

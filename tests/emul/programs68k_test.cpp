@@ -204,6 +204,57 @@ TEST_F(Programs68KTest, FormatLineFormatsAsPrintfDoesAndConsumesEveryArgument)
     }
 }
 
+/* A program loads a hunk file through its dos.library, runs it and unloads
+ * it: the code reads a long word of its data hunk by a relocated address. A
+ * file that is no hunk file is refused with ERROR_FILE_NOT_OBJECT. */
+TEST_F(Programs68KTest, AProgramLoadsAHunkFileWithLoadSegAndRunsIt)
+{
+    const uint32 longs[] = {0x3F3, 0, 2, 0, 1, 2, 2,                   // header: a code and a data hunk
+                            0x3E9, 2, 0x20390000, 0x00044E75,           // move.l (data+4).l,d0; rts
+                            0x3EC, 1, 1, 2, 0, 0x3F2,                   // the address at 2 into the data hunk
+                            0x3EA, 2, 0x11111111, 4242, 0x3F2};
+    std::vector<char> bytes;
+    for (uint32 v : longs)
+        for (int s = 24; s >= 0; s -= 8)
+            bytes.push_back(static_cast<char>(v >> s));
+    std::ofstream(tmp / "sys" / "answer", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(tmp / "sys" / "text") << "no program here\n";
+
+    for (const auto& [file, shown] : {std::pair{"SYS:answer", "ran 4242"}, {"SYS:text", "refused IoErr 121"}}) {
+        auto loader = Start("contract", kLevels[1], std::string("loadseg ") + file);
+        ASSERT_TRUE(Shows68K(shown));
+        ASSERT_TRUE(Pick(0, 8));
+        EXPECT_EQ(loader->Wait().code, 0) << loader->Wait().report;
+    }
+    // One the program leaves loaded goes with it.
+    const long before = sys->counts().Get(host::Res::Segments);
+    auto keeper = Start("contract", kLevels[1], "loadkeep SYS:answer");
+    ASSERT_TRUE(Shows68K("ran 4242"));
+    ASSERT_TRUE(Pick(0, 8));
+    EXPECT_EQ(keeper->Wait().code, 0) << keeper->Wait().report;
+    EXPECT_EQ(sys->counts().Get(host::Res::Segments), before + 2) << "its own and the one it left, while it is there";
+    keeper.reset();
+    EXPECT_EQ(sys->counts().Get(host::Res::Segments), before);
+}
+
+/* AllocMem, AllocVec, CopyMem, FreeVec and FreeMem as a C runtime uses them;
+ * a FreeMem of the wrong size is a misuse, and the block stays the program's
+ * until it frees it rightly. */
+TEST_F(Programs68KTest, AProgramTakesCopiesAndGivesBackMemory)
+{
+    for (const Level& level : kLevels) {
+        auto program = Start("contract", level, "memory");
+        ASSERT_TRUE(Shows68K("memory 0")) << level.flag;
+        ASSERT_TRUE(Pick(0, 8));
+        EXPECT_EQ(program->Wait().code, 0) << program->Wait().report;
+        program.reset();
+        const std::vector<std::string> misuses = sys->misuses().Take();
+        ASSERT_EQ(misuses.size(), 1u) << level.flag;
+        EXPECT_NE(misuses[0].find("FreeMem of 60 bytes at"), std::string::npos) << misuses[0];
+        EXPECT_NE(misuses[0].find("a block of 64 bytes"), std::string::npos) << misuses[0];
+    }
+}
+
 TEST_F(Programs68KTest, AProgramGetsItsArgumentLineAndWaitsInDelay)
 {
     auto args = Start("contract", kLevels[1], "args one \"two\" three");

@@ -248,7 +248,11 @@ TEST_F(Protect68KTest, AProgramThatAsksForALargerStackGetsIt)
     // Past the bound, the program is not loaded at all.
     const std::filesystem::path greedy = tmp / "greedy.68k";
     {
-        const char body[] = "\x60\x00\x00\x1E" "\x00\x00\x00\x1F" "\x00\x00\x00\x1F" "$STACK:3000000\0\0\0\0\0" "\0\0\0\0";
+        // A hunk file: one code hunk of an rts, then the cookie in a data hunk.
+        const char body[] = "\0\0\x03\xF3" "\0\0\0\0" "\0\0\0\2" "\0\0\0\0" "\0\0\0\1"
+                            "\0\0\0\1" "\0\0\0\4"
+                            "\0\0\x03\xE9" "\0\0\0\1" "\x4E\x75\0\0" "\0\0\x03\xF2"
+                            "\0\0\x03\xEA" "\0\0\0\4" "$STACK:3000000\0\0" "\0\0\x03\xF2";
         std::ofstream(greedy, std::ios::binary).write(body, sizeof body - 1);
     }
     EXPECT_EQ(emul::ProgramProblem(greedy), "asks for a stack of 3000000 bytes, more than 2097152");

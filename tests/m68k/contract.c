@@ -7,6 +7,15 @@
  *                 writes "slept", and waits for the Quit
  *   args ...      writes "args [LINE]" to its pane, LINE its whole argument
  *                 line, and waits for the Quit
+ *   loadseg FILE  loads FILE with LoadSeg, calls its code, writes "ran N"
+ *                 (what the code left in D0) or "refused IoErr N" to its
+ *                 pane, unloads it, and waits for the Quit
+ *   loadkeep FILE the same, but leaves it loaded
+ *   memory        takes a cleared block with AllocMem and another with
+ *                 AllocVec, copies between them with CopyMem, writes "memory
+ *                 N" (the bytes that came out wrong, 0 for none), frees both,
+ *                 then FreeMem of the first again with the wrong size, and
+ *                 waits for the Quit
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -92,6 +101,46 @@ long Main(const char* args, struct WBArg68* wbArg)
             GuiConsoleOut(GUI_CPU_68K, "sleeping", 0);
             Delay((long)ParseNumber(args + 6));
             GuiConsoleOut(GUI_CPU_68K, "slept", 0);
+        } else if (args[0] == 'm') {
+            unsigned char* dirty = AllocVec(100, MEMF_ANY); /* so that the cleared one is found dirty */
+            if (!dirty)
+                return 20;
+            for (int i = 0; i < 100; ++i)
+                dirty[i] = 0xA5;
+            FreeVec(dirty);
+            unsigned char* a = AllocMem(100, MEMF_CLEAR);
+            unsigned char* b = AllocVec(100, MEMF_ANY);
+            long wrong = 0;
+            if (!a || !b)
+                return 20;
+            for (int i = 0; i < 100; ++i) {
+                wrong += a[i] != 0;
+                a[i] = (unsigned char)(i * 7);
+            }
+            CopyMem(a + 10, b, 90);
+            for (int i = 0; i < 90; ++i)
+                wrong += b[i] != (unsigned char)((i + 10) * 7);
+            FormatLine(line, sizeof line, "memory %ld", wrong);
+            GuiConsoleOut(GUI_CPU_68K, line, 0);
+            FreeVec(b);
+            FreeMem(a, 100);
+            a = AllocMem(64, MEMF_ANY);
+            FreeMem(a, 60); /* not its size: refused */
+            FreeMem(a, 64);
+        } else if (args[0] == 'l') {
+            const char* name = args;
+            while (*name && *name != ' ')
+                ++name;
+            const BPTR68 seg = LoadSeg(*name ? name + 1 : name);
+            if (seg) {
+                long (*code)(void) = (long (*)(void))(seg * 4 + 4);
+                FormatLine(line, sizeof line, "ran %ld", code());
+                if (args[4] == 's')
+                    UnLoadSeg(seg);
+            } else {
+                FormatLine(line, sizeof line, "refused IoErr %ld", IoErr());
+            }
+            GuiConsoleOut(GUI_CPU_68K, line, 0);
         } else {
             FormatLine(line, sizeof line, "args [%s]", args);
             GuiConsoleOut(GUI_CPU_68K, line, 0);

@@ -217,6 +217,7 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         {"--args68k 'work elsewhere'", "give it with --client68k FILE"},
         {"--client68k " QV_EXAMPLE_68K " --args68k", "needs a value"},
         {"--client " QV_EXAMPLE_68K_ELF, "built for m68k"},
+        {"--client68k " QV_EXAMPLE_68K_ELF, "not a 68K program (no hunk file)"},
 #endif
     };
     for (const Case& c : cases) {

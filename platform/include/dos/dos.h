@@ -40,6 +40,8 @@ typedef int32 ProgramEntry(CONST_STRPTR args, int32 length, struct ExecIFace* ex
 
 /* Secondary results (IoErr) */
 #define ERROR_NO_FREE_STORE 103
+#define ERROR_FILE_NOT_OBJECT 121
+#define ERROR_BAD_HUNK 122
 #define ERROR_OBJECT_IN_USE 202
 #define ERROR_OBJECT_EXISTS 203
 #define ERROR_OBJECT_NOT_FOUND 205

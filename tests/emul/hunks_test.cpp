@@ -1,0 +1,186 @@
+/* Hunk files, written here block by block, loaded as segment lists in 68K
+ * memory: relocated long word by long word, laid out as the platform lays
+ * them, the rest of a hunk and the bss zero, and given back whole; every
+ * damaged or unsupported file refused with its reason and nothing taken. */
+#include "SystemFixture.h"
+
+#include <system/Memory68K.h>
+#include <system/hunks.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace host;
+
+/* A hunk file as bytes, long word by long word. */
+struct HunkWriter {
+    std::vector<uint8> b;
+    HunkWriter& L(uint32 v)
+    {
+        for (int s = 24; s >= 0; s -= 8)
+            b.push_back(static_cast<uint8>(v >> s));
+        return *this;
+    }
+    HunkWriter& W(uint16 v)
+    {
+        b.push_back(static_cast<uint8>(v >> 8));
+        b.push_back(static_cast<uint8>(v));
+        return *this;
+    }
+    HunkWriter& Ls(std::initializer_list<uint32> vs)
+    {
+        for (uint32 v : vs)
+            L(v);
+        return *this;
+    }
+    /* A header with no resident names and these size words (flags in the top bits). */
+    HunkWriter& Header(std::initializer_list<uint32> sizes)
+    {
+        L(HUNK_HEADER).L(0).L(static_cast<uint32>(sizes.size())).L(0).L(static_cast<uint32>(sizes.size() - 1));
+        return Ls(sizes);
+    }
+    HunkWriter& Body(uint32 type, std::initializer_list<uint32> longs)
+    {
+        L(type).L(static_cast<uint32>(longs.size()));
+        return Ls(longs);
+    }
+};
+
+/* Three hunks with every kind of block: code relocated to the data (long
+ * form) and to the bss (short form), data relocated to the code (HUNK_DREL32)
+ * and longer in memory than in the file, a symbol and a debug block skipped,
+ * memory flags on the bss. */
+std::vector<uint8> ThreeHunks()
+{
+    HunkWriter w;
+    w.Header({4, 4, HUNKF_CHIP | 4});
+    w.Body(HUNK_CODE, {0x11111111, 4, 0x22222222, 8});
+    w.Ls({HUNK_RELOC32, 1, 1, 4, 0});
+    w.L(HUNK_RELOC32SHORT).W(1).W(2).W(12).W(0); // 4 words: ends on a long word
+    w.Ls({HUNK_SYMBOL, 1, 0x6D61696E /* "main" */, 0, 0});
+    w.Ls({HUNK_DEBUG, 2, 0xDEB00001, 0xDEB00002});
+    w.L(HUNK_END);
+    w.Body(HUNK_DATA, {0xDEADBEEF, 0, 8});
+    w.L(HUNK_DREL32).W(2).W(0).W(4).W(8).W(0).W(0); // 5 words, padded to a long word
+    w.L(HUNK_END);
+    w.Ls({HUNKF_FAST | HUNK_BSS, 4, HUNK_END});
+    return w.b;
+}
+
+uint32 At(uint32 a) { return ReadBE32(From68K(a)); }
+
+struct HunksTest : SystemTest {};
+
+TEST_F(HunksTest, ThreeHunksLoadRelocatedAsTheSegmentListTheyAreAndGoBackWhole)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+    ASSERT_EQ(image.hunks.size(), 3u);
+    EXPECT_EQ(image.hunks[2].memFlags, HUNKF_CHIP);
+    EXPECT_EQ(image.hunks[0].type, HUNK_CODE);
+    EXPECT_EQ(image.hunks[2].type, HUNK_BSS);
+
+    // Memory that was dirty before: the bss and the data past the file's end
+    // must be cleared by the loader, not found clear.
+    // Blocks of the segments' size, so that the loader's come from them.
+    std::vector<void*> dirty;
+    for (int i = 0; i < 3; ++i) {
+        dirty.push_back(IExec->AllocVec(24, 0));
+        ASSERT_NE(dirty.back(), nullptr);
+        std::memset(dirty.back(), 0xA5, 24);
+    }
+    for (void* p : dirty)
+        IExec->FreeVec(p);
+
+    const long segsBefore = sys->counts().Get(Res::Segments);
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(sys->counts().Get(Res::Segments), segsBefore + 1);
+
+    // The layout: a BPTR to the first next-segment word, each preceded by the
+    // allocation's size (the hunk's plus the 8 bytes), the last next 0.
+    std::vector<uint32> segs;
+    for (uint32 s = list; s && segs.size() < 8; s = At(s * 4))
+        segs.push_back(s);
+    ASSERT_EQ(segs.size(), 3u);
+    const uint32 sizes[] = {16, 16, 16};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(At(segs[i] * 4 - 4), sizes[i] + 8) << "segment " << i;
+        EXPECT_EQ(SegmentStart(segs[i]), segs[i] * 4 + 4);
+    }
+    const uint32 code = segs[0] * 4 + 4, data = segs[1] * 4 + 4, bss = segs[2] * 4 + 4;
+    EXPECT_EQ(At(code), 0x11111111u);
+    EXPECT_EQ(At(code + 4), data + 4) << "RELOC32 to the data hunk";
+    EXPECT_EQ(At(code + 8), 0x22222222u);
+    EXPECT_EQ(At(code + 12), bss + 8) << "RELOC32SHORT to the bss hunk";
+    EXPECT_EQ(At(data), 0xDEADBEEFu);
+    EXPECT_EQ(At(data + 4), code) << "DREL32 to the code hunk";
+    EXPECT_EQ(At(data + 8), code + 8);
+    EXPECT_EQ(At(data + 12), 0u) << "the data hunk past what the file holds";
+    for (uint32 i = 0; i < 16; i += 4)
+        EXPECT_EQ(At(bss + i), 0u) << "bss at " << i;
+
+    UnLoadSeg68K(*sys, list);
+    EXPECT_EQ(sys->counts().Get(Res::Segments), segsBefore);
+    // TearDown checks that every arena block is back.
+}
+
+TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    UnLoadSeg68K(*sys, list + 1); // not its BPTR
+    UnLoadSeg68K(*sys, list);
+    UnLoadSeg68K(*sys, list); // twice
+    const std::vector<std::string> misuses = sys->misuses().Take();
+    ASSERT_EQ(misuses.size(), 2u);
+    EXPECT_NE(misuses[0].find("no loaded segment list"), std::string::npos) << misuses[0];
+}
+
+TEST_F(HunksTest, EveryTruncationOfAFileIsRefused)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    for (size_t n = 0; n < file.size(); ++n) {
+        HunkImage image;
+        const std::string why = ReadHunks(file.data(), n, &image);
+        EXPECT_EQ(why, n < 4 ? "no hunk file" : "truncated") << "cut at byte " << n;
+    }
+}
+
+TEST_F(HunksTest, WhatTheLoaderDoesNotLoadIsRefusedWithItsReason)
+{
+    auto code = [](HunkWriter w) { return w.Header({1}).Body(HUNK_CODE, {0x4E754E75}); };
+    const struct {
+        const char* name;
+        std::vector<uint8> bytes;
+        std::string why;
+    } cases[] = {
+        {"no header", HunkWriter().Ls({HUNK_CODE, 1, 0, HUNK_END}).b, "no hunk file"},
+        {"resident library names", HunkWriter().Ls({HUNK_HEADER, 1, 0x64756D6D, 0, 1, 0, 0, 1}).b,
+         "names resident libraries"},
+        {"an overlay", code({}).L(HUNK_END).L(HUNK_OVERLAY).b, "has overlays, which are not loaded"},
+        {"an unknown block", code({}).L(0x3FF).L(HUNK_END).b, "an unknown block type 0x3FF at byte 36"},
+        {"a block after the last hunk", code({}).Ls({HUNK_END, HUNK_END}).b, "a 0x3F2 block after the last hunk"},
+        {"a relocation past the hunk", code({}).Ls({HUNK_RELOC32, 1, 0, 2, 0, HUNK_END}).b,
+         "a relocation at 2 outside hunk 0 (4 bytes)"},
+        {"a relocation to no hunk", code({}).Ls({HUNK_RELOC32, 1, 1, 0, 0, HUNK_END}).b,
+         "a relocation to hunk 1 of 1"},
+        {"a body larger than its table entry", HunkWriter().Header({1}).Body(HUNK_DATA, {1, 2}).L(HUNK_END).b,
+         "hunk 0 holds 8 bytes, more than its 4"},
+        {"two bodies", code({}).Body(HUNK_DATA, {1}).L(HUNK_END).b, "hunk 0 has two bodies"},
+        {"a table not from 0", HunkWriter().Ls({HUNK_HEADER, 0, 1, 1, 1, 1}).b, "a bad hunk table (1 hunks, 1 to 1)"},
+        {"more memory than there is", HunkWriter().Header({0x3FFFFFFF}).Body(HUNK_BSS, {0}).L(HUNK_END).b,
+         "asks for more than 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        HunkImage image;
+        EXPECT_EQ(ReadHunks(c.bytes.data(), c.bytes.size(), &image), c.why) << c.name;
+    }
+}
+
+} // namespace
