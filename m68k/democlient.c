@@ -8,10 +8,12 @@
  * as a timer device would, and it counts one slice a tick. It waits for the
  * tick only while it has work to count, so that paused it sleeps until a
  * command or a break comes. Its argument line is its work directory, a DOS
- * name.
+ * name. Its counting and the lines of its work files are primework.c's, as
+ * the native client's are.
  */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "primework.h"
 #include "quorvgui68k.h"
 
 #define SIGBREAKF_CTRL_C (1UL << 12)
@@ -22,87 +24,16 @@
 #define IN_CAPACITY 4UL
 #define OUT_CAPACITY 8UL
 #define MAX_UNITS 32UL /* lines kept of a buffer file; others could only come of damage */
-#define SEGMENT 8192UL
 
-enum { TRIAL, SIEVE };
+enum { TRIAL = PW_TRIAL, SIEVE = PW_SIEVE };
 static const char* const coreNames[] = {"trial", "sieve"};
 static const int core = SIEVE;
 
 /* ---- counting ---- */
 
-static unsigned char smallBits[65536 / 8]; /* composites below 2^16 */
-static unsigned short smallPrimes[6542];   /* the primes below 2^16 */
-static ULONG smallCount;
-static unsigned char segment[SEGMENT];
+static struct PwSieve sieve; /* too big for the stack */
 
-static void FindSmallPrimes(void)
-{
-    for (ULONG i = 2; i < 65536; ++i) {
-        if (smallBits[i >> 3] & (1 << (i & 7)))
-            continue;
-        smallPrimes[smallCount++] = (unsigned short)i;
-        for (ULONG j = i * i; j < 65536; j += i)
-            smallBits[j >> 3] |= (unsigned char)(1 << (j & 7));
-    }
-}
-
-static int IsPrime(ULONG n)
-{
-    if (n < 2)
-        return 0;
-    if (n < 4)
-        return 1;
-    if (!(n & 1))
-        return 0;
-    for (ULONG d = 3; d <= n / d; d += 2)
-        if (n % d == 0)
-            return 0;
-    return 1;
-}
-
-static ULONG CountSieve(ULONG from, ULONG to)
-{
-    if (!smallCount)
-        FindSmallPrimes();
-    ULONG count = 0;
-    for (ULONG lo = from; lo < to;) {
-        ULONG hi = to - lo > SEGMENT ? lo + SEGMENT : to;
-        memset(segment, 0, hi - lo);
-        for (ULONG i = 0; i < smallCount; ++i) {
-            ULONG p = smallPrimes[i];
-            if (p * p >= hi)
-                break;
-            ULONG r = lo % p;
-            ULONG m = r ? lo + (p - r) : lo;
-            if (m < lo) /* past the top of 32 bits */
-                continue;
-            if (m < p * p)
-                m = p * p;
-            for (; m < hi; m += p) {
-                segment[m - lo] = 1;
-                if (m + p < m)
-                    break;
-            }
-        }
-        for (ULONG n = lo; n < hi; ++n)
-            if (n >= 2 && !segment[n - lo])
-                ++count;
-        lo = hi;
-    }
-    return count;
-}
-
-static ULONG CountPrimes(int c, ULONG from, ULONG to)
-{
-    if (to <= from)
-        return 0;
-    if (c == SIEVE)
-        return CountSieve(from, to);
-    ULONG count = 0;
-    for (ULONG n = from; n < to; ++n)
-        count += (ULONG)IsPrime(n);
-    return count;
-}
+static ULONG CountPrimes(int c, ULONG from, ULONG to) { return PwCountPrimes(c, &sieve, from, to); }
 
 /* ---- lines ---- */
 
@@ -110,19 +41,7 @@ static char line[200]; /* in the image: 68K memory the library may read */
 static const char* workDir;
 static int progressIsLast; /* the pane's last line is the current unit's */
 
-static char* Dec(char* out, ULONG v)
-{
-    char tmp[10];
-    int n = 0;
-    do {
-        tmp[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        *out++ = tmp[--n];
-    *out = 0;
-    return out;
-}
+static char* Dec(char* out, ULONG v) { return PwFormatNumber(out, v); }
 
 static char* Counted(char* out, ULONG n, const char* what)
 {
@@ -144,25 +63,17 @@ static void Progress(void)
 }
 
 /* ---- the work buffers ----
- * Text files in the work directory, one line a unit:
- *     in.buffer     unit <id> <from> <count>
- *     out.buffer    unit <id> <from> <count> <primes>
- *     sent.log      the results flushed, in order
- *     next          the id of the next unit to fetch
+ * Text files in the work directory, one line a unit (see primework.h).
  */
 
-struct Unit {
-    ULONG id, from, count, primes;
-};
-
-static struct Unit in[MAX_UNITS], out[MAX_UNITS];
+static struct PwUnit in[MAX_UNITS], out[MAX_UNITS];
 static ULONG inCount, outCount;
-static ULONG nextId;      /* the next unit to fetch */
+static uint32_t nextId;   /* the next unit to fetch */
 static ULONG pos, primes; /* of the first unit in the in-buffer */
 static int paused;
 static int stalled; /* the work directory could not be written */
 static char path[256];
-static char text[MAX_UNITS * 48];
+static char text[MAX_UNITS * PW_LINE_MAX];
 
 static const char* PathOf(const char* name)
 {
@@ -217,60 +128,28 @@ static int WriteText(const char* name, int append)
     return Rename(fresh, target) != 0;
 }
 
-static const char* Spaces(const char* p)
-{
-    while (*p == ' ' || *p == '\t' || *p == '\r')
-        ++p;
-    return p;
-}
-
-/* A decimal number of 32 bits at p after spaces; 0 when there is none. */
-static const char* Number(const char* p, ULONG* v)
-{
-    p = Spaces(p);
-    if (*p < '0' || *p > '9')
-        return 0;
-    ULONG n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        ULONG d = (ULONG)(*p - '0');
-        if (n > (0xFFFFFFFFUL - d) / 10)
-            return 0;
-        n = n * 10 + d;
-    }
-    *v = n;
-    return p;
-}
-
 /* The units in text; lines that make no sense are dropped. */
-static ULONG Parse(struct Unit* units, int results)
+static ULONG Parse(struct PwUnit* units, int results)
 {
     ULONG count = 0;
     for (const char* p = text; *p;) {
         const char* end = p;
         while (*end && *end != '\n')
             ++end;
-        struct Unit u = {0, 0, 0, 0};
-        const char* q = Spaces(p);
-        if (q[0] == 'u' && q[1] == 'n' && q[2] == 'i' && q[3] == 't' && (q[4] == ' ' || q[4] == '\t') &&
-            (q = Number(q + 4, &u.id)) && (q = Number(q, &u.from)) && (q = Number(q, &u.count)) &&
-            (!results || Number(q, &u.primes)) && count < MAX_UNITS)
+        struct PwUnit u;
+        if (count < MAX_UNITS && PwParseUnit(p, end, results, &u))
             units[count++] = u;
         p = *end ? end + 1 : end;
     }
     return count;
 }
 
-static void Format(const struct Unit* units, ULONG count, int results)
+static void Format(const struct PwUnit* units, ULONG count, int results)
 {
     char* p = text;
     *p = 0;
-    for (ULONG i = 0; i < count; ++i) {
-        p = AppendStr(Dec(AppendStr(p, "unit "), units[i].id), " ");
-        p = AppendStr(Dec(AppendStr(Dec(p, units[i].from), " "), units[i].count), "");
-        if (results)
-            p = Dec(AppendStr(p, " "), units[i].primes);
-        p = AppendStr(p, "\n");
-    }
+    for (ULONG i = 0; i < count; ++i)
+        p = PwFormatUnit(p, &units[i], results);
 }
 
 /* False when a file is there but cannot be read. */
@@ -299,7 +178,7 @@ static int Load(void)
     }
     if (ReadText("next") < 0)
         ok = 0;
-    if (!Number(text, &nextId))
+    if (!PwParseNumber(text, text + strlen(text), &nextId))
         nextId = 0;
     /* Never hand out a unit twice, whatever the next file says. */
     for (ULONG i = 0; i < inCount; ++i)
@@ -340,7 +219,7 @@ static void Fetch(const char* why)
 {
     ULONG n = 0;
     for (; inCount < IN_CAPACITY; ++n, ++inCount) {
-        struct Unit u = {nextId, nextId * UNIT_SIZE, UNIT_SIZE, 0};
+        struct PwUnit u = {nextId, nextId * UNIT_SIZE, UNIT_SIZE, 0};
         ++nextId;
         in[inCount] = u;
     }
@@ -432,18 +311,16 @@ static void Benchmark(int c)
     Say();
 }
 
-static const struct {
-    ULONG from, to, primes;
-} known[] = {{0, 10, 4}, {0, 100, 25}, {0, 1000, 168}, {0, 10000, 1229}, {0, 100000, 9592}};
-#define KNOWN_COUNT (sizeof known / sizeof known[0])
+/* The quick known counts: those past 100000 take the emulated CPU too long. */
+#define KNOWN_COUNT 5UL
 
 static void Test(void)
 {
     for (int c = TRIAL; c <= SIEVE; ++c) {
         ULONG right = 0, wrongAt = KNOWN_COUNT, wrongGot = 0;
         for (ULONG i = 0; i < KNOWN_COUNT; ++i) {
-            ULONG got = CountPrimes(c, known[i].from, known[i].to);
-            if (got == known[i].primes)
+            ULONG got = CountPrimes(c, pwKnownCounts[i].from, pwKnownCounts[i].to);
+            if (got == pwKnownCounts[i].primes)
                 ++right;
             else if (wrongAt == KNOWN_COUNT)
                 wrongAt = i, wrongGot = got;
@@ -453,9 +330,9 @@ static void Test(void)
             p = AppendStr(Dec(p, right), " of ");
             AppendStr(Dec(p, KNOWN_COUNT), " known counts right: passed");
         } else {
-            p = AppendStr(Dec(AppendStr(p, "FAILED, ["), known[wrongAt].from), ", ");
-            p = AppendStr(Dec(p, known[wrongAt].to), ") gave ");
-            AppendStr(Dec(AppendStr(Dec(p, wrongGot), ", not "), known[wrongAt].primes), "");
+            p = AppendStr(Dec(AppendStr(p, "FAILED, ["), pwKnownCounts[wrongAt].from), ", ");
+            p = AppendStr(Dec(p, pwKnownCounts[wrongAt].to), ") gave ");
+            AppendStr(Dec(AppendStr(Dec(p, wrongGot), ", not "), pwKnownCounts[wrongAt].primes), "");
         }
         Say();
     }
@@ -530,7 +407,7 @@ static void Slice(void)
             return;
         pos = primes = 0;
     }
-    const struct Unit u = in[0];
+    const struct PwUnit u = in[0];
     if (pos > u.count)
         pos = u.count;
     ULONG n = u.count - pos < SLICE_SIZE ? u.count - pos : SLICE_SIZE;

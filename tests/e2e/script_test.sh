@@ -24,6 +24,19 @@ has "--script FILE"
 has "now $DIR/c/envarc"
 has "now $DIR/w"
 has "fresh ENV: each run"
+# The actions a script may hold, from the same table that plays them.
+has '  wait pane N "TEXT"'
+has '  menu "TITLE" "ITEM"'
+
+echo "a script's mistakes: the file and line, what is wrong, exit status 1"
+for case in 'bogus|no action bogus' 'menu "Project"|menu needs 2 arguments' 'wait window|wait needs 2 arguments' \
+    'size 10|size takes a width and a height'; do
+    printf '# first\n%s\n' "${case%%|*}" >"$DIR/mistake"
+    run --clients ppc --script "$DIR/mistake"
+    status=$?
+    [ $status -eq 1 ] || fail "${case%%|*} gave status $status"
+    grep -qF -- "$DIR/mistake:2: ${case#*|}" "$DIR/err" || { cat "$DIR/err"; fail "${case%%|*}: not said"; }
+done
 
 echo "a script: menus, ARexx, REXX and snapshots"
 cat >"$DIR/bad.rexx" <<'EOF'

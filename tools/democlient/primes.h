@@ -7,6 +7,8 @@
  */
 #include <exec/types.h>
 
+#include "primework.h"
+
 #include <string>
 
 namespace demo {
@@ -22,10 +24,8 @@ bool CoreByName(const std::string& name, Core* core);
 uint32 CountPrimes(Core core, uint32 from, uint32 to);
 
 /* A count everybody agrees on, for the self-test. */
-struct KnownCount {
-    uint32 from, to, primes;
-};
-extern const KnownCount kKnownCounts[];
+using KnownCount = PwKnownCount;
+extern const KnownCount* const kKnownCounts;
 extern const int kKnownCountCount;
 
 /* Checks the core against every known count: the number that came out right,

@@ -1,8 +1,7 @@
 #include "workbuffer.h"
+#include "primework.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
 
 namespace demo {
 
@@ -56,20 +55,18 @@ bool WorkBuffer::WriteFile(const std::string& name, const std::string& text, boo
     return dos_->Rename(fresh.c_str(), path.c_str());
 }
 
+/* The lines are primework.c's, which the 68K client writes and reads too. */
 std::vector<Unit> WorkBuffer::Parse(const std::string& text, bool results)
 {
     std::vector<Unit> units;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string word;
-        Unit u;
-        if (!(in >> word) || word != "unit" || !(in >> u.id >> u.from >> u.count))
-            continue;
-        if (results && !(in >> u.primes))
-            continue;
-        units.push_back(u);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        PwUnit u;
+        if (PwParseUnit(text.data() + at, text.data() + end, results, &u))
+            units.push_back(Unit{u.id, u.from, u.count, results ? u.primes : 0});
+        at = end + 1;
     }
     return units;
 }
@@ -77,13 +74,10 @@ std::vector<Unit> WorkBuffer::Parse(const std::string& text, bool results)
 std::string WorkBuffer::Format(const std::vector<Unit>& units, bool results)
 {
     std::string text;
-    char buf[96];
+    char line[PW_LINE_MAX];
     for (const Unit& u : units) {
-        if (results)
-            std::snprintf(buf, sizeof buf, "unit %u %u %u %u\n", u.id, u.from, u.count, u.primes);
-        else
-            std::snprintf(buf, sizeof buf, "unit %u %u %u\n", u.id, u.from, u.count);
-        text += buf;
+        const PwUnit w{u.id, u.from, u.count, u.primes};
+        text.append(line, PwFormatUnit(line, &w, results));
     }
     return text;
 }
@@ -100,7 +94,8 @@ bool WorkBuffer::Load()
         return std::any_of(out_.begin(), out_.end(), [&](const Unit& r) { return r.id == u.id; });
     });
     next_ = 0;
-    std::sscanf(next.c_str(), "%u", &next_);
+    if (!PwParseNumber(next.data(), next.data() + next.size(), &next_))
+        next_ = 0;
     // Never hand out a unit twice, whatever the next file says.
     for (const auto* list : {&in_, &out_})
         for (const Unit& u : *list)
@@ -112,8 +107,9 @@ bool WorkBuffer::Load()
 bool WorkBuffer::SaveIn()
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%u\n", next_);
-    return WriteFile("in.buffer", Format(in_, false)) && WriteFile("next", buf);
+    char* end = PwFormatNumber(buf, next_);
+    *end++ = '\n';
+    return WriteFile("in.buffer", Format(in_, false)) && WriteFile("next", std::string(buf, end));
 }
 
 bool WorkBuffer::SaveOut() { return WriteFile("out.buffer", Format(out_, true)); }

@@ -4,12 +4,8 @@
  * A client's work units: the in-buffer of units fetched and not yet done, the
  * out-buffer of results not yet sent, and what was sent. Each is a text file in
  * the client's work directory, read and written through DOS, so that a client
- * started again goes on where it stopped.
- *
- *     in.buffer     unit <id> <from> <count>            one line a unit
- *     out.buffer    unit <id> <from> <count> <primes>   one line a result
- *     sent.log      the results flushed, in order
- *     next          the id of the next unit to fetch
+ * started again goes on where it stopped: in.buffer, out.buffer, sent.log and
+ * next, whose lines primework.h describes (the 68K client's are the same).
  *
  * Unit n covers the numbers n * unitSize up to (n + 1) * unitSize.
  */

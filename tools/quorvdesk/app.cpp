@@ -107,155 +107,218 @@ std::atomic<bool> terminalInUse{false};
 
 } // namespace
 
+namespace {
+
+/* What ParseOptions builds up while it reads the options one by one. */
+struct Parsing {
+    Options* opt;
+    bool* help;
+    std::string* error;
+    bool envarcNamed = false, workNamed = false;
+
+    bool Fail(std::string why)
+    {
+        *error = std::move(why);
+        return false;
+    }
+};
+
+/* Where one of the directories or files stands for the options given, shown
+ * under its option in the usage text. */
+using Shown = fs::path (*)(const Options&);
+
+/* One option: its name, the word its value is shown as (none for a switch),
+ * what it does (the lines of the usage text after its name), what it shows as
+ * "now", a note under that, and what reading it does. Parsing and the usage text both come from
+ * this one table, so that they cannot disagree. */
+struct OptionSpec {
+    const char* name;
+    const char* value;
+    const char* help;
+    Shown now;
+    const char* note;
+    bool (*take)(Parsing& p, const char* name, const std::string& value);
+};
+
+/* --icon, --rexx and --script: a file that can be read, kept absolute. */
+bool TakeReadable(Parsing& p, const std::string& v, fs::path* into)
+{
+    if (!Readable(v))
+        return p.Fail("cannot read " + v);
+    *into = fs::absolute(v);
+    return true;
+}
+
+/* The directory options: a name that is not empty, kept absolute. */
+bool TakeDir(Parsing& p, const char* name, const std::string& v, fs::path* into)
+{
+    if (v.empty())
+        return p.Fail(std::string(name) + " needs a directory");
+    *into = fs::absolute(v);
+    return true;
+}
+
+/* --client and --client68k: a program of that kind. */
+bool TakeProgram(Parsing& p, const char* name, uint32 cpu, const std::string& v, fs::path* into)
+{
+    if (std::string why = demo::ProgramProblem(cpu, v); !why.empty())
+        return p.Fail(std::string(name) + " " + v + ": " + why);
+    *into = fs::absolute(v);
+    return true;
+}
+
+const OptionSpec kOptions[] = {
+    {"--clients", "LIST", "which clients to start, in order: 68k,ppc (default ppc,68k)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->clients.clear();
+         std::stringstream list(v);
+         std::string item;
+         while (std::getline(list, item, ',')) {
+             uint32 cpu = item == "68k" || item == "68K" ? GUI_CPU_68K : item == "ppc" || item == "PPC" ? GUI_CPU_PPC : 0;
+             if (!cpu || std::find(p.opt->clients.begin(), p.opt->clients.end(), cpu) != p.opt->clients.end())
+                 return p.Fail("--clients takes 68k and ppc, each at most once: " + v);
+             p.opt->clients.push_back(cpu);
+         }
+         if (p.opt->clients.empty())
+             return p.Fail("--clients needs at least one client");
+         return true;
+     }},
+    {"--client", "FILE", "your own native client program (a loadable module), in place of\nthe PPC demo client", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         return TakeProgram(p, name, GUI_CPU_PPC, v, &p.opt->programNative);
+     }},
+    {"--client68k", "FILE", "your own 68K client program, in place of the 68K demo client", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         return TakeProgram(p, name, GUI_CPU_68K, v, &p.opt->program68K);
+     }},
+    {"--args68k", "LINE", "the argument line that program's Main gets (default: none)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->args68K = v;
+         return true;
+     }},
+    {"--icon", "FILE", "the first client starts from Workbench with this icon (.info)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         if (!TakeReadable(p, v, &p.opt->icon))
+             return false;
+         if (p.opt->icon.extension() != ".info")
+             return p.Fail("--icon wants an icon file ending in .info: " + v);
+         return true;
+     }},
+    {"--config", "DIR", "one directory for envarc, work and SYS: (default ~/.config/quorvgui)",
+     [](const Options& o) { return o.configDir; }, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->configDir); }},
+    {"--envarc", "DIR", "ENVARC:, the settings Save keeps (default CONFIG/envarc)",
+     [](const Options& o) { return o.envarcDir; }, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         p.envarcNamed = true;
+         return TakeDir(p, name, v, &p.opt->envarcDir);
+     }},
+    {"--work", "DIR",
+     "the clients' work units, WORK:ppc and WORK:68k (default CONFIG/work)",
+     [](const Options& o) { return o.workDir; },
+     "Only one desktop at a time works in one work directory: give a\n"
+     "second desktop its own with --config DIR or --work DIR.",
+     [](Parsing& p, const char* name, const std::string& v) {
+         p.workNamed = true;
+         return TakeDir(p, name, v, &p.opt->workDir);
+     }},
+    {"--env", "DIR",
+     "ENV:, the settings in use, kept in DIR from run to run (default:\n"
+     "a fresh ENV: each run, filled from ENVARC: at the start, as at boot)",
+     nullptr, nullptr, [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->envDir); }},
+    {"--libs", "DIR", "where loadable libraries are found (LIBS:)", [](const Options& o) { return o.libsDir; }, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->libsDir); }},
+    {"--log", "FILE",
+     "the log of panes, commands, answers and reports (default\n"
+     "CONFIG/quorvdesk.log; past 1 MiB the older part is FILE.1; key l shows it)",
+     [](const Options& o) { return o.logFile.empty() ? o.configDir / "quorvdesk.log" : o.logFile; }, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         if (v.empty() || fs::is_directory(v))
+             return p.Fail("--log needs a file");
+         p.opt->logFile = fs::absolute(v);
+         return true;
+     }},
+    {"--rexx", "FILE", "a REXX script to run once the clients are up (key x runs one too)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->rexx); }},
+    {"--script", "FILE", "play a list of actions without a terminal, printing snapshots", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->script); }},
+    {"--strict", nullptr,
+     "stop a client at its first misuse, as at a fault (each misuse\n"
+     "and what a client leaves behind are reported all the same)",
+     nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string&) {
+         p.opt->strict = true;
+         return true;
+     }},
+    {"--help", nullptr, "this text", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string&) {
+         *p.help = true;
+         return true;
+     }},
+};
+
+/* The name with its value word, and where the text of an option begins. */
+constexpr std::size_t kHelpColumn = 18;
+
+} // namespace
+
 std::string UsageText(const Options& opt)
 {
-    auto at = [](const fs::path& p) { return "\n                  now " + p.string(); };
-    return "usage: quorvdesk [options]\n"
-           "  The desktop with quorvgui.library's window and two demo clients, in the terminal.\n"
-           "  --clients LIST  which clients to start, in order: 68k,ppc (default ppc,68k)\n"
-           "  --client FILE   your own native client program (a loadable module), in place of\n"
-           "                  the PPC demo client\n"
-           "  --client68k FILE\n"
-           "                  your own 68K client program, in place of the 68K demo client\n"
-           "  --args68k LINE  the argument line that program's Main gets (default: none)\n"
-           "  --icon FILE     the first client starts from Workbench with this icon (.info)\n"
-           "  --config DIR    one directory for envarc, work and SYS: (default ~/.config/quorvgui)" +
-           at(opt.configDir) +
-           "\n"
-           "  --envarc DIR    ENVARC:, the settings Save keeps (default CONFIG/envarc)" +
-           at(opt.envarcDir) +
-           "\n"
-           "  --work DIR      the clients' work units, WORK:ppc and WORK:68k (default CONFIG/work)" +
-           at(opt.workDir) +
-           "\n"
-           "                  Only one desktop at a time works in one work directory: give a\n"
-           "                  second desktop its own with --config DIR or --work DIR.\n"
-           "  --env DIR       ENV:, the settings in use, kept in DIR from run to run (default:\n"
-           "                  a fresh ENV: each run, filled from ENVARC: at the start, as at boot)\n"
-           "  --libs DIR      where loadable libraries are found (LIBS:)" +
-           at(opt.libsDir) +
-           "\n"
-           "  --log FILE      the log of panes, commands, answers and reports (default\n"
-           "                  CONFIG/quorvdesk.log; past 1 MiB the older part is FILE.1; key l shows it)" +
-           at(opt.logFile.empty() ? opt.configDir / "quorvdesk.log" : opt.logFile) +
-           "\n"
-           "  --rexx FILE     a REXX script to run once the clients are up (key x runs one too)\n"
-           "  --script FILE   play a list of actions without a terminal, printing snapshots\n"
-           "  --strict        stop a client at its first misuse, as at a fault (each misuse\n"
-           "                  and what a client leaves behind are reported all the same)\n"
-           "  --help          this text\n"
-           "  Without a terminal and without --script, a short tour is played.\n";
+    const std::string indent(kHelpColumn, ' ');
+    std::string text = "usage: quorvdesk [options]\n"
+                       "  The desktop with quorvgui.library's window and two demo clients, in the terminal.\n";
+    for (const OptionSpec& o : kOptions) {
+        std::string head = "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        // A name too long to leave two spaces before the text stands on its own line.
+        text += head.size() + 2 <= kHelpColumn ? head + std::string(kHelpColumn - head.size(), ' ') : head + "\n" + indent;
+        auto lines = [&](const char* s) {
+            for (; *s; ++s)
+                text += *s == '\n' ? "\n" + indent : std::string(1, *s);
+        };
+        lines(o.help);
+        if (o.now)
+            text += "\n" + indent + "now " + o.now(opt).string();
+        if (o.note)
+            text += "\n" + indent, lines(o.note);
+        text += "\n";
+    }
+    text += "  Without a terminal and without --script, a short tour is played.\n"
+            "The actions of a --script FILE, one a line (# begins a remark):\n" +
+            ScriptActionsText();
+    return text;
 }
 
 bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* error)
 {
     *help = false;
     opt->configDir = ConfigDir();
-    bool envarcNamed = false, workNamed = false;
+    Parsing p{opt, help, error};
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](fs::path* into) {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *into = argv[++i];
-            return true;
-        };
-        fs::path v;
-        if (a == "--help" || a == "-h") {
-            *help = true;
-        } else if (a == "--strict") {
-            opt->strict = true;
-        } else if (a == "--clients") {
-            if (!value(&v))
-                return false;
-            opt->clients.clear();
-            std::stringstream list(v.string());
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                uint32 cpu = item == "68k" || item == "68K" ? GUI_CPU_68K : item == "ppc" || item == "PPC" ? GUI_CPU_PPC : 0;
-                if (!cpu || std::find(opt->clients.begin(), opt->clients.end(), cpu) != opt->clients.end()) {
-                    *error = "--clients takes 68k and ppc, each at most once: " + v.string();
-                    return false;
-                }
-                opt->clients.push_back(cpu);
-            }
-            if (opt->clients.empty()) {
-                *error = "--clients needs at least one client";
-                return false;
-            }
-        } else if (a == "--icon" || a == "--rexx" || a == "--script") {
-            if (!value(&v))
-                return false;
-            if (!Readable(v)) {
-                *error = "cannot read " + v.string();
-                return false;
-            }
-            if (a == "--icon" && v.extension() != ".info") {
-                *error = "--icon wants an icon file ending in .info: " + v.string();
-                return false;
-            }
-            (a == "--icon" ? opt->icon : a == "--rexx" ? opt->rexx : opt->script) = fs::absolute(v);
-        } else if (a == "--client68k" || a == "--client") {
-            if (!value(&v))
-                return false;
-            const uint32 cpu = a == "--client68k" ? GUI_CPU_68K : GUI_CPU_PPC;
-            if (std::string why = demo::ProgramProblem(cpu, v); !why.empty()) {
-                *error = a + " " + v.string() + ": " + why;
-                return false;
-            }
-            (cpu == GUI_CPU_68K ? opt->program68K : opt->programNative) = fs::absolute(v);
-        } else if (a == "--log") {
-            if (!value(&v))
-                return false;
-            if (v.empty() || fs::is_directory(v)) {
-                *error = "--log needs a file";
-                return false;
-            }
-            opt->logFile = fs::absolute(v);
-        } else if (a == "--args68k") {
-            if (i + 1 >= argc) {
-                *error = a + " needs a value";
-                return false;
-            }
-            opt->args68K = argv[++i];
-        } else if (a == "--config" || a == "--env" || a == "--envarc" || a == "--work" || a == "--libs") {
-            if (!value(&v))
-                return false;
-            if (v.empty()) {
-                *error = a + " needs a directory";
-                return false;
-            }
-            v = fs::absolute(v);
-            if (a == "--config")
-                opt->configDir = v;
-            else if (a == "--env")
-                opt->envDir = v;
-            else if (a == "--envarc")
-                envarcNamed = true, opt->envarcDir = v;
-            else if (a == "--work")
-                workNamed = true, opt->workDir = v;
-            else
-                opt->libsDir = v;
-        } else {
-            *error = "unknown option " + a + " (--help lists them)";
-            return false;
+        const std::string a = argv[i];
+        const std::string name = a == "-h" ? "--help" : a;
+        const OptionSpec* o = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionSpec& s) { return name == s.name; });
+        if (o == std::end(kOptions))
+            return p.Fail("unknown option " + a + " (--help lists them)");
+        std::string value;
+        if (o->value) {
+            if (i + 1 >= argc)
+                return p.Fail(a + " needs a value");
+            value = argv[++i];
         }
+        if (!o->take(p, o->name, value))
+            return false;
     }
     // The demo client's argument line is its work directory: not to be replaced.
-    if (!opt->args68K.empty() && opt->program68K.empty()) {
-        *error = "--args68k is the argument line of a program of your own: give it with --client68k FILE";
-        return false;
-    }
+    if (!opt->args68K.empty() && opt->program68K.empty())
+        return p.Fail("--args68k is the argument line of a program of your own: give it with --client68k FILE");
     // A program of one's own runs whether or not --clients names its kind.
     for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
         if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
             std::find(opt->clients.begin(), opt->clients.end(), cpu) == opt->clients.end())
             opt->clients.push_back(cpu);
-    if (!envarcNamed)
+    if (!p.envarcNamed)
         opt->envarcDir = opt->configDir / "envarc";
-    if (!workNamed)
+    if (!p.workNamed)
         opt->workDir = opt->configDir / "work";
     return true;
 }

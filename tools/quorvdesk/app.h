@@ -117,6 +117,8 @@ int RunScript(App& app, std::istream& in, const std::string& name, std::ostream&
 /* The actions of the tour that runs when there is no terminal and no script,
  * fitted to the clients the options start (demo clients or one's own). */
 std::string TourScript(const Options& opt);
+/* The actions a script may hold, one line each with what it takes and does. */
+std::string ScriptActionsText();
 
 /* Signal handling shared by both: SIGINT, SIGTERM and SIGHUP ask to quit;
  * a crash first puts the terminal back. */

@@ -1,29 +1,8 @@
 /*
  * Playing a list of actions without a terminal, one per line, and printing
- * what the screen shows as text (drawn as in the terminal).
- *
- *   snapshot [FILE.png]         print the screen, or draw it as a picture into FILE.png
- *   size W H                    the size snapshots are drawn at (90 28)
- *   key NAME...                 keys as typed: esc, enter, tab, f10, alt-p, up, q, ...
- *   type "TEXT"                 each character as a key
- *   menu "TITLE" "ITEM"         pick a menu item of the window with menus
- *   close | iconify             the active window's gadgets
- *   appicon ["TITLE"]           open an app icon (the first)
- *   tools ["TEXT"]              pick a Tools-menu item (the first)
- *   answer [N]                  the requester's N-th button from the left (the first)
- *   gadget "TEXT"               press a button or toggle a checkbox of the active window
- *   number "LABEL" DIGITS       type a number into a field
- *   choose "LABEL" N            set a chooser
- *   font "NAME" SIZE | cancel   answer the font requester
- *   scroll PANE top|end|ROW     scroll a pane (1 the top one)
- *   rexx WORD...                an ARexx command to the port; prints its RC
- *   rexxfile FILE               run a REXX script and wait for it
- *   wait pane N "TEXT"          until a row in view of pane N holds TEXT
- *   wait last N "TEXT"          until the last row of pane N holds TEXT
- *   wait "TEXT"                 until the screen shows TEXT
- *   wait window|nowindow "T"    until that window is open / is not
- *   wait requester | end        until a requester is up / every client has ended
- *   quit                        detach the clients and end
+ * what the screen shows as text (drawn as in the terminal). The actions, each
+ * with what it takes and does, are the table Player::kActions below, which
+ * --help prints too (ScriptActionsText).
  *
  * An action that puts input before a program (a key, a pick, a gadget, an
  * answer) ends once the programs have dealt with it and gone back to waiting,
@@ -36,7 +15,8 @@
 
 #include <chrono>
 #include <iostream>
-#include <set>
+#include <cstring>
+#include <string_view>
 #include <sstream>
 
 namespace qd {
@@ -104,9 +84,15 @@ public:
      * not be done. */
     bool Do(const std::vector<std::string>& w, std::string* why)
     {
-        if (!Act(w, why))
+        const Action* a = Find(w[0]);
+        if (!a)
+            return *why = "no action " + w[0], false;
+        if (w.size() < a->needs + 1)
+            return *why = w[0] + " needs " + std::to_string(a->needs) + (a->needs == 1 ? " argument" : " arguments"), false;
+        ui_.Refresh();
+        if (!(this->*a->act)(w, why))
             return false;
-        return !kActs.count(w[0]) || Settle(why);
+        return !a->input || Settle(why);
     }
     void Flush()
     {
@@ -117,10 +103,45 @@ public:
     bool quit = false;
 
 private:
-    /* The actions that put input before a program. */
-    static inline const std::set<std::string> kActs = {"key",    "type",   "menu",   "close",  "iconify", "appicon",
-                                                       "tools",  "answer", "gadget", "number", "choose",  "font"};
-    bool Act(const std::vector<std::string>& w, std::string* why);
+    using Words = std::vector<std::string>;
+    /* One action of a script: its word, the least number of words after it,
+     * whether it puts input before a program (and so is settled after), what
+     * doing it is, and its lines in the list of actions, each "WORDS\tWHAT IT
+     * DOES" with WORDS what may follow the action's word. */
+    struct Action {
+        const char* word;
+        std::size_t needs;
+        bool input;
+        bool (Player::*act)(const Words& w, std::string* why);
+        const char* doc;
+    };
+    static const Action kActions[];
+    static const Action* Find(const std::string& word);
+    friend std::string qd::ScriptActionsText();
+
+    bool Snapshot(const Words& w, std::string* why);
+    bool Size(const Words& w, std::string* why);
+    bool Key(const Words& w, std::string* why);
+    bool Type(const Words& w, std::string* why);
+    bool Menu(const Words& w, std::string* why) { return ui_.PickMenu(w[1], w[2], why); }
+    bool Close(const Words&, std::string* why) { return ui_.CloseGadget(why); }
+    bool Iconify(const Words&, std::string* why) { return ui_.IconifyGadget(why); }
+    bool AppIcon(const Words& w, std::string* why);
+    bool Tools(const Words& w, std::string* why);
+    bool Answer(const Words& w, std::string* why);
+    bool Gadget(const Words& w, std::string* why) { return ui_.UseGadget(w[1], why); }
+    bool NumberField(const Words& w, std::string* why) { return ui_.TypeNumber(w[1], w[2], why); }
+    bool Choose(const Words& w, std::string* why);
+    bool Font(const Words& w, std::string* why);
+    bool Scroll(const Words& w, std::string* why);
+    bool Rexx(const Words& w, std::string* why);
+    bool RexxFile(const Words& w, std::string* why);
+    bool Wait(const Words& w, std::string* why);
+    bool Quit(const Words&, std::string*)
+    {
+        quit = true;
+        return true;
+    }
     /* Until the programs have dealt with all the input and the clients are
      * back in Wait (see Desktop::Settled), so that the next action, a snapshot
      * above all, sees what it did: a window closed, an app icon, a pane's
@@ -164,203 +185,242 @@ private:
     int snapshots_ = 0;
 };
 
-bool Player::Act(const std::vector<std::string>& w, std::string* why)
+const Player::Action Player::kActions[] = {
+    {"snapshot", 0, false, &Player::Snapshot, "[FILE.png]\tprint the screen, or draw it as a picture into FILE.png"},
+    {"size", 0, false, &Player::Size, "W H\tthe size snapshots are drawn at (90 28)"},
+    {"key", 1, true, &Player::Key, "NAME...\tkeys as typed: esc, enter, tab, f10, alt-p, up, q, ..."},
+    {"type", 1, true, &Player::Type, "\"TEXT\"\teach character as a key"},
+    {"menu", 2, true, &Player::Menu, "\"TITLE\" \"ITEM\"\tpick a menu item of the window with menus"},
+    {"close", 0, true, &Player::Close, "\tthe active window's close gadget"},
+    {"iconify", 0, true, &Player::Iconify, "\tthe active window's iconify gadget"},
+    {"appicon", 0, true, &Player::AppIcon, "[\"TITLE\"]\topen an app icon (the first)"},
+    {"tools", 0, true, &Player::Tools, "[\"TEXT\"]\tpick a Tools-menu item (the first)"},
+    {"answer", 0, true, &Player::Answer, "[N]\tthe requester's N-th button from the left (the first)"},
+    {"gadget", 1, true, &Player::Gadget, "\"TEXT\"\tpress a button or toggle a checkbox of the active window"},
+    {"number", 2, true, &Player::NumberField, "\"LABEL\" DIGITS\ttype a number into a field"},
+    {"choose", 0, true, &Player::Choose, "\"LABEL\" N\tset a chooser"},
+    {"font", 1, true, &Player::Font, "\"NAME\" SIZE | cancel\tanswer the font requester"},
+    {"scroll", 0, false, &Player::Scroll, "PANE top|end|ROW\tscroll a pane (1 the top one)"},
+    {"rexx", 1, false, &Player::Rexx, "WORD...\tan ARexx command to the port; prints its RC"},
+    {"rexxfile", 1, false, &Player::RexxFile, "FILE\trun a REXX script and wait for it"},
+    {"wait", 1, false, &Player::Wait,
+     "pane N \"TEXT\"\tuntil a row in view of pane N holds TEXT\n"
+     "last N \"TEXT\"\tuntil the last row of pane N holds TEXT\n"
+     "\"TEXT\"\tuntil the screen shows TEXT\n"
+     "window|nowindow \"T\"\tuntil that window is open / is not\n"
+     "requester | end\tuntil a requester is up / every client has ended"},
+    {"quit", 0, false, &Player::Quit, "\tdetach the clients and end"},
+};
+
+const Player::Action* Player::Find(const std::string& word)
 {
-    const std::string& a = w[0];
-    auto need = [&](std::size_t n) {
-        if (w.size() >= n + 1)
-            return true;
-        *why = a + " needs " + std::to_string(n) + (n == 1 ? " argument" : " arguments");
-        return false;
-    };
-    ui_.Refresh();
-    if (a == "snapshot" && w.size() > 1) {
+    for (const Action& a : kActions)
+        if (word == a.word)
+            return &a;
+    return nullptr;
+}
+
+bool Player::Snapshot(const Words& w, std::string* why)
+{
+    if (w.size() > 1) {
         if (!WritePicture(ui_.Render(width_, height_).canvas, w[1], why))
             return false;
         out_ << "  | picture " << w[1] << "\n";
         return true;
     }
-    if (a == "snapshot") {
-        std::string text = Screen();
-        out_ << "--- snapshot " << ++snapshots_ << " " << std::string(width_ > 20 ? width_ - 16 : 4, '-') << "\n"
-             << text << std::string(width_, '-') << "\n";
-        return true;
-    }
-    if (a == "size") {
-        long cw, ch;
-        if (!need(2) || !Number(w[1], &cw) || !Number(w[2], &ch) || cw < 1 || ch < 1 || cw > 1000 || ch > 1000)
-            return *why = "size takes a width and a height", false;
-        width_ = static_cast<int>(cw);
-        height_ = static_cast<int>(ch);
-        return true;
-    }
-    if (a == "key") {
-        if (!need(1))
+    std::string text = Screen();
+    out_ << "--- snapshot " << ++snapshots_ << " " << std::string(width_ > 20 ? width_ - 16 : 4, '-') << "\n"
+         << text << std::string(width_, '-') << "\n";
+    return true;
+}
+
+bool Player::Size(const Words& w, std::string* why)
+{
+    long cw, ch;
+    if (w.size() < 3 || !Number(w[1], &cw) || !Number(w[2], &ch) || cw < 1 || ch < 1 || cw > 1000 || ch > 1000)
+        return *why = "size takes a width and a height", false;
+    width_ = static_cast<int>(cw);
+    height_ = static_cast<int>(ch);
+    return true;
+}
+
+bool Player::Key(const Words& w, std::string* why)
+{
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        int k = KeyByName(w[i]);
+        if (k < 0)
+            return *why = "no key " + w[i], false;
+        ui_.Refresh();
+        ui_.Key(k);
+        // Each key as the one before left the screen.
+        if (i + 1 < w.size() && !Settle(why))
             return false;
-        for (std::size_t i = 1; i < w.size(); ++i) {
-            int k = KeyByName(w[i]);
-            if (k < 0)
-                return *why = "no key " + w[i], false;
-            ui_.Refresh();
-            ui_.Key(k);
-            // Each key as the one before left the screen.
-            if (i + 1 < w.size() && !Settle(why))
+    }
+    return true;
+}
+
+bool Player::Type(const Words& w, std::string* why)
+{
+    for (std::size_t i = 0; i < w[1].size(); ++i) {
+        ui_.Refresh();
+        ui_.Key(static_cast<unsigned char>(w[1][i]));
+        if (i + 1 < w[1].size() && !Settle(why))
+            return false;
+    }
+    return true;
+}
+
+bool Player::AppIcon(const Words& w, std::string* why)
+{
+    if (w.size() < 2 && ui_.view().icons.empty())
+        return *why = "no app icon on Workbench", false;
+    return ui_.OpenAppIcon(w.size() > 1 ? w[1] : ui_.view().icons.front().title, why);
+}
+
+bool Player::Tools(const Words& w, std::string* why)
+{
+    if (w.size() < 2 && ui_.view().tools.empty())
+        return *why = "no item in the Tools menu", false;
+    return ui_.PickTools(w.size() > 1 ? w[1] : ui_.view().tools.front(), why);
+}
+
+bool Player::Answer(const Words& w, std::string* why)
+{
+    long n = 1;
+    if (w.size() > 1 && !Number(w[1], &n))
+        return *why = "answer takes a button number", false;
+    std::string over = ui_.view().requester ? ui_.view().requester->windowTitle : std::string();
+    if (!ui_.AnswerRequester(static_cast<int>(n) - 1, why))
+        return false;
+    // Answered once it is gone and its window takes input again.
+    if (!WaitFor([&] {
+            if (ui_.view().requester)
                 return false;
-        }
-        return true;
-    }
-    if (a == "type") {
-        if (!need(1))
-            return false;
-        for (std::size_t i = 0; i < w[1].size(); ++i) {
-            ui_.Refresh();
-            ui_.Key(static_cast<unsigned char>(w[1][i]));
-            if (i + 1 < w[1].size() && !Settle(why))
-                return false;
-        }
-        return true;
-    }
-    if (a == "menu")
-        return need(2) && ui_.PickMenu(w[1], w[2], why);
-    if (a == "close")
-        return ui_.CloseGadget(why);
-    if (a == "iconify")
-        return ui_.IconifyGadget(why);
-    if (a == "appicon") {
-        if (w.size() < 2 && ui_.view().icons.empty())
-            return *why = "no app icon on Workbench", false;
-        return ui_.OpenAppIcon(w.size() > 1 ? w[1] : ui_.view().icons.front().title, why);
-    }
-    if (a == "tools") {
-        if (w.size() < 2 && ui_.view().tools.empty())
-            return *why = "no item in the Tools menu", false;
-        return ui_.PickTools(w.size() > 1 ? w[1] : ui_.view().tools.front(), why);
-    }
-    if (a == "answer") {
-        long n = 1;
-        if (w.size() > 1 && !Number(w[1], &n))
-            return *why = "answer takes a button number", false;
-        std::string over = ui_.view().requester ? ui_.view().requester->windowTitle : std::string();
-        if (!ui_.AnswerRequester(static_cast<int>(n) - 1, why))
-            return false;
-        // Answered once it is gone and its window takes input again.
-        if (!WaitFor([&] {
-                if (ui_.view().requester)
+            for (const auto& win : ui_.view().windows)
+                if (win.title == over && win.busy)
                     return false;
-                for (const auto& win : ui_.view().windows)
-                    if (win.title == over && win.busy)
-                        return false;
-                return true;
-            }))
-            return *why = "the requester stays", false;
-        return true;
-    }
-    if (a == "gadget")
-        return need(1) && ui_.UseGadget(w[1], why);
-    if (a == "number")
-        return need(2) && ui_.TypeNumber(w[1], w[2], why);
-    if (a == "choose") {
-        long n;
-        if (!need(2) || !Number(w[2], &n))
-            return *why = "choose takes a label and a number", false;
-        return ui_.Choose(w[1], static_cast<int>(n), why);
-    }
-    if (a == "font") {
-        if (!need(1))
-            return false;
-        if (w[1] == "cancel")
-            return ui_.AnswerFont(std::nullopt, why);
-        long size;
-        if (!need(2) || !Number(w[2], &size))
-            return *why = "font takes a name and a size, or cancel", false;
-        return ui_.AnswerFont(std::pair<std::string, int>{w[1], static_cast<int>(size)}, why);
-    }
-    if (a == "scroll") {
-        long pane, row = 0;
-        if (!need(2) || !Number(w[1], &pane) || pane < 1 ||
-            (w[2] != "top" && w[2] != "end" && !Number(w[2], &row)))
-            return *why = "scroll takes a pane (1 the top one) and top, end or a row", false;
-        std::optional<uint32> top;
-        if (w[2] != "end")
-            top = static_cast<uint32>(w[2] == "top" ? 0 : row);
-        return ui_.Scroll(static_cast<std::size_t>(pane - 1), top, why);
-    }
-    if (a == "rexx") {
-        if (!need(1))
-            return false;
-        std::string cmd;
-        for (std::size_t i = 1; i < w.size(); ++i)
-            cmd += (i > 1 ? " " : "") + w[i];
-        std::optional<int32> rc = app_.SendARexx(cmd);
-        std::string answer = rc ? "RC " + std::to_string(*rc) : std::string("no answer");
-        ui_.Note("command", "ARexx from the script: \"" + cmd + "\" to " + kRexxPort + ": " + answer);
-        out_ << "  | ARexx " << cmd << ": " << answer << "\n";
-        return true;
-    }
-    if (a == "rexxfile") {
-        if (!need(1))
-            return false;
-        Ui* ui = &ui_;
-        app_.rexx().Run(w[1], [ui](const RexxHost::Outcome& o) { ui->Message(o.summary); });
-        if (!app_.rexx().WaitIdle(kWaitSeconds * 2000))
-            return *why = "the REXX script did not end", false;
-        return true;
-    }
-    if (a == "wait") {
-        if (!need(1))
-            return false;
-        std::string what = w[1];
-        bool ok;
-        if (what == "pane" || what == "last") {
-            long pane;
-            if (!need(3) || !Number(w[2], &pane) || pane < 1)
-                return *why = "wait " + what + " takes a pane (1 the top one) and a text", false;
-            ok = WaitFor([&] {
-                for (const auto& win : ui_.view().windows)
-                    if (!win.panes.empty() && static_cast<std::size_t>(pane) <= win.panes.size()) {
-                        const auto& p = win.panes[pane - 1];
-                        bool atEnd = p.top + p.rows.size() >= p.total;
-                        if (what == "last")
-                            return atEnd && !p.rows.empty() && p.rows.back().find(w[3]) != std::string::npos;
-                        for (const auto& row : p.rows)
-                            if (row.find(w[3]) != std::string::npos)
-                                return true;
-                    }
-                return false;
-            });
-        } else if (what == "window" || what == "nowindow") {
-            if (!need(2))
-                return false;
-            ok = WaitFor([&] {
-                bool open = false;
-                for (const auto& win : ui_.view().windows)
-                    open |= win.title == w[2];
-                return open == (what == "window");
-            });
-        } else if (what == "requester") {
-            ok = WaitFor([&] { return ui_.view().requester.has_value() || ui_.view().fontRequester.has_value(); });
-        } else if (what == "end") {
-            ok = WaitFor([&] { return app_.ClientsDone(); });
-        } else {
-            ok = WaitFor([&] { return Screen().find(what) != std::string::npos; });
-        }
-        if (!ok && app_.QuitRequested()) {
-            quit = true; // a signal asked to quit: the script ends here
             return true;
-        }
-        if (!ok)
-            *why = "not seen within " + std::to_string(kWaitSeconds) + " s";
-        return ok;
+        }))
+        return *why = "the requester stays", false;
+    return true;
+}
+
+bool Player::Choose(const Words& w, std::string* why)
+{
+    long n;
+    if (w.size() < 3 || !Number(w[2], &n))
+        return *why = "choose takes a label and a number", false;
+    return ui_.Choose(w[1], static_cast<int>(n), why);
+}
+
+bool Player::Font(const Words& w, std::string* why)
+{
+    if (w[1] == "cancel")
+        return ui_.AnswerFont(std::nullopt, why);
+    long size;
+    if (w.size() < 3 || !Number(w[2], &size))
+        return *why = "font takes a name and a size, or cancel", false;
+    return ui_.AnswerFont(std::pair<std::string, int>{w[1], static_cast<int>(size)}, why);
+}
+
+bool Player::Scroll(const Words& w, std::string* why)
+{
+    long pane, row = 0;
+    if (w.size() < 3 || !Number(w[1], &pane) || pane < 1 || (w[2] != "top" && w[2] != "end" && !Number(w[2], &row)))
+        return *why = "scroll takes a pane (1 the top one) and top, end or a row", false;
+    std::optional<uint32> top;
+    if (w[2] != "end")
+        top = static_cast<uint32>(w[2] == "top" ? 0 : row);
+    return ui_.Scroll(static_cast<std::size_t>(pane - 1), top, why);
+}
+
+bool Player::Rexx(const Words& w, std::string*)
+{
+    std::string cmd;
+    for (std::size_t i = 1; i < w.size(); ++i)
+        cmd += (i > 1 ? " " : "") + w[i];
+    std::optional<int32> rc = app_.SendARexx(cmd);
+    std::string answer = rc ? "RC " + std::to_string(*rc) : std::string("no answer");
+    ui_.Note("command", "ARexx from the script: \"" + cmd + "\" to " + kRexxPort + ": " + answer);
+    out_ << "  | ARexx " << cmd << ": " << answer << "\n";
+    return true;
+}
+
+bool Player::RexxFile(const Words& w, std::string* why)
+{
+    Ui* ui = &ui_;
+    app_.rexx().Run(w[1], [ui](const RexxHost::Outcome& o) { ui->Message(o.summary); });
+    if (!app_.rexx().WaitIdle(kWaitSeconds * 2000))
+        return *why = "the REXX script did not end", false;
+    return true;
+}
+
+bool Player::Wait(const Words& w, std::string* why)
+{
+    const std::string& what = w[1];
+    bool ok;
+    if (what == "pane" || what == "last") {
+        long pane;
+        if (w.size() < 4 || !Number(w[2], &pane) || pane < 1)
+            return *why = "wait " + what + " takes a pane (1 the top one) and a text", false;
+        ok = WaitFor([&] {
+            for (const auto& win : ui_.view().windows)
+                if (!win.panes.empty() && static_cast<std::size_t>(pane) <= win.panes.size()) {
+                    const auto& p = win.panes[pane - 1];
+                    bool atEnd = p.top + p.rows.size() >= p.total;
+                    if (what == "last")
+                        return atEnd && !p.rows.empty() && p.rows.back().find(w[3]) != std::string::npos;
+                    for (const auto& row : p.rows)
+                        if (row.find(w[3]) != std::string::npos)
+                            return true;
+                }
+            return false;
+        });
+    } else if (what == "window" || what == "nowindow") {
+        if (w.size() < 3)
+            return *why = "wait needs 2 arguments", false;
+        ok = WaitFor([&] {
+            bool open = false;
+            for (const auto& win : ui_.view().windows)
+                open |= win.title == w[2];
+            return open == (what == "window");
+        });
+    } else if (what == "requester") {
+        ok = WaitFor([&] { return ui_.view().requester.has_value() || ui_.view().fontRequester.has_value(); });
+    } else if (what == "end") {
+        ok = WaitFor([&] { return app_.ClientsDone(); });
+    } else {
+        ok = WaitFor([&] { return Screen().find(what) != std::string::npos; });
     }
-    if (a == "quit") {
-        quit = true;
+    if (!ok && app_.QuitRequested()) {
+        quit = true; // a signal asked to quit: the script ends here
         return true;
     }
-    *why = "no action " + a;
-    return false;
+    if (!ok)
+        *why = "not seen within " + std::to_string(kWaitSeconds) + " s";
+    return ok;
 }
 
 } // namespace
+
+std::string ScriptActionsText()
+{
+    constexpr std::size_t kColumn = 30; // where what an action does begins
+    std::string text;
+    for (const Player::Action& a : Player::kActions)
+        for (const char* line = a.doc; *line;) {
+            const char* end = std::strchr(line, '\n');
+            std::string_view l(line, end ? static_cast<std::size_t>(end - line) : std::strlen(line));
+            const std::size_t tab = l.find('\t');
+            std::string head = "  " + std::string(a.word);
+            if (tab > 0)
+                head += " " + std::string(l.substr(0, tab));
+            text += head + std::string(head.size() + 1 < kColumn ? kColumn - head.size() : 1, ' ') +
+                    std::string(l.substr(tab + 1)) + "\n";
+            line = end ? end + 1 : line + l.size();
+        }
+    return text;
+}
 
 int RunScript(App& app, std::istream& in, const std::string& name, std::ostream& out)
 {
