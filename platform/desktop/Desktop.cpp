@@ -587,6 +587,52 @@ bool Desktop::PickMenus(std::string_view window, const std::vector<std::pair<int
     return Pick(window, picks);
 }
 
+std::string ShownLabel(std::string_view label)
+{
+    std::string s;
+    for (char c : label)
+        if (c != '_')
+            s += c;
+    return s;
+}
+
+std::optional<std::pair<int, int>> FindMenuItem(const WindowView& window, std::string_view menuTitle,
+                                                std::string_view itemLabel)
+{
+    const std::string title = ShownLabel(menuTitle), label = ShownLabel(itemLabel);
+    for (std::size_t m = 0; m < window.menus.size(); ++m) {
+        if (ShownLabel(window.menus[m].title) != title)
+            continue;
+        const auto& items = window.menus[m].items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!items[i].bar && ShownLabel(items[i].label) == label)
+                return std::pair<int, int>{static_cast<int>(m), static_cast<int>(i)};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool Desktop::PickMenuItem(std::string_view window, std::string_view menuTitle, std::string_view itemLabel)
+{
+    return PickMenuItems(window, {{menuTitle, itemLabel}});
+}
+
+bool Desktop::PickMenuItems(std::string_view window,
+                            const std::vector<std::pair<std::string_view, std::string_view>>& items)
+{
+    auto w = FindWindow(window);
+    if (!w)
+        return false;
+    std::vector<MenuPick> picks;
+    for (auto [title, label] : items) {
+        auto at = FindMenuItem(*w, title, label);
+        if (!at)
+            return false;
+        picks.push_back({at->first, at->second, NOSUB});
+    }
+    return Pick(window, picks);
+}
+
 bool Desktop::KeyDown(std::string_view window, uint16 rawCode) { return SendInput(window, IDCMP_RAWKEY, rawCode); }
 
 bool Desktop::KeyUp(std::string_view window, uint16 rawCode)

@@ -52,6 +52,20 @@ struct MenuView {
     std::vector<MenuItemView> items;
 };
 
+struct WindowView;
+
+/* A label as a person reads it: the underscores that mark keyboard shortcuts
+ * dropped. */
+std::string ShownLabel(std::string_view label);
+
+/* Where the item a person reads as menuTitle / itemLabel is in the window's
+ * strip, as (menu, item) numbers the way PickMenu takes them (bars counted).
+ * Labels compare as shown (ShownLabel); the first menu of that title and its
+ * first item of that label count, bars never match. Nothing when there is no
+ * such menu or item. */
+std::optional<std::pair<int, int>> FindMenuItem(const WindowView& window, std::string_view menuTitle,
+                                                std::string_view itemLabel);
+
 struct PaneView {
     std::string columnTitle;
     bool titlesShown = false;
@@ -199,6 +213,12 @@ public:
      * the next one's, the last's MENUNULL. Each is checked as by PickMenu; if
      * any cannot be picked (or one is named twice) nothing is done at all. */
     bool PickMenus(std::string_view window, const std::vector<std::pair<int, int>>& items);
+    /* The same by labels, as a person reads them: each item named by its menu's
+     * title and its own label (FindMenuItem), in the strip the window has now.
+     * False also when a label names nothing. */
+    bool PickMenuItem(std::string_view window, std::string_view menuTitle, std::string_view itemLabel);
+    bool PickMenuItems(std::string_view window,
+                       const std::vector<std::pair<std::string_view, std::string_view>>& items);
     /* A raw key going down (Code rawCode) or up (rawCode | IECODE_UP_PREFIX),
      * as IDCMP_RAWKEY. */
     bool KeyDown(std::string_view window, uint16 rawCode);
