@@ -812,7 +812,10 @@ std::optional<int32> Desktop::SendARexx(std::string_view port, std::string_view 
 void Desktop::ObjectCreated(void* obj, const char* className)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    objects_.Insert(obj);
+    if (objects_.Insert(obj, reinterpret_cast<std::uintptr_t>(obj)) == LiveSet::kEmpty) {
+        std::fprintf(stderr, "host: more than %zu toolkit objects\n", LiveSet::kCapacity);
+        std::abort();
+    }
     sys_.counts().Add(std::string("Object:") + className, 1);
 }
 
@@ -836,43 +839,6 @@ bool Desktop::TakeOffStrip(const struct Menu* strip)
     return shown;
 }
 
-bool Desktop::IsObject(const void* obj) const { return objects_.Contains(obj); }
-
-void Desktop::LiveSet::Insert(const void* p)
-{
-    const auto key = reinterpret_cast<std::uintptr_t>(p);
-    std::atomic<std::uintptr_t>* free = nullptr;
-    for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        std::uintptr_t v = slots_[i].load(std::memory_order_relaxed);
-        if ((v & ~std::uintptr_t(1)) == key) {
-            slots_[i].store(key | 1, std::memory_order_release);
-            return;
-        }
-        if (!free && !(v & 1))
-            free = &slots_[i]; // empty, or left by an object disposed of
-        if (v == 0)
-            break;
-    }
-    if (!free) {
-        std::fprintf(stderr, "host: more than %zu toolkit objects\n", kSlots);
-        std::abort();
-    }
-    free->store(key | 1, std::memory_order_release);
-}
-
-bool Desktop::LiveSet::Erase(const void* p)
-{
-    const auto key = reinterpret_cast<std::uintptr_t>(p);
-    for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        std::uintptr_t v = slots_[i].load(std::memory_order_relaxed);
-        if (v == (key | 1)) {
-            slots_[i].store(key, std::memory_order_release);
-            return true;
-        }
-        if (v == 0)
-            return false;
-    }
-    return false;
-}
+bool Desktop::IsObject(const void* obj) const { return objects_.Find(obj) != LiveSet::kEmpty; }
 
 } // namespace host

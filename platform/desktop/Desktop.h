@@ -12,6 +12,8 @@
  * which windows take input is kept under Forbid (where messages are put), and
  * the ARexx messages in flight under a lock of their own.
  */
+#include "../system/OpenTable.h"
+
 #include <exec/ports.h>
 #include <graphics/text.h>
 #include <intuition/intuition.h>
@@ -400,31 +402,14 @@ private:
     std::vector<struct RexxMsg*> rexxPending_;
     void CollectRexx(bool all);
     /* The live objects, asked about on every call a program makes on one:
-     * changed under m_, read without a lock. A slot holds an object's address
-     * with its lowest bit set while it lives; a disposed one leaves its address
-     * with the bit clear, for the slot to be taken again. */
-    class LiveSet {
-    public:
-        void Insert(const void* p);
-        bool Erase(const void* p);
-        bool Contains(const void* p) const
-        {
-            const auto key = reinterpret_cast<std::uintptr_t>(p);
-            for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-                std::uintptr_t v = slots_[i].load(std::memory_order_acquire);
-                if ((v & ~std::uintptr_t(1)) == key)
-                    return (v & 1) != 0;
-                if (v == 0)
-                    return false;
-            }
-            return false;
-        }
-
-    private:
-        static constexpr std::size_t kSlots = 1 << 14;
-        static std::size_t Hash(std::uintptr_t a) { return ((a >> 4) * 11400714819323198485ull) >> 50; }
-        std::array<std::atomic<std::uintptr_t>, kSlots> slots_{};
+     * changed under m_, read without a lock. The words are the objects'
+     * addresses; a disposed one's slot is taken again. */
+    struct LiveTraits {
+        using Key = const void*;
+        static std::size_t Hash(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 4; }
+        static bool Matches(std::uintptr_t w, const void* p) { return w == reinterpret_cast<std::uintptr_t>(p); }
     };
+    using LiveSet = OpenTable<LiveTraits, 1 << 14>;
     LiveSet objects_;
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;
