@@ -151,7 +151,8 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
                 // A guest without a pane would hand the layout nothing: refuse.
                 FreeSlotSignals(slot);
             } else {
-                slot->sigMask = (1UL << slot->sigBits[SIG_WINDOW]) | (1UL << slot->sigBits[SIG_APP]) | (1UL << slot->sigBits[SIG_AREXX]);
+                slot->sigMask = (1UL << slot->sigBits[SIG_WINDOW]) | (1UL << slot->sigBits[SIG_APP]) |
+                                (1UL << slot->sigBits[SIG_AREXX]);
                 slot->task = me;
                 gui.openClients |= cpu;
                 gui.guest = slot;

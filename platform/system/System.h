@@ -95,7 +95,10 @@ private:
     struct NamedTraits {
         using Key = std::string_view;
         static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-        static bool Matches(std::uintptr_t w, std::string_view name) { return reinterpret_cast<const Named*>(w)->name == name; }
+        static bool Matches(std::uintptr_t w, std::string_view name)
+        {
+            return reinterpret_cast<const Named*>(w)->name == name;
+        }
     };
     Named* Find(std::string_view name, bool enter) const;
     Named* Constant(const char* name, std::size_t length);

@@ -77,7 +77,10 @@ private:
     struct Traits {
         using Key = uint32;
         static std::size_t Hash(uint32 stub) { return stub >> 2; } // stubs lie 4 bytes or more apart
-        static bool Matches(std::uintptr_t w, uint32 stub) { return reinterpret_cast<const StubRecord*>(w)->stub == stub; }
+        static bool Matches(std::uintptr_t w, uint32 stub)
+        {
+            return reinterpret_cast<const StubRecord*>(w)->stub == stub;
+        }
     };
     OpenTable<Traits, 1 << 14> slots_;
     std::deque<StubRecord> records_;

@@ -86,7 +86,10 @@ struct CommandsTest : TwoClientsTest {
         }
         return f;
     }
-    bool Pick(std::string_view menu, std::string_view item) { return desk().PickMenuItem("Quorvia client", menu, item); }
+    bool Pick(std::string_view menu, std::string_view item)
+    {
+        return desk().PickMenuItem("Quorvia client", menu, item);
+    }
     bool Checked(std::string_view menu, std::string_view item)
     {
         auto w = MainWindow();
@@ -163,7 +166,10 @@ TEST_F(CommandsTest, AloneTheOwnerGetsItsShareAndTheRestIsDropped)
 TEST_F(CommandsTest, MultipleSelectionOrsTheFlags)
 {
     Attach(true);
-    ASSERT_TRUE(desk().PickMenuItems("Quorvia client", {{"PPC Client", "Restart"}, {"PPC Client", "Fetch"}, {"68K Client", "Flush"}, {"PPC Client", "Flush"}}));
+    ASSERT_TRUE(desk().PickMenuItems("Quorvia client", {{"PPC Client", "Restart"},
+                                                         {"PPC Client", "Fetch"},
+                                                         {"68K Client", "Flush"},
+                                                         {"PPC Client", "Flush"}}));
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_RESTART | CMD_FETCH | CMD_FLUSH));
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_FLUSH));
     Detach();
@@ -405,7 +411,9 @@ TEST_F(CommandsTest, EachARexxCommandAnswersZeroAndReachesBothClientsWhoeverOwns
             EXPECT_EQ(GuestFetch(), c.flags);
             ASSERT_EQ(MainWindow().has_value(), c.shownAfter);
             if (c.shownAfter) {
-                EXPECT_FALSE(Checked("68K Client", "Pause") || Checked("PPC Client", "Pause") || Checked("Project", "Pause All")) << "no check mark changes";
+                EXPECT_FALSE(Checked("68K Client", "Pause") || Checked("PPC Client", "Pause") ||
+                             Checked("Project", "Pause All"))
+                    << "no check mark changes";
             }
         }
         Detach();
@@ -540,7 +548,11 @@ TEST_F(CommandsTest, ItemsAfterHideInOneChainThatNeedTheWindowAreSkipped)
         {"Hide, About...", {{"Project", "Hide"}, {"Project", "About..."}}, 0, 0},
         {"Hide, Preferences...", {{"Project", "Hide"}, {"Settings", "Preferences..."}}, 0, 0},
         {"Restart, Hide, About..., Quit, Fetch",
-         {{"68K Client", "Restart"}, {"Project", "Hide"}, {"Project", "About..."}, {"Project", "Quit"}, {"PPC Client", "Fetch"}},
+         {{"68K Client", "Restart"},
+          {"Project", "Hide"},
+          {"Project", "About..."},
+          {"Project", "Quit"},
+          {"PPC Client", "Fetch"}},
          CMD_QUIT | CMD_FETCH, CMD_QUIT | CMD_RESTART},
     };
     for (const Case& c : cases) {
@@ -612,7 +624,10 @@ TEST_F(CommandsTest, CheckMarksLastAsLongAsTheStrip)
     GuestFetch();
     ASSERT_TRUE(Pick("PPC Client", "Pause")); // the PPC Pause unchecked again
     Serve();
-    auto marks = [&] { return std::vector<bool>{Checked("Project", "Pause All"), Checked("68K Client", "Pause"), Checked("PPC Client", "Pause")}; };
+    auto marks = [&] {
+        return std::vector<bool>{Checked("Project", "Pause All"), Checked("68K Client", "Pause"),
+                                 Checked("PPC Client", "Pause")};
+    };
     const std::vector<bool> set = {true, true, false};
     ASSERT_EQ(marks(), set);
     EXPECT_EQ(guest->Close(), 1u);
