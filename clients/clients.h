@@ -16,15 +16,15 @@ uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals);
 void FreeSlotSignals(struct ClientSlot* slot);
 void UpdateClientMenus(void);
 
-/* The user data of the menu strip's items, by what each does. A client's
- * items "Restart" to "Update" follow its "Pause" in the order of
- * clientItemFlags; the PPC client's are the 68K client's plus MENU_PPC. */
 /* The strip's menus by number, and the item both client menus keep first,
  * where "Pause All" finds it. */
 enum { MENUNUM_PROJECT, MENUNUM_68K, MENUNUM_PPC, MENUNUM_SETTINGS };
 enum { ITEMNUM_PAUSE = 0 };
 
-enum { MENU_PPC = 10 }; /* from a 68K client's item to the PPC client's same one */
+/* The user data of the menu strip's items, by what each does. A client's
+ * items "Restart" to "Update" follow its "Pause" in the order of
+ * clientItemFlags; the PPC client's are the 68K client's plus MENU_PPC. */
+enum { MENU_PPC = 10 };
 enum MenuUserData {
     MENU_PAUSEALL = 1,
     MENU_HIDE = 2,
