@@ -13,10 +13,18 @@
 
 #include <quorvgui/quorvgui_ids.h>
 
+/* The three signals of a client, by role: the port each one wakes it for. */
+enum SignalRole {
+    SIG_WINDOW, /* the main window's port */
+    SIG_APP,    /* the app port: app icon and Tools-menu item */
+    SIG_AREXX,  /* the ARexx host's port */
+    SIG_ROLES
+};
+
 struct ClientSlot {
-    struct Task* task; /* NULL while the slot is free */
-    uint32 sigMask;    /* what GuiOpen returned: the three bits OR-ed */
-    int8 sigBits[3];   /* roles: [0] window port, [1] app port, [2] ARexx port; -1 none */
+    struct Task* task;       /* NULL while the slot is free */
+    uint32 sigMask;          /* what GuiOpen returned: the three bits OR-ed */
+    int8 sigBits[SIG_ROLES]; /* by SignalRole; -1 none */
 };
 
 struct ConsoleList {

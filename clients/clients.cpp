@@ -27,7 +27,7 @@ struct GuiState gui;
 void FreeSlotSignals(struct ClientSlot* slot)
 {
     slot->sigMask = 0;
-    for (int i = 2; i >= 0; i--)
+    for (int i = SIG_ROLES - 1; i >= 0; i--)
         if (slot->sigBits[i] != -1)
             IExec->FreeSignal(slot->sigBits[i]);
 }
@@ -49,13 +49,13 @@ void UpdateClientMenus(void)
     if (gui.window == NULL)
         return;
     if (gui.slot68K.task != NULL)
-        IIntuition->OnMenu(gui.window, FULLMENUNUM(1, NOITEM, NOSUB));
+        IIntuition->OnMenu(gui.window, FULLMENUNUM(MENUNUM_68K, NOITEM, NOSUB));
     else
-        IIntuition->OffMenu(gui.window, FULLMENUNUM(1, NOITEM, NOSUB));
+        IIntuition->OffMenu(gui.window, FULLMENUNUM(MENUNUM_68K, NOITEM, NOSUB));
     if (gui.slotPPC.task != NULL)
-        IIntuition->OnMenu(gui.window, FULLMENUNUM(2, NOITEM, NOSUB));
+        IIntuition->OnMenu(gui.window, FULLMENUNUM(MENUNUM_PPC, NOITEM, NOSUB));
     else
-        IIntuition->OffMenu(gui.window, FULLMENUNUM(2, NOITEM, NOSUB));
+        IIntuition->OffMenu(gui.window, FULLMENUNUM(MENUNUM_PPC, NOITEM, NOSUB));
 }
 
 static struct Object** paneOf(struct ClientSlot* slot)
@@ -141,9 +141,9 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
     if ((gui.openClients & cpu) == 0) {
         // All three are asked for even when one fails, and all that came are
         // given back when any did not.
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < SIG_ROLES; i++)
             slot->sigBits[i] = IExec->AllocSignal(-1);
-        if (slot->sigBits[0] == -1 || slot->sigBits[1] == -1 || slot->sigBits[2] == -1) {
+        if (slot->sigBits[SIG_WINDOW] == -1 || slot->sigBits[SIG_APP] == -1 || slot->sigBits[SIG_AREXX] == -1) {
             FreeSlotSignals(slot);
         } else {
             struct Object* pane = NewConsoleGadget(cpu);
@@ -151,7 +151,8 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
                 // A guest without a pane would hand the layout nothing: refuse.
                 FreeSlotSignals(slot);
             } else {
-                slot->sigMask = (1UL << slot->sigBits[0]) | (1UL << slot->sigBits[1]) | (1UL << slot->sigBits[2]);
+                slot->sigMask = (1UL << slot->sigBits[SIG_WINDOW]) | (1UL << slot->sigBits[SIG_APP]) |
+                                (1UL << slot->sigBits[SIG_AREXX]);
                 slot->task = me;
                 gui.openClients |= cpu;
                 gui.guest = slot;
@@ -235,9 +236,9 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     struct ClientSlot* guest = gui.guest;
     removePane(gui.owner);
     IExec->Forbid();
-    gui.winPort->mp_SigBit = static_cast<uint8>(guest->sigBits[0]);
-    gui.appPort->mp_SigBit = static_cast<uint8>(guest->sigBits[1]);
-    gui.arexxPort->mp_SigBit = static_cast<uint8>(guest->sigBits[2]);
+    gui.winPort->mp_SigBit = static_cast<uint8>(guest->sigBits[SIG_WINDOW]);
+    gui.appPort->mp_SigBit = static_cast<uint8>(guest->sigBits[SIG_APP]);
+    gui.arexxPort->mp_SigBit = static_cast<uint8>(guest->sigBits[SIG_AREXX]);
     gui.arexxPort->mp_SigTask = guest->task;
     gui.appPort->mp_SigTask = guest->task;
     gui.winPort->mp_SigTask = guest->task;
@@ -248,8 +249,8 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
         if (!IsListEmpty(&port->mp_MsgList))
             IExec->Signal(guest->task, 1UL << port->mp_SigBit);
     IExec->Permit();
-    gui.winSigMask = (1UL << guest->sigBits[0]) | (1UL << guest->sigBits[1]);
-    gui.arexxSigMask = 1UL << guest->sigBits[2];
+    gui.winSigMask = (1UL << guest->sigBits[SIG_WINDOW]) | (1UL << guest->sigBits[SIG_APP]);
+    gui.arexxSigMask = 1UL << guest->sigBits[SIG_AREXX];
     // Commands posted for the guest and not fetched are still its own: its
     // next call, now as the owner, hands them over. It was signalled when they
     // were posted, and its bits now are the ports'.

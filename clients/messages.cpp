@@ -16,11 +16,13 @@
 
 #define RAWKEY_ESC 0x45
 
-/* The flags of the per-client items "Restart" to "Update", by their place
- * after "Pause" (user data 7-14 for the 68K client, 17-24 for the PPC one). */
+/* The flags of a client's items MENU_68K_RESTART to MENU_68K_UPDATE (and
+ * their PPC twins), in that order. */
 static const uint32 clientItemFlags[] = {
     CMD_RESTART, CMD_BENCHMARK, CMD_BENCHMARKALL, CMD_TEST, CMD_CONFIG, CMD_FETCH, CMD_FLUSH, CMD_UPDATE,
 };
+static_assert(sizeof clientItemFlags / sizeof clientItemFlags[0] == MENU_68K_UPDATE - MENU_68K_RESTART + 1,
+              "one flag for each of a client's items after Pause");
 
 struct Flags {
     uint32 common, flags68K, flagsPPC;
@@ -31,8 +33,8 @@ struct Flags {
  * items change, as the platform wants it. */
 static void pauseAll(struct MenuItem* item, struct Flags* f)
 {
-    struct MenuItem* pause68K = IIntuition->ItemAddress(gui.menuStrip, FULLMENUNUM(1, 0, NOSUB));
-    struct MenuItem* pausePPC = IIntuition->ItemAddress(gui.menuStrip, FULLMENUNUM(2, 0, NOSUB));
+    struct MenuItem* pause68K = IIntuition->ItemAddress(gui.menuStrip, FULLMENUNUM(MENUNUM_68K, ITEMNUM_PAUSE, NOSUB));
+    struct MenuItem* pausePPC = IIntuition->ItemAddress(gui.menuStrip, FULLMENUNUM(MENUNUM_PPC, ITEMNUM_PAUSE, NOSUB));
     BOOL checked = (item->Flags & CHECKED) != 0;
     if (gui.window != NULL)
         IIntuition->ClearMenuStrip(gui.window);
@@ -55,39 +57,39 @@ static void menuAction(struct MenuItem* item, struct Flags* f, struct GuiLibrary
     uint32 userData = static_cast<uint32>(reinterpret_cast<std::uintptr_t>(GTMENUITEM_USERDATA(item)));
     // After a "Hide" earlier in the same pick, the window is gone: the items
     // that need it shown do nothing, flags still count.
-    if (gui.window == NULL && (userData == 2 || userData == 3 || userData == 26))
+    if (gui.window == NULL && (userData == MENU_HIDE || userData == MENU_ABOUT || userData == MENU_PREFS))
         return;
     switch (userData) {
-    case 1:
+    case MENU_PAUSEALL:
         pauseAll(item, f);
         break;
-    case 2:
+    case MENU_HIDE:
         HideWindow();
         break;
-    case 3:
+    case MENU_ABOUT:
         ShowAbout(gui.clientName, base->libNode.lib_Version, base->libNode.lib_Revision);
         break;
-    case 4:
+    case MENU_QUIT:
         f->common |= CMD_QUIT;
         break;
-    case 5:
+    case MENU_CLEAR:
         ClearConsole(&gui.list68K, gui.pane68K);
         ClearConsole(&gui.listPPC, gui.panePPC);
         break;
-    case 6:
+    case MENU_68K_PAUSE:
         f->flags68K |= (item->Flags & CHECKED) ? CMD_PAUSE : CMD_UNPAUSE;
         break;
-    case 16:
+    case MENU_PPC_PAUSE:
         f->flagsPPC |= (item->Flags & CHECKED) ? CMD_PAUSE : CMD_UNPAUSE;
         break;
-    case 26:
+    case MENU_PREFS:
         OpenPrefsWindow(gui.clientName);
         break;
     default:
-        if (userData >= 7 && userData <= 14)
-            f->flags68K |= clientItemFlags[userData - 7];
-        else if (userData >= 17 && userData <= 24)
-            f->flagsPPC |= clientItemFlags[userData - 17];
+        if (userData >= MENU_68K_RESTART && userData <= MENU_68K_UPDATE)
+            f->flags68K |= clientItemFlags[userData - MENU_68K_RESTART];
+        else if (userData >= MENU_PPC_RESTART && userData <= MENU_PPC_UPDATE)
+            f->flagsPPC |= clientItemFlags[userData - MENU_PPC_RESTART];
         break;
     }
 }

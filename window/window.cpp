@@ -228,11 +228,11 @@ BOOL BuildGui(struct ClientSlot* slot, struct WBArg* wbArg, CONST_STRPTR name)
     gui.winPort = IExec->CreateMsgPort();
     if (gui.winPort == NULL)
         goto fail;
-    slot->sigBits[0] = static_cast<int8>(gui.winPort->mp_SigBit);
+    slot->sigBits[SIG_WINDOW] = static_cast<int8>(gui.winPort->mp_SigBit);
     gui.appPort = IExec->CreateMsgPort();
     if (gui.appPort == NULL)
         goto fail;
-    slot->sigBits[1] = static_cast<int8>(gui.appPort->mp_SigBit);
+    slot->sigBits[SIG_APP] = static_cast<int8>(gui.appPort->mp_SigBit);
 
     // Without menus the window still works.
     gui.menuStrip = IGadTools->CreateMenusA(guiNewMenu, NULL);
@@ -250,7 +250,7 @@ BOOL BuildGui(struct ClientSlot* slot, struct WBArg* wbArg, CONST_STRPTR name)
     IExec->Permit();
     if (gui.arexxPort == NULL)
         goto fail;
-    slot->sigBits[2] = static_cast<int8>(gui.arexxPort->mp_SigBit);
+    slot->sigBits[SIG_AREXX] = static_cast<int8>(gui.arexxPort->mp_SigBit);
 
     gui.appMsgHook.h_Entry = AppMessageHook;
     gui.appMsgHook.h_SubEntry = NULL;
@@ -306,8 +306,8 @@ BOOL BuildGui(struct ClientSlot* slot, struct WBArg* wbArg, CONST_STRPTR name)
 
     *(cpu == GUI_CPU_68K ? &gui.panePPC : &gui.pane68K) = NULL;
 
-    gui.winSigMask = (1UL << slot->sigBits[0]) | (1UL << slot->sigBits[1]);
-    gui.arexxSigMask = 1UL << slot->sigBits[2];
+    gui.winSigMask = (1UL << slot->sigBits[SIG_WINDOW]) | (1UL << slot->sigBits[SIG_APP]);
+    gui.arexxSigMask = 1UL << slot->sigBits[SIG_AREXX];
     slot->sigMask = gui.winSigMask | gui.arexxSigMask;
 
     if ((gui.prefs.flags & PREF_HIDDEN) || gui.hiddenToolType == 1) {

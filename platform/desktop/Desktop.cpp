@@ -672,6 +672,52 @@ bool Desktop::PickMenus(std::string_view window, const std::vector<std::pair<int
     return Pick(window, picks);
 }
 
+std::string ShownLabel(std::string_view label)
+{
+    std::string s;
+    for (char c : label)
+        if (c != '_')
+            s += c;
+    return s;
+}
+
+std::optional<std::pair<int, int>> FindMenuItem(const WindowView& window, std::string_view menuTitle,
+                                                std::string_view itemLabel)
+{
+    const std::string title = ShownLabel(menuTitle), label = ShownLabel(itemLabel);
+    for (std::size_t m = 0; m < window.menus.size(); ++m) {
+        if (ShownLabel(window.menus[m].title) != title)
+            continue;
+        const auto& items = window.menus[m].items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!items[i].bar && ShownLabel(items[i].label) == label)
+                return std::pair<int, int>{static_cast<int>(m), static_cast<int>(i)};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool Desktop::PickMenuItem(std::string_view window, std::string_view menuTitle, std::string_view itemLabel)
+{
+    return PickMenuItems(window, {{menuTitle, itemLabel}});
+}
+
+bool Desktop::PickMenuItems(std::string_view window,
+                            const std::vector<std::pair<std::string_view, std::string_view>>& items)
+{
+    auto w = FindWindow(window);
+    if (!w)
+        return false;
+    std::vector<MenuPick> picks;
+    for (auto [title, label] : items) {
+        auto at = FindMenuItem(*w, title, label);
+        if (!at)
+            return false;
+        picks.push_back({at->first, at->second, NOSUB});
+    }
+    return Pick(window, picks);
+}
+
 bool Desktop::KeyDown(std::string_view window, uint16 rawCode) { return SendInput(window, IDCMP_RAWKEY, rawCode); }
 
 bool Desktop::KeyUp(std::string_view window, uint16 rawCode)
@@ -851,7 +897,10 @@ std::optional<int32> Desktop::SendARexx(std::string_view port, std::string_view 
 void Desktop::ObjectCreated(void* obj, const char* className)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    objects_.Insert(obj);
+    if (objects_.Insert(obj, reinterpret_cast<std::uintptr_t>(obj)) == LiveSet::kEmpty) {
+        std::fprintf(stderr, "host: more than %zu toolkit objects\n", LiveSet::kCapacity);
+        std::abort();
+    }
     sys_.counts().Add(std::string("Object:") + className, 1);
 }
 
@@ -875,43 +924,6 @@ bool Desktop::TakeOffStrip(const struct Menu* strip)
     return shown;
 }
 
-bool Desktop::IsObject(const void* obj) const { return objects_.Contains(obj); }
-
-void Desktop::LiveSet::Insert(const void* p)
-{
-    const auto key = reinterpret_cast<std::uintptr_t>(p);
-    std::atomic<std::uintptr_t>* free = nullptr;
-    for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        std::uintptr_t v = slots_[i].load(std::memory_order_relaxed);
-        if ((v & ~std::uintptr_t(1)) == key) {
-            slots_[i].store(key | 1, std::memory_order_release);
-            return;
-        }
-        if (!free && !(v & 1))
-            free = &slots_[i]; // empty, or left by an object disposed of
-        if (v == 0)
-            break;
-    }
-    if (!free) {
-        std::fprintf(stderr, "host: more than %zu toolkit objects\n", kSlots);
-        std::abort();
-    }
-    free->store(key | 1, std::memory_order_release);
-}
-
-bool Desktop::LiveSet::Erase(const void* p)
-{
-    const auto key = reinterpret_cast<std::uintptr_t>(p);
-    for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        std::uintptr_t v = slots_[i].load(std::memory_order_relaxed);
-        if (v == (key | 1)) {
-            slots_[i].store(key, std::memory_order_release);
-            return true;
-        }
-        if (v == 0)
-            return false;
-    }
-    return false;
-}
+bool Desktop::IsObject(const void* obj) const { return objects_.Find(obj) != LiveSet::kEmpty; }
 
 } // namespace host

@@ -12,6 +12,8 @@
  * which windows take input is kept under Forbid (where messages are put), and
  * the ARexx messages in flight under a lock of their own.
  */
+#include "../system/OpenTable.h"
+
 #include <exec/ports.h>
 #include <graphics/text.h>
 #include <intuition/intuition.h>
@@ -58,6 +60,20 @@ struct MenuView {
 struct ViewBox {
     int left = 0, top = 0, width = 0, height = 0;
 };
+
+struct WindowView;
+
+/* A label as a person reads it: the underscores that mark keyboard shortcuts
+ * dropped. */
+std::string ShownLabel(std::string_view label);
+
+/* Where the item a person reads as menuTitle / itemLabel is in the window's
+ * strip, as (menu, item) numbers the way PickMenu takes them (bars counted).
+ * Labels compare as shown (ShownLabel); the first menu of that title and its
+ * first item of that label count, bars never match. Nothing when there is no
+ * such menu or item. */
+std::optional<std::pair<int, int>> FindMenuItem(const WindowView& window, std::string_view menuTitle,
+                                                std::string_view itemLabel);
 
 struct PaneView {
     ViewBox box;                    // the whole gadget: frame, title row, rows, scroller
@@ -238,6 +254,12 @@ public:
      * the next one's, the last's MENUNULL. Each is checked as by PickMenu; if
      * any cannot be picked (or one is named twice) nothing is done at all. */
     bool PickMenus(std::string_view window, const std::vector<std::pair<int, int>>& items);
+    /* The same by labels, as a person reads them: each item named by its menu's
+     * title and its own label (FindMenuItem), in the strip the window has now.
+     * False also when a label names nothing. */
+    bool PickMenuItem(std::string_view window, std::string_view menuTitle, std::string_view itemLabel);
+    bool PickMenuItems(std::string_view window,
+                       const std::vector<std::pair<std::string_view, std::string_view>>& items);
     /* A raw key going down (Code rawCode) or up (rawCode | IECODE_UP_PREFIX),
      * as IDCMP_RAWKEY. */
     bool KeyDown(std::string_view window, uint16 rawCode);
@@ -419,31 +441,14 @@ private:
     std::vector<struct RexxMsg*> rexxPending_;
     void CollectRexx(bool all);
     /* The live objects, asked about on every call a program makes on one:
-     * changed under m_, read without a lock. A slot holds an object's address
-     * with its lowest bit set while it lives; a disposed one leaves its address
-     * with the bit clear, for the slot to be taken again. */
-    class LiveSet {
-    public:
-        void Insert(const void* p);
-        bool Erase(const void* p);
-        bool Contains(const void* p) const
-        {
-            const auto key = reinterpret_cast<std::uintptr_t>(p);
-            for (std::size_t i = Hash(key), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-                std::uintptr_t v = slots_[i].load(std::memory_order_acquire);
-                if ((v & ~std::uintptr_t(1)) == key)
-                    return (v & 1) != 0;
-                if (v == 0)
-                    return false;
-            }
-            return false;
-        }
-
-    private:
-        static constexpr std::size_t kSlots = 1 << 14;
-        static std::size_t Hash(std::uintptr_t a) { return ((a >> 4) * 11400714819323198485ull) >> 50; }
-        std::array<std::atomic<std::uintptr_t>, kSlots> slots_{};
+     * changed under m_, read without a lock. The words are the objects'
+     * addresses; a disposed one's slot is taken again. */
+    struct LiveTraits {
+        using Key = const void*;
+        static std::size_t Hash(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 4; }
+        static bool Matches(std::uintptr_t w, const void* p) { return w == reinterpret_cast<std::uintptr_t>(p); }
     };
+    using LiveSet = OpenTable<LiveTraits, 1 << 14>;
     LiveSet objects_;
     mutable std::condition_variable_any reqCv_;
     std::optional<RequesterView> request_;

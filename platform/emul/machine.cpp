@@ -40,6 +40,15 @@ constexpr uint32 kSentinel = 0x400;       // the program's return address: the e
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
 constexpr int kExecEntries = 115;         // up to FreeVec at -690
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
+/* Where a 68K program finds the fields the host writes into that view, in
+ * bytes from its start (big-endian, as the 68K reads them). */
+namespace task68k {
+constexpr uint32 kNodeType = 8;  // ln_Type, one byte
+constexpr uint32 kNodeName = 10; // ln_Name, a 68K address
+constexpr uint32 kSigAlloc = 18; // tc_SigAlloc
+constexpr uint32 kSigWait = 22;  // tc_SigWait
+constexpr uint32 kSigRecvd = 26; // tc_SigRecvd
+} // namespace task68k
 constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
@@ -440,9 +449,9 @@ void Task68K::State::Refresh(State* t)
 {
     host::HostTask* h = t->hostTask;
     std::lock_guard<std::mutex> g(h->m);
-    PutBE32(t->record + 18, h->pr_Task.tc_SigAlloc);
-    PutBE32(t->record + 22, h->pr_Task.tc_SigWait);
-    PutBE32(t->record + 26, h->pr_Task.tc_SigRecvd);
+    PutBE32(t->record + task68k::kSigAlloc, h->pr_Task.tc_SigAlloc);
+    PutBE32(t->record + task68k::kSigWait, h->pr_Task.tc_SigWait);
+    PutBE32(t->record + task68k::kSigRecvd, h->pr_Task.tc_SigRecvd);
 }
 
 uint32 Task68K::State::FindTask(uint32 nameAddr)
@@ -545,9 +554,9 @@ bool Task68K::State::Load(Fault* f)
     stackTop = stackBottom + stackSize;
     PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
-    record[8] = NT_TASK;
+    record[task68k::kNodeType] = NT_TASK;
     std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
-    PutBE32(record + 10, Addr68K(record + kTaskRecordSize));
+    PutBE32(record + task68k::kNodeName, Addr68K(record + kTaskRecordSize));
     {
         std::lock_guard<std::mutex> g(m.mu);
         m.tasks.push_back(this);

@@ -224,12 +224,7 @@ int16 LayoutColumn(struct MenuItem* first, int16 left, int16 top)
 
 } // namespace
 
-struct GadToolsImpl {
-    using Self = GadToolsIFace;
-    using Impl = GadToolsImpl;
-    INTERFACE_IMPL(GADTOOLS_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(GadToolsImpl, GadToolsIFace, GADTOOLS_FUNCS);
 
 APTR GadToolsImpl::GetVisualInfoA(Self* self, struct Screen* screen, const struct TagItem*)
 {
@@ -335,14 +330,6 @@ bool MenusLaidOut(System& sys, const struct Menu* strip)
     return at != reg.strips.end() && at->second->laidOutWith != nullptr;
 }
 
-const APTR GadToolsImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(GADTOOLS_FUNCS) VECTOR_END};
-
-HOST_LIBRARY_INIT(gadtools, HostLibBase, GadToolsImpl::vectors)
-
-const struct Resident gadtoolsResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&gadtoolsResident), const_cast<struct Resident*>(&gadtoolsResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 0, "gadtools.library", "gadtools 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(gadtoolsInitData),
-};
+HOST_LIBRARY(gadtools, GadToolsImpl, GADTOOLS_FUNCS, 0)
 
 } // namespace host

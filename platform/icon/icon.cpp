@@ -256,12 +256,7 @@ unsigned char Upper(unsigned char c)
 
 } // namespace
 
-struct IconImpl {
-    using Self = IconIFace;
-    using Impl = IconImpl;
-    INTERFACE_IMPL(ICON_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(IconImpl, IconIFace, ICON_FUNCS);
 
 struct DiskObject* IconImpl::GetDiskObject(Self* self, CONST_STRPTR name)
 {
@@ -310,14 +305,6 @@ STRPTR IconImpl::FindToolType(Self*, CONST_STRPTR const* toolTypes, CONST_STRPTR
     return nullptr;
 }
 
-const APTR IconImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(ICON_FUNCS) VECTOR_END};
-
-HOST_LIBRARY_INIT(icon, HostLibBase, IconImpl::vectors)
-
-const struct Resident iconResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&iconResident), const_cast<struct Resident*>(&iconResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, -50, "icon.library", "icon 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(iconInitData),
-};
+HOST_LIBRARY(icon, IconImpl, ICON_FUNCS, -50)
 
 } // namespace host

@@ -73,12 +73,7 @@ void SetMenuEnabled(IntuitionIFace* self, struct Window* window, uint16 number, 
 }
 } // namespace
 
-struct IntuitionImpl {
-    using Self = IntuitionIFace;
-    using Impl = IntuitionImpl;
-    INTERFACE_IMPL(INTUITION_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(IntuitionImpl, IntuitionIFace, INTUITION_FUNCS);
 
 struct Object* IntuitionImpl::NewObjectA(Self* self, struct Class* cls, CONST_STRPTR classID, const struct TagItem* tags)
 {
@@ -198,14 +193,6 @@ BOOL IntuitionImpl::ResetMenuStrip(Self* self, struct Window* window, struct Men
     return TRUE;
 }
 
-const APTR IntuitionImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(INTUITION_FUNCS) VECTOR_END};
-
-HOST_LIBRARY_INIT(intuition, HostLibBase, IntuitionImpl::vectors)
-
-const struct Resident intuitionResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&intuitionResident), const_cast<struct Resident*>(&intuitionResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 10, "intuition.library", "intuition 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(intuitionInitData),
-};
+HOST_LIBRARY(intuition, IntuitionImpl, INTUITION_FUNCS, 10)
 
 } // namespace host

@@ -46,32 +46,25 @@ Counts::Named* Counts::Constant(const char* name, std::size_t length)
 
 Counts::~Counts()
 {
-    for (Named& n : named_)
-        delete n.name.load(std::memory_order_relaxed);
+    named_.ForEach([](std::uintptr_t w) { delete reinterpret_cast<Named*>(w); });
 }
 
 Counts::Named* Counts::Find(std::string_view name, bool enter) const
 {
-    std::size_t h = std::hash<std::string_view>{}(name);
-    for (std::size_t probe = 0; probe < kNamed; ++probe) {
-        Named& n = named_[(h + probe) % kNamed];
-        const std::string* have = n.name.load(std::memory_order_acquire);
-        if (!have) {
-            if (!enter)
-                return nullptr;
-            auto* mine = new std::string(name);
-            if (n.name.compare_exchange_strong(have, mine, std::memory_order_acq_rel))
-                return &n;
-            delete mine; // another task entered a name here first: look at it
-        }
-        if (*have == name)
-            return &n;
-    }
+    if (std::uintptr_t w = named_.Find(name))
+        return reinterpret_cast<Named*>(w);
     if (!enter)
         return nullptr;
-    // More kinds of counted things than the host has; a fault of the host itself.
-    std::fprintf(stderr, "host: more than %zu named counters\n", kNamed);
-    std::abort();
+    auto* mine = new Named(name);
+    std::uintptr_t w = named_.Insert(name, reinterpret_cast<std::uintptr_t>(mine));
+    if (w != reinterpret_cast<std::uintptr_t>(mine))
+        delete mine; // another task entered the name first, or there is no room
+    if (w == named_.kEmpty) {
+        // More kinds of counted things than the host has; a fault of the host itself.
+        std::fprintf(stderr, "host: more than %zu named counters\n", named_.kCapacity);
+        std::abort();
+    }
+    return reinterpret_cast<Named*>(w);
 }
 
 void Counts::Add(std::string_view name, long delta)
@@ -90,10 +83,11 @@ Snapshot Counts::Take() const
     Snapshot s;
     for (int i = 0; i < static_cast<int>(Res::Count_); ++i)
         s[ResName(static_cast<Res>(i))] = v_[i].load();
-    for (const Named& n : named_)
-        if (const std::string* name = n.name.load(std::memory_order_acquire))
-            if (long v = n.value.load(std::memory_order_relaxed))
-                s[*name] = v;
+    named_.ForEach([&](std::uintptr_t w) {
+        const Named* n = reinterpret_cast<const Named*>(w);
+        if (long v = n->value.load(std::memory_order_relaxed))
+            s[n->name] = v;
+    });
     return s;
 }
 

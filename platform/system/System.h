@@ -7,6 +7,8 @@
  * one). This is the host's own API, for tests and tools; programs of the target
  * world see only the Exec interface that it hands out.
  */
+#include "OpenTable.h"
+
 #include <exec/resident.h>
 #include <exec/tasks.h>
 #include <interfaces/exec.h>
@@ -84,17 +86,25 @@ public:
 private:
     /* Named counters live in a fixed table, found by hashing the name: a name
      * is entered once (one compare-and-swap) and then counted with one atomic
-     * add, so counting takes no lock. */
+     * add, so counting takes no lock. Entered names stay as long as the table. */
     struct Named {
-        std::atomic<const std::string*> name{nullptr};
+        explicit Named(std::string_view n) : name(n) {}
+        const std::string name;
         std::atomic<long> value{0};
     };
-    static constexpr std::size_t kNamed = 256;
+    struct NamedTraits {
+        using Key = std::string_view;
+        static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+        static bool Matches(std::uintptr_t w, std::string_view name)
+        {
+            return reinterpret_cast<const Named*>(w)->name == name;
+        }
+    };
     Named* Find(std::string_view name, bool enter) const;
     Named* Constant(const char* name, std::size_t length);
     const unsigned long serial_; // tells this table from one made later at the same address
     std::array<std::atomic<long>, static_cast<int>(Res::Count_)> v_{};
-    mutable std::array<Named, kNamed> named_{}; // Find serves Get too, which only looks
+    mutable OpenTable<NamedTraits, 256> named_; // Find serves Get too, which only looks
 };
 
 /*

@@ -272,6 +272,38 @@ extern const APTR hostManagerVectors[];
 #define HOST_STANDARD_VECTORS \
     reinterpret_cast<APTR>(&host::HostObtain), reinterpret_cast<APTR>(&host::HostRelease), nullptr, nullptr
 
+/* The resident tag of a library whose creation tags HOST_LIBRARY_INIT made:
+ * version 53, initialised from them, found by name at priority pri. */
+#define HOST_RESIDENT(ident, libName, idString, pri)                                                   \
+    const struct Resident ident##Resident = {                                                          \
+        RTC_MATCHWORD, const_cast<struct Resident*>(&ident##Resident),                                 \
+        const_cast<struct Resident*>(&ident##Resident + 1), RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY,   \
+        pri, libName, idString, const_cast<struct TagItem*>(ident##InitData),                          \
+    }
+
+/* The implementation of a library's main interface: the functions of the list
+ * FUNCS as static members, each taking its interface (Self) first, and their
+ * vector table. */
+#define HOST_INTERFACE_IMPL(Name, IFace, FUNCS) \
+    struct Name {                               \
+        using Self = IFace;                     \
+        using Impl = Name;                      \
+        INTERFACE_IMPL(FUNCS)                   \
+        static const APTR vectors[];            \
+    }
+
+/* The vector table of an interface that HOST_INTERFACE_IMPL declared. */
+#define HOST_INTERFACE_VECTORS(Impl, FUNCS) \
+    const APTR Impl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(FUNCS) VECTOR_END}
+
+/* All of a host library of one main interface but its functions: the vector
+ * table (each function checked against its slot by INTERFACE_VECTORS), the
+ * creation tags and the resident tag "ident.library", version 53.1. */
+#define HOST_LIBRARY(ident, Impl, FUNCS, pri)                                                 \
+    HOST_INTERFACE_VECTORS(Impl, FUNCS);                                                       \
+    HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors)                                      \
+    HOST_RESIDENT(ident, #ident ".library", #ident " 53.1 (host)\r\n", pri);
+
 /* A 68K entry table of N entries for CLT_Vector68K: each trap given at its
  * offset (entry k at -6k), the other entries empty, refused when called. */
 template <std::size_t N> struct EntryTable68K {

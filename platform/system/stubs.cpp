@@ -47,35 +47,10 @@ const EntryPointers* PointersOf(const char* library, int entry)
 void StubTable::Add(const StubRecord& r)
 {
     records_.push_back(r);
-    const StubRecord* rec = &records_.back();
-    for (std::size_t i = Hash(r.stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        uint32 key = slots_[i].key.load(std::memory_order_relaxed);
-        if (key == r.stub) {
-            slots_[i].record.store(rec, std::memory_order_release);
-            return;
-        }
-        if (key == 0) {
-            // The record before the key: whoever sees the key sees the record.
-            slots_[i].record.store(rec, std::memory_order_release);
-            slots_[i].key.store(r.stub, std::memory_order_release);
-            return;
-        }
-    }
-    std::fprintf(stderr, "host: more than %zu 68K stubs\n", kSlots);
+    if (slots_.Put(r.stub, reinterpret_cast<std::uintptr_t>(&records_.back())))
+        return;
+    std::fprintf(stderr, "host: more than %zu 68K stubs\n", slots_.kCapacity);
     std::abort();
-}
-
-void StubTable::Remove(uint32 stub)
-{
-    for (std::size_t i = Hash(stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-        uint32 key = slots_[i].key.load(std::memory_order_relaxed);
-        if (key == stub) {
-            slots_[i].record.store(nullptr, std::memory_order_release);
-            return;
-        }
-        if (key == 0)
-            return;
-    }
 }
 
 } // namespace host

@@ -10,9 +10,10 @@
 #include <exec/libraries.h>
 #include <dos/dos.h>
 
-#include <array>
-#include <atomic>
+#include "OpenTable.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 namespace host {
@@ -65,31 +66,23 @@ inline uint32 CallTrap(const StubRecord& r, uint32* regs)
 /* Stub address to record. Changed only under Forbid; read by anyone without a
  * lock. A record, once made, lives as long as the system, so a program that
  * calls a library while it goes reads a record that is no longer found, never
- * freed memory. */
+ * freed memory. The table holds the records themselves: each tells its stub. */
 class StubTable {
 public:
     void Add(const StubRecord& r);
-    void Remove(uint32 stub);
-    const StubRecord* Find(uint32 stub) const
-    {
-        for (std::size_t i = Hash(stub), n = 0; n < kSlots; ++n, i = (i + 1) & (kSlots - 1)) {
-            uint32 key = slots_[i].key.load(std::memory_order_acquire);
-            if (key == stub)
-                return slots_[i].record.load(std::memory_order_acquire);
-            if (key == 0)
-                return nullptr;
-        }
-        return nullptr;
-    }
+    void Remove(uint32 stub) { slots_.Erase(stub); }
+    const StubRecord* Find(uint32 stub) const { return reinterpret_cast<const StubRecord*>(slots_.Find(stub)); }
 
 private:
-    static constexpr std::size_t kSlots = 1 << 14;
-    static std::size_t Hash(uint32 a) { return ((a >> 2) * 2654435761u) & (kSlots - 1); }
-    struct Slot {
-        std::atomic<uint32> key{0};
-        std::atomic<const StubRecord*> record{nullptr};
+    struct Traits {
+        using Key = uint32;
+        static std::size_t Hash(uint32 stub) { return stub >> 2; } // stubs lie 4 bytes or more apart
+        static bool Matches(std::uintptr_t w, uint32 stub)
+        {
+            return reinterpret_cast<const StubRecord*>(w)->stub == stub;
+        }
     };
-    std::array<Slot, kSlots> slots_{};
+    OpenTable<Traits, 1 << 14> slots_;
     std::deque<StubRecord> records_;
 };
 

@@ -18,12 +18,7 @@ template <const struct Class* C> struct Plain {
     static inline const APTR vectors[] = {HOST_STANDARD_VECTORS, reinterpret_cast<APTR>(&GetClass), VECTOR_END};
 };
 
-struct LayoutImpl {
-    using Self = LayoutIFace;
-    using Impl = LayoutImpl;
-    INTERFACE_IMPL(LAYOUT_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(LayoutImpl, LayoutIFace, LAYOUT_FUNCS);
 
 struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&layoutClass); }
 
@@ -34,14 +29,9 @@ uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Windo
     return gadget && window && Desktop::Of(SysOf(self)).IsObject(gadget) ? 1 : 0;
 }
 
-const APTR LayoutImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(LAYOUT_FUNCS) VECTOR_END};
+HOST_INTERFACE_VECTORS(LayoutImpl, LAYOUT_FUNCS);
 
-struct ListBrowserImpl {
-    using Self = ListBrowserIFace;
-    using Impl = ListBrowserImpl;
-    INTERFACE_IMPL(LISTBROWSER_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(ListBrowserImpl, ListBrowserIFace, LISTBROWSER_FUNCS);
 
 struct Class* ListBrowserImpl::GetClass(Self*) { return const_cast<struct Class*>(&listBrowserClass); }
 
@@ -92,17 +82,13 @@ void ListBrowserImpl::FreeListBrowserList(Self* self, struct List* list)
         FreeListBrowserNode(self, n);
 }
 
-const APTR ListBrowserImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(LISTBROWSER_FUNCS) VECTOR_END};
+HOST_INTERFACE_VECTORS(ListBrowserImpl, LISTBROWSER_FUNCS);
 
 } // namespace
 
 #define CLASS_LIBRARY(ident, libName, pri, vectors)                                                        \
     HOST_LIBRARY_INIT(ident, HostLibBase, vectors)                                                         \
-    const struct Resident ident##Resident = {                                                              \
-        RTC_MATCHWORD, const_cast<struct Resident*>(&ident##Resident),                                     \
-        const_cast<struct Resident*>(&ident##Resident + 1), RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, pri, \
-        libName, libName " 53.1 (host)\r\n", const_cast<struct TagItem*>(ident##InitData),                 \
-    };
+    HOST_RESIDENT(ident, libName, libName " 53.1 (host)\r\n", pri);
 
 CLASS_LIBRARY(windowClassLib, "window.class", 0, Plain<&windowClass>::vectors)
 CLASS_LIBRARY(requesterClassLib, "requester.class", 0, Plain<&requesterClass>::vectors)

@@ -38,12 +38,7 @@ int32 Compare(CONST_STRPTR a, CONST_STRPTR b, int64 length)
 }
 } // namespace
 
-struct UtilityImpl {
-    using Self = UtilityIFace;
-    using Impl = UtilityImpl;
-    INTERFACE_IMPL(UTILITY_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(UtilityImpl, UtilityIFace, UTILITY_FUNCS);
 
 int32 UtilityImpl::Stricmp(Self*, CONST_STRPTR a, CONST_STRPTR b) { return Compare(a, b, INT64_MAX); }
 int32 UtilityImpl::Strnicmp(Self*, CONST_STRPTR a, CONST_STRPTR b, int32 length)
@@ -53,14 +48,6 @@ int32 UtilityImpl::Strnicmp(Self*, CONST_STRPTR a, CONST_STRPTR b, int32 length)
 uint8 UtilityImpl::ToUpper(Self*, uint8 c) { return Upper(c); }
 uint8 UtilityImpl::ToLower(Self*, uint8 c) { return Lower(c); }
 
-const APTR UtilityImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(UTILITY_FUNCS) VECTOR_END};
-
-HOST_LIBRARY_INIT(utility, HostLibBase, UtilityImpl::vectors)
-
-const struct Resident utilityResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&utilityResident), const_cast<struct Resident*>(&utilityResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 103, "utility.library", "utility 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(utilityInitData),
-};
+HOST_LIBRARY(utility, UtilityImpl, UTILITY_FUNCS, 103)
 
 } // namespace host

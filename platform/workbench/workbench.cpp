@@ -29,12 +29,7 @@ void* Add(System& sys, const char* fault, bool icon, uint32 id, uint32 userData,
 
 } // namespace
 
-struct WorkbenchImpl {
-    using Self = WorkbenchIFace;
-    using Impl = WorkbenchImpl;
-    INTERFACE_IMPL(WORKBENCH_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(WorkbenchImpl, WorkbenchIFace, WORKBENCH_FUNCS);
 
 struct AppMenuItem* WorkbenchImpl::AddAppMenuItemA(Self* self, uint32 id, uint32 userData, CONST_STRPTR text,
                                                    struct MsgPort* port, const struct TagItem*)
@@ -61,14 +56,6 @@ BOOL WorkbenchImpl::RemoveAppIcon(Self* self, struct AppIcon* icon)
     return icon && Desktop::Of(SysOf(self)).RemoveAppIcon(icon) ? TRUE : FALSE;
 }
 
-const APTR WorkbenchImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(WORKBENCH_FUNCS) VECTOR_END};
-
-HOST_LIBRARY_INIT(workbench, HostLibBase, WorkbenchImpl::vectors)
-
-const struct Resident workbenchResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&workbenchResident),
-    const_cast<struct Resident*>(&workbenchResident + 1), RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, -60,
-    "workbench.library", "workbench 53.1 (host)\r\n", const_cast<struct TagItem*>(workbenchInitData),
-};
+HOST_LIBRARY(workbench, WorkbenchImpl, WORKBENCH_FUNCS, -60)
 
 } // namespace host

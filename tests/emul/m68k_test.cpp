@@ -66,7 +66,7 @@ struct M68KTest : GuiTest {
     {
         return native->Run([&] { return native->IGui->GuiHandleMsgs(IExec->Wait(nativeMask)); });
     }
-    bool Pick(int menu, int item) { return desk().PickMenu(kWin, menu, item); }
+    bool Pick(std::string_view menu, std::string_view item) { return desk().PickMenuItem(kWin, menu, item); }
 
     std::unique_ptr<emul::Machine> machine;
     std::unique_ptr<ClientTask> native;
@@ -97,33 +97,33 @@ TEST_F(M68KTest, BothClientsAttachedGetTheirOwnCommandsAndTheSurvivorOwnsTheGui)
         EXPECT_EQ(Rows("PowerPC"), std::vector<std::string>{"native client here"});
 
         // Each client's menu reaches that client, whichever owns the window.
-        ASSERT_TRUE(Pick(1, 2)); // 68K Client > Restart
+        ASSERT_TRUE(Pick("68K Client", "Restart"));
         if (!first68K) {
             EXPECT_EQ(ServeNative(), 0u) << "the owner passes it on";
         }
         ASSERT_TRUE(Shows68K("got flags 0x1"));
-        ASSERT_TRUE(Pick(2, 2)); // PPC Client > Restart
+        ASSERT_TRUE(Pick("PPC Client", "Restart"));
         EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_RESTART));
         EXPECT_EQ(Rows("PowerPC"), std::vector<std::string>{"native client here"});
 
         if (first68K) {
             // Quit is for both; the 68K client obeys and leaves, the native
             // client stays and owns the window from then on.
-            ASSERT_TRUE(Pick(0, 8));
+            ASSERT_TRUE(Pick("Project", "Quit"));
             const emul::Exit68K& e = c68k->Wait();
             EXPECT_FALSE(e.faulted) << e.report;
             EXPECT_EQ(e.code, 0);
             ASSERT_EQ(MainWindow()->panes.size(), 1u);
             EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_QUIT)) << "the Quit posted for it follows it into ownership";
-            ASSERT_TRUE(Pick(2, 2));
+            ASSERT_TRUE(Pick("PPC Client", "Restart"));
             EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_RESTART)) << "the native client owns the window";
             EXPECT_EQ(native->Close(), 0u);
         } else {
             EXPECT_EQ(native->Close(), 1u) << "the GUI stays for the 68K client";
             ASSERT_EQ(MainWindow()->panes.size(), 1u);
-            ASSERT_TRUE(Pick(1, 2));
+            ASSERT_TRUE(Pick("68K Client", "Restart"));
             ASSERT_TRUE(Shows68K("got flags 0x1", 2)) << "the 68K client owns the window";
-            ASSERT_TRUE(Pick(0, 8));
+            ASSERT_TRUE(Pick("Project", "Quit"));
             const emul::Exit68K& e = c68k->Wait();
             EXPECT_FALSE(e.faulted) << e.report;
             EXPECT_EQ(e.code, 0);
@@ -186,7 +186,7 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
 
         // The native client goes on: it writes and is served its commands.
         native->ConsoleOut(GUI_CPU_PPC, (std::string("after ") + c.mode).c_str());
-        ASSERT_TRUE(Pick(2, 2));
+        ASSERT_TRUE(Pick("PPC Client", "Restart"));
         EXPECT_EQ(ServeNative(), static_cast<uint32>(CMD_RESTART));
 
         // The stopped client is detached on its behalf, from its own task.
@@ -313,7 +313,7 @@ TEST_F(Closer68KTest, WhatAProgramOpensAndClosesThroughTheLibrarysOwnEntriesIsAc
         native->ConsoleOut(GUI_CPU_PPC, "native after the 68K program");
         ASSERT_TRUE(MainWindow());
         EXPECT_EQ(MainWindow()->panes.back().rows.back(), "native after the 68K program");
-        ASSERT_TRUE(desk().PickMenu(kWin, 2, 2)); // PPC Client > Restart
+        ASSERT_TRUE(desk().PickMenuItem(kWin, "PPC Client", "Restart"));
         EXPECT_EQ(native->Run([&] { return native->IGui->GuiHandleMsgs(IExec->Wait(mask)); }),
                   static_cast<uint32>(CMD_RESTART));
         EXPECT_EQ(native->Close(), 0u);

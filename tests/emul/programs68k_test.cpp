@@ -59,7 +59,7 @@ struct Programs68KTest : GuiTest {
         ADD_FAILURE() << "the 68K pane never showed \"" << text << "\"";
         return false;
     }
-    bool Pick(int menu, int item) { return desk().PickMenu(kWin, menu, item); }
+    bool Pick(std::string_view menu, std::string_view item) { return desk().PickMenuItem(kWin, menu, item); }
     /* What the host does for a program it stopped while attached. */
     void DetachFor(emul::Task68K& program)
     {
@@ -85,10 +85,10 @@ TEST_F(Programs68KTest, AProgramWithAFramePointerAndALargeLocalRunsToItsEnd)
         SCOPED_TRACE(level.flag);
         auto program = Start("locals", level);
         ASSERT_TRUE(Shows68K("six -7 8 abc z args"));
-        ASSERT_TRUE(Pick(1, 2)); // 68K Client > Restart
+        ASSERT_TRUE(Pick("68K Client", "Restart"));
         EXPECT_EQ(serve(), 0u) << "the owner passes it on";
         ASSERT_TRUE(Shows68K("flags 0x1 in a buffer at +400"));
-        ASSERT_TRUE(Pick(0, 8)); // Project > Quit, for both
+        ASSERT_TRUE(Pick("Project", "Quit")); // for both
         EXPECT_EQ(serve(), static_cast<uint32>(CMD_QUIT));
         const emul::Exit68K& e = program->Wait();
         EXPECT_FALSE(e.faulted) << e.report;
@@ -98,7 +98,7 @@ TEST_F(Programs68KTest, AProgramWithAFramePointerAndALargeLocalRunsToItsEnd)
         // and the 68K exec.library both still work.
         native.ConsoleOut(GUI_CPU_PPC, (std::string("after ") + level.flag).c_str());
         EXPECT_EQ(MainWindow()->panes.back().rows.back(), std::string("after ") + level.flag);
-        ASSERT_TRUE(Pick(2, 2)); // PPC Client > Restart
+        ASSERT_TRUE(Pick("PPC Client", "Restart"));
         EXPECT_EQ(serve(), static_cast<uint32>(CMD_RESTART));
     }
     auto loop = Start("loop", kLevels[1], "setsignal 100");
@@ -117,20 +117,20 @@ TEST_F(Programs68KTest, EveryProgramWorksAtEveryOptimisationLevel)
             auto c = Start("client", level);
             ASSERT_TRUE(Shows68K("step 2"));
             EXPECT_EQ(Rows68K(), (std::vector<std::string>{"68K client on 68K client", "step 2"}));
-            ASSERT_TRUE(Pick(1, 2));
+            ASSERT_TRUE(Pick("68K Client", "Restart"));
             ASSERT_TRUE(Shows68K("got flags 0x1"));
-            ASSERT_TRUE(Pick(0, 8));
+            ASSERT_TRUE(Pick("Project", "Quit"));
             EXPECT_FALSE(c->Wait().faulted) << c->Wait().report;
             EXPECT_EQ(c->Wait().code, 0);
         }
         {
             auto hello = Start("hello68k", level);
             ASSERT_TRUE(Shows68K("started from a Shell"));
-            ASSERT_TRUE(Pick(1, 2));
+            ASSERT_TRUE(Pick("68K Client", "Restart"));
             ASSERT_TRUE(Shows68K("unit 1: flags 0x001"));
-            ASSERT_TRUE(Pick(1, 0)); // 68K Client > Pause
+            ASSERT_TRUE(Pick("68K Client", "Pause"));
             ASSERT_TRUE(Shows68K("paused"));
-            ASSERT_TRUE(Pick(0, 8));
+            ASSERT_TRUE(Pick("Project", "Quit"));
             EXPECT_FALSE(hello->Wait().faulted) << hello->Wait().report;
             EXPECT_EQ(hello->Wait().code, 0);
         }
@@ -144,7 +144,7 @@ TEST_F(Programs68KTest, EveryProgramWorksAtEveryOptimisationLevel)
                 auto rows = Rows68K();
                 return std::find(rows.begin(), rows.end(), "unit 0 [0, 100000): 9592 primes") != rows.end();
             }));
-            ASSERT_TRUE(Pick(0, 8));
+            ASSERT_TRUE(Pick("Project", "Quit"));
             EXPECT_FALSE(demo->Wait().faulted) << demo->Wait().report;
             EXPECT_EQ(demo->Wait().code, 0);
         }
@@ -223,14 +223,14 @@ TEST_F(Programs68KTest, AProgramLoadsAHunkFileWithLoadSegAndRunsIt)
     for (const auto& [file, shown] : {std::pair{"SYS:answer", "ran 4242"}, {"SYS:text", "refused IoErr 121"}}) {
         auto loader = Start("contract", kLevels[1], std::string("loadseg ") + file);
         ASSERT_TRUE(Shows68K(shown));
-        ASSERT_TRUE(Pick(0, 8));
+        ASSERT_TRUE(Pick("Project", "Quit"));
         EXPECT_EQ(loader->Wait().code, 0) << loader->Wait().report;
     }
     // One the program leaves loaded goes with it.
     const long before = sys->counts().Get(host::Res::Segments);
     auto keeper = Start("contract", kLevels[1], "loadkeep SYS:answer");
     ASSERT_TRUE(Shows68K("ran 4242"));
-    ASSERT_TRUE(Pick(0, 8));
+    ASSERT_TRUE(Pick("Project", "Quit"));
     EXPECT_EQ(keeper->Wait().code, 0) << keeper->Wait().report;
     EXPECT_EQ(sys->counts().Get(host::Res::Segments), before + 2) << "its own and the one it left, while it is there";
     keeper.reset();
@@ -245,7 +245,7 @@ TEST_F(Programs68KTest, AProgramTakesCopiesAndGivesBackMemory)
     for (const Level& level : kLevels) {
         auto program = Start("contract", level, "memory");
         ASSERT_TRUE(Shows68K("memory 0")) << level.flag;
-        ASSERT_TRUE(Pick(0, 8));
+        ASSERT_TRUE(Pick("Project", "Quit"));
         EXPECT_EQ(program->Wait().code, 0) << program->Wait().report;
         program.reset();
         const std::vector<std::string> misuses = sys->misuses().Take();
@@ -259,7 +259,7 @@ TEST_F(Programs68KTest, AProgramGetsItsArgumentLineAndWaitsInDelay)
 {
     auto args = Start("contract", kLevels[1], "args one \"two\" three");
     ASSERT_TRUE(Shows68K("args [args one \"two\" three]"));
-    ASSERT_TRUE(Pick(0, 8));
+    ASSERT_TRUE(Pick("Project", "Quit"));
     EXPECT_EQ(args->Wait().code, 0) << args->Wait().report;
     args.reset();
 
@@ -271,7 +271,7 @@ TEST_F(Programs68KTest, AProgramGetsItsArgumentLineAndWaitsInDelay)
     IExec->Signal(sleeper->task(), SIGBREAKF_CTRL_C);
     ASSERT_TRUE(Shows68K("slept"));
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
-    ASSERT_TRUE(Pick(0, 8));
+    ASSERT_TRUE(Pick("Project", "Quit"));
     EXPECT_FALSE(sleeper->Wait().faulted) << sleeper->Wait().report;
     sleeper.reset();
 

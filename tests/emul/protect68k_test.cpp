@@ -113,7 +113,7 @@ struct Protect68KTest : GuiTest {
         native->ConsoleOut(GUI_CPU_PPC, line.c_str());
         ASSERT_TRUE(MainWindow());
         EXPECT_EQ(MainWindow()->panes.back().rows.back(), line);
-        ASSERT_TRUE(desk().PickMenu(kWin, 2, 2)); // PPC Client > Restart
+        ASSERT_TRUE(desk().PickMenuItem(kWin, "PPC Client", "Restart"));
         EXPECT_EQ(native->Run([&] { return native->IGui->GuiHandleMsgs(IExec->Wait(nativeMask)); }),
                   static_cast<uint32>(CMD_RESTART));
     }

@@ -3,6 +3,7 @@
 #include "SystemFixture.h"
 
 #include <cstring>
+#include <string>
 #include <interfaces/dos.h>
 
 namespace {
@@ -48,6 +49,36 @@ TEST_F(LibraryManagerTest, OpenLibraryByNameAndLowestVersion)
         EXPECT_EQ(Count(Res::Libraries), libs);
     }
     EXPECT_EQ(IExec->OpenLibrary(nullptr, 0), nullptr);
+}
+
+TEST_F(LibraryManagerTest, EachHostLibraryShowsItsNameVersionAndInterfaces)
+{
+    struct Case {
+        const char* name;
+        int pri; // its node's priority, from the resident tag
+    } const cases[] = {
+        {"gadtools.library", 0}, {"icon.library", -50}, {"intuition.library", 10}, {"utility.library", 103},
+        {"workbench.library", -60}, {"window.class", 0}, {"listbrowser.gadget", 0},
+    };
+    for (const auto& [name, pri] : cases) {
+        SCOPED_TRACE(name);
+        struct Library* lib = IExec->OpenLibrary(name, 53);
+        ASSERT_NE(lib, nullptr);
+        EXPECT_EQ(lib->lib_Version, 53);
+        EXPECT_EQ(lib->lib_Node.ln_Pri, pri);
+        std::string id = name;
+        if (id.ends_with(".library"))
+            id.resize(id.size() - 8);
+        EXPECT_STREQ(static_cast<const char*>(lib->lib_IdString), (id + " 53.1 (host)\r\n").c_str());
+        struct Interface* main = IExec->GetInterface(lib, "main", 1, nullptr);
+        EXPECT_NE(main, nullptr);
+        struct Interface* manager = IExec->GetInterface(lib, "__library", 1, nullptr);
+        EXPECT_NE(manager, nullptr);
+        for (struct Interface* i : {main, manager})
+            if (i)
+                IExec->DropInterface(i);
+        IExec->CloseLibrary(lib);
+    }
 }
 
 TEST_F(LibraryManagerTest, OpensOfOneLibraryAreCountedOnIt)

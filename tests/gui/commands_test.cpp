@@ -86,8 +86,16 @@ struct CommandsTest : TwoClientsTest {
         }
         return f;
     }
-    bool Pick(int menu, int item) { return desk().PickMenu("Quorvia client", menu, item); }
-    bool Checked(int menu, int item) { return MainWindow()->menus.at(menu).items.at(item).checked; }
+    bool Pick(std::string_view menu, std::string_view item)
+    {
+        return desk().PickMenuItem("Quorvia client", menu, item);
+    }
+    bool Checked(std::string_view menu, std::string_view item)
+    {
+        auto w = MainWindow();
+        auto at = host::FindMenuItem(*w, menu, item);
+        return at && w->menus.at(at->first).items.at(at->second).checked;
+    }
 
     void TearDown() override
     {
@@ -112,19 +120,19 @@ struct Route {
 const Route routes[] = {
     {"close gadget", [](CommandsTest& t) { return t.desk().ClickCloseGadget("Quorvia client"); }, CMD_QUIT, CMD_QUIT},
     {"Esc", [](CommandsTest& t) { return t.desk().KeyDown("Quorvia client", kEsc); }, CMD_QUIT, CMD_QUIT},
-    {"Quit", [](CommandsTest& t) { return t.Pick(0, 8); }, CMD_QUIT, CMD_QUIT},
-    {"68K Restart", [](CommandsTest& t) { return t.Pick(1, 2); }, CMD_RESTART, 0},
-    {"68K Benchmark", [](CommandsTest& t) { return t.Pick(1, 3); }, CMD_BENCHMARK, 0},
-    {"68K Benchmark All", [](CommandsTest& t) { return t.Pick(1, 4); }, CMD_BENCHMARKALL, 0},
-    {"68K Test", [](CommandsTest& t) { return t.Pick(1, 5); }, CMD_TEST, 0},
-    {"68K Configure", [](CommandsTest& t) { return t.Pick(1, 6); }, CMD_CONFIG, 0},
-    {"68K Fetch", [](CommandsTest& t) { return t.Pick(1, 8); }, CMD_FETCH, 0},
-    {"68K Flush", [](CommandsTest& t) { return t.Pick(1, 9); }, CMD_FLUSH, 0},
-    {"68K Update", [](CommandsTest& t) { return t.Pick(1, 10); }, CMD_UPDATE, 0},
-    {"68K Pause", [](CommandsTest& t) { return t.Pick(1, 0); }, CMD_PAUSE, 0},
-    {"PPC Restart", [](CommandsTest& t) { return t.Pick(2, 2); }, 0, CMD_RESTART},
-    {"PPC Update", [](CommandsTest& t) { return t.Pick(2, 10); }, 0, CMD_UPDATE},
-    {"PPC Pause", [](CommandsTest& t) { return t.Pick(2, 0); }, 0, CMD_PAUSE},
+    {"Quit", [](CommandsTest& t) { return t.Pick("Project", "Quit"); }, CMD_QUIT, CMD_QUIT},
+    {"68K Restart", [](CommandsTest& t) { return t.Pick("68K Client", "Restart"); }, CMD_RESTART, 0},
+    {"68K Benchmark", [](CommandsTest& t) { return t.Pick("68K Client", "Benchmark"); }, CMD_BENCHMARK, 0},
+    {"68K Benchmark All", [](CommandsTest& t) { return t.Pick("68K Client", "Benchmark All"); }, CMD_BENCHMARKALL, 0},
+    {"68K Test", [](CommandsTest& t) { return t.Pick("68K Client", "Test"); }, CMD_TEST, 0},
+    {"68K Configure", [](CommandsTest& t) { return t.Pick("68K Client", "Configure"); }, CMD_CONFIG, 0},
+    {"68K Fetch", [](CommandsTest& t) { return t.Pick("68K Client", "Fetch"); }, CMD_FETCH, 0},
+    {"68K Flush", [](CommandsTest& t) { return t.Pick("68K Client", "Flush"); }, CMD_FLUSH, 0},
+    {"68K Update", [](CommandsTest& t) { return t.Pick("68K Client", "Update"); }, CMD_UPDATE, 0},
+    {"68K Pause", [](CommandsTest& t) { return t.Pick("68K Client", "Pause"); }, CMD_PAUSE, 0},
+    {"PPC Restart", [](CommandsTest& t) { return t.Pick("PPC Client", "Restart"); }, 0, CMD_RESTART},
+    {"PPC Update", [](CommandsTest& t) { return t.Pick("PPC Client", "Update"); }, 0, CMD_UPDATE},
+    {"PPC Pause", [](CommandsTest& t) { return t.Pick("PPC Client", "Pause"); }, 0, CMD_PAUSE},
 };
 
 TEST_F(CommandsTest, EachSourceReachesExactlyItsClientsWhoeverOwns)
@@ -148,17 +156,20 @@ TEST_F(CommandsTest, AloneTheOwnerGetsItsShareAndTheRestIsDropped)
 {
     owner = cppc.get();
     ownerMask = owner->Open(GUI_CPU_PPC);
-    ASSERT_TRUE(Pick(0, 8)); // Quit, for both
+    ASSERT_TRUE(Pick("Project", "Quit")); // for both
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_QUIT));
     // The 68K menu is disabled while that client is away: nothing to pick.
-    EXPECT_FALSE(Pick(1, 2));
+    EXPECT_FALSE(Pick("68K Client", "Restart"));
     owner->Close();
 }
 
 TEST_F(CommandsTest, MultipleSelectionOrsTheFlags)
 {
     Attach(true);
-    ASSERT_TRUE(desk().PickMenus("Quorvia client", {{2, 2}, {2, 8}, {1, 9}, {2, 9}}));
+    ASSERT_TRUE(desk().PickMenuItems("Quorvia client", {{"PPC Client", "Restart"},
+                                                         {"PPC Client", "Fetch"},
+                                                         {"68K Client", "Flush"},
+                                                         {"PPC Client", "Flush"}}));
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_RESTART | CMD_FETCH | CMD_FLUSH));
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_FLUSH));
     Detach();
@@ -167,35 +178,35 @@ TEST_F(CommandsTest, MultipleSelectionOrsTheFlags)
 TEST_F(CommandsTest, PauseAllSetsBothCheckMarksAndPausesBoth)
 {
     Attach(false);
-    ASSERT_TRUE(Pick(0, 0));
+    ASSERT_TRUE(Pick("Project", "Pause All"));
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_PAUSE));
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_PAUSE));
-    EXPECT_TRUE(Checked(1, 0));
-    EXPECT_TRUE(Checked(2, 0));
-    ASSERT_TRUE(Pick(0, 0));
+    EXPECT_TRUE(Checked("68K Client", "Pause"));
+    EXPECT_TRUE(Checked("PPC Client", "Pause"));
+    ASSERT_TRUE(Pick("Project", "Pause All"));
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_UNPAUSE));
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_UNPAUSE));
-    EXPECT_FALSE(Checked(1, 0));
-    EXPECT_FALSE(Checked(2, 0));
+    EXPECT_FALSE(Checked("68K Client", "Pause"));
+    EXPECT_FALSE(Checked("PPC Client", "Pause"));
     // A per-client Pause leaves Pause All alone.
-    ASSERT_TRUE(Pick(2, 0));
+    ASSERT_TRUE(Pick("PPC Client", "Pause"));
     Serve();
     GuestFetch();
-    EXPECT_FALSE(Checked(0, 0));
-    EXPECT_TRUE(Checked(2, 0));
+    EXPECT_FALSE(Checked("Project", "Pause All"));
+    EXPECT_TRUE(Checked("PPC Client", "Pause"));
     // ARexx changes no check mark.
     ServeWhile([&] { EXPECT_EQ(desk().SendARexx("QUORV.1", "PAUSE"), std::optional<int32>(0)); });
     GuestFetch();
-    EXPECT_FALSE(Checked(1, 0));
+    EXPECT_FALSE(Checked("68K Client", "Pause"));
     Detach();
 }
 
 TEST_F(CommandsTest, PauseToggledTwiceBeforeAFetchGivesBothBits)
 {
     Attach(true);
-    ASSERT_TRUE(Pick(1, 0));
+    ASSERT_TRUE(Pick("68K Client", "Pause"));
     Serve();
-    ASSERT_TRUE(Pick(1, 0));
+    ASSERT_TRUE(Pick("68K Client", "Pause"));
     Serve();
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_PAUSE | CMD_UNPAUSE));
     Detach();
@@ -204,10 +215,10 @@ TEST_F(CommandsTest, PauseToggledTwiceBeforeAFetchGivesBothBits)
 TEST_F(CommandsTest, TwoBatchesForTheGuestRaiseOneSignalAndOneFetchGetsBoth)
 {
     Attach(true);
-    ASSERT_TRUE(Pick(1, 2));
+    ASSERT_TRUE(Pick("68K Client", "Restart"));
     EXPECT_EQ(Serve(), 0u);
     EXPECT_EQ(Pending(guest, guestMask), guestMask) << "signalled with its whole mask";
-    ASSERT_TRUE(Pick(1, 3));
+    ASSERT_TRUE(Pick("68K Client", "Benchmark"));
     EXPECT_EQ(Serve(), 0u);
     EXPECT_EQ(Pending(guest, guestMask), 0u) << "no second signal while flags wait";
     EXPECT_EQ(guest->HandleMsgs(0), static_cast<uint32>(CMD_RESTART | CMD_BENCHMARK));
@@ -218,7 +229,7 @@ TEST_F(CommandsTest, TwoBatchesForTheGuestRaiseOneSignalAndOneFetchGetsBoth)
 TEST_F(CommandsTest, UnfetchedFlagsFollowTheGuestThatBecomesOwnerAndDieWithOneThatLeaves)
 {
     Attach(true);
-    ASSERT_TRUE(Pick(1, 2));
+    ASSERT_TRUE(Pick("68K Client", "Restart"));
     EXPECT_EQ(Serve(), 0u);
     EXPECT_EQ(owner->Close(), 1u) << "the guest takes over before it fetched";
     std::swap(owner, guest);
@@ -228,7 +239,7 @@ TEST_F(CommandsTest, UnfetchedFlagsFollowTheGuestThatBecomesOwnerAndDieWithOneTh
     guest = cppc.get();
     guestMask = guest->Open(GUI_CPU_PPC);
     ASSERT_NE(guestMask, 0u);
-    ASSERT_TRUE(Pick(2, 2));
+    ASSERT_TRUE(Pick("PPC Client", "Restart"));
     EXPECT_EQ(Serve(), 0u);
     EXPECT_EQ(guest->Close(), 1u);
     guestMask = guest->Open(GUI_CPU_PPC);
@@ -239,7 +250,7 @@ TEST_F(CommandsTest, UnfetchedFlagsFollowTheGuestThatBecomesOwnerAndDieWithOneTh
 TEST_F(CommandsTest, OwnerCallWithoutItsBitsHandlesNothing)
 {
     Attach(false);
-    ASSERT_TRUE(Pick(0, 8));
+    ASSERT_TRUE(Pick("Project", "Quit"));
     EXPECT_EQ(owner->HandleMsgs(0), 0u);
     EXPECT_EQ(owner->HandleMsgs(guestMask & ~ownerMask), 0u);
     EXPECT_EQ(Pending(guest, guestMask), 0u) << "nothing posted";
@@ -255,8 +266,8 @@ TEST_F(CommandsTest, WhatGivesNoFlag)
         const char* what;
         std::function<bool()> act;
     } cases[] = {
-        {"a bar", [&] { return !Pick(0, 1); }},
-        {"an item that is not there", [&] { return !Pick(3, 5); }},
+        {"a bar", [&] { return !desk().PickMenu("Quorvia client", 0, 1); }}, // a bar has no label
+        {"an item that is not there", [&] { return !desk().PickMenu("Quorvia client", 3, 5); }},
         {"Esc released", [&] { return desk().KeyUp("Quorvia client", kEsc); }},
         {"another key", [&] { return desk().KeyDown("Quorvia client", 0x20); }},
     };
@@ -307,7 +318,7 @@ TEST_F(CommandsTest, HideAndBringBackByEachWay)
         const char* show;
         std::function<bool()> doShow;
     } ways[] = {
-        {"menu Hide", [&] { return Pick(0, 4); }, "app icon", [&] { return desk().OpenAppIcon("quorv"); }},
+        {"menu Hide", [&] { return Pick("Project", "Hide"); }, "app icon", [&] { return desk().OpenAppIcon("quorv"); }},
         {"iconify gadget", [&] { return desk().ClickIconifyGadget("Quorvia client"); }, "Tools menu",
          [&] { return desk().PickToolsItem("Quorvia client"); }},
     };
@@ -337,7 +348,7 @@ TEST_F(CommandsTest, AboutShowsTheRequesterAndHoldsBothClients)
     guest = c68k.get();
     ownerMask = owner->Open(GUI_CPU_PPC, nullptr, "Quorvia PPC client 2.9");
     guestMask = guest->Open(GUI_CPU_68K);
-    ASSERT_TRUE(Pick(0, 6));
+    ASSERT_TRUE(Pick("Project", "About..."));
     auto served = owner->Start([&] {
         uint32 got = IExecOf()->Wait(ownerMask);
         owner->IGui->GuiHandleMsgs(got);
@@ -371,7 +382,7 @@ TEST_F(CommandsTest, RequesterThatCannotBeMadeShowsNothing)
 {
     Attach(true);
     sys->faults().FailNth("NewObject:requester.class", 1);
-    ASSERT_TRUE(Pick(0, 6));
+    ASSERT_TRUE(Pick("Project", "About..."));
     EXPECT_EQ(Serve(), 0u);
     EXPECT_FALSE(desk().Requester());
     EXPECT_FALSE(MainWindow()->busy);
@@ -400,7 +411,9 @@ TEST_F(CommandsTest, EachARexxCommandAnswersZeroAndReachesBothClientsWhoeverOwns
             EXPECT_EQ(GuestFetch(), c.flags);
             ASSERT_EQ(MainWindow().has_value(), c.shownAfter);
             if (c.shownAfter) {
-                EXPECT_FALSE(Checked(1, 0) || Checked(2, 0) || Checked(0, 0)) << "no check mark changes";
+                EXPECT_FALSE(Checked("68K Client", "Pause") || Checked("PPC Client", "Pause") ||
+                             Checked("Project", "Pause All"))
+                    << "no check mark changes";
             }
         }
         Detach();
@@ -435,13 +448,13 @@ TEST_F(CommandsTest, InputWaitingWhenTheOwnerLeavesWakesTheNewOwner)
     const Case cases[] = {
         {"a menu pick", nullptr,
          [](CommandsTest& t) {
-             EXPECT_TRUE(t.Pick(1, 2));
+             EXPECT_TRUE(t.Pick("68K Client", "Restart"));
              return std::future<std::optional<int32>>();
          },
          CMD_RESTART, true},
         {"an ARexx command whose sender waits", nullptr, [](CommandsTest& t) { return t.SendWaiting("FETCH"); },
          CMD_FETCH, true},
-        {"the Tools-menu item", [](CommandsTest& t) { EXPECT_TRUE(t.Pick(0, 4)); t.Serve(); },
+        {"the Tools-menu item", [](CommandsTest& t) { EXPECT_TRUE(t.Pick("Project", "Hide")); t.Serve(); },
          [](CommandsTest& t) {
              EXPECT_TRUE(t.desk().PickToolsItem("Quorvia client"));
              return std::future<std::optional<int32>>();
@@ -488,7 +501,7 @@ TEST_F(CommandsTest, OnlyTheGuestsTaskTakesTheGuestsFlags)
             guestMask = guest->Open(GUI_CPU_PPC);
             ASSERT_NE(guestMask, 0u);
         }
-        ASSERT_TRUE(Pick(2, 2));
+        ASSERT_TRUE(Pick("PPC Client", "Restart"));
         EXPECT_EQ(Serve(), 0u);
         EXPECT_EQ(c.intruder->HandleMsgs(~0u), 0u);
         EXPECT_EQ(MainWindow()->panes.size(), 2u) << "nothing changed";
@@ -513,7 +526,7 @@ TEST_F(CommandsTest, ATaskAttachedUnderOneIdCannotTakeTheOther)
     guest = cppc.get();
     guestMask = guest->Open(GUI_CPU_PPC);
     ASSERT_NE(guestMask, 0u);
-    ASSERT_TRUE(Pick(1, 2));
+    ASSERT_TRUE(Pick("68K Client", "Restart"));
     EXPECT_EQ(Serve(), static_cast<uint32>(CMD_RESTART));
     EXPECT_EQ(guest->Open(GUI_CPU_68K), 0u);
     ASSERT_EQ(owner->Close(), 1u);
@@ -529,18 +542,23 @@ TEST_F(CommandsTest, ItemsAfterHideInOneChainThatNeedTheWindowAreSkipped)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<int, int>> chain;
+        std::vector<std::pair<std::string_view, std::string_view>> chain;
         uint32 toOwner, toGuest; // the PPC client owns
     } cases[] = {
-        {"Hide, About...", {{0, 4}, {0, 6}}, 0, 0},
-        {"Hide, Preferences...", {{0, 4}, {3, 0}}, 0, 0},
-        {"Restart, Hide, About..., Quit, Fetch", {{1, 2}, {0, 4}, {0, 6}, {0, 8}, {2, 8}},
+        {"Hide, About...", {{"Project", "Hide"}, {"Project", "About..."}}, 0, 0},
+        {"Hide, Preferences...", {{"Project", "Hide"}, {"Settings", "Preferences..."}}, 0, 0},
+        {"Restart, Hide, About..., Quit, Fetch",
+         {{"68K Client", "Restart"},
+          {"Project", "Hide"},
+          {"Project", "About..."},
+          {"Project", "Quit"},
+          {"PPC Client", "Fetch"}},
          CMD_QUIT | CMD_FETCH, CMD_QUIT | CMD_RESTART},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Attach(true);
-        ASSERT_TRUE(desk().PickMenus("Quorvia client", c.chain));
+        ASSERT_TRUE(desk().PickMenuItems("Quorvia client", c.chain));
         std::atomic<uint32> own{0};
         auto served = owner->Start([&] { own = owner->IGui->GuiHandleMsgs(IExecOf()->Wait(ownerMask)); });
         while (served.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
@@ -601,12 +619,15 @@ TEST_F(CommandsTest, TheMenuStripAsBuilt)
 TEST_F(CommandsTest, CheckMarksLastAsLongAsTheStrip)
 {
     Attach(true);
-    ASSERT_TRUE(Pick(0, 0)); // Pause All: both Pause items checked
+    ASSERT_TRUE(Pick("Project", "Pause All")); // both Pause items checked
     Serve();
     GuestFetch();
-    ASSERT_TRUE(Pick(2, 0)); // the PPC Pause unchecked again
+    ASSERT_TRUE(Pick("PPC Client", "Pause")); // the PPC Pause unchecked again
     Serve();
-    auto marks = [&] { return std::vector<bool>{Checked(0, 0), Checked(1, 0), Checked(2, 0)}; };
+    auto marks = [&] {
+        return std::vector<bool>{Checked("Project", "Pause All"), Checked("68K Client", "Pause"),
+                                 Checked("PPC Client", "Pause")};
+    };
     const std::vector<bool> set = {true, true, false};
     ASSERT_EQ(marks(), set);
     EXPECT_EQ(guest->Close(), 1u);
@@ -627,7 +648,7 @@ TEST_F(CommandsTest, AGuestThatCameOrWentWhileHiddenIsRightWhenShown)
     ownerMask = owner->Open(GUI_CPU_PPC);
     guest = c68k.get();
     auto hide = [&] {
-        ASSERT_TRUE(Pick(0, 4));
+        ASSERT_TRUE(Pick("Project", "Hide"));
         Serve();
         ASSERT_FALSE(MainWindow());
     };
@@ -643,7 +664,7 @@ TEST_F(CommandsTest, AGuestThatCameOrWentWhileHiddenIsRightWhenShown)
     EXPECT_EQ(w->panes[1].columnTitle, "M68K");
     EXPECT_EQ(w->panes[1].rows, std::vector<std::string>{"written while hidden"});
     EXPECT_TRUE(w->menus.at(1).enabled);
-    ASSERT_TRUE(Pick(1, 2)) << "its menu works";
+    ASSERT_TRUE(Pick("68K Client", "Restart")) << "its menu works";
     EXPECT_EQ(Serve(), 0u);
     EXPECT_EQ(GuestFetch(), static_cast<uint32>(CMD_RESTART));
 
@@ -655,7 +676,7 @@ TEST_F(CommandsTest, AGuestThatCameOrWentWhileHiddenIsRightWhenShown)
     ASSERT_EQ(w->panes.size(), 1u);
     EXPECT_EQ(w->panes[0].columnTitle, "PowerPC");
     EXPECT_FALSE(w->menus.at(1).enabled);
-    EXPECT_FALSE(Pick(1, 2));
+    EXPECT_FALSE(Pick("68K Client", "Restart"));
     owner->Close();
 }
 

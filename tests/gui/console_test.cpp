@@ -155,7 +155,7 @@ TEST_F(ConsoleTest, ClearWindowEmptiesThePanesButNotAPanelessList)
     ASSERT_NE(ownerMask, 0u);
     Lines(*cppc, GUI_CPU_PPC, 1, 5);
     Lines(*cppc, GUI_CPU_68K, 100, 102); // the 68K client has no pane yet
-    ASSERT_TRUE(desk().PickMenu(kWin, 0, 2));
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Clear Window"));
     cppc->Run([&] { return cppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(ownerMask)); });
     EXPECT_TRUE(Pane(0).rows.empty());
     EXPECT_EQ(Pane(0).total, 0u);
@@ -173,7 +173,7 @@ TEST_F(ConsoleTest, ClearWindowStartsTheCountAfresh)
     uint32 mask = c68k->Open(GUI_CPU_68K);
     ASSERT_NE(mask, 0u);
     Lines(*c68k, GUI_CPU_68K, 1, 150);
-    ASSERT_TRUE(desk().PickMenu(kWin, 0, 2));
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Clear Window"));
     c68k->Run([&] { return c68k->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
     ASSERT_EQ(Pane(0).total, 0u);
     Lines(*c68k, GUI_CPU_68K, 1001, 1200);

@@ -60,7 +60,7 @@ struct PrefsWindowTest : GuiTest {
     }
     void OpenPrefs()
     {
-        ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+        ASSERT_TRUE(desk().PickMenuItem(kMain, "Settings", "Preferences..."));
         Serve();
     }
     std::optional<host::WindowView> Prefs() { return desk().FindWindow(kPrefs); }
@@ -161,7 +161,7 @@ TEST_F(PrefsWindowTest, PickingItAgainRaisesTheSameWindow)
     Build();
     OpenPrefs();
     long objects = sys->counts().Get("Object:window.class");
-    ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+    ASSERT_TRUE(desk().PickMenuItem(kMain, "Settings", "Preferences..."));
     Serve();
     EXPECT_EQ(sys->counts().Get("Object:window.class"), objects);
     auto ws = desk().Windows();
@@ -473,7 +473,7 @@ TEST_F(PrefsWindowTest, WindowThatCannotBeMadeOrOpened)
     OpenPrefs();
     EXPECT_FALSE(Prefs()) << "a later pick only brings the object to the front";
     EXPECT_EQ(sys->counts().Get("Object:window.class"), before + 1);
-    ASSERT_TRUE(desk().PickMenu(kMain, 0, 4)); // Hide
+    ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "Hide"));
     Serve();
     EXPECT_EQ(sys->counts().Get("Object:window.class"), before) << "disposed of at the hide";
     owner->Close();
@@ -518,7 +518,7 @@ TEST_F(PrefsWindowTest, HiddenOnStartupAndShowIconTakeEffectLater)
     Press("_Use");
     ASSERT_TRUE(MainWindow()) << "nothing hides at once";
     EXPECT_TRUE(Stored("env").flags() & 0x01);
-    ASSERT_TRUE(desk().PickMenu(kMain, 0, 4)); // Hide
+    ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "Hide"));
     Serve();
     EXPECT_FALSE(MainWindow());
     EXPECT_TRUE(desk().AppIcons().empty()) << "Show Icon unchecked";

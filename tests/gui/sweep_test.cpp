@@ -91,7 +91,7 @@ TEST_F(SweepTest, EveryScenarioSurvivesEachFailureAndLeavesNothing)
         {"hide and show",
          [&](ClientTask& a, ClientTask&) {
              uint32 m = a.Open(GUI_CPU_PPC);
-             if (!m || !d.PickMenu(kMain, 0, 4))
+             if (!m || !d.PickMenuItem(kMain, "Project", "Hide"))
                  return false;
              Serve(a, m, s);
              if (!d.PickToolsItem(kMain) && !d.OpenAppIcon("quorv"))
@@ -102,7 +102,7 @@ TEST_F(SweepTest, EveryScenarioSurvivesEachFailureAndLeavesNothing)
         {"about",
          [&](ClientTask& a, ClientTask&) {
              uint32 m = a.Open(GUI_CPU_PPC);
-             if (!m || !d.PickMenu(kMain, 0, 6))
+             if (!m || !d.PickMenuItem(kMain, "Project", "About..."))
                  return false;
              auto served = a.Start([&] { a.IGui->GuiHandleMsgs(m); });
              if (d.WaitForRequester(2000))
@@ -113,7 +113,7 @@ TEST_F(SweepTest, EveryScenarioSurvivesEachFailureAndLeavesNothing)
         {"preferences window",
          [&](ClientTask& a, ClientTask&) {
              uint32 m = a.Open(GUI_CPU_PPC);
-             if (!m || !d.PickMenu(kMain, 3, 0))
+             if (!m || !d.PickMenuItem(kMain, "Settings", "Preferences..."))
                  return false;
              Serve(a, m, s);
              if (!d.TypeNumber("GUI Preferences", "_Max. Lines", "300"))

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* kWin = "Quorvia client";
-constexpr int kHideItem = 4; // Project / Hide
 
 struct VisibilityTest : TwoClientsTest {
     /* The owner handles what arrived, as its loop does. */
@@ -126,7 +125,7 @@ TEST_F(VisibilityTest, WithoutAToolsItemTheIconOrARexxShowBringsItBack)
     uint32 mask = c68k->Open(GUI_CPU_68K);
     ASSERT_NE(mask, 0u);
     sys->faults().FailNth("AddAppMenuItem", 1);
-    ASSERT_TRUE(desk().PickMenu(kWin, 0, kHideItem));
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Hide"));
     Serve(*c68k, mask);
     EXPECT_FALSE(MainWindow());
     EXPECT_TRUE(desk().ToolsMenuItems().empty());
@@ -139,7 +138,7 @@ TEST_F(VisibilityTest, WithoutAToolsItemTheIconOrARexxShowBringsItBack)
     WritePrefs(0, 0, 535, 160, 2, 200, 0x12, "topaz.font"); // titles and snapshot only
     mask = c68k->Open(GUI_CPU_68K);
     ASSERT_NE(mask, 0u);
-    ASSERT_TRUE(desk().PickMenu(kWin, 0, kHideItem));
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Hide"));
     Serve(*c68k, mask);
     EXPECT_FALSE(MainWindow());
     EXPECT_TRUE(desk().ToolsMenuItems().empty());

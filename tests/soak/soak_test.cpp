@@ -44,25 +44,25 @@ struct Source {
     const char* what;
     uint32 bit;
     uint32 to;
-    int menu, item; // a menu item, or menu -1 for the Esc key, -2 for an ARexx word
+    const char *menu, *item; // a menu item by its labels; none for the Esc key or an ARexx word
     const char* word;
 };
 
 const Source kInput[] = {
-    {"68K Restart", CMD_RESTART, GUI_CPU_68K, 1, 2, nullptr},
-    {"68K Benchmark", CMD_BENCHMARK, GUI_CPU_68K, 1, 3, nullptr},
-    {"PPC Test", CMD_TEST, GUI_CPU_PPC, 2, 5, nullptr},
-    {"PPC Configure", CMD_CONFIG, GUI_CPU_PPC, 2, 6, nullptr},
-    {"PPC Benchmark All", CMD_BENCHMARKALL, GUI_CPU_PPC, 2, 4, nullptr},
-    {"Esc", CMD_QUIT, kBoth, -1, 0, nullptr},
+    {"68K Restart", CMD_RESTART, GUI_CPU_68K, "68K Client", "Restart", nullptr},
+    {"68K Benchmark", CMD_BENCHMARK, GUI_CPU_68K, "68K Client", "Benchmark", nullptr},
+    {"PPC Test", CMD_TEST, GUI_CPU_PPC, "PPC Client", "Test", nullptr},
+    {"PPC Configure", CMD_CONFIG, GUI_CPU_PPC, "PPC Client", "Configure", nullptr},
+    {"PPC Benchmark All", CMD_BENCHMARKALL, GUI_CPU_PPC, "PPC Client", "Benchmark All", nullptr},
+    {"Esc", CMD_QUIT, kBoth, nullptr, nullptr, nullptr},
 };
 const Source kARexxA[] = {
-    {"ARexx FETCH", CMD_FETCH, kBoth, -2, 0, "FETCH"},
-    {"ARexx FLUSH", CMD_FLUSH, kBoth, -2, 0, "FLUSH"},
+    {"ARexx FETCH", CMD_FETCH, kBoth, nullptr, nullptr, "FETCH"},
+    {"ARexx FLUSH", CMD_FLUSH, kBoth, nullptr, nullptr, "FLUSH"},
 };
 const Source kARexxB[] = {
-    {"ARexx PAUSE", CMD_PAUSE, kBoth, -2, 0, "PAUSE"},
-    {"ARexx UNPAUSE", CMD_UNPAUSE, kBoth, -2, 0, "UNPAUSE"},
+    {"ARexx PAUSE", CMD_PAUSE, kBoth, nullptr, nullptr, "PAUSE"},
+    {"ARexx UNPAUSE", CMD_UNPAUSE, kBoth, nullptr, nullptr, "UNPAUSE"},
 };
 
 uint32 MineOf(uint32 id)
@@ -298,8 +298,8 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                     if (rc && *rc != 0 && *rc != 20) // 20: the GUI went before it looked
                         fail(std::string(src.word) + " answered " + std::to_string(*rc));
                 } else {
-                    sent = src.menu >= 0 ? desk().PickMenu("Quorvia client", src.menu, src.item)
-                                         : desk().KeyDown("Quorvia client", kEsc);
+                    sent = src.menu ? desk().PickMenuItem("Quorvia client", src.menu, src.item)
+                                   : desk().KeyDown("Quorvia client", kEsc);
                     input |= sent;
                 }
                 if (sent)

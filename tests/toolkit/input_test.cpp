@@ -173,6 +173,11 @@ TEST_F(InputTest, APickArrivesAsOneMessageWithItsChainAndCheckMarksAlreadySet)
          {quit, pause, verbose}, {pause, bySize, verbose}},
         {"a chain is made anew each time", [&] { return desk().PickMenu("Menus", 0, 2); }, {quit},
          {pause, bySize, verbose}},
+        {"by labels", [&] { return desk().PickMenuItem("Menus", "Settings", "Verbose"); }, {verbose},
+         {pause, bySize}},
+        {"several by labels",
+         [&] { return desk().PickMenuItems("Menus", {{"Project", "Quit"}, {"Settings", "Verbose"}}); },
+         {quit, verbose}, {pause, bySize, verbose}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +201,40 @@ TEST_F(InputTest, APickArrivesAsOneMessageWithItsChainAndCheckMarksAlreadySet)
         EXPECT_EQ(Handle(w), Result(WMHI_LASTMSG, 0)) << "one message";
     }
     EXPECT_TRUE(desk().FindWindow("Menus")->menus[0].items[0].checked) << "the desktop shows it too";
+}
+
+TEST(MenuLabels, AnItemIsFoundByWhatAPersonReads)
+{
+    auto menu = [](const char* title, std::vector<const char*> labels) {
+        host::MenuView m;
+        m.title = title;
+        for (const char* l : labels) {
+            m.items.emplace_back();
+            m.items.back().label = l;
+            m.items.back().bar = !*l;
+        }
+        return m;
+    };
+    host::WindowView w;
+    w.menus = {menu("_Project", {"", "_Open", "Save _As..."}), menu("Edit", {"Undo"}), menu("Project", {"Close"})};
+    using At = std::optional<std::pair<int, int>>;
+    struct Case {
+        const char *menu, *item;
+        At at;
+    } const cases[] = {
+        {"Project", "Open", At({0, 1})},      // the shortcut marks are not read
+        {"_Project", "_Open", At({0, 1})},    // nor written
+        {"Project", "Save As...", At({0, 2})},
+        {"Edit", "Undo", At({1, 0})},
+        {"Project", "", std::nullopt},       // a bar has no label to pick it by
+        {"Project", "Undo", std::nullopt},   // another menu's item
+        {"Project", "Close", std::nullopt},  // the first menu of a title is the one
+        {"Nothing", "Open", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " / " + c.item);
+        EXPECT_EQ(host::FindMenuItem(w, c.menu, c.item), c.at);
+    }
 }
 
 TEST_F(InputTest, PicksThatCannotBeMadeChangeAndSendNothing)
@@ -223,6 +262,12 @@ TEST_F(InputTest, PicksThatCannotBeMadeChangeAndSendNothing)
         {"one bad item among good ones", [&] { return desk().PickMenus("Menus", {{0, 0}, {2, 2}, {2, 0}}); }},
         {"one item twice", [&] { return desk().PickMenus("Menus", {{2, 2}, {0, 0}, {2, 2}}); }},
         {"no items", [&] { return desk().PickMenus("Menus", {}); }},
+        {"a label no item has", [&] { return desk().PickMenuItem("Menus", "Project", "Nothing"); }},
+        {"a label of another menu", [&] { return desk().PickMenuItem("Menus", "Project", "Verbose"); }},
+        {"a disabled item by label", [&] { return desk().PickMenuItem("Menus", "Settings", "Flush"); }},
+        {"a label in a window without menus", [&] { return desk().PickMenuItem("Bare", "Project", "Quit"); }},
+        {"one label naming nothing among good ones",
+         [&] { return desk().PickMenuItems("Menus", {{"Project", "Quit"}, {"Project", "Nope"}}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

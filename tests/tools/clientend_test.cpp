@@ -89,7 +89,8 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     const uint32 leaverCpu = c.leaver68K ? GUI_CPU_68K : GUI_CPU_PPC;
     const char* leaverColumn = c.leaver68K ? "68K" : "PowerPC";
     const char* otherColumn = c.leaver68K ? "PowerPC" : "68K";
-    const int leaverMenu = c.leaver68K ? 1 : 2, otherMenu = c.leaver68K ? 2 : 1; // "68K Client", "PPC Client"
+    const char* leaverMenu = c.leaver68K ? "68K Client" : "PPC Client";
+    const char* otherMenu = c.leaver68K ? "PPC Client" : "68K Client";
     const std::string name = file.filename().string();
 
     auto startLeaver = [&] {
@@ -117,7 +118,7 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     ASSERT_EQ(Panes(), 2u);
 
     // Its own Restart ends it, the GUI still attached.
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", leaverMenu, 2));
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", leaverMenu, "Restart"));
     ASSERT_TRUE(WaitUntil([&] { return leaver->Done(); }));
     EXPECT_EQ(leaver->Ending(), "exit 0, still attached: detached by the host");
     auto said = Said();
@@ -129,7 +130,7 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     ASSERT_TRUE(WaitUntil([&] { return Panes() == 1; })) << "its pane stays";
 
     // The other client, the owner now if it was not, answers the window and the port.
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", otherMenu, 0)); // Pause
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", otherMenu, "Pause"));
     EXPECT_TRUE(Shows(otherColumn, "paused"));
     EXPECT_EQ(desk().SendARexx("QUORV.1", "UNPAUSE", true, 10000), std::optional<int32>(0));
     EXPECT_TRUE(Shows(otherColumn, "resumed"));

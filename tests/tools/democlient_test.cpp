@@ -372,7 +372,7 @@ TEST_F(ClientProgramTest, WorksAnswersItsMenuAndQuitsLeavingNothingBehind)
 {
     Start({});
     ASSERT_TRUE(PaneShows(0, "unit 0 [0, 2000): 303 primes"));
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 2, 5)); // PPC Client / Test
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "PPC Client", "Test"));
     EXPECT_TRUE(PaneShows(0, "test sieve: 7 of 7 known counts right: passed"));
     ASSERT_TRUE(desk().KeyDown("Quorvia client", 0x45));  // Esc
     ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
@@ -480,7 +480,7 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     EXPECT_EQ(ReadWork("in.buffer"), "unit 1 100000 100000\nunit 2 200000 100000\nunit 3 300000 100000\n");
     EXPECT_EQ(ReadWork("next"), "4\n");
     ASSERT_TRUE(Shows("PowerPC", "primes"));
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0)); // 68K Client / Pause
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Pause"));
     ASSERT_TRUE(Shows("68K", ": paused at "));
     std::string paused = Pane("68K")->rows.back();
     // The PPC client goes on for ten units; then the 68K client answers a
@@ -493,13 +493,13 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     };
     unsigned long from = ppcUnit();
     ASSERT_TRUE(WaitUntil([&] { return ppcUnit() >= from + 10; }));
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 6)); // 68K Client / Configure
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Configure"));
     ASSERT_TRUE(Shows("68K", "config: work in SYS:work/68k"));
     auto rows = Pane("68K")->rows;
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[rows.size() - 3], paused) << "the 68K client counted on while paused";
     EXPECT_EQ(Pane("PowerPC")->rows.back().find("paused"), std::string::npos);
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 0));
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Pause"));
     EXPECT_TRUE(Shows("68K", "resumed"));
 }
 
@@ -525,7 +525,7 @@ TEST_F(BothClientsTest, PausedClientsSleepUntilACommandComes)
     ASSERT_TRUE(Shows("68K", "%"));
     ASSERT_TRUE(Shows("PowerPC", "%"));
 
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0)); // Project / Pause All
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "Project", "Pause All"));
     // "unit N: paused at P%", or "paused" between units.
     ASSERT_TRUE(Shows("68K", "paused"));
     ASSERT_TRUE(Shows("PowerPC", "paused"));
@@ -540,7 +540,7 @@ TEST_F(BothClientsTest, PausedClientsSleepUntilACommandComes)
     EXPECT_EQ(sys->WakeUps(tasks[0]), before[0]) << "the paused 68K client woke";
     EXPECT_EQ(sys->WakeUps(tasks[1]), before[1]) << "the paused PPC client woke";
 
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 0, 0));
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "Project", "Pause All"));
     ASSERT_TRUE(Shows("68K", "resumed"));
     ASSERT_TRUE(Shows("PowerPC", "resumed"));
     // The clock is back: each counts on, woken by its ticks.
@@ -570,13 +570,13 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     ASSERT_TRUE(Shows("68K", "in-buffer empty: 4 units fetched, 4 in the in-buffer"));
     EXPECT_EQ(ReadWork("in.buffer").substr(0, 21), "unit 8 800000 100000\n") << "an id handed out twice";
 
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 9)); // 68K Client / Flush
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Flush"));
     ASSERT_TRUE(Shows("68K", "flush: 2 results sent, out-buffer empty"));
     EXPECT_EQ(ReadWork("sent.log"), "unit 1 100000 100000 9\nunit 5 500000 100000 7\nunit 7 700000 100000 " + unit7 + "\n");
     EXPECT_EQ(ReadWork("out.buffer"), "");
 
     // Its benchmark is timed by the DOS clock.
-    ASSERT_TRUE(desk().PickMenu("Quorvia client", 1, 3)); // 68K Client / Benchmark
+    ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Benchmark"));
     ASSERT_TRUE(Shows("68K", "benchmark sieve: 1000000 numbers in "));
     // The row itself: counting goes on after it, and its progress may follow.
     const std::vector<std::string> rows = Pane("68K")->rows;
