@@ -532,10 +532,27 @@ std::vector<std::string> System::Leftovers(struct Task* task)
     return lines;
 }
 
+namespace {
+/* A task that ends holding a semaphore leaves every other task that asks for
+ * it waiting for ever: a misuse, recorded once for the task on its own
+ * thread (so that it is named), at its program's end or its thread's. */
+void EndsHolding(System& sys, HostTask* t)
+{
+    TaskLedger* l = t->ledger;
+    if (!l || l->endChecked)
+        return;
+    l->endChecked = true;
+    if (long n = l->semaphores.load(std::memory_order_relaxed); n > 0)
+        sys.misuses().Record("ended holding " + std::to_string(n) + (n == 1 ? " semaphore" : " semaphores"));
+}
+} // namespace
+
 void System::TaskEnded(struct Task* task)
 {
     if (!task || !IsTask(task))
         return;
+    if (HostOf(task) == BoundTask(*this))
+        EndsHolding(*this, HostOf(task));
     for (const std::string& line : Leftovers(task))
         reports_.Say(HostOf(task)->name, line);
 }
@@ -604,6 +621,7 @@ std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::fun
         } catch (const TaskStopped&) {
             // Stopped at a misuse (strict) outside any program the host started.
         }
+        EndsHolding(*this, raw);
         RunTaskEndHook();
         binding = {};
     });
