@@ -316,6 +316,10 @@ System::~System()
         p_->tasks.clear();
     }
     tasks.clear();
+    // The calling thread's task went with them: what the libraries' Expunge
+    // calls below does so on a task of its own, not on a freed one.
+    if (binding.generation == p_->generation)
+        binding = {};
     // Loaded libraries are asked to go; those still open go with the arena, and
     // their files are unloaded all the same.
     std::vector<std::pair<struct Library*, BPTR>> loaded;
