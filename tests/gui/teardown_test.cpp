@@ -4,6 +4,7 @@
  * closed (a window, an object, a port, a library), which the next GuiOpen or
  * a late message would use. */
 #include "GuiFixture.h"
+#include "IconWriter.h"
 
 #include "../../clients/GuiState.h"
 
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fstream>
+#include <interfaces/dos.h>
 #include <iterator>
 #include <link.h>
 
@@ -142,6 +144,28 @@ TEST_F(TeardownTest, TheRecordAfterTheLastCloseIsTheFreshOne)
     guest->ConsoleOut(GUI_CPU_68K, "still here");
     guest->Close();
     ASSERT_FALSE(desk().FindWindow("Quorvia client"));
+    EXPECT_EQ(Differences(fresh, *record), std::vector<std::string>{});
+}
+
+// Started from an icon that starts it hidden and torn down while hidden: the
+// icon, the app icon and the Tools-menu item are up at the end.
+TEST_F(TeardownTest, TheRecordAfterTheLastCloseOfAHiddenGuiIsTheFreshOne)
+{
+    qvtest::IconParts hide;
+    hide.toolTypes = {"HIDE"};
+    qvtest::WriteIcon(tmp / "sys" / "Clients" / "quorvppc.info", hide);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    ASSERT_NE(owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0"), 0u);
+    ASSERT_FALSE(desk().FindWindow("Quorvia client")) << "started hidden";
+    ASSERT_EQ(desk().AppIcons().size(), 1u);
+    ASSERT_EQ(desk().ToolsMenuItems().size(), 1u);
+    owner->Close();
+    dos->UnLock(drawer);
+    EXPECT_EQ(desk().AppIcons().size(), 0u);
     EXPECT_EQ(Differences(fresh, *record), std::vector<std::string>{});
 }
 
