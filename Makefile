@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc bench fuzz fuzz-deps proof clean
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof clean
 
 all: build
 
@@ -50,6 +50,13 @@ test-ppc:
 	cmake --preset ppc
 	cmake --build --preset ppc -j $(JOBS)
 	ctest --preset ppc
+
+# One-line changes to the library's code tried against the suite in a scratch
+# copy (scripts/mutants.sh): lists the changes no test notices.
+COUNT ?= 10
+SEED ?= 1
+mutants: deps
+	JOBS=$(JOBS) scripts/mutants.sh $(COUNT) $(SEED)
 
 bench: build
 	./build/default/bench/qvbench

@@ -182,6 +182,9 @@ void ClosePrefsWindow(void)
     if (gui.prefsWinObj != NULL) {
         IIntuition->DisposeObject(gui.prefsWinObj);
         gui.prefsWinObj = NULL;
+        // Its gadgets went with it: none may be named after it.
+        for (int i = 0; i < GID_COUNT; i++)
+            G(i) = NULL;
     }
 }
 

@@ -784,6 +784,31 @@ bool Desktop::SizeWindow(std::string_view window, int innerWidth, int innerHeigh
     return sized;
 }
 
+bool Desktop::ClickIntoWindow(std::string_view window)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    WindowObject* w = InputWindow(window);
+    if (!w)
+        return false;
+    Activate(w);
+    return true;
+}
+
+bool Desktop::ClickDepthGadget(std::string_view window)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    WindowObject* w = InputWindow(window);
+    if (!w)
+        return false;
+    if (windows_.front() == w) {
+        std::rotate(windows_.begin(), windows_.begin() + 1, windows_.end());
+        Changed();
+    } else {
+        ToFront(w);
+    }
+    return true;
+}
+
 bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
 {
     std::lock_guard<std::recursive_mutex> g(m_);

@@ -280,6 +280,15 @@ public:
      * Only for a window with that gadget. */
     bool MoveWindow(std::string_view window, int left, int top);
     bool SizeWindow(std::string_view window, int innerWidth, int innerHeight);
+    /* The person clicks into the window (its drag bar): it becomes the active
+     * window, and stays where it is in the depth order, as on the platform,
+     * where a click activates and only the depth gadget raises. Its program
+     * is sent nothing. */
+    bool ClickIntoWindow(std::string_view window);
+    /* The person clicks the window's depth gadget: the frontmost window goes
+     * behind all others, any other comes to the front. Which window is
+     * active does not change. Its program is sent nothing. */
+    bool ClickDepthGadget(std::string_view window);
     /* Scrolls the window's n-th pane (top to bottom) as its scroller does: to a
      * row, or so that the last row is in view; the pane keeps the last row in
      * view either way. Nothing is sent to the program. */

@@ -17,7 +17,9 @@
  */
 #include "ExecImpl.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -42,14 +44,88 @@ CONST_STRPTR FileName(CONST_STRPTR name)
     return part;
 }
 
-struct Interface* MakeInterface(System& sys, struct Library* base, const struct TagItem* decl)
+/*
+ * The call boundary of a library loaded from LIBS:. Each slot of its
+ * interfaces calls a checking entry of the host's, which calls the library's
+ * function and looks, when it returns, whether the caller's task holds more
+ * semaphores than it did before: a library that returns holding one it took
+ * on the way in (a Release forgotten on one path) leaves its next caller, or
+ * the other client, waiting for ever. On the target this shows only as a hang
+ * much later; the host records it as a misuse at once.
+ *
+ * The library's functions are in the interface block behind the slots, and
+ * the system behind them:
+ *
+ *     [ InterfaceData ][ slots: checking entries ][ the library's functions ][ System* ]
+ *
+ * A checking entry passes eight words on and gives one back: every slot of
+ * such a library takes the interface and at most seven integer or pointer
+ * arguments and gives at most a word, in registers (as the library's vector
+ * tables have it); a slot taking more, floating point or a structure by value
+ * would need an entry of its own. The cost while nothing is held is a
+ * thread-local look-up and two relaxed loads.
+ */
+using Word = std::uintptr_t;
+using AnySlot = Word (*)(void*, Word, Word, Word, Word, Word, Word, Word);
+constexpr std::size_t kCheckedSlots = 64;
+
+#if defined(__clang__)
+#define QV_ANY_SIGNATURE __attribute__((no_sanitize("function")))
+#else
+#define QV_ANY_SIGNATURE
+#endif
+
+APTR* SlotsOf(struct Interface* iface)
+{
+    return reinterpret_cast<APTR*>(reinterpret_cast<uint8*>(iface) + sizeof(struct InterfaceData));
+}
+
+long HeldBy(HostTask* t) { return t && t->ledger ? t->ledger->semaphores.load(std::memory_order_relaxed) : 0; }
+
+void ReturnedHolding(System& sys, struct Interface* iface, std::size_t slot)
+{
+    const char* lib = iface->Data.LibBase->lib_Node.ln_Name;
+    sys.misuses().Record(std::string(lib ? lib : "a library") + " returned from slot " + std::to_string(slot) +
+                         " of its \"" + iface->Data.Name + "\" interface holding a semaphore it took");
+}
+
+template <std::size_t K>
+QV_ANY_SIGNATURE Word CheckedSlot(void* self, Word a, Word b, Word c, Word d, Word e, Word f, Word g)
+{
+    auto* iface = static_cast<struct Interface*>(self);
+    APTR* real = SlotsOf(iface) + iface->Data.NumSlots;
+    System& sys = **reinterpret_cast<System**>(real + iface->Data.NumSlots);
+    HostTask* caller = BoundTask(sys);
+    long before = HeldBy(caller);
+    Word result = reinterpret_cast<AnySlot>(real[K])(self, a, b, c, d, e, f, g);
+    if (caller ? HeldBy(caller) > before : HeldBy(BoundTask(sys)) > 0)
+        ReturnedHolding(sys, iface, K);
+    return result;
+}
+
+template <std::size_t... K> constexpr std::array<APTR, sizeof...(K)> CheckedSlots(std::index_sequence<K...>)
+{
+    return {reinterpret_cast<APTR>(&CheckedSlot<K>)...};
+}
+
+const std::array<APTR, kCheckedSlots>& CheckingEntries()
+{
+    static const auto entries = CheckedSlots(std::make_index_sequence<kCheckedSlots>());
+    return entries;
+}
+
+/* checked: the library comes from LIBS: and its slots are to be watched. */
+struct Interface* MakeInterface(System& sys, struct Library* base, const struct TagItem* decl, bool checked)
 {
     auto name = reinterpret_cast<CONST_STRPTR>(TagValue(decl, MIT_Name, 0));
     auto vectors = reinterpret_cast<const APTR*>(TagValue(decl, MIT_VectorTable, 0));
     if (!name || !vectors)
         return nullptr;
     std::size_t slots = CountVectors(vectors);
+    checked = checked && slots <= kCheckedSlots;
     std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
+    if (checked)
+        size += slots * sizeof(APTR) + sizeof(System*);
     auto* mem = static_cast<uint8*>(SysAlloc(sys, size, true, Arena::Zone::Protected));
     if (!mem)
         return nullptr;
@@ -60,6 +136,16 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
     iface->Data.Name = name;
     iface->Data.NumSlots = static_cast<uint32>(slots);
     std::memcpy(mem + sizeof(struct InterfaceData), vectors, slots * sizeof(APTR));
+    if (checked) {
+        APTR* entries = SlotsOf(iface);
+        APTR* real = entries + slots;
+        std::memcpy(real, vectors, slots * sizeof(APTR));
+        for (std::size_t k = 0; k < slots; ++k)
+            if (real[k])
+                entries[k] = CheckingEntries()[k]; // an absent slot stays absent
+        System* self = &sys;
+        std::memcpy(real + slots, &self, sizeof self);
+    }
     return iface;
 }
 
@@ -111,7 +197,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
     auto decls = reinterpret_cast<const struct TagItem* const*>(TagValue(tags, CLT_Interfaces, 0));
     struct Interface** link = &ext->FirstIFace;
     for (std::size_t i = 0; ok && decls && decls[i]; ++i) {
-        struct Interface* iface = MakeInterface(sys, base, decls[i]);
+        struct Interface* iface = MakeInterface(sys, base, decls[i], seg != 0);
         if (!iface) {
             ok = false;
             break;

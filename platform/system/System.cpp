@@ -311,6 +311,10 @@ System::~System()
         p_->tasks.clear();
     }
     tasks.clear();
+    // The calling thread's task went with them: what the libraries' Expunge
+    // calls below does so on a task of its own, not on a freed one.
+    if (binding.generation == p_->generation)
+        binding = {};
     // Loaded libraries are asked to go; those still open go with the arena, and
     // their files are unloaded all the same.
     std::vector<std::pair<struct Library*, BPTR>> loaded;
@@ -527,10 +531,27 @@ std::vector<std::string> System::Leftovers(struct Task* task)
     return lines;
 }
 
+namespace {
+/* A task that ends holding a semaphore leaves every other task that asks for
+ * it waiting for ever: a misuse, recorded once for the task on its own
+ * thread (so that it is named), at its program's end or its thread's. */
+void EndsHolding(System& sys, HostTask* t)
+{
+    TaskLedger* l = t->ledger;
+    if (!l || l->endChecked)
+        return;
+    l->endChecked = true;
+    if (long n = l->semaphores.load(std::memory_order_relaxed); n > 0)
+        sys.misuses().Record("ended holding " + std::to_string(n) + (n == 1 ? " semaphore" : " semaphores"));
+}
+} // namespace
+
 void System::TaskEnded(struct Task* task)
 {
     if (!task || !IsTask(task))
         return;
+    if (HostOf(task) == BoundTask(*this))
+        EndsHolding(*this, HostOf(task));
     for (const std::string& line : Leftovers(task))
         reports_.Say(HostOf(task)->name, line);
 }
@@ -599,6 +620,7 @@ std::unique_ptr<System::TaskThread> System::StartTask(std::string name, std::fun
         } catch (const TaskStopped&) {
             // Stopped at a misuse (strict) outside any program the host started.
         }
+        EndsHolding(*this, raw);
         RunTaskEndHook();
         binding = {};
     });

@@ -42,6 +42,7 @@ struct TaskLedger {
     std::atomic<long> ports{0};            // CreateMsgPort not deleted
     std::atomic<long> files{0}, locks{0};  // DOS handles not closed / unlocked
     std::atomic<bool> stopRequested{false}; // strict: stopped at its first misuse
+    bool endChecked = false;                // its end looked at for what it still holds
     std::mutex m;                           // guards the maps and the start marks
     std::map<std::string, long, std::less<>> libraries;  // by name: opens not closed
     std::map<std::string, long, std::less<>> interfaces; // by library: not dropped

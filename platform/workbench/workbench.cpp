@@ -27,6 +27,16 @@ void* Add(System& sys, const char* fault, bool icon, uint32 id, uint32 userData,
     return icon ? desk.AddAppIcon(std::move(e)) : desk.AddToolsItem(std::move(e));
 }
 
+/* A handle that is not on the desktop (removed already, or of the other
+ * kind) names memory the target has freed or never made: removing it is a
+ * misuse, recorded. NULL is allowed. */
+BOOL Removed(System& sys, bool found, const char* what)
+{
+    if (!found)
+        sys.misuses().Record(what);
+    return found ? TRUE : FALSE;
+}
+
 } // namespace
 
 HOST_INTERFACE_IMPL(WorkbenchImpl, WorkbenchIFace, WORKBENCH_FUNCS);
@@ -40,7 +50,9 @@ struct AppMenuItem* WorkbenchImpl::AddAppMenuItemA(Self* self, uint32 id, uint32
 
 BOOL WorkbenchImpl::RemoveAppMenuItem(Self* self, struct AppMenuItem* item)
 {
-    return item && Desktop::Of(SysOf(self)).RemoveToolsItem(item) ? TRUE : FALSE;
+    if (!item)
+        return FALSE;
+    return Removed(SysOf(self), Desktop::Of(SysOf(self)).RemoveToolsItem(item), "RemoveAppMenuItem of an item that is not (or no longer) there");
 }
 
 struct AppIcon* WorkbenchImpl::AddAppIconA(Self* self, uint32 id, uint32 userData, CONST_STRPTR text,
@@ -53,7 +65,9 @@ struct AppIcon* WorkbenchImpl::AddAppIconA(Self* self, uint32 id, uint32 userDat
 
 BOOL WorkbenchImpl::RemoveAppIcon(Self* self, struct AppIcon* icon)
 {
-    return icon && Desktop::Of(SysOf(self)).RemoveAppIcon(icon) ? TRUE : FALSE;
+    if (!icon)
+        return FALSE;
+    return Removed(SysOf(self), Desktop::Of(SysOf(self)).RemoveAppIcon(icon), "RemoveAppIcon of an icon that is not (or no longer) there");
 }
 
 HOST_LIBRARY(workbench, WorkbenchImpl, WORKBENCH_FUNCS, -60)

@@ -94,7 +94,9 @@ TEST_F(LeftoversTest, EachKindOfLeftoverIsNamedWithItsCountAndACleanProgramGetsN
              e->ObtainSemaphore(&sem);
              e->ReleaseSemaphore(&sem);
          },
-         {"hello|hello: left behind: 1 semaphore held"}},
+         // Whoever asks for it next waits for ever: a misuse besides.
+         {"hello|hello: ended holding 1 semaphore", "hello|hello: left behind: 1 semaphore held",
+          "hello|hello: misuses: ended holding 1 semaphore"}},
         // A port's signal and memory go with the port: one thing, said once.
         {"port", [](ExecIFace* e) { e->CreateMsgPort(); }, {"hello|hello: left behind: 1 port not deleted"}},
         {"file and lock",
@@ -116,6 +118,7 @@ TEST_F(LeftoversTest, EachKindOfLeftoverIsNamedWithItsCountAndACleanProgramGetsN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunProgram(c.body), c.said);
+        sys->misuses().Take(); // provoked on purpose; what was said shows them
         Rebaseline(); // what a case leaves stays left
     }
     {
@@ -161,6 +164,22 @@ TEST_F(LeftoversTest, AMisuseTheHostRecordsIsReportedByTheTaskThatMadeIt)
     EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{"window.class: something wrong"});
     std::lock_guard<std::mutex> g(m_);
     EXPECT_EQ(said_, std::vector<std::string>{"hello|hello: window.class: something wrong"});
+}
+
+TEST_F(LeftoversTest, AThreadThatEndsHoldingASemaphoreIsAMisuseAndOneThatGaveItBackIsNot)
+{
+    struct SignalSemaphore sem;
+    IExec->InitSemaphore(&sem);
+    for (bool giveBack : {true, false}) {
+        SCOPED_TRACE(giveBack ? "given back" : "kept");
+        sys->StartTask("worker", [&] {
+            IExec->ObtainSemaphore(&sem);
+            if (giveBack)
+                IExec->ReleaseSemaphore(&sem);
+        })->Join();
+        EXPECT_EQ(sys->misuses().Take(),
+                  giveBack ? std::vector<std::string>{} : std::vector<std::string>{"ended holding 1 semaphore"});
+    }
 }
 
 TEST_F(LeftoversTest, StrictStopsATaskAtItsNextWaitAfterItsFirstMisuseWhileTheOthersGoOn)

@@ -161,13 +161,19 @@ TEST_F(PrefsWindowTest, PickingItAgainRaisesTheSameWindow)
     Build();
     OpenPrefs();
     long objects = sys->counts().Get("Object:window.class");
+    // The person goes back to the main window, raises it and picks the item again.
+    ASSERT_TRUE(desk().ClickDepthGadget(kMain));
+    ASSERT_TRUE(desk().ClickIntoWindow(kMain));
+    ASSERT_EQ(desk().Windows().front().title, kMain);
+    ASSERT_TRUE(desk().Windows().front().active);
     ASSERT_TRUE(desk().PickMenuItem(kMain, "Settings", "Preferences..."));
     Serve();
     EXPECT_EQ(sys->counts().Get("Object:window.class"), objects);
     auto ws = desk().Windows();
     ASSERT_EQ(ws.size(), 2u);
-    EXPECT_EQ(ws.front().title, kPrefs);
-    EXPECT_TRUE(ws.front().active);
+    EXPECT_EQ(ws.front().title, kPrefs) << "brought to the front";
+    EXPECT_TRUE(ws.front().active) << "and activated";
+    EXPECT_FALSE(ws.back().active);
     Press("_Cancel");
     EXPECT_FALSE(Prefs());
     owner->Close();

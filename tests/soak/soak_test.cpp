@@ -101,6 +101,19 @@ struct Ledger {
     std::vector<Call> calls[3];     // by client id, in order
     std::vector<Period> periods[3]; // by client id, in order
     std::array<uint64_t, 32> lastGot[3] = {}; // by client id and bit: the end of the latest call that gave it
+    // Who owns the GUI from when on (0: nobody), in order. An owner is counted
+    // from after its GuiOpen returned or the hand-over's GuiClose returned, and
+    // until its own GuiClose began: never longer than it owns.
+    std::vector<std::pair<uint64_t, uint32>> owners{{0, 0}};
+
+    /* Whether id owned the GUI from a to b: its call then took whatever was
+     * routed meanwhile, and gave its own flags back. */
+    bool OwnedThroughout(uint32 id, uint64_t a, uint64_t b) const
+    {
+        auto it = std::upper_bound(owners.begin(), owners.end(), a,
+                                   [](uint64_t t, const std::pair<uint64_t, uint32>& o) { return t < o.first; });
+        return std::prev(it)->second == id && (it == owners.end() || it->first > b);
+    }
 
     /* Whether a send is settled for every client it was meant for: received,
      * or the client is not in an attachment that began before it was routed. */
@@ -181,6 +194,8 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                 {
                     std::lock_guard<std::mutex> l(ledger.m);
                     ledger.periods[id].back().open = ledger.Now();
+                    if (attached == 0)
+                        ledger.owners.emplace_back(ledger.periods[id].back().open, id);
                 }
                 if (attached == 0)
                     owner = id;
@@ -218,12 +233,16 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                 {
                     std::lock_guard<std::mutex> l(ledger.m);
                     ledger.periods[id].back().close = ledger.Now();
+                    if (owner == id)
+                        ledger.owners.emplace_back(ledger.periods[id].back().close, 0);
                 }
                 p.At("GuiClose");
                 uint32 stays = t->IGui->GuiClose(nullptr);
                 {
                     std::lock_guard<std::mutex> l(ledger.m);
                     ledger.periods[id].back().closed = ledger.Now();
+                    if (owner == id && (attached & ~id))
+                        ledger.owners.emplace_back(ledger.periods[id].back().closed, attached & ~id);
                 }
                 attached &= ~id;
                 if (stays != (attached != 0 ? 1u : 0u))
@@ -413,7 +432,7 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
     // The accounting, per client and flag. The sends of one flag follow each
     // other only once settled, so each reception falls in the window of one
     // send: from its start to the next one's.
-    std::size_t owed = 0, delivered = 0, dropped = 0, receptions = 0;
+    std::size_t owed = 0, delivered = 0, dropped = 0, receptions = 0, ownerRouted = 0;
     for (uint32 id : {GUI_CPU_68K, GUI_CPU_PPC}) {
         const std::string who = names[id - 1];
         const uint32 mine = MineOf(id);
@@ -456,7 +475,10 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                     ADD_FAILURE() << who << ": flag " << bit << " sent at " << sends[k]->s0 << " received twice";
             }
             // Owed: the client was attached from before the send until after it
-            // was routed, and then still made a call in that attachment.
+            // was routed, and then still made a call in that attachment; or it
+            // owned the GUI all that time, so that its own call routed the send
+            // and gave the flag back then, a call it made whether or not it
+            // made another before leaving.
             for (std::size_t k = 0; k < sends.size(); ++k) {
                 const Send& s = *sends[k];
                 const Period* in = periodAt(s.s0);
@@ -467,12 +489,15 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
                                               [](uint64_t t, const Call& x) { return t < x.start; });
                     calledAfter = c != calls.end() && c->end < in->close;
                 }
-                if (throughout && calledAfter) {
+                bool routedByItsCall = throughout && ledger.OwnedThroughout(id, s.s0, s.routed);
+                if (routedByItsCall && !calledAfter)
+                    ++ownerRouted;
+                if (throughout && (calledAfter || routedByItsCall)) {
                     ++owed;
                     if (got[k] == 0)
                         ADD_FAILURE() << who << ": " << s.src->what << " sent at " << s.s0 << ", routed by "
                                       << s.routed << " within its attachment [" << in->open << ", " << in->close
-                                      << "], lost";
+                                      << "], lost" << (calledAfter ? "" : " by the owner's own last call");
                 }
                 (got[k] ? delivered : dropped) += 1;
             }
@@ -480,14 +505,15 @@ TEST_F(SoakTest, ClientsComeAndGoWhileCommandsFlow)
     }
     std::printf("soak: %zu sends (%llu more refused: no window, or that client's menu disabled), %llu other keys; %zu + %zu calls, %zu receptions; "
                 "%zu + %zu attachments, %llu hand-overs, %llu second-id opens refused, %llu stranger calls; "
-                "%zu deliveries owed, %zu delivered, %zu dropped (client not attached throughout, or left before "
+                "%zu deliveries owed (%zu of them routed by the owner's last call before it left), %zu delivered, %zu dropped (client not attached throughout, or left before "
                 "fetching); at most %u rows\n",
                 ledger.sends.size(), static_cast<unsigned long long>(refused.load()),
                 static_cast<unsigned long long>(otherKeys.load()), ledger.calls[1].size(), ledger.calls[2].size(),
                 receptions, ledger.periods[1].size(), ledger.periods[2].size(),
                 static_cast<unsigned long long>(handOvers.load()), static_cast<unsigned long long>(secondIdOpens.load()),
-                static_cast<unsigned long long>(strangerCalls.load()), owed, delivered, dropped, maxRows.load());
+                static_cast<unsigned long long>(strangerCalls.load()), owed, ownerRouted, delivered, dropped, maxRows.load());
     EXPECT_GT(owed, 0u) << "the run never came to a delivery it could check";
+    EXPECT_GT(ownerRouted, 0u) << "the run never checked a send its owner routed in its last call";
     EXPECT_GT(handOvers.load(), 0u) << "the run never handed the GUI over";
 }
 

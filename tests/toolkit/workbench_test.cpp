@@ -58,13 +58,18 @@ TEST_F(WorkbenchTest, ItemsAndIconsShowOnTheDesktopUntilRemoved)
     EXPECT_EQ(desk().ToolsMenuItems(), (Items{"Alpha", "Beta"}));
     EXPECT_EQ(Icons(), (std::vector<std::pair<std::string, uint32>>{{"Disk", 3}}));
 
-    // A handle of the other kind, or one already removed, is unknown.
+    // A handle of the other kind, or one already removed, is unknown, and
+    // using it a misuse; NULL is no handle and no misuse.
     EXPECT_FALSE(IWorkbench->RemoveAppMenuItem(reinterpret_cast<struct AppMenuItem*>(disk)));
     EXPECT_FALSE(IWorkbench->RemoveAppIcon(reinterpret_cast<struct AppIcon*>(alpha)));
     EXPECT_FALSE(IWorkbench->RemoveAppIcon(nullptr));
     EXPECT_FALSE(IWorkbench->RemoveAppMenuItem(nullptr));
     EXPECT_TRUE(IWorkbench->RemoveAppMenuItem(alpha));
     EXPECT_FALSE(IWorkbench->RemoveAppMenuItem(alpha));
+    EXPECT_EQ(sys->misuses().Take(), (std::vector<std::string>{
+                                         "RemoveAppMenuItem of an item that is not (or no longer) there",
+                                         "RemoveAppIcon of an icon that is not (or no longer) there",
+                                         "RemoveAppMenuItem of an item that is not (or no longer) there"}));
     EXPECT_EQ(desk().ToolsMenuItems(), Items{"Beta"});
     EXPECT_EQ(Icons().size(), 1u);
 
