@@ -110,14 +110,14 @@ static void PutN(struct Out* o, char c, long n)
 }
 
 /* One conversion's flags, width and precision (-1: none given). */
-struct Spec {
+struct Conversion {
     int left, zero, plus, space, alt;
     long width, precision;
 };
 
 /* A field: prefix (sign, 0x), zeros, body, with the spaces of the width on the
  * left or the right. */
-static void PutField(struct Out* o, const struct Spec* f, const char* prefix, long zeros, const char* body, long n)
+static void PutField(struct Out* o, const struct Conversion* f, const char* prefix, long zeros, const char* body, long n)
 {
     long len = (long)strlen(prefix) + zeros + n;
     long fill = f->width > len ? f->width - len : 0;
@@ -136,7 +136,7 @@ static void PutField(struct Out* o, const struct Spec* f, const char* prefix, lo
         PutN(o, ' ', fill);
 }
 
-static void PutNumber(struct Out* o, const struct Spec* f, char c, unsigned long long v, int negative)
+static void PutNumber(struct Out* o, const struct Conversion* f, char c, unsigned long long v, int negative)
 {
     const unsigned base = c == 'o' ? 8 : c == 'x' || c == 'X' || c == 'p' ? 16 : 10;
     const char* set = c == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -174,7 +174,7 @@ ULONG FormatLine(char* buffer, ULONG size, const char* format, ...)
             continue;
         }
         const char* start = format++;
-        struct Spec f = {0, 0, 0, 0, 0, 0, -1};
+        struct Conversion f = {0, 0, 0, 0, 0, 0, -1};
         for (;; ++format) {
             if (*format == '-')
                 f.left = 1;
