@@ -61,21 +61,6 @@ std::string Canvas::Text() const
     return out;
 }
 
-std::string Utf8FromLatin1(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string Latin1FromUtf8(std::string_view text)
 {
     std::string out;

@@ -3,6 +3,8 @@
 /* A grid of characters with attributes: what the front end draws, both into
  * the terminal and into text. A cell holds a character of the platform's set,
  * ISO-8859-1, as one byte. */
+#include "../screen/latin1.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,7 +53,7 @@ private:
 };
 
 /* The platform's text (ISO-8859-1) as UTF-8, and back (what Latin-1 lacks as '?'). */
-std::string Utf8FromLatin1(std::string_view text);
+using qs::Utf8FromLatin1;
 std::string Latin1FromUtf8(std::string_view text);
 /* A line as a pane shows it: each tab as spaces to the next stop (every 8). */
 std::string ExpandTabs(std::string_view text);

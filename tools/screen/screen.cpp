@@ -15,6 +15,7 @@
  * font at its size (outline fonts come with the font requester's list).
  */
 #include "screen.h"
+#include "latin1.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -50,22 +51,6 @@ cairo_font_face_t* RomFace(std::string* why)
     if (!face && why)
         *why = error;
     return face;
-}
-
-/* ISO-8859-1 bytes as UTF-8, which cairo takes. */
-std::string Utf8(std::string_view latin1)
-{
-    std::string out;
-    out.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 /* A gadget's text without underscores (as the layout measures it), and
@@ -223,7 +208,7 @@ struct PixelScreen::Impl {
             return;
         Pen(c);
         cairo_move_to(cr, x, y + fontSize * 7 / 8);
-        cairo_show_text(cr, Utf8(s).c_str());
+        cairo_show_text(cr, Utf8FromLatin1(s).c_str());
     }
     /* A gadget's label: its shortcut underlined. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
