@@ -26,6 +26,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace qs {
 
@@ -88,6 +89,51 @@ std::pair<std::string, char> Styled(const std::string& line)
     return {out, align};
 }
 
+bool Meet(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (a.width <= 0 || a.height <= 0)
+        return b;
+    if (b.width <= 0 || b.height <= 0)
+        return a;
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+long Area(const Rect& r) { return long(r.width) * r.height; }
+
+/* Boxes clipped to the surface, and joined wherever two meet or their union
+ * is no more than twice what they cover: rows of one pane become one box,
+ * a pane and the screen's bar stay two. */
+std::vector<Rect> Merged(std::vector<Rect> boxes, int width, int height)
+{
+    std::vector<Rect> out;
+    for (Rect r : boxes) {
+        const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+        const int x1 = std::min(width, r.x + r.width), y1 = std::min(height, r.y + r.height);
+        if (x1 > x0 && y1 > y0)
+            out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j) {
+                Rect u = Union(out[i], out[j]);
+                if (Meet(out[i], out[j]) || Area(u) <= 2 * (Area(out[i]) + Area(out[j]))) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    j = i;
+                }
+            }
+    }
+    return out;
+}
+
 std::vector<std::string> SplitLines(const std::string& s)
 {
     std::vector<std::string> out;
@@ -100,6 +146,17 @@ std::vector<std::string> SplitLines(const std::string& s)
 
 } // namespace
 
+/* What one Draw draws from, each view taken once, so that both of its
+ * passes (below) see the same. */
+struct Views {
+    std::optional<host::ScreenSetup> setup;
+    std::string screenTitle;
+    std::vector<host::AppIconView> icons;
+    std::vector<host::WindowView> windows;
+    std::optional<host::RequesterView> request;
+    std::optional<host::FontRequestView> fontRequest;
+};
+
 struct PixelScreen::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -107,6 +164,95 @@ struct PixelScreen::Impl {
     std::vector<Spot> spots;
     cairo_font_face_t* face = nullptr;
     int fontSize = 8; // of the text drawn now
+
+    // ---- damage ----
+    /* A Draw runs the drawing twice. The first pass paints nothing: each
+     * primitive (Fill, Ghost, Text) notes itself, its pen, box and text, in
+     * the element being drawn. Comparing those notes with the last Draw's,
+     * element by element, gives the damage: the boxes of elements that draw
+     * otherwise, that came, or that went. The second pass paints, clipped to
+     * the damage, only the primitives that meet it. So the surface outside
+     * the damage is what the same drawing would paint there anyway.
+     *
+     * An element is named by its place, "s0/w1/p0/r3" being row 3 of pane 0 of
+     * the second window from the back: a window raised changes the names of
+     * what changed order, and so redraws them. Everything a primitive paints
+     * from must go into its note, and it must paint within its box. */
+    struct Element {
+        std::string id;
+        std::string ops; // every primitive drawn, with its pen, box, size and text
+        Rect box;        // what they cover
+    };
+    bool noting = false;
+    std::vector<Element> elements, last; // this Draw's notes and the last one's
+    std::vector<std::size_t> open;       // the elements being drawn, innermost last
+    std::vector<Rect> damage;
+    bool invalid = true; // the surface holds nothing to keep
+
+    /* An element of the drawing, from here to the end of the scope. */
+    struct Part {
+        Impl& d;
+        Part(Impl& d, char kind, std::size_t n) : d(d) { d.Enter(kind, n); }
+        ~Part() { d.Leave(); }
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+    };
+    void Enter(char kind, std::size_t n)
+    {
+        if (!noting)
+            return;
+        std::string id = open.empty() ? std::string() : elements[open.back()].id + "/";
+        id += kind;
+        id += std::to_string(n);
+        elements.push_back({std::move(id), {}, {}});
+        open.push_back(elements.size() - 1);
+    }
+    void Leave()
+    {
+        if (noting)
+            open.pop_back();
+    }
+    /* While noting, notes the primitive and says not to paint it; while
+     * painting, whether it meets the damage. */
+    bool Paints(char op, uint32_t c, const Rect& r, std::string_view text = {})
+    {
+        if (!noting) {
+            for (const Rect& d : damage)
+                if (Meet(r, d))
+                    return true;
+            return false;
+        }
+        Element& e = elements[open.back()];
+        const int32_t note[] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize,
+                                static_cast<int32_t>(text.size())};
+        e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
+        e.ops.append(text);
+        e.box = Union(e.box, r);
+        return false;
+    }
+    /* The boxes of what draws otherwise than at the last Draw. */
+    std::vector<Rect> Changed() const
+    {
+        std::unordered_map<std::string_view, const Element*> before;
+        for (const Element& e : last)
+            before.emplace(e.id, &e);
+        std::vector<Rect> boxes;
+        for (const Element& e : elements) {
+            auto it = before.find(e.id);
+            if (it == before.end()) {
+                boxes.push_back(e.box);
+                continue;
+            }
+            if (it->second->ops != e.ops) {
+                boxes.push_back(e.box);
+                boxes.push_back(it->second->box);
+            }
+            before.erase(it);
+        }
+        for (const auto& gone : before)
+            boxes.push_back(gone.second->box);
+        return Merged(std::move(boxes), width, height);
+    }
 
     ~Impl() { Release(); }
     void Release()
@@ -118,10 +264,11 @@ struct PixelScreen::Impl {
         cr = nullptr;
         surface = nullptr;
     }
-    void Make(int w, int h)
+    /* True when the surface is made anew. */
+    bool Make(int w, int h)
     {
         if (surface && w == width && h == height)
-            return;
+            return false;
         Release();
         width = std::max(1, w);
         height = std::max(1, h);
@@ -134,6 +281,7 @@ struct PixelScreen::Impl {
         cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(cr, o);
         cairo_font_options_destroy(o);
+        return true;
     }
 
     // ---- pens and shapes ----
@@ -143,7 +291,7 @@ struct PixelScreen::Impl {
     }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
-        if (w <= 0 || h <= 0)
+        if (w <= 0 || h <= 0 || !Paints('F', c, {x, y, w, h}))
             return;
         Pen(c);
         cairo_rectangle(cr, x, y, w, h);
@@ -179,6 +327,8 @@ struct PixelScreen::Impl {
      * checkerboard that leaves no two text pixels side by side. */
     void Ghost(uint32_t c, int x, int y, int w, int h)
     {
+        if (w <= 0 || h <= 0 || !Paints('G', c, {x, y, w, h}))
+            return;
         Pen(c);
         for (int j = 0; j < h; ++j)
             for (int i = (x + y + j + 1) & 1; i < w; i += 2)
@@ -198,17 +348,23 @@ struct PixelScreen::Impl {
         cairo_set_font_matrix(cr, &m);
     }
     int TextWidth(std::string_view s) const { return static_cast<int>(s.size()) * fontSize; }
-    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs). */
+    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs)
+     * and to its glyphs' cells, which are all its damage box holds. */
     void Text(uint32_t c, int x, int y, std::string_view s, int maxWidth = 1 << 20)
     {
         std::size_t fit = static_cast<std::size_t>(std::max(0, maxWidth / fontSize));
         if (s.size() > fit)
             s = s.substr(0, fit);
-        if (s.empty())
+        const Rect cells{x, y, TextWidth(s), fontSize};
+        if (s.empty() || !Paints('T', c, cells, s))
             return;
+        cairo_save(cr);
+        cairo_rectangle(cr, cells.x, cells.y, cells.width, cells.height);
+        cairo_clip(cr);
         Pen(c);
         cairo_move_to(cr, x, y + fontSize * 7 / 8);
         cairo_show_text(cr, Utf8FromLatin1(s).c_str());
+        cairo_restore(cr);
     }
     /* A gadget's label: its shortcut underlined. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
@@ -279,7 +435,8 @@ struct PixelScreen::Impl {
     }
 
     // ---- the screen ----
-    void DrawScreenBar(host::Desktop& desk, const host::ScreenSetup& s, const host::WindowView* active, const Held& held)
+    void DrawScreenBar(const std::string& screenTitle, const host::ScreenSetup& s, const host::WindowView* active,
+                       const Held& held)
     {
         const int bar = s.fontSize + 3;
         Fill(kWhite, 0, 0, width, bar);
@@ -297,7 +454,7 @@ struct PixelScreen::Impl {
                 x += w;
             }
         } else {
-            Text(kBlack, 4, 1, desk.ScreenTitleBar(), width - kTitleGadgetWidth - 8);
+            Text(kBlack, 4, 1, screenTitle, width - kTitleGadgetWidth - 8);
         }
         DrawTitleGadget(TitleGadget::Depth, width - kTitleGadgetWidth - 5, 0, bar - 1, kWhite);
     }
@@ -370,7 +527,9 @@ struct PixelScreen::Impl {
     {
         Font(8);
         int freeY = barHeight + 8;
-        for (const host::AppIconView& icon : icons) {
+        for (std::size_t n = 0; n < icons.size(); ++n) {
+            const host::AppIconView& icon = icons[n];
+            Part part(*this, 'i', n);
             const int w = icon.ownImage ? icon.imageWidth : 32, h = icon.ownImage ? icon.imageHeight : 20;
             const int titleW = TextWidth(icon.title), cellW = std::max(w, titleW);
             int x = 8 + (cellW - w) / 2, y = freeY;
@@ -440,12 +599,18 @@ struct PixelScreen::Impl {
                 HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
         }
-        for (const host::GroupView& g : w.groups)
-            DrawGroup(x, y, g);
-        for (const host::PaneView& p : w.panes)
-            DrawPane(x, y, p);
-        for (const host::GadgetView& g : w.gadgets)
-            DrawGadget(x, y, g);
+        for (std::size_t n = 0; n < w.groups.size(); ++n) {
+            Part part(*this, 'g', n);
+            DrawGroup(x, y, w.groups[n]);
+        }
+        for (std::size_t n = 0; n < w.panes.size(); ++n) {
+            Part part(*this, 'p', n);
+            DrawPane(x, y, w.panes[n]);
+        }
+        for (std::size_t n = 0; n < w.gadgets.size(); ++n) {
+            Part part(*this, 'd', n);
+            DrawGadget(x, y, w.gadgets[n]);
+        }
     }
 
     void DrawGroup(int wx, int wy, const host::GroupView& g)
@@ -479,14 +644,16 @@ struct PixelScreen::Impl {
             Text(kBlack, x + 4, ry + 1, p.columnTitle, textW - 4);
             ry += row;
         }
-        for (const std::string& r : p.rows) {
+        for (std::size_t n = 0; n < p.rows.size(); ++n) {
             if (ry + row > y + h - 2)
                 break;
-            Text(kBlack, x + 4, ry + 1, r, textW - 4);
+            Part part(*this, 'r', n);
+            Text(kBlack, x + 4, ry + 1, p.rows[n], textW - 4);
             ry += row;
         }
         // The scroller: its track, the knob sized and placed from the view's
         // top, total and visible, and the two arrows at its foot.
+        Part scroller(*this, 's', 0);
         const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, sh = h - 4;
         const int trackH = std::max(0, sh - 2 * kArrowHeight);
         Bevel(sx, sy, kScrollerWidth, trackH, false);
@@ -618,6 +785,60 @@ struct PixelScreen::Impl {
             bx += widths[i] + gap;
         }
     }
+
+    // ---- the whole screen ----
+    void Render(Views& v, const Held& held)
+    {
+        spots.clear();
+        Part root(*this, 's', 0);
+        {
+            // The Workbench backdrop; with no screen, nothing more.
+            Part backdrop(*this, 'k', 0);
+            Fill(kGrey, 0, 0, width, height);
+        }
+        if (!v.setup)
+            return;
+        {
+            Part icons(*this, 'i', 0);
+            DrawAppIcons(v.icons, v.setup->fontSize + 3);
+        }
+        std::vector<host::WindowView>& windows = v.windows;
+        const host::WindowView* active = nullptr;
+        for (const host::WindowView& w : windows)
+            if (w.active)
+                active = &w;
+        // A requester is a window of its own, and the active one while it is up.
+        if (v.request || v.fontRequest) {
+            for (host::WindowView& w : windows)
+                w.active = false;
+            active = nullptr;
+        }
+        // The screen's bar lies behind the windows, which may be dragged over it;
+        // the menu bar that the right button brings up lies in front of them.
+        const bool menus = active && held.menu >= 0 && !active->menus.empty();
+        if (!menus) {
+            Part bar(*this, 'b', 0);
+            DrawScreenBar(v.screenTitle, *v.setup, active, held);
+        }
+        for (std::size_t n = 0; n < windows.size(); ++n) {
+            Part window(*this, 'w', n); // counted from the back
+            DrawWindow(windows[windows.size() - 1 - n]);
+        }
+        if (auto& r = v.request) {
+            Part requester(*this, 'r', 0);
+            DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
+        }
+        if (auto& f = v.fontRequest) {
+            Part requester(*this, 'f', 0);
+            std::string name = f->fontName + " " + std::to_string(f->fontSize);
+            DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
+        }
+        if (menus) {
+            Part bar(*this, 'b', 1);
+            DrawScreenBar(v.screenTitle, *v.setup, active, held);
+            DrawMenu(*active, held, v.setup->fontSize + 3);
+        }
+    }
 };
 
 PixelScreen::PixelScreen() : impl_(std::make_unique<Impl>()) {}
@@ -629,47 +850,42 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
     d.face = RomFace(why);
     if (!d.face)
         return false;
-    std::optional<host::ScreenSetup> setup = desk.ScreenShown();
-    d.Make(setup ? setup->width : 800, setup ? setup->height : 600);
-    d.spots.clear();
-    // The Workbench backdrop; with no screen, nothing more.
-    d.Fill(kGrey, 0, 0, d.width, d.height);
-    if (!setup)
+    Views v;
+    v.setup = desk.ScreenShown();
+    if (v.setup) {
+        v.screenTitle = desk.ScreenTitleBar();
+        v.icons = desk.AppIcons();
+        v.windows = desk.Windows();
+        v.request = desk.Requester();
+        v.fontRequest = desk.FontRequester();
+    }
+    if (d.Make(v.setup ? v.setup->width : 800, v.setup ? v.setup->height : 600))
+        d.invalid = true;
+    d.noting = true;
+    d.elements.clear();
+    d.Render(v, held);
+    d.noting = false;
+    if (d.invalid)
+        d.damage = {{0, 0, d.width, d.height}};
+    else
+        d.damage = d.Changed();
+    d.invalid = false;
+    std::swap(d.last, d.elements);
+    if (d.damage.empty())
         return true;
-    d.DrawAppIcons(desk.AppIcons(), setup->fontSize + 3);
-    std::vector<host::WindowView> windows = desk.Windows();
-    const host::WindowView* active = nullptr;
-    for (const host::WindowView& w : windows)
-        if (w.active)
-            active = &w;
-    // A requester is a window of its own, and the active one while it is up.
-    std::optional<host::RequesterView> request = desk.Requester();
-    std::optional<host::FontRequestView> fontRequest = desk.FontRequester();
-    if (request || fontRequest) {
-        for (host::WindowView& w : windows)
-            w.active = false;
-        active = nullptr;
-    }
-    // The screen's bar lies behind the windows, which may be dragged over it;
-    // the menu bar that the right button brings up lies in front of them.
-    const bool menus = active && held.menu >= 0 && !active->menus.empty();
-    if (!menus)
-        d.DrawScreenBar(desk, *setup, active, held);
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        d.DrawWindow(*it);
-    if (auto& r = request)
-        d.DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
-    if (auto& f = fontRequest) {
-        std::string name = f->fontName + " " + std::to_string(f->fontSize);
-        d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
-    }
-    if (menus) {
-        d.DrawScreenBar(desk, *setup, active, held);
-        d.DrawMenu(*active, held, setup->fontSize + 3);
-    }
+    cairo_save(d.cr);
+    for (const Rect& r : d.damage)
+        cairo_rectangle(d.cr, r.x, r.y, r.width, r.height);
+    cairo_clip(d.cr);
+    d.Render(v, held);
+    cairo_restore(d.cr);
     cairo_surface_flush(d.surface);
     return true;
 }
+
+const std::vector<Rect>& PixelScreen::damage() const { return impl_->damage; }
+
+void PixelScreen::Invalidate() { impl_->invalid = true; }
 
 int PixelScreen::width() const { return impl_->width; }
 int PixelScreen::height() const { return impl_->height; }
