@@ -109,14 +109,19 @@ TEST_F(DamageTest, KeptSurfaceEqualsAWholeDrawAfterEachChange)
     };
     step("first draw", [] {});
     step("a console line", [&] { Lines(1, 1); });
-    step("the pane filled past its rows", [&] { Lines(2, 60); });
+    step("the pane filled past its rows", [&] { Lines(2, 59); });
     step("scrolled to the top", [&] { ASSERT_TRUE(desk().ScrollPane(kMain, 0, 0)); });
     step("scrolled to the middle", [&] { ASSERT_TRUE(desk().ScrollPane(kMain, 0, 25)); });
-    step("a line added while scrolled back", [&] { Lines(61, 61); });
+    step("a line added while scrolled back", [&] { Lines(60, 60); });
     step("a menu opened", [] {}, {0, -1});
     step("an item under the pointer", [] {}, {0, 2});
     step("the next menu", [] {}, {2, 1});
+    step("a line under the open menu", [&] {
+        ASSERT_TRUE(desk().ScrollPaneToEnd(kMain, 0));
+        Lines(61, 61);
+    }, {2, 1});
     step("the menu closed", [] {});
+    step("the window made smaller", [&] { ASSERT_TRUE(desk().SizeWindow(kMain, 400, 120)); });
     step("the window moved", [&] { ASSERT_TRUE(desk().MoveWindow(kMain, 120, 70)); });
     step("the window moved onto the screen's bar", [&] { ASSERT_TRUE(desk().MoveWindow(kMain, 10, 0)); });
     step("the preferences opened", [&] {
@@ -124,6 +129,7 @@ TEST_F(DamageTest, KeptSurfaceEqualsAWholeDrawAfterEachChange)
         Serve();
     });
     step("the preferences moved over the main window", [&] { ASSERT_TRUE(desk().MoveWindow(kPrefs, 40, 30)); });
+    step("a line under the preferences", [&] { Lines(62, 63); });
     step("the main window raised", [&] { ASSERT_TRUE(desk().ClickDepthGadget(kMain)); });
     step("the main window made active", [&] { ASSERT_TRUE(desk().ClickIntoWindow(kMain)); });
     step("the preferences closed", [&] {
@@ -152,7 +158,7 @@ TEST_F(DamageTest, KeptSurfaceEqualsAWholeDrawAfterEachChange)
         ASSERT_TRUE(MainWindow());
         ASSERT_TRUE(desk().AppIcons().empty());
     });
-    step("a line after the window came back", [&] { Lines(62, 62); });
+    step("a line after the window came back", [&] { Lines(64, 64); });
     // Ghosting alone changes: the 68K client's menu, held, is disabled until that client comes.
     step("the 68K client's menu held", [] {}, {1, -1});
     std::unique_ptr<ClientTask> other = std::make_unique<ClientTask>(*sys, "68K client");
