@@ -144,8 +144,6 @@ std::vector<std::string> SplitLines(const std::string& s)
     return out;
 }
 
-} // namespace
-
 /* What one Draw draws from, each view taken once, so that both of its
  * passes (below) see the same. */
 struct Views {
@@ -156,6 +154,8 @@ struct Views {
     std::optional<host::RequesterView> request;
     std::optional<host::FontRequestView> fontRequest;
 };
+
+} // namespace
 
 struct PixelScreen::Impl {
     cairo_surface_t* surface = nullptr;
