@@ -23,7 +23,7 @@
 
 namespace {
 
-/* The main window shown with 100 lines in its pane, on a host system of its own
+/* The main window shown with its pane full (200 lines, the limit), on a host system of its own
  * whose ENV: holds preferences of ours. The calling thread is the client. */
 struct Scene {
     Scene()
@@ -34,7 +34,7 @@ struct Scene {
         for (const char* d : {"env", "envarc", "sys"})
             std::filesystem::create_directories(dir / d);
         std::ofstream(dir / "env" / "quorvgui_ra.prefs", std::ios::binary)
-            << PrefsRecord(0, 0, 535, 160, 2, 9999, 0x1E, "topaz.font");
+            << PrefsRecord(0, 0, 535, 160, 2, 200, 0x1E, "topaz.font");
         host::SystemConfig cfg{dir / "env", dir / "envarc", QV_LIBS_DIR, dir / "sys"};
         sys = std::make_unique<host::System>(cfg);
         sys->AdoptThread("bench");
@@ -43,7 +43,7 @@ struct Scene {
         if (base)
             IGui = reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(base, "main", 1, nullptr));
         if (IGui && IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench PPC 1.0") != 0)
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < 200; ++i)
                 Line();
     }
     ~Scene()

@@ -59,13 +59,38 @@ struct DamageTest : GuiTest {
         std::string why;
         ASSERT_TRUE(screen.Draw(desk(), held, &why)) << why;
     }
+    std::vector<uint32_t> Pixels() const
+    {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                out.push_back(screen.At(x, y));
+        return out;
+    }
     /* Draws incrementally, then the same views on a screen of its own, and
-     * says where the two differ: empty when they are the same. */
+     * says where the two differ, or where a pixel changed outside the
+     * damage: empty when neither. */
     std::string DrawAndCompare(const std::string& step, qs::Held held = {})
     {
         std::string why;
+        const std::vector<uint32_t> before = Pixels();
+        const int oldWidth = screen.width(), oldHeight = screen.height();
         if (!screen.Draw(desk(), held, &why))
             return step + ": " + why;
+        if (screen.width() == oldWidth && screen.height() == oldHeight) {
+            const std::vector<uint32_t> after = Pixels();
+            int outside = 0;
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                const int x = static_cast<int>(i) % oldWidth, y = static_cast<int>(i) / oldWidth;
+                bool in = false;
+                for (const qs::Rect& r : screen.damage())
+                    in = in || Within({x, y, 1, 1}, r);
+                outside += after[i] != before[i] && !in;
+            }
+            if (outside > 0)
+                return step + ": " + std::to_string(outside) + " pixels changed outside the damage" +
+                       Describe(screen.damage());
+        }
         qs::PixelScreen whole;
         if (!whole.Draw(desk(), held, &why))
             return step + ": " + why;
@@ -208,7 +233,9 @@ TEST_F(DamageTest, ConsoleLineDamagesOnlyItsPane)
 /* Nothing changed, nothing drawn; Invalidate and a new size draw it all. */
 TEST_F(DamageTest, NoChangeNoDamage)
 {
-    Lines(1, 5);
+    // A pane full of one line, as if each row were the one below it.
+    for (int n = 0; n < 40; ++n)
+        owner->ConsoleOut(GUI_CPU_PPC, "the same");
     Draw();
     Draw();
     EXPECT_TRUE(screen.damage().empty()) << Describe(screen.damage());

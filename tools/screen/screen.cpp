@@ -177,16 +177,37 @@ struct PixelScreen::Impl {
      * An element is named by its place, "s0/w1/p0/r3" being row 3 of pane 0 of
      * the second window from the back: a window raised changes the names of
      * what changed order, and so redraws them. Everything a primitive paints
-     * from must go into its note, and it must paint within its box. */
+     * from must go into its note, and it must paint within its box.
+     *
+     * A pane whose rows moved by whole rows (a line added at its end) has
+     * the rows that stay in view copied on the surface to their new places
+     * instead, when nothing but the pane draws over its rows' band, before
+     * or now: only the rows that came into view are painted, and the damage
+     * holds the whole band, since its pixels changed. */
+    struct Band {
+        Rect area; // the rows' band: shown rows of pitch pixels from its top
+        int pitch = 0;
+        std::size_t shown = 0;
+    };
     struct Element {
         std::string id;
         std::string ops; // every primitive drawn, with its pen, box, size and text
         Rect box;        // what they cover
+        std::optional<Band> band; // a pane's
+        bool parts = false;       // it holds elements of its own
+        bool late = false;        // it drew after one of them
+    };
+    /* Pixels to copy within the surface: area to its place dy below. */
+    struct Move {
+        Rect area;
+        int dy = 0;
     };
     bool noting = false;
     std::vector<Element> elements, last; // this Draw's notes and the last one's
     std::vector<std::size_t> open;       // the elements being drawn, innermost last
-    std::vector<Rect> damage;
+    std::vector<Rect> damage;            // what changed on the surface
+    std::vector<Rect> repaint;           // what of that is painted (the rest is moved)
+    std::vector<Move> moves;
     bool invalid = true; // the surface holds nothing to keep
 
     /* An element of the drawing, from here to the end of the scope. */
@@ -201,10 +222,14 @@ struct PixelScreen::Impl {
     {
         if (!noting)
             return;
-        std::string id = open.empty() ? std::string() : elements[open.back()].id + "/";
+        std::string id;
+        if (!open.empty()) {
+            elements[open.back()].parts = true;
+            id = elements[open.back()].id + "/";
+        }
         id += kind;
         id += std::to_string(n);
-        elements.push_back({std::move(id), {}, {}});
+        elements.push_back({std::move(id), {}, {}, std::nullopt});
         open.push_back(elements.size() - 1);
     }
     void Leave()
@@ -213,11 +238,11 @@ struct PixelScreen::Impl {
             open.pop_back();
     }
     /* While noting, notes the primitive and says not to paint it; while
-     * painting, whether it meets the damage. */
+     * painting, whether it meets what is repainted. */
     bool Paints(char op, uint32_t c, const Rect& r, std::string_view text = {})
     {
         if (!noting) {
-            for (const Rect& d : damage)
+            for (const Rect& d : repaint)
                 if (Meet(r, d))
                     return true;
             return false;
@@ -228,16 +253,134 @@ struct PixelScreen::Impl {
         e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
         e.ops.append(text);
         e.box = Union(e.box, r);
+        e.late = e.late || e.parts;
         return false;
     }
-    /* The boxes of what draws otherwise than at the last Draw. */
-    std::vector<Rect> Changed() const
+    /* The pane being drawn: its rows' band. */
+    void RowsBand(const Band& band)
+    {
+        if (noting)
+            elements[open.back()].band = band;
+    }
+    /* Whether b's notes are a's, dy pixels lower. */
+    static bool SameMoved(const std::string& a, const std::string& b, int dy)
+    {
+        constexpr std::size_t kNote = 8 * sizeof(int32_t);
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t at = 0; at + kNote <= a.size();) {
+            int32_t na[8], nb[8];
+            std::memcpy(na, a.data() + at, kNote);
+            std::memcpy(nb, b.data() + at, kNote);
+            na[3] += dy;
+            const std::size_t text = static_cast<std::size_t>(na[7]);
+            if (std::memcmp(na, nb, kNote) != 0 || a.compare(at + kNote, text, b, at + kNote, text) != 0)
+                return false;
+            at += kNote + text;
+        }
+        return true;
+    }
+    /* Whether anything but the pane at index at (and what it holds) draws
+     * over its band: what came before, the pane's ground hides, unless it
+     * drew after a part of its own. */
+    static bool Covered(const std::vector<Element>& list, std::size_t at, const Rect& band)
+    {
+        const std::string inside = list[at].id + "/";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool over = i > at ? list[i].id.compare(0, inside.size(), inside) != 0 : i < at && list[i].late;
+            if (over && Meet(list[i].box, band))
+                return true;
+        }
+        return false;
+    }
+    /* The elements of the pane at index at's rows, which follow it; empty
+     * when they do not. */
+    static std::vector<const Element*> RowsOf(const std::vector<Element>& list, std::size_t at)
+    {
+        std::vector<const Element*> rows;
+        const std::size_t shown = list[at].band->shown;
+        for (std::size_t j = 0; j < shown; ++j) {
+            const std::size_t i = at + 1 + j;
+            if (i >= list.size() || list[i].id != list[at].id + "/r" + std::to_string(j))
+                return {};
+            rows.push_back(&list[i]);
+        }
+        return rows;
+    }
+    /* The pane at index now (then in the last Draw) when its rows moved by
+     * whole rows and nothing else draws over them: the move, and the names
+     * of the rows it puts in place. */
+    std::optional<Move> RowsMoved(std::size_t now, std::size_t then, std::vector<std::string>& moved) const
+    {
+        const Element &e = elements[now], &o = last[then];
+        if (!e.band || !o.band || e.ops != o.ops)
+            return std::nullopt;
+        const Band &b = *e.band, &ob = *o.band;
+        if (ob.shown != b.shown || ob.pitch != b.pitch || ob.area.x != b.area.x || ob.area.y != b.area.y ||
+            ob.area.width != b.area.width || ob.area.height != b.area.height || b.area.width <= 0 || b.shown < 2)
+            return std::nullopt;
+        if (b.area.x < 0 || b.area.y < 0 || b.area.x + b.area.width > width || b.area.y + b.area.height > height)
+            return std::nullopt;
+        const std::vector<const Element*> rows = RowsOf(elements, now), before = RowsOf(last, then);
+        if (rows.empty() || before.size() != rows.size())
+            return std::nullopt;
+        bool same = true;
+        for (std::size_t j = 0; j < rows.size() && same; ++j)
+            same = rows[j]->ops == before[j]->ops;
+        if (same || Covered(elements, now, b.area) || Covered(last, then, b.area))
+            return std::nullopt;
+        // Below the rows only the pane's own ground: a fill over the band.
+        bool ground = false;
+        for (std::size_t at = 0; at + 32 <= e.ops.size() && !ground;) {
+            int32_t n[8];
+            std::memcpy(n, e.ops.data() + at, sizeof n);
+            ground = n[0] == 'F' && n[2] <= b.area.x && n[3] <= b.area.y && n[2] + n[4] >= b.area.x + b.area.width &&
+                     n[3] + n[5] >= b.area.y + b.area.height;
+            at += sizeof n + static_cast<std::size_t>(n[7]);
+        }
+        if (!ground)
+            return std::nullopt;
+        // By how many rows: row j now is row j + k then, k rows higher.
+        const long shown = static_cast<long>(b.shown);
+        for (long d = 1; d < shown; ++d)
+            for (long k : {d, -d}) {
+                const long j0 = std::max(0L, -k), j1 = std::min(shown, shown - k);
+                const int dy = static_cast<int>(-k) * b.pitch;
+                bool all = true;
+                for (long j = j0; j < j1 && all; ++j)
+                    all = SameMoved(before[static_cast<std::size_t>(j + k)]->ops, rows[static_cast<std::size_t>(j)]->ops,
+                                    dy);
+                if (!all)
+                    continue;
+                for (long j = j0; j < j1; ++j)
+                    moved.push_back(rows[static_cast<std::size_t>(j)]->id);
+                const int from = b.area.y + static_cast<int>(j0 + k) * b.pitch;
+                return Move{{b.area.x, from, b.area.width, static_cast<int>(j1 - j0) * b.pitch}, dy};
+            }
+        return std::nullopt;
+    }
+    /* Compares this Draw's notes with the last one's: what to move, what to
+     * repaint, and the damage, which is both. */
+    void Changed()
     {
         std::unordered_map<std::string_view, const Element*> before;
-        for (const Element& e : last)
-            before.emplace(e.id, &e);
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            before.emplace(last[i].id, &last[i]);
+            index.emplace(last[i].id, i);
+        }
+        moves.clear();
+        std::vector<std::string> moved;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (auto it = index.find(elements[i].id); elements[i].band && it != index.end())
+                if (auto m = RowsMoved(i, it->second, moved))
+                    moves.push_back(*m);
+        for (const std::string& id : moved)
+            before.erase(id);
         std::vector<Rect> boxes;
         for (const Element& e : elements) {
+            if (std::find(moved.begin(), moved.end(), e.id) != moved.end())
+                continue;
             auto it = before.find(e.id);
             if (it == before.end()) {
                 boxes.push_back(e.box);
@@ -251,7 +394,28 @@ struct PixelScreen::Impl {
         }
         for (const auto& gone : before)
             boxes.push_back(gone.second->box);
-        return Merged(std::move(boxes), width, height);
+        repaint = Merged(boxes, width, height);
+        for (const Move& m : moves)
+            boxes.push_back({m.area.x, m.area.y + m.dy, m.area.width, m.area.height});
+        damage = Merged(std::move(boxes), width, height);
+    }
+    /* Copies each move's pixels on the surface, row by row in the order
+     * that reads each before it is written over. */
+    void Copy()
+    {
+        if (moves.empty())
+            return;
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (const Move& m : moves) {
+            const std::size_t bytes = static_cast<std::size_t>(m.area.width) * 4;
+            for (int i = 0; i < m.area.height; ++i) {
+                const int y = m.dy < 0 ? m.area.y + i : m.area.y + m.area.height - 1 - i;
+                std::memmove(data + (y + m.dy) * stride + m.area.x * 4, data + y * stride + m.area.x * 4, bytes);
+            }
+            cairo_surface_mark_dirty_rectangle(surface, m.area.x, m.area.y + m.dy, m.area.width, m.area.height);
+        }
     }
 
     ~Impl() { Release(); }
@@ -644,13 +808,16 @@ struct PixelScreen::Impl {
             Text(kBlack, x + 4, ry + 1, p.columnTitle, textW - 4);
             ry += row;
         }
-        for (std::size_t n = 0; n < p.rows.size(); ++n) {
+        const int firstRow = ry;
+        std::size_t shown = 0;
+        for (; shown < p.rows.size(); ++shown) {
             if (ry + row > y + h - 2)
                 break;
-            Part part(*this, 'r', n);
-            Text(kBlack, x + 4, ry + 1, p.rows[n], textW - 4);
+            Part part(*this, 'r', shown);
+            Text(kBlack, x + 4, ry + 1, p.rows[shown], textW - 4);
             ry += row;
         }
+        RowsBand({{x + 2, firstRow, textW, ry - firstRow}, row, shown});
         // The scroller: its track, the knob sized and placed from the view's
         // top, total and visible, and the two arrows at its foot.
         Part scroller(*this, 's', 0);
@@ -865,16 +1032,21 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
     d.elements.clear();
     d.Render(v, held);
     d.noting = false;
-    if (d.invalid)
-        d.damage = {{0, 0, d.width, d.height}};
-    else
-        d.damage = d.Changed();
+    if (d.invalid) {
+        d.damage = d.repaint = {{0, 0, d.width, d.height}};
+        d.moves.clear();
+    } else {
+        d.Changed();
+    }
     d.invalid = false;
     std::swap(d.last, d.elements);
-    if (d.damage.empty())
+    d.Copy();
+    if (d.repaint.empty()) {
+        cairo_surface_flush(d.surface);
         return true;
+    }
     cairo_save(d.cr);
-    for (const Rect& r : d.damage)
+    for (const Rect& r : d.repaint)
         cairo_rectangle(d.cr, r.x, r.y, r.width, r.height);
     cairo_clip(d.cr);
     d.Render(v, held);
