@@ -293,8 +293,8 @@ struct PixelScreen::Impl {
         }
         return false;
     }
-    /* The elements of the pane at index at's rows, which follow it; empty
-     * when they do not. */
+    /* The row elements of the pane at index at, which follow it; empty when
+     * they do not. */
     static std::vector<const Element*> RowsOf(const std::vector<Element>& list, std::size_t at)
     {
         std::vector<const Element*> rows;
