@@ -495,7 +495,8 @@ void WindowObject::MarkStrip()
 
 void WindowObject::CheckStrip(const char* when) const
 {
-    if (!win_ || !markedStrip_ || win_->MenuStrip != markedStrip_ || StripFlags(markedStrip_) == stripFlags_)
+    if (!win_ || !markedStrip_ || !sys().checks() || win_->MenuStrip != markedStrip_ ||
+        StripFlags(markedStrip_) == stripFlags_)
         return;
     // Noted anew, so that one change is recorded once.
     const_cast<WindowObject*>(this)->MarkStrip();
