@@ -1,8 +1,10 @@
 /* The window's layout as it changes while the window is shown: a pane comes
- * with the second client and goes with a client that leaves. The toolkit
+ * with the second client and goes with a client that leaves, the column
+ * titles go. The toolkit
  * keeps each gadget where its last layout put it, as the platform's does, so
  * a change the library does not have laid out again shows on the screen as
- * panes in their old places (a new one in none). Each case draws the screen
+ * panes in their old places (a new one in none), or as many rows as fitted
+ * before. Each case draws the screen
  * after the change and then once more after the window is laid out afresh (a
  * person lets go of the size gadget where it was): the two must be the same
  * pixels, each pane drawn inside the box the fresh layout gives it. */
@@ -13,11 +15,13 @@
 #include <cctype>
 #include <functional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr const char* kMain = "Quorvia client";
+constexpr const char* kPrefs = "GUI Preferences";
 
 struct Drawn {
     std::vector<uint32_t> pixels; // row by row
@@ -44,12 +48,34 @@ struct LayoutChangeTest : GuiTest, ::testing::WithParamInterface<const Case*> {
         m68k.reset();
         GuiTest::TearDown();
     }
-    void Open(bool ppcClient)
+    void Open(bool ppcClient, int lines = 1)
     {
         ClientTask& c = ppcClient ? *ppc : *m68k;
-        ASSERT_NE(c.Open(ppcClient ? GUI_CPU_PPC : GUI_CPU_68K, nullptr, ppcClient ? "PPC 1.0" : "68K 1.0"), 0u);
+        uint32 mask = c.Open(ppcClient ? GUI_CPU_PPC : GUI_CPU_68K, nullptr, ppcClient ? "PPC 1.0" : "68K 1.0");
+        ASSERT_NE(mask, 0u);
         (ppcClient ? ppcOpen : m68kOpen) = true;
-        c.ConsoleOut(ppcClient ? GUI_CPU_PPC : GUI_CPU_68K, ppcClient ? "a PowerPC line" : "a 68K line");
+        (ppcClient ? ppcMask : m68kMask) = mask;
+        for (int i = 0; i < lines; ++i)
+            c.ConsoleOut(ppcClient ? GUI_CPU_PPC : GUI_CPU_68K, ppcClient ? "a PowerPC line" : "a 68K line");
+    }
+    /* The PPC client, owner, handles what came, as its loop does. */
+    void Serve()
+    {
+        ppc->Run([&] { return ppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(ppcMask)); });
+    }
+    /* A person clicks a gadget of the preferences; the owner serves the
+     * gadgets that report their release. */
+    void Press(std::string_view label)
+    {
+        const std::optional<host::WindowView> prefs = desk().FindWindow(kPrefs);
+        ASSERT_TRUE(prefs.has_value());
+        bool reports = false;
+        for (const host::GadgetView& g : prefs->gadgets)
+            if (g.text == label)
+                reports = g.reportsRelease;
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, label)) << label;
+        if (reports)
+            Serve();
     }
     void Leave(bool ppcClient)
     {
@@ -73,6 +99,7 @@ struct LayoutChangeTest : GuiTest, ::testing::WithParamInterface<const Case*> {
 
     std::unique_ptr<ClientTask> ppc, m68k;
     bool ppcOpen = false, m68kOpen = false;
+    uint32 ppcMask = 0, m68kMask = 0;
     qs::PixelScreen screen;
 };
 
@@ -81,25 +108,40 @@ struct Case {
     std::function<void(LayoutChangeTest&)> before; // the clients there first
     std::function<void(LayoutChangeTest&)> change; // while the window shows
     std::size_t panes;                             // after the change
+    bool moves;                                    // the change moves a pane's edge
 };
 
 const Case kCases[] = {
     {"the 68K client comes as guest", [](LayoutChangeTest& t) { t.Open(true); },
-     [](LayoutChangeTest& t) { t.Open(false); }, 2},
+     [](LayoutChangeTest& t) { t.Open(false); }, 2, true},
     {"the PPC client comes as guest", [](LayoutChangeTest& t) { t.Open(false); },
-     [](LayoutChangeTest& t) { t.Open(true); }, 2},
+     [](LayoutChangeTest& t) { t.Open(true); }, 2, true},
     {"the guest leaves",
      [](LayoutChangeTest& t) {
          t.Open(true);
          t.Open(false);
      },
-     [](LayoutChangeTest& t) { t.Leave(false); }, 1},
+     [](LayoutChangeTest& t) { t.Leave(false); }, 1, true},
     {"the owner leaves and the guest takes over",
      [](LayoutChangeTest& t) {
          t.Open(true);
          t.Open(false);
      },
-     [](LayoutChangeTest& t) { t.Leave(true); }, 1},
+     [](LayoutChangeTest& t) { t.Leave(true); }, 1, true},
+    // The panes keep their boxes; more rows fit in each, which the scroller shows.
+    {"the column titles are turned off",
+     [](LayoutChangeTest& t) {
+         t.Open(true, 60);
+         t.Open(false, 60);
+     },
+     [](LayoutChangeTest& t) {
+         ASSERT_TRUE(t.desk().PickMenuItem(kMain, "Settings", "Preferences..."));
+         t.Serve();
+         t.Press("Show _CPU Tit_les");
+         t.Press("_Use");
+         ASSERT_FALSE(t.MainWindow().value().panes.at(0).titlesShown);
+     },
+     2, false},
 };
 
 TEST_P(LayoutChangeTest, PanesLieWhereTheLayoutPutsThem)
@@ -117,7 +159,9 @@ TEST_P(LayoutChangeTest, PanesLieWhereTheLayoutPutsThem)
         ASSERT_TRUE(desk().SizeWindow(kMain, shown.innerWidth, shown.innerHeight));
         const host::WindowView fresh = MainWindow().value();
         ASSERT_EQ(fresh.panes.size(), c.panes);
-        EXPECT_NE(fresh.panes[0].box.height, first.panes[0].box.height) << "the change moved the first pane's edge";
+        if (c.moves) {
+            EXPECT_NE(fresh.panes[0].box.height, first.panes[0].box.height) << "the change moved the first pane's edge";
+        }
         ASSERT_EQ(changed.scrollers.size(), c.panes) << "a scroller for each pane";
         for (std::size_t i = 0; i < c.panes; ++i) {
             SCOPED_TRACE("pane " + std::to_string(i));
