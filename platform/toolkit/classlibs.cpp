@@ -32,10 +32,10 @@ uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Windo
     Desktop& desk = Desktop::Of(SysOf(self));
     if (!gadget || !window || !desk.IsObject(gadget))
         return 0;
-    std::lock_guard<std::recursive_mutex> g(desk.mutex());
     ToolkitObject* obj = ObjectOf(gadget);
     if (obj->cls() != &layoutClass)
-        return 1;
+        return 1; // a pane's, with every line it shows: no lock taken
+    std::lock_guard<std::recursive_mutex> g(desk.mutex());
     ToolkitObject* top = obj;
     while (top->parent)
         top = top->parent;
