@@ -169,12 +169,6 @@ private:
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
-    struct GadgetCell {
-        int line, col;
-        std::string text;
-        int gadget; // its index, or -1 for a group's title
-    };
-    std::vector<GadgetCell> GadgetLayout(const host::WindowView& w, int maxLines) const;
     void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
     void DrawRequester(Frame& f);
@@ -189,7 +183,7 @@ private:
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
-    std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused) const;
 
     host::Desktop& desk_;
     Hooks hooks_;

@@ -4,6 +4,8 @@
  */
 #include "ui.h"
 
+#include <placement.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -19,6 +21,129 @@ std::string Pad(std::string s, std::size_t n)
     if (s.size() < n)
         s.append(n - s.size(), ' ');
     return s;
+}
+
+/* The cell a pixel edge is nearest to, along an axis of cells n pixels long. */
+int Near(int pixels, int n) { return pixels >= 0 ? (pixels + n / 2) / n : -((-pixels + n / 2) / n); }
+
+/* A box of the toolkit's pixels as the cells it covers: each edge at the
+ * cell edge it is nearest to, at least a cell each way. */
+struct CellBox {
+    int col, row, width, height;
+};
+CellBox CellsOf(int left, int top, int width, int height)
+{
+    const int c0 = Near(left, kCellWidth), r0 = Near(top, kCellHeight);
+    return {c0, r0, std::max(1, Near(left + width, kCellWidth) - c0), std::max(1, Near(top + height, kCellHeight) - r0)};
+}
+
+/*
+ * Where each of a box's rows is drawn when it has only room rows: each where
+ * it is while they all fit; else rows that hold nothing (used false) are
+ * taken out from the bottom up, first those below another empty one (so a
+ * gap keeps a row while it can), then the others; where that is not enough,
+ * the rows left are pressed together evenly. The first and the last row (the
+ * title bar and the bottom edge) stay. A row taken out is drawn where the
+ * next one is.
+ */
+std::vector<int> RowsFitted(const std::vector<bool>& used, int room)
+{
+    const int n = static_cast<int>(used.size());
+    std::vector<bool> kept(used.size(), true);
+    int count = n;
+    for (int pass = 0; pass < 2 && count > room; ++pass)
+        for (int r = n - 2; r >= 1 && count > room; --r)
+            if (!used[r] && kept[r] && (pass == 1 || !used[r - 1])) {
+                kept[r] = false;
+                --count;
+            }
+    std::vector<int> at(used.size());
+    for (int r = 0, index = 0; r < n; ++r) {
+        at[r] = index;
+        index += kept[r] ? 1 : 0;
+    }
+    if (count > room && count > 1)
+        for (int& a : at)
+            a = a * (std::max(1, room) - 1) / (count - 1);
+    return at;
+}
+
+/* The row a gadget's text is on, and a framed group's title, in its
+ * window's cells. */
+int TextRow(const host::ViewBox& b)
+{
+    CellBox c = CellsOf(b.left, b.top, b.width, b.height);
+    return c.row + (c.height - 1) / 2;
+}
+int TitleRow(const host::GroupView& g) { return CellsOf(g.box.left, g.box.top, g.box.width, g.box.height).row; }
+bool Titled(const host::GroupView& g) { return g.framed && !g.title.empty(); }
+
+/* Which rows of a window without panes hold text (the title bar's row and the
+ * bottom edge's do not count), by its box's rows. */
+std::vector<bool> TextRows(const host::WindowView& w)
+{
+    std::vector<bool> used(static_cast<std::size_t>(std::max(2, CellsOf(0, 0, w.width, w.height).height)));
+    const int last = static_cast<int>(used.size()) - 2;
+    for (const host::GroupView& g : w.groups)
+        if (Titled(g))
+            used[std::clamp(TitleRow(g), 1, std::max(1, last))] = true;
+    for (const host::GadgetView& g : w.gadgets)
+        used[std::clamp(TextRow(g.box), 1, std::max(1, last))] = true;
+    return used;
+}
+
+/* The rows a pane needs: its title row and its rows in view, no more than
+ * its box covers. */
+int PaneNeeds(const host::PaneView& p)
+{
+    const int box = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height).height;
+    return std::max(2, std::min(box, 1 + static_cast<int>(p.visible)));
+}
+
+/* The rows a window's panes take in its cells: each pane's first row (its
+ * title row) and how many it has. Where the box has room, in the rows the
+ * panes' boxes cover; else packed below the title bar, a row apart, each as
+ * many as it needs; else, where even that is too tall, an even share of the
+ * rows there are. */
+std::vector<std::pair<int, int>> PaneRows(const host::WindowView& w, int height)
+{
+    const int n = static_cast<int>(w.panes.size());
+    std::vector<std::pair<int, int>> spans;
+    bool fits = true;
+    int packed = 1;
+    for (const host::PaneView& p : w.panes) {
+        CellBox b = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height);
+        fits = fits && b.row >= 1 && b.height >= 2 && b.row + b.height <= height - 1 &&
+               (spans.empty() || b.row > spans.back().first + spans.back().second);
+        spans.push_back({b.row, std::max(2, b.height)});
+        packed += PaneNeeds(p) + 1;
+    }
+    if (fits)
+        return spans;
+    if (packed <= height)
+        for (int i = 0, top = 1; i < n; top += spans[i].second + 1, ++i)
+            spans[i] = {top, PaneNeeds(w.panes[i])};
+    else
+        for (int i = 0, inner = height - 2, each = (inner - (n - 1)) / n; i < n; ++i)
+            spans[i] = {1 + i * (each + 1), i == n - 1 ? inner - i * (each + 1) : each};
+    return spans;
+}
+
+/* The fewest rows a window can be drawn in without leaving out what it shows:
+ * its box's, or fewer where rows of it hold nothing. */
+int ShortestHeight(const host::WindowView& w)
+{
+    const int natural = CellsOf(w.left, w.top, w.width, w.height).height;
+    int rows = 2;
+    if (!w.panes.empty()) {
+        for (const host::PaneView& p : w.panes)
+            rows += PaneNeeds(p) + 1;
+        --rows;
+    } else {
+        for (bool used : TextRows(w))
+            rows += used ? 1 : 0;
+    }
+    return std::min(natural, rows);
 }
 
 } // namespace
@@ -48,31 +173,23 @@ Frame Ui::Render(int width, int height)
     int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
     int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
+        // Where the toolkit has it, in the cells its box covers; kept inside
+        // the area, and no taller than it.
+        CellBox box = CellsOf(it->left, it->top, it->width, it->height);
+        box.width = std::clamp(box.width, std::min(width, static_cast<int>(it->title.size()) + 12), width);
+        // Where the toolkit has it, in the cells its box covers, inside the
+        // area; where the box runs out of it, as short as it can be drawn.
+        const int x = std::clamp(box.col, 0, width - box.width);
+        const int row = std::clamp(box.row, 0, std::max(0, areaHeight - std::clamp(ShortestHeight(*it), 3, areaHeight)));
+        box.height = std::clamp(box.height, 3, areaHeight - row);
+        const int y = areaTop + row;
+        DrawWindow(f, *it, x, y, box.width, box.height);
         if (!it->panes.empty()) {
-            // Where the desktop has it, as wide as its box and as tall as its
-            // panes' rows in view; kept inside the area.
-            int h = 2 + static_cast<int>(it->panes.size()) - 1;
-            for (const auto& p : it->panes)
-                h += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
-            h = std::min(h, areaHeight);
-            int w = std::min(width, it->innerWidth / kCellWidth + 2);
-            int x = std::clamp(it->left / kCellWidth, 0, width - w);
-            int y = areaTop + std::clamp(it->top / kCellHeight, 0, areaHeight - h);
-            DrawWindow(f, *it, x, y, w, h);
             // The drag bar between the gadgets, and the size gadget at the corner.
-            f.drags.push_back({x + 4, y, std::max(1, w - 9), 1, [this](int dx, int dy) { MoveWindow(dx, dy, nullptr); }});
-            f.drags.push_back({x + w - 1, y + h - 1, 1, 1, [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
-        } else {
-            // As large as its gadgets, tall or compact, at most the area.
-            std::vector<GadgetCell> cells = GadgetLayout(*it, areaHeight - 2);
-            int w = static_cast<int>(Shown(it->title).size()) + 12, lines = 0;
-            for (const auto& cell : cells) {
-                w = std::max(w, cell.col + static_cast<int>(cell.text.size()) + 4);
-                lines = std::max(lines, cell.line + 1);
-            }
-            w = std::min(w, width);
-            int h = std::min(lines + 2, areaHeight);
-            DrawWindow(f, *it, (width - w) / 2, areaTop + (areaHeight - h) / 2, w, h);
+            f.drags.push_back({x + 4, y, std::max(1, box.width - 9), 1,
+                               [this](int dx, int dy) { MoveWindow(dx, dy, nullptr); }});
+            f.drags.push_back({x + box.width - 1, y + box.height - 1, 1, 1,
+                               [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
         }
     }
     if (view_.requester)
@@ -312,31 +429,31 @@ void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width
                                    Fail("\"" + t + "\" cannot be iconified now");
                            }});
         c.Mark(x, y, width, kTitle);
-        DrawPanes(f, w, x + 1, y + 1, width - 2, height - 2);
+        DrawPanes(f, w, x, y, width, height);
     } else {
         c.Mark(x, y, width, kTitle);
-        DrawGadgets(f, w, x + 1, y + 1, width - 2, height - 2);
+        DrawGadgets(f, w, x, y, width, height);
     }
 }
 
+/*
+ * The panes in the rows PaneRows gives them (a row of cells is a row of a
+ * pane in the ROM font) and the columns their boxes cover: each its title
+ * row, then its rows. A line of '-' parts two panes where a row is free.
+ */
 void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
 {
     Canvas& c = f.canvas;
-    int n = static_cast<int>(w.panes.size());
-    // Each pane its rows in view, or an even share when they do not all fit.
-    int want = n - 1;
-    for (const auto& p : w.panes)
-        want += 1 + static_cast<int>(std::max<uint32>(p.visible, 3));
-    int each = (height - (n - 1)) / n;
-    int top = y;
+    const int n = static_cast<int>(w.panes.size());
+    const std::vector<std::pair<int, int>> spans = PaneRows(w, height);
     for (int i = 0; i < n; ++i) {
         const host::PaneView& p = w.panes[i];
-        if (i > 0)
-            top += 1;
-        int rowsHere = want <= height ? static_cast<int>(std::max<uint32>(p.visible, 3))
-                                      : (i == n - 1 ? height - (top - y) : each) - 1;
-        if (i > 0)
-            c.Fill(x, top - 1, width, 1, '-');
+        const int top = y + spans[i].first, rowsHere = spans[i].second - 1;
+        if (i > 0 && spans[i].first > spans[i - 1].first + spans[i - 1].second)
+            c.Fill(x + 1, top - 1, width - 2, 1, '-');
+        CellBox b = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height);
+        const int left = x + std::clamp(b.col, 1, width - 2);
+        const int across = std::clamp(b.width, 3, x + width - 1 - left);
         bool focused = static_cast<std::size_t>(i) == paneFocus_;
         // Which of the rows in view fit: the last ones while the view follows the end.
         int have = static_cast<int>(p.rows.size());
@@ -347,12 +464,12 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
                                          : "lines " + std::to_string(p.top + skip + (shown ? 1 : 0)) + "-" +
                                                std::to_string(p.top + skip + shown) + " of " + std::to_string(p.total);
         std::string head = std::string(focused ? "> " : "  ") + (p.titlesShown ? p.columnTitle : std::string());
-        c.Put(x, top, head, p.titlesShown ? kUnderline : kNormal);
-        c.Put(x + width - static_cast<int>(where.size()) - 1, top, where, kDim);
-        f.spots.push_back({x, top, width, rowsHere + 1, [this, i] { paneFocus_ = i; }});
+        c.Put(left, top, head, p.titlesShown ? kUnderline : kNormal);
+        c.Put(left + across - static_cast<int>(where.size()) - 1, top, where, kDim);
+        f.spots.push_back({left, top, across, rowsHere + 1, [this, i] { paneFocus_ = i; }});
         // Sideways as far as the key took it, and no further than the longest
         // row goes on; '<' and '>' at the margins where a row goes on.
-        const int room = std::max(0, width - 2);
+        const int room = std::max(0, across - 2);
         int longest = 0;
         std::vector<std::string> rows;
         for (int r = 0; r < shown; ++r) {
@@ -366,17 +483,18 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         for (int r = 0; r < shown; ++r) {
             const std::string& row = rows[r];
             if (static_cast<int>(row.size()) > off)
-                c.Put(x + 1, top + 1 + r, std::string_view(row).substr(off, room));
+                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room));
             if (off > 0 && !row.empty())
-                c.Put(x, top + 1 + r, "<", kDim);
+                c.Put(left, top + 1 + r, "<", kDim);
             if (static_cast<int>(row.size()) > off + room)
-                c.Put(x + width - 1, top + 1 + r, ">", kDim);
+                c.Put(left + across - 1, top + 1 + r, ">", kDim);
         }
-        top += rowsHere + 1;
     }
 }
 
-std::string Ui::GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth) const
+/* A gadget's field as text: a button or a checkbox whole, the others the
+ * part right of their label. */
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
 {
     std::string text = Shown(g.text);
     if (g.kind == "button")
@@ -385,129 +503,90 @@ std::string Ui::GadgetText(const host::GadgetView& g, bool focused, std::size_t 
         return std::string(g.selected ? "[x] " : "[ ] ") + text;
     if (g.kind == "integer") {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
-        return Pad(text, labelWidth) + "[ " + Pad(value, 6) + "]";
+        return "[ " + Pad(value, 6) + "]";
     }
     if (g.kind == "chooser") {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
-        return Pad(text, labelWidth) + "< " + choice + " >";
+        return "< " + choice + " >";
     }
     if (g.kind == "getfont")
-        return Pad(text, labelWidth) + "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
+        return "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
     return text;
 }
 
 /*
- * A settings window's gadgets as cells of text. Tall: each group's title on a
- * line of its own and each gadget below it, the buttons side by side. Where
- * that is too tall for the box, compact, as the window's layout has them:
- * groups whose parent is a horizontal row side by side, and the gadgets of a
- * horizontal group on one line.
+ * A settings window's gadgets in the cells their boxes cover: a button's
+ * text centred in it, a checkbox's at its left, a labelled gadget's label at
+ * its left and its field where the pixel screen puts it (LabelWidth); each
+ * group's title where its frame has it. A text that runs into the next one
+ * on its row pushes that one along. Where the window is drawn shorter than
+ * its box, rows that hold nothing go first (RowsFitted).
  */
-std::vector<Ui::GadgetCell> Ui::GadgetLayout(const host::WindowView& w, int maxLines) const
-{
-    // Runs of gadgets of one group, in layout order.
-    struct Block {
-        std::string title;
-        std::vector<int> gadgets;
-        bool horizontal = false; // its gadgets side by side
-        int parent = -1;         // its group's parent group, when that is a horizontal row
-    };
-    std::vector<Block> blocks;
-    for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
-        const host::GadgetView& g = w.gadgets[i];
-        if (blocks.empty() || blocks.back().title != g.group) {
-            Block b;
-            b.title = g.group;
-            b.horizontal = g.group.empty(); // the button row
-            for (std::size_t k = 0; k < w.groups.size(); ++k) {
-                if (g.group.empty() || w.groups[k].title != g.group)
-                    continue;
-                b.horizontal = !w.groups[k].vertical;
-                for (std::size_t p = k; p-- > 0;)
-                    if (w.groups[p].depth == w.groups[k].depth - 1) {
-                        if (!w.groups[p].vertical)
-                            b.parent = static_cast<int>(p);
-                        break;
-                    }
-                break;
-            }
-            blocks.push_back(b);
-        }
-        blocks.back().gadgets.push_back(static_cast<int>(i));
-    }
-    const bool focusHere = !w.gadgets.empty() && w.active && w.title == gadgetWindow_;
-    auto text = [&](int gi, std::size_t labelWidth) {
-        bool focused = focusHere && static_cast<std::size_t>(gi) == gadgetFocus_;
-        const host::GadgetView& g = w.gadgets[gi];
-        std::string t = GadgetText(g, focused, labelWidth);
-        return g.kind == "button" ? t : (focused ? ">" : " ") + std::string(g.group.empty() ? "" : "  ") + t;
-    };
-    for (bool compact : {false, true}) {
-        std::vector<GadgetCell> cells;
-        int line = 0;
-        for (std::size_t b = 0; b < blocks.size();) {
-            // The blocks laid out side by side here: one, or a row of them.
-            std::size_t e = b + 1;
-            if (compact && blocks[b].parent >= 0)
-                while (e < blocks.size() && blocks[e].parent == blocks[b].parent)
-                    ++e;
-            int col = 0, tallest = 0;
-            for (std::size_t k = b; k < e; ++k) {
-                const Block& bl = blocks[k];
-                std::size_t labelWidth = 18;
-                if (compact) {
-                    labelWidth = 0;
-                    for (int gi : bl.gadgets)
-                        if (w.gadgets[gi].kind != "checkbox" && w.gadgets[gi].kind != "button")
-                            labelWidth = std::max(labelWidth, Shown(w.gadgets[gi].text).size() + 1);
-                }
-                int l = line, widest = 0;
-                if (!bl.title.empty())
-                    cells.push_back({l++, col, Shown(bl.title), -1});
-                int x = col;
-                for (int gi : bl.gadgets) {
-                    std::string t = text(gi, labelWidth);
-                    bool beside = (bl.horizontal && (compact || bl.title.empty())) && x > col;
-                    if (beside) {
-                        x += 2;
-                        --l;
-                    } else {
-                        x = col + (bl.title.empty() ? 1 : 0);
-                    }
-                    cells.push_back({l++, x, t, gi});
-                    x += static_cast<int>(t.size());
-                    widest = std::max(widest, x - col);
-                }
-                tallest = std::max(tallest, l - line);
-                col += widest + 2;
-            }
-            line += tallest;
-            b = e;
-        }
-        if (line <= maxLines || compact)
-            return cells;
-    }
-    return {};
-}
-
 void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
 {
-    // Everything is cut at the box: nothing of it is drawn outside.
-    for (const GadgetCell& cell : GadgetLayout(w, height)) {
-        int room = width - 2 - cell.col;
-        if (cell.line >= height || room <= 0)
+    struct Text {
+        int row, col;
+        std::string text;
+        int gadget;     // its index, or -1 for a group's title
+        int field = -1; // where its field starts in text, for a labelled gadget
+    };
+    std::vector<Text> texts;
+    for (const host::GroupView& g : w.groups)
+        if (Titled(g))
+            texts.push_back({TitleRow(g), Near(g.box.left + qs::kGroupTitleInset, kCellWidth), Shown(g.title), -1});
+    const bool focusHere = w.active && w.title == gadgetWindow_;
+    for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
+        const host::GadgetView& g = w.gadgets[i];
+        CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
+        std::string t = GadgetText(g, focusHere && i == gadgetFocus_);
+        Text cell{TextRow(g.box), b.col, t, static_cast<int>(i)};
+        if (g.kind == "button") {
+            cell.col += std::max(0, (b.width - static_cast<int>(t.size())) / 2);
+        } else if (g.kind != "checkbox") {
+            const std::string label = Shown(g.text);
+            const int field = qs::LabelWidth(static_cast<int>(label.size()) * kCellWidth, g.box.width, kCellWidth);
+            const int at = std::max(static_cast<int>(label.size()) + 1, Near(field, kCellWidth));
+            cell.text = Pad(label, static_cast<std::size_t>(at)) + t;
+            cell.field = at;
+        }
+        texts.push_back(cell);
+    }
+    // The rows as drawn, and each row's texts left to right.
+    const std::vector<bool> used = TextRows(w);
+    for (Text& t : texts)
+        t.row = std::clamp(t.row, 1, std::max(1, static_cast<int>(used.size()) - 2));
+    const std::vector<int> rowAt = RowsFitted(used, height);
+    std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    int lastRow = -1, end = 0;
+    for (const Text& t : texts) {
+        const int row = rowAt[t.row];
+        if (row != lastRow)
+            end = 0;
+        lastRow = row;
+        int col = std::max({t.col, end, 1});
+        end = col + static_cast<int>(t.text.size()) + 1;
+        // Everything is cut at the box: nothing of it is drawn outside.
+        const int room = width - 1 - col;
+        if (row <= 0 || row >= height - 1 || room <= 0)
             continue;
-        std::string t = cell.text.substr(0, room);
-        int cx = x + 1 + cell.col, cy = y + cell.line;
-        f.canvas.Put(cx, cy, t);
-        if (cell.gadget < 0)
+        const std::string shown = t.text.substr(0, static_cast<std::size_t>(room));
+        const int cx = x + col, cy = y + row;
+        if (t.gadget < 0) {
+            f.canvas.Put(cx, cy, shown, kBold);
             continue;
-        const host::GadgetView g = w.gadgets[cell.gadget];
+        }
+        const bool focused = focusHere && static_cast<std::size_t>(t.gadget) == gadgetFocus_;
+        const host::GadgetView g = w.gadgets[t.gadget];
+        f.canvas.Put(cx, cy, shown);
+        if (focused && g.kind != "button" && col > 1)
+            f.canvas.Put(cx - 1, cy, ">");
         // Its shortcut letter underlined, as the toolkit draws it.
         if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())
-            if (std::size_t at = t.find(Shown(g.text)); at != std::string::npos && at + u < t.size())
-                f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, t[at + u]), kUnderline);
-        f.spots.push_back({cx, cy, static_cast<int>(t.size()), 1, [this, gi = cell.gadget, g, title = w.title] {
+            if (std::size_t at = shown.find(Shown(g.text)); at != std::string::npos && at + u < shown.size())
+                f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, shown[at + u]), kUnderline);
+        f.spots.push_back({cx, cy, static_cast<int>(shown.size()), 1, [this, gi = t.gadget, g, title = w.title] {
                                Ui* self = this;
                                self->gadgetFocus_ = gi;
                                self->gadgetWindow_ = title;
