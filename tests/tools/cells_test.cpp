@@ -6,6 +6,7 @@
 #include <placement.h>
 #include <ui.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -163,6 +164,48 @@ TEST_F(CellsTest, PanesLieInTheRowsOfTheirBoxes)
             }
         }
     }
+}
+
+/* The About requester is centred over the window it belongs to, wherever
+ * that is, as the pixel screen places it. */
+TEST_F(CellsTest, TheRequesterIsCentredOverItsWindow)
+{
+    for (int left : {0, 250}) {
+        ASSERT_TRUE(desk().MoveWindow(kMain, left, 40));
+        ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "About..."));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(desk().WaitForRequester(30000));
+        Draw();
+        const host::WindowView moved = *MainWindow();
+        std::vector<At> found = FindAll("+= Quorvia client ");
+        ASSERT_EQ(found.size(), 1u) << frame.canvas.Text();
+        const At corner = found[0];
+        const int width = static_cast<int>(Row(corner.row).find('+', corner.col + 1)) - corner.col + 1;
+        int height = 1;
+        while (corner.row + height < frame.canvas.height() && frame.canvas.at(corner.col, corner.row + height).ch == '|')
+            ++height;
+        const int centreCol = Cell(moved.left + moved.width / 2, qd::kCellWidth);
+        const int centreRow = 1 + Cell(moved.top + moved.height / 2, qd::kCellHeight);
+        EXPECT_LE(std::abs(corner.col + width / 2 - centreCol), 1) << "left " << left << "\n" << frame.canvas.Text();
+        EXPECT_LE(std::abs(corner.row + (height + 1) / 2 - centreRow), 1) << "left " << left << "\n" << frame.canvas.Text();
+        ASSERT_TRUE(desk().AnswerRequester(0));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+}
+
+/* The open menu bar's titles lie where the screen's bar has them. */
+TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
+{
+    Draw();
+    ui->Key(qd::kF10);
+    Draw();
+    const host::WindowView w = *MainWindow();
+    const std::vector<qs::Span> titles = qs::MenuTitles(w.menus, 8);
+    ASSERT_EQ(titles.size(), w.menus.size());
+    ASSERT_GE(titles.size(), 3u);
+    for (std::size_t m = 0; m < titles.size(); ++m)
+        EXPECT_TRUE(Shows({Cell(titles[m].at, qd::kCellWidth) + 1, 0}, w.menus[m].title + (w.menus[m].enabled ? " " : ")")))
+            << w.menus[m].title << "\n" << frame.canvas.Text();
 }
 
 } // namespace

@@ -55,6 +55,7 @@ DeskView ReadDesk(host::Desktop& desk)
     v.tools = desk.ToolsMenuItems();
     v.requester = desk.Requester();
     v.fontRequester = desk.FontRequester();
+    v.screen = desk.ScreenShown();
     return v;
 }
 

@@ -60,6 +60,7 @@ struct DeskView {
     std::vector<std::string> tools;
     std::optional<host::RequesterView> requester;
     std::optional<host::FontRequestView> fontRequester;
+    std::optional<host::ScreenSetup> screen; // its size in pixels, which the windows are placed in
 };
 DeskView ReadDesk(host::Desktop& desk);
 
@@ -171,6 +172,7 @@ private:
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
+    std::pair<int, int> RequesterCells(const std::string& over, int w, int h, int width, int height) const;
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
     void DrawHelp(Frame& f);

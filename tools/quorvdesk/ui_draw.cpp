@@ -612,10 +612,14 @@ void Ui::DrawMenus(Frame& f)
         return;
     Canvas& c = f.canvas;
     c.Fill(0, 0, c.width(), 1, ' ', kReverse);
-    int x = 1, openX = 1;
+    // The titles where the screen's bar has them; a disabled one in brackets
+    // (its ghosting), over the title's room and the next one's first cell.
+    const std::vector<qs::Span> titles = qs::MenuTitles(win->menus, kCellWidth);
+    int openX = 1;
     for (std::size_t m = 0; m < win->menus.size(); ++m) {
         const host::MenuView& mv = win->menus[m];
-        std::string t = " " + (mv.enabled ? mv.title : "(" + mv.title + ")") + " ";
+        std::string t = mv.enabled ? " " + mv.title + " " : "(" + mv.title + ")";
+        const int x = Near(titles[m].at, kCellWidth);
         bool current = static_cast<int>(m) == menu_.menu;
         if (current)
             openX = x;
@@ -626,7 +630,6 @@ void Ui::DrawMenus(Frame& f)
                                self->menu_.item = 0;
                                self->MoveItem(0);
                            }});
-        x += static_cast<int>(t.size()) + 1;
     }
     const host::MenuView& mv = win->menus.at(menu_.menu);
     std::vector<std::string> lines;
@@ -650,7 +653,7 @@ void Ui::DrawMenus(Frame& f)
         lines.push_back(s);
     }
     int w = static_cast<int>(labelWidth) + 15, h = static_cast<int>(lines.size()) + 2;
-    int bx = std::min(openX, c.width() - w);
+    const int bx = qs::MenuPanelLeft(openX * kCellWidth, w * kCellWidth, c.width() * kCellWidth) / kCellWidth;
     c.Box(bx, 1, w, h);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         bool current = static_cast<int>(i) == menu_.item;
@@ -662,6 +665,18 @@ void Ui::DrawMenus(Frame& f)
                                    self->MenuPick();
                                }});
     }
+}
+
+/* Where a requester of w x h cells goes: where the pixel screen puts one of
+ * that size, over the window it belongs to, in cells; inside the terminal,
+ * below the screen's bar and above the Workbench line and the keys. */
+std::pair<int, int> Ui::RequesterCells(const std::string& over, int w, int h, int width, int height) const
+{
+    const int screenW = view_.screen ? view_.screen->width : width * kCellWidth;
+    const int screenH = view_.screen ? view_.screen->height : height * kCellHeight;
+    const qs::Point at = qs::RequesterPlace(view_.windows, over, w * kCellWidth, h * kCellHeight, screenW, screenH);
+    return {std::clamp(Near(at.x, kCellWidth), 0, std::max(0, width - w)),
+            1 + std::clamp(Near(at.y, kCellHeight), 0, std::max(0, height - 5 - h))};
 }
 
 void Ui::DrawRequester(Frame& f)
@@ -698,7 +713,7 @@ void Ui::DrawRequester(Frame& f)
         w = std::max(w, static_cast<int>(l.first.size()));
     w = std::min(w + 4, c.width());
     int h = std::min(static_cast<int>(lines.size()) + 4, c.height() - 5);
-    int x = (c.width() - w) / 2, y = 1 + (c.height() - 5 - h) / 2;
+    auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
     c.Box(x, y, w, h, kBold, '=');
     c.Put(x + 2, y, " " + r.title + " ", kBold);
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < h - 4; ++i) {
@@ -719,7 +734,7 @@ void Ui::DrawFontRequester(Frame& f)
     Canvas& c = f.canvas;
     const auto& fonts = Fonts();
     int w = 40, h = static_cast<int>(fonts.size()) + 6;
-    int x = (c.width() - w) / 2, y = 1 + std::max(0, (c.height() - 5 - h) / 2);
+    auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
     c.Box(x, y, w, h, kBold, '=');
     c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
     c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
