@@ -59,24 +59,23 @@ bool Ui::PickMenu(const std::string& menuTitle, const std::string& itemLabel, st
     return Why(why, "no menu \"" + menuTitle + "\"");
 }
 
-bool Ui::CloseGadget(std::string* why)
+/* A click on a title-bar gadget (named so in what is logged and said) of
+ * the active window. */
+bool Ui::ClickTitleGadget(bool (host::Desktop::*click)(std::string_view), const char* name, std::string* why)
 {
     std::string t = ActiveTitle();
-    if (!t.empty() && desk_.ClickCloseGadget(t)) {
-        Note("command", "close gadget of \"" + t + "\"");
+    if (!t.empty() && (desk_.*click)(t)) {
+        Note("command", std::string(name) + " gadget of \"" + t + "\"");
         return true;
     }
-    return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no close gadget to click now");
+    return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no " + name + " gadget to click now");
 }
+
+bool Ui::CloseGadget(std::string* why) { return ClickTitleGadget(&host::Desktop::ClickCloseGadget, "close", why); }
 
 bool Ui::IconifyGadget(std::string* why)
 {
-    std::string t = ActiveTitle();
-    if (!t.empty() && desk_.ClickIconifyGadget(t)) {
-        Note("command", "iconify gadget of \"" + t + "\"");
-        return true;
-    }
-    return Why(why, t.empty() ? "no active window" : "\"" + t + "\" has no iconify gadget to click now");
+    return ClickTitleGadget(&host::Desktop::ClickIconifyGadget, "iconify", why);
 }
 
 bool Ui::OpenAppIcon(const std::string& title, std::string* why)
