@@ -166,6 +166,7 @@ private:
     void Focus(int step);
     bool Shortcut(char c);
     std::string GadgetLabel(const std::string& text) const;
+    bool PressGadget(const host::GadgetView& g);
     bool ClickTitleGadget(bool (host::Desktop::*click)(std::string_view), const char* name, std::string* why);
     void Fail(const std::string& why) { Message(why); }
 

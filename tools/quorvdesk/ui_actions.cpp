@@ -119,6 +119,21 @@ std::string Ui::GadgetLabel(const std::string& text) const
     return text;
 }
 
+/* What a click or the gadget's letter does: a chooser goes on to its next
+ * choice, a number field only takes the focus, any other is used. */
+bool Ui::PressGadget(const host::GadgetView& g)
+{
+    std::string why;
+    bool ok = true;
+    if (g.kind == "chooser" && !g.choices.empty())
+        ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
+    else if (g.kind != "integer")
+        ok = UseGadget(g.text, &why);
+    if (!ok)
+        Fail(why);
+    return ok;
+}
+
 bool Ui::UseGadget(const std::string& text, std::string* why)
 {
     std::string t = ActiveTitle();

@@ -415,25 +415,28 @@ void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width
     Canvas& c = f.canvas;
     uint8 attr = w.active ? kBold : kNormal;
     c.Box(x, y, width, height, attr, w.active ? '=' : '-');
-    c.Put(x + 1, y, "[x]", attr);
-    f.spots.push_back({x + 1, y, 3, 1, [this, t = w.title] {
-                           if (!desk_.ClickCloseGadget(t))
-                               Fail("\"" + t + "\" has no close gadget to click now");
-                       }});
+    // The title bar's gadgets the window has: close at the left, iconify at the right.
+    if (w.closeGadget) {
+        c.Put(x + 1, y, "[x]", attr);
+        f.spots.push_back({x + 1, y, 3, 1, [this, t = w.title] {
+                               if (!desk_.ClickCloseGadget(t))
+                                   Fail("\"" + t + "\" has no close gadget to click now");
+                           }});
+    }
     std::string title = " " + w.title + (w.busy ? " (busy)" : "") + " ";
     c.Put(x + 5, y, title, attr);
-    if (!w.panes.empty()) {
+    if (w.iconifyGadget) {
         c.Put(x + width - 4, y, "[_]", attr);
         f.spots.push_back({x + width - 4, y, 3, 1, [this, t = w.title] {
                                if (!desk_.ClickIconifyGadget(t))
                                    Fail("\"" + t + "\" cannot be iconified now");
                            }});
-        c.Mark(x, y, width, kTitle);
-        DrawPanes(f, w, x, y, width, height);
-    } else {
-        c.Mark(x, y, width, kTitle);
-        DrawGadgets(f, w, x, y, width, height);
     }
+    c.Mark(x, y, width, kTitle);
+    if (!w.panes.empty())
+        DrawPanes(f, w, x, y, width, height);
+    else
+        DrawGadgets(f, w, x, y, width, height);
 }
 
 /*
@@ -587,17 +590,9 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
             if (std::size_t at = shown.find(Shown(g.text)); at != std::string::npos && at + u < shown.size())
                 f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, shown[at + u]), kUnderline);
         f.spots.push_back({cx, cy, static_cast<int>(shown.size()), 1, [this, gi = t.gadget, g, title = w.title] {
-                               Ui* self = this;
-                               self->gadgetFocus_ = gi;
-                               self->gadgetWindow_ = title;
-                               std::string why;
-                               bool ok = true;
-                               if (g.kind == "chooser" && !g.choices.empty())
-                                   ok = self->Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-                               else if (g.kind != "integer")
-                                   ok = self->UseGadget(g.text, &why);
-                               if (!ok)
-                                   self->Fail(why);
+                               gadgetFocus_ = static_cast<std::size_t>(gi);
+                               gadgetWindow_ = title;
+                               PressGadget(g);
                            }});
     }
 }

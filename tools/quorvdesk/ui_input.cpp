@@ -345,15 +345,7 @@ bool Ui::Shortcut(char c)
                 continue;
             gadgetFocus_ = i;
             numberEdit_.clear();
-            std::string why;
-            bool ok = true;
-            if (g.kind == "chooser" && !g.choices.empty())
-                ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-            else if (g.kind != "integer") // a number field only takes the focus
-                ok = UseGadget(g.text, &why);
-            if (!ok)
-                Fail(why);
-            return ok;
+            return PressGadget(g);
         }
     if (a && a->hasMenus)
         for (std::size_t m = 0; m < a->menus.size(); ++m)
