@@ -84,6 +84,12 @@ struct CellsTest : GuiTest {
         ADD_FAILURE() << "no window \"" << title << "\" on\n" << frame.canvas.Text();
         return {};
     }
+    /* Whether the title bar of the window at corner shows the iconify gadget. */
+    bool ShowsIconify(At corner) const
+    {
+        const std::size_t right = Row(corner.row).find('+', static_cast<std::size_t>(corner.col) + 1);
+        return right != std::string::npos && Shows({static_cast<int>(right) - 3, corner.row}, "[_]");
+    }
     /* Whether the text is at (col, row). */
     bool Shows(At at, const std::string& text) const
     {
@@ -109,6 +115,7 @@ TEST_F(CellsTest, GadgetsLieInTheCellsOfTheirBoxes)
         const At corner = Corner(kPrefs);
         ASSERT_EQ(corner.col, Cell(w.left, qd::kCellWidth)) << when;
         ASSERT_EQ(corner.row, 1 + Cell(w.top, qd::kCellHeight)) << when; // below the screen's bar
+        EXPECT_EQ(ShowsIconify(corner), w.iconifyGadget) << when;
         int checked = 0;
         for (const host::GadgetView& g : w.gadgets) {
             if (g.kind == "button")
@@ -151,6 +158,7 @@ TEST_F(CellsTest, PanesLieInTheRowsOfTheirBoxes)
         Draw();
         const host::WindowView w = *MainWindow();
         const At corner = Corner(kMain);
+        EXPECT_TRUE(w.iconifyGadget && ShowsIconify(corner));
         ASSERT_EQ(w.panes.size(), 2u);
         for (std::size_t i = 0; i < w.panes.size(); ++i) {
             const host::PaneView& p = w.panes[i];
