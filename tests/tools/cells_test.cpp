@@ -143,6 +143,33 @@ TEST_F(CellsTest, GadgetsLieInTheCellsOfTheirBoxes)
     check("moved");
 }
 
+/* A terminal shorter than the window draws it with its empty rows left out
+ * and keeps every gadget's text inside its frame; one as tall draws it
+ * whole. */
+TEST_F(CellsTest, AShortTerminalKeepsEveryGadgetInTheWindow)
+{
+    OpenPrefs();
+    const host::WindowView w = *desk().FindWindow(kPrefs);
+    for (auto [width, height] : {std::pair{60, 16}, {64, 20}, {100, 70}}) {
+        Draw(width, height);
+        const At corner = Corner(kPrefs);
+        int bottom = corner.row + 1;
+        while (bottom < height && frame.canvas.at(corner.col, bottom).ch == '|')
+            ++bottom;
+        ASSERT_LT(bottom, height);
+        EXPECT_EQ(frame.canvas.at(corner.col, bottom).ch, '+') << width << "x" << height;
+        if (height == 70) {
+            EXPECT_EQ(bottom - corner.row + 1, Cell(w.height, qd::kCellHeight)) << "the whole box";
+        }
+        for (const host::GadgetView& g : w.gadgets) {
+            bool inside = false;
+            for (const At& a : FindAll(qd::Shown(g.text)))
+                inside = inside || (a.row > corner.row && a.row < bottom && a.col > corner.col);
+            EXPECT_TRUE(inside) << width << "x" << height << ": " << g.text << "\n" << frame.canvas.Text();
+        }
+    }
+}
+
 /* Each pane's title row is the row its box starts in, and follows the box
  * when the window is sized; the rows in view are below it. */
 TEST_F(CellsTest, PanesLieInTheRowsOfTheirBoxes)
