@@ -1,6 +1,14 @@
 /*
  * The terminal backend: the desktop drawn onto a Canvas of cells, with the
- * hot spots that clicks act on.
+ * hot spots that clicks act on. It lays nothing out of its own: windows,
+ * panes and gadgets are where the host's toolkit laid them out in pixels,
+ * mapped onto cells (a cell kCellWidth by kCellHeight pixels), and what the
+ * toolkit leaves to the drawing (a label's field, the menus, a requester's
+ * place) follows the pixel screen's rules in placement.h. Only the text of
+ * each thing is the terminal's own ("[ Save ]", "< Mouse relative >"), and
+ * where that text is wider than its box it pushes what follows on its row
+ * along; where the terminal is shorter than a window, the window's empty
+ * rows go first.
  */
 #include "ui.h"
 
@@ -165,10 +173,9 @@ Frame Ui::Render(int width, int height)
     c.Put(1, 0, view_.titleBar, kReverse);
     f.spots.push_back({0, 0, width, 1, [this] { OpenMenus(); }});
 
-    // Windows, the backmost first. One with panes fills the area; the others
-    // sit over it at the size of what they show.
-    // Below them: Workbench, the last messages (more of them on a tall
-    // terminal) and the keys.
+    // Windows, the backmost first, each where the toolkit has it. Below them:
+    // Workbench, the last messages (more of them on a tall terminal) and the
+    // keys.
     const int hintLines = static_cast<int>(Hints(width).size());
     int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
     int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
