@@ -16,6 +16,7 @@
  */
 #include "screen.h"
 #include "latin1.h"
+#include "placement.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -608,14 +609,14 @@ struct PixelScreen::Impl {
         Font(s.fontSize);
         const bool menusOpen = active && held.menu >= 0 && !active->menus.empty();
         if (menusOpen) {
-            int x = 4;
-            for (const host::MenuView& m : active->menus) {
-                int w = TextWidth(m.title) + 2 * fontSize;
+            const std::vector<Span> titles = MenuTitles(active->menus, fontSize);
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                const host::MenuView& m = active->menus[i];
+                const int x = titles[i].at, w = titles[i].length;
                 Text(kBlack, x + fontSize, 1, m.title);
                 if (!m.enabled)
                     Ghost(kWhite, x, 0, w, bar - 1);
                 spots.push_back({"menutitle", m.title, x, 0, w, bar - 1});
-                x += w;
             }
         } else {
             Text(kBlack, 4, 1, screenTitle, width - kTitleGadgetWidth - 8);
@@ -651,7 +652,7 @@ struct PixelScreen::Impl {
         int ph = 4;
         for (const host::MenuItemView& i : m.items)
             ph += i.bar ? barRow : row;
-        const int px = std::min(title->x, width - pw), py = barHeight - 1;
+        const int px = MenuPanelLeft(title->x, pw, width), py = barHeight - 1;
         Fill(kWhite, px, py, pw, ph);
         Frame(kBlack, px, py, pw, ph);
         int y = py + 2, index = 0;
@@ -787,8 +788,8 @@ struct PixelScreen::Impl {
         Groove(x, y + top, g.box.width, g.box.height - top);
         if (!g.title.empty()) {
             int tw = std::min(TextWidth(g.title), g.box.width - 16);
-            Fill(kGrey, x + 8, y, tw + 4, fontSize);
-            Text(kBlack, x + 10, y, g.title, tw);
+            Fill(kGrey, x + kGroupTitleInset - 2, y, tw + 4, fontSize);
+            Text(kBlack, x + kGroupTitleInset, y, g.title, tw);
         }
     }
 
@@ -865,7 +866,7 @@ struct PixelScreen::Impl {
         } else {
             // A labelled gadget: the label at the left, the gadget in the rest.
             auto [plain, mark] = Shortcut(g.text);
-            int lw = g.text.empty() ? 0 : std::clamp(TextWidth(plain) + 8, 0, std::max(0, w - 4 * fontSize));
+            int lw = g.text.empty() ? 0 : LabelWidth(TextWidth(plain), w, fontSize);
             Label(kBlack, x, ty, g.text, lw - 4);
             x += lw;
             w -= lw;
@@ -917,15 +918,7 @@ struct PixelScreen::Impl {
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
         const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
-        int cx = width / 2, cy = height / 2;
-        for (const host::WindowView& v : windows)
-            if (v.title == over) {
-                cx = v.left + v.width / 2;
-                cy = v.top + v.height / 2;
-                break;
-            }
-        const int x = std::clamp(cx - w / 2, 0, std::max(0, width - w));
-        const int y = std::clamp(cy - h / 2, 0, std::max(0, height - h));
+        const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
         Fill(kBlue, x, y, w, h);
         Bevel(x, y, w, h, true);
         Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
