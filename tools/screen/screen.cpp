@@ -11,10 +11,13 @@
  * Departures, each for want of something the views do not carry yet: a
  * label (CHILD_Label) is drawn inside its gadget's box, to the left of the
  * gadget, since the host's layout gives the pair one box; the zoom gadget is
- * drawn on every window with a size gadget; every font is drawn as the ROM
- * font at its size (outline fonts come with the font requester's list).
+ * drawn on every window with a size gadget. The panes are drawn in the font
+ * their list browser has (the console font of the preferences): the ROM font
+ * by its own pixels at any size, an outline font of the host antialiased;
+ * the rest of the screen in the ROM font at 8 px.
  */
 #include "screen.h"
+#include "fonts.h"
 #include "latin1.h"
 
 #include <cairo-ft.h>
@@ -24,7 +27,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace qs {
@@ -33,24 +38,32 @@ const uint32_t kWorkbenchPens[8] = {kGrey, kBlack, kWhite, kBlue, 0x7B7B7B, 0xAF
 
 namespace {
 
-/* The ROM font's face, loaded once for the process and kept. */
-cairo_font_face_t* RomFace(std::string* why)
+/* A font's face, loaded once for the process and kept: the faces a run
+ * draws with are few (the ROM font and the console fonts picked). */
+struct Face {
+    cairo_font_face_t* face = nullptr;
+    bool rom = true;
+};
+
+Face LoadFace(const FontFile& file, std::string* why)
 {
-    static std::once_flag once;
-    static cairo_font_face_t* face = nullptr;
-    static std::string error;
-    std::call_once(once, [] {
-        FT_Library lib;
+    static std::mutex m;
+    static std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
+    static FT_Library lib = nullptr;
+    std::lock_guard<std::mutex> g(m);
+    auto key = std::make_pair(file.path, file.index);
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        cairo_font_face_t* face = nullptr;
         FT_Face ft;
-        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, QV_PICTURE_FONT, 0, &ft) != 0) {
-            error = std::string("cannot load the font ") + QV_PICTURE_FONT;
-            return;
-        }
-        face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-    });
-    if (!face && why)
-        *why = error;
-    return face;
+        if ((lib || FT_Init_FreeType(&lib) == 0) && !file.path.empty() &&
+            FT_New_Face(lib, file.path.c_str(), file.index, &ft) == 0)
+            face = cairo_ft_font_face_create_for_ft_face(ft, file.rom ? FT_LOAD_NO_HINTING : 0);
+        it = faces.emplace(key, face).first;
+    }
+    if (!it->second && why)
+        *why = "cannot load the font " + (file.path.empty() ? std::string("of the ROM (fonts-amiga)") : file.path);
+    return {it->second, file.rom};
 }
 
 /* A gadget's text without underscores (as the layout measures it), and
@@ -105,8 +118,11 @@ struct PixelScreen::Impl {
     cairo_t* cr = nullptr;
     int width = 800, height = 600;
     std::vector<Spot> spots;
-    cairo_font_face_t* face = nullptr;
-    int fontSize = 8; // of the text drawn now
+    std::vector<std::string> notes;
+    Face rom;
+    Face face;         // of the text drawn now
+    int fontSize = 8;  // its size in pixels: the height of its row
+    int glyphSize = 8; // the ROM font's glyphs: whole multiples of its 8x8 form
 
     ~Impl() { Release(); }
     void Release()
@@ -128,12 +144,6 @@ struct PixelScreen::Impl {
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, o);
-        cairo_font_options_destroy(o);
     }
 
     // ---- pens and shapes ----
@@ -187,28 +197,71 @@ struct PixelScreen::Impl {
     }
 
     // ---- text ----
-    /* The ROM font at size px: its 8x8 form scaled, so that every glyph is
-     * size px wide and size px high with the baseline 7/8 of the way down. */
-    void Font(int size)
+    /* The ROM font at size px: its 8x8 form scaled by the whole multiple of
+     * 8 that fits (a fraction would drop rows of its pixels), so that every
+     * glyph is that wide and high with the baseline 7/8 of the way down. */
+    void Font(int size) { Use(rom, size); }
+    /* The font of that name at size px; one that is not installed is the ROM
+     * font at that size, noted once a drawing. */
+    void Font(const std::string& name, int size)
     {
-        fontSize = size > 0 ? size : 8;
-        cairo_set_font_face(cr, face);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 2.0 * fontSize, fontSize);
-        cairo_set_font_matrix(cr, &m);
+        FontFile file = FindFont(name);
+        Face f = file.rom ? rom : LoadFace(file, nullptr);
+        if (!file.found || !f.face) {
+            std::string note = name + " " + std::to_string(size) + (file.found ? " cannot be loaded" : " is not installed") +
+                               ": drawn in the ROM font";
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(note);
+            f = rom;
+        }
+        Use(f, size);
     }
-    int TextWidth(std::string_view s) const { return static_cast<int>(s.size()) * fontSize; }
-    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs). */
+    /* An outline font is drawn antialiased at its size, its baseline where the
+     * ROM font's is; the ROM font pixel for pixel. */
+    void Use(Face f, int size)
+    {
+        face = f;
+        fontSize = size > 0 ? size : 8;
+        glyphSize = face.rom ? 8 * std::max(1, fontSize / 8) : fontSize;
+        cairo_set_font_face(cr, face.face);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, face.rom ? 2.0 * glyphSize : glyphSize, glyphSize);
+        cairo_set_font_matrix(cr, &m);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, face.rom ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
+    int TextWidth(std::string_view s) const
+    {
+        if (face.rom)
+            return static_cast<int>(s.size()) * glyphSize;
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, Utf8FromLatin1(s).c_str(), &e);
+        return static_cast<int>(e.x_advance + 0.5);
+    }
+    /* Text with the top of its row at y, clipped to maxWidth (the ROM font
+     * by whole glyphs, an outline font at the edge). */
     void Text(uint32_t c, int x, int y, std::string_view s, int maxWidth = 1 << 20)
     {
-        std::size_t fit = static_cast<std::size_t>(std::max(0, maxWidth / fontSize));
-        if (s.size() > fit)
-            s = s.substr(0, fit);
-        if (s.empty())
+        std::string shown;
+        for (char ch : s)
+            shown += Printable(static_cast<unsigned char>(ch));
+        if (face.rom)
+            shown.resize(std::min(shown.size(), static_cast<std::size_t>(std::max(0, maxWidth / glyphSize))));
+        if (shown.empty() || maxWidth <= 0)
             return;
         Pen(c);
-        cairo_move_to(cr, x, y + fontSize * 7 / 8);
-        cairo_show_text(cr, Utf8FromLatin1(s).c_str());
+        cairo_save(cr);
+        if (!face.rom) {
+            cairo_rectangle(cr, x, y, maxWidth, fontSize + 2);
+            cairo_clip(cr);
+        }
+        cairo_move_to(cr, x, y + glyphSize * 7 / 8);
+        cairo_show_text(cr, Utf8FromLatin1(shown).c_str());
+        cairo_restore(cr);
     }
     /* A gadget's label: its shortcut underlined. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
@@ -468,7 +521,7 @@ struct PixelScreen::Impl {
         const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
         if (w < kScrollerWidth + 4 || h < 6)
             return;
-        Font(p.rowHeight > 2 ? p.rowHeight - 2 : 8);
+        Font(p.fontName.empty() ? kRomFontName : p.fontName, p.fontSize > 0 ? p.fontSize : 8);
         const int row = p.rowHeight > 0 ? p.rowHeight : fontSize + 2;
         const int textW = w - 4 - kScrollerWidth;
         Fill(kGrey, x, y, w, h);
@@ -482,7 +535,7 @@ struct PixelScreen::Impl {
         for (const std::string& r : p.rows) {
             if (ry + row > y + h - 2)
                 break;
-            Text(kBlack, x + 4, ry + 1, r, textW - 4);
+            Text(kBlack, x + 4, ry + 1, ExpandTabs(r), textW - 4);
             ry += row;
         }
         // The scroller: its track, the knob sized and placed from the view's
@@ -626,9 +679,10 @@ PixelScreen::~PixelScreen() = default;
 bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
 {
     Impl& d = *impl_;
-    d.face = RomFace(why);
-    if (!d.face)
+    d.rom = LoadFace(FindFont(kRomFontName), why);
+    if (!d.rom.face)
         return false;
+    d.notes.clear();
     std::optional<host::ScreenSetup> setup = desk.ScreenShown();
     d.Make(setup ? setup->width : 800, setup ? setup->height : 600);
     d.spots.clear();
@@ -687,6 +741,7 @@ uint32_t PixelScreen::At(int x, int y) const
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
+const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
 const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
 {
@@ -710,10 +765,15 @@ bool PixelScreen::WritePng(const std::string& path, std::string* why) const
     return true;
 }
 
-bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held)
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held,
+                        std::vector<std::string>* notes)
 {
     PixelScreen screen;
-    return screen.Draw(desk, held, why) && screen.WritePng(path, why);
+    if (!screen.Draw(desk, held, why))
+        return false;
+    if (notes)
+        notes->insert(notes->end(), screen.notes().begin(), screen.notes().end());
+    return screen.WritePng(path, why);
 }
 
 } // namespace qs
