@@ -305,6 +305,38 @@ TEST(Fonts, TheRequesterListsTheRomFontAndTheInstalledFamilies)
     }
 }
 
+/* The font requester lists the host's fonts by name and size in a recessed
+ * list, the font it starts from picked in the fill pen. */
+TEST_F(ScreenTest, FontRequesterListsTheInstalledFonts)
+{
+    Build();
+    ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+    Serve();
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForFontRequester(30000));
+    Draw();
+    // Answered before the drawing is looked at, so that a failure leaves no
+    // program waiting.
+    ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::vector<const qs::Spot*> items;
+    for (const qs::Spot& spot : screen.spots())
+        if (spot.kind == "fontitem")
+            items.push_back(&spot);
+    ASSERT_GE(items.size(), 3u);
+    auto lit = [&](const qs::Spot* i) { return Count(qs::kBlue, {i->x, i->y, i->width, i->height}) > i->width * 4; };
+    EXPECT_EQ(items[0]->text, "topaz 8");
+    EXPECT_TRUE(lit(items[0])) << "the console font now";
+    EXPECT_TRUE(Has(qs::kWhite, {items[0]->x, items[0]->y, items[0]->width, items[0]->height})) << "its text";
+    EXPECT_FALSE(lit(items[1]));
+    EXPECT_TRUE(Has(qs::kBlack, {items[1]->x, items[1]->y, items[1]->width, items[1]->height}));
+    EXPECT_NE(std::find_if(items.begin(), items.end(), [](auto* i) { return i->text == "DejaVu Sans 13"; }), items.end());
+    // The list's recessed edge: dark above it, light below it.
+    EXPECT_EQ(screen.At(items[0]->x + 4, items[0]->y - 2), qs::kBlack);
+    EXPECT_EQ(screen.At(items.back()->x + 4, items.back()->y + items.back()->height + 1), qs::kWhite);
+}
+
 /* A window larger than the screen opens inside it, as Intuition adjusts one. */
 TEST_F(ScreenTest, AWindowOpensInsideASmallScreen)
 {

@@ -99,11 +99,18 @@ const std::vector<std::pair<std::string, int>>& InstalledFonts()
     return fonts;
 }
 
+std::string FontTitle(const std::string& name)
+{
+    if (name.size() > 5 && Lower(name.substr(name.size() - 5)) == ".font")
+        return name.substr(0, name.size() - 5);
+    return name;
+}
+
+bool SameFontName(const std::string& a, const std::string& b) { return Lower(FontTitle(a)) == Lower(FontTitle(b)); }
+
 FontFile FindFont(const std::string& name)
 {
-    std::string family = Lower(name);
-    if (family.size() > 5 && family.compare(family.size() - 5, 5, ".font") == 0)
-        family.resize(family.size() - 5);
+    const std::string family = Lower(FontTitle(name));
     if (family == "topaz")
         return {RomPath(), 0, true, true};
     auto it = Families().find(family);

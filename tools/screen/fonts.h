@@ -34,6 +34,11 @@ struct FontFile {
 };
 FontFile FindFont(const std::string& name);
 
+/* A font's name as the platform shows it: without ".font". */
+std::string FontTitle(const std::string& name);
+/* Whether two names name one font: case does not count, nor ".font". */
+bool SameFontName(const std::string& a, const std::string& b);
+
 } // namespace qs
 
 #endif

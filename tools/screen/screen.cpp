@@ -605,10 +605,7 @@ struct PixelScreen::Impl {
             } else if (g.kind == "getfont") {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
-                std::string name = g.fontName;
-                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0)
-                    name.resize(name.size() - 5);
-                Text(kBlack, x + 4, ty, name + " " + std::to_string(g.fontSize), w - button - 8);
+                Text(kBlack, x + 4, ty, FontTitle(g.fontName) + " " + std::to_string(g.fontSize), w - button - 8);
                 Bevel(x + w - button, y, button, h, true);
                 for (int i = 0; i < 3; ++i)
                     Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);
@@ -623,19 +620,31 @@ struct PixelScreen::Impl {
     // ---- requesters ----
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
+    /* A list inside a requester (the font requester's fonts): its rows, the
+     * one picked (-1 for none), and the spots' kind for its rows. */
+    struct RequesterList {
+        std::vector<std::string> rows;
+        int lit = -1;
+        std::string kind;
+    };
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
                           const std::string& title, const std::vector<std::string>& body,
-                          const std::vector<std::string>& buttons)
+                          const std::vector<std::string>& buttons, const RequesterList* picked = nullptr)
     {
+        static const RequesterList none;
+        const RequesterList& list = picked ? *picked : none;
         Font(8);
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
             textW = std::max(textW, TextWidth(Styled(l).first));
+        for (const std::string& l : list.rows)
+            textW = std::max(textW, TextWidth(l) + 8);
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
-        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
+        const int listH = list.rows.empty() ? 0 : static_cast<int>(list.rows.size()) * row + 4 + 8;
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + listH + 8 + bh + 8;
         int cx = width / 2, cy = height / 2;
         for (const host::WindowView& v : windows)
             if (v.title == over) {
@@ -656,6 +665,20 @@ struct PixelScreen::Impl {
             int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
             Text(kBlack, tx, ty, plain);
             ty += row;
+        }
+        if (!list.rows.empty()) {
+            // Recessed, as a list browser; the row picked in the fill pen.
+            const int lx = x + 12, lw = w - 24;
+            ty += 4;
+            Bevel(lx, ty, lw, listH - 8, false);
+            for (std::size_t i = 0; i < list.rows.size(); ++i) {
+                const int ry = ty + 2 + static_cast<int>(i) * row;
+                const bool lit = static_cast<int>(i) == list.lit;
+                if (lit)
+                    Fill(kBlue, lx + 2, ry, lw - 4, row);
+                Text(lit ? kWhite : kBlack, lx + 4, ry + 1, list.rows[i], lw - 8);
+                spots.push_back({list.kind, list.rows[i], lx + 2, ry, lw - 4, row});
+            }
         }
         // Buttons spread over the width: the first at the left, the last at the right.
         const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
@@ -714,8 +737,23 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
     if (auto& r = request)
         d.DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
     if (auto& f = fontRequest) {
-        std::string name = f->fontName + " " + std::to_string(f->fontSize);
-        d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
+        // The host's fonts, as many as the screen has room for around the
+        // one the requester starts from, which is picked.
+        const auto& fonts = InstalledFonts();
+        Impl::RequesterList list{{}, -1, "fontitem"};
+        int start = 0;
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i].second == f->fontSize && SameFontName(fonts[i].first, f->fontName))
+                list.lit = static_cast<int>(i);
+        const int room = std::clamp((d.height - 80) / 10, 1, 16), n = static_cast<int>(fonts.size());
+        if (list.lit >= room)
+            start = std::min(list.lit - room / 2, n - room);
+        for (int i = start; i < std::min(n, start + room); ++i)
+            list.rows.push_back(FontTitle(fonts[static_cast<std::size_t>(i)].first) + " " +
+                                std::to_string(fonts[static_cast<std::size_t>(i)].second));
+        if (list.lit >= 0)
+            list.lit -= start;
+        d.DrawRequesterBox(windows, f->windowTitle, f->title.empty() ? "Font" : f->title, {}, {"OK", "Cancel"}, &list);
     }
     if (menus) {
         d.DrawScreenBar(desk, *setup, active, held);
