@@ -12,9 +12,15 @@
  * label (CHILD_Label) is drawn inside its gadget's box, to the left of the
  * gadget, since the host's layout gives the pair one box; the zoom gadget is
  * drawn on every window with a size gadget. The panes are drawn in the font
- * their list browser has (the console font of the preferences): the ROM font
- * by its own pixels at any size, an outline font of the host antialiased;
- * the rest of the screen in the ROM font at 8 px.
+ * their list browser has (the console font of the preferences), an outline
+ * font of the host antialiased at its size; the rest of the screen in the ROM
+ * font at 8 px. The ROM font stands in for a font that is not installed, as
+ * the platform falls back on it, but at the whole multiple of its 8 px that
+ * fits the size asked for (its pixels doubled, never a fraction of them,
+ * which would drop rows of them), in rows of the size asked for; the
+ * platform would scale the bitmap to the very size. The font requester shows
+ * one list of name and size together, where the platform's has a list of
+ * names beside one of sizes: the host's outline fonts are listed at one size.
  */
 #include "screen.h"
 #include "fonts.h"
