@@ -245,6 +245,7 @@ TEST_F(ScreenTest, TheConsoleFontSetsThePanesRows)
     struct Shown {
         uint32 visible;
         int lines, knob, offPalette;
+        std::vector<bool> last; // the ink of the last row ("line 60"), from its top-left ink
     };
     auto look = [&] {
         Draw();
@@ -253,7 +254,12 @@ TEST_F(ScreenTest, TheConsoleFontSetsThePanesRows)
         Box text = PaneRow(w, p, 0);
         text.h = w.top + p.box.top + p.box.height - 2 - text.y;
         const qs::Spot* knob = screen.FindSpot("knob");
-        return Shown{p.visible, TextLines(text), knob ? knob->height : -1, OffPalette(text)};
+        Box ink = Ink(PaneRow(w, p, static_cast<int>(p.visible) - 1));
+        std::vector<bool> last;
+        for (int y = ink.y; y < ink.y + 12; ++y)
+            for (int x = ink.x; x < ink.x + 7 * 8; ++x)
+                last.push_back(screen.At(x, y) == qs::kBlack);
+        return Shown{p.visible, TextLines(text), knob ? knob->height : -1, OffPalette(text), last};
     };
     const Shown rom = look();
     EXPECT_GE(rom.visible, 5u);
@@ -270,12 +276,15 @@ TEST_F(ScreenTest, TheConsoleFontSetsThePanesRows)
     EXPECT_GT(big.offPalette, 50) << "an outline font's edges are antialiased";
     EXPECT_TRUE(screen.notes().empty());
 
-    PickConsoleFont("helvetica.font", 16);
+    // Not installed: the ROM font's own 8x8 glyphs (13 px would drop rows of
+    // their pixels), in rows of 13 px and 2 between.
+    PickConsoleFont("helvetica.font", 13);
     const Shown missing = look();
-    EXPECT_EQ(missing.visible, big.visible) << "the rows of the size the preferences name";
+    EXPECT_EQ(missing.visible, rom.visible * 10 / 15) << "the rows of the size the preferences name";
     EXPECT_EQ(missing.lines, static_cast<int>(missing.visible));
     EXPECT_EQ(missing.offPalette, 0) << "drawn in the ROM font";
-    EXPECT_EQ(screen.notes(), std::vector<std::string>{"helvetica.font 16 is not installed: drawn in the ROM font"});
+    EXPECT_EQ(missing.last, rom.last) << "the ROM font's glyphs, pixel for pixel";
+    EXPECT_EQ(screen.notes(), std::vector<std::string>{"helvetica.font 13 is not installed: drawn in the ROM font"});
 }
 
 /* The fonts the font requester offers: the ROM font and the host's installed
