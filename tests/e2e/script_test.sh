@@ -334,6 +334,15 @@ run --config "$DIR/envs" --env "$DIR/envs/kept" --script "$DIR/use" || fail "Use
 run --config "$DIR/envs" --script "$DIR/save" || fail "Save failed"
 [ "$(limit)" = 9 ] || fail "a Save did not outlive the run: $(limit)"
 
+echo "the README's picture: make picture's script plays, and draws the screen at its size"
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+mkdir -p "$DIR/pic/docs"
+(cd "$DIR/pic" && "$BIN" --config "$DIR/pic/config" --screen 640x300 --script "$SRC/docs/screen.script" \
+    </dev/null >"$DIR/out" 2>"$DIR/err") || { cat "$DIR/out" "$DIR/err"; fail "docs/screen.script failed"; }
+# The PNG's width and height, from its header.
+size=$(od -An -tu1 -j16 -N8 "$DIR/pic/docs/screen.png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+[ "$size" = 640x300 ] || fail "the picture is $size, not 640x300"
+
 echo "the tour without a terminal"
 "$BIN" --config "$DIR/tour" </dev/null >"$DIR/out" 2>"$DIR/err" ||
     { cat "$DIR/out" "$DIR/err"; fail "the tour failed"; }
