@@ -174,15 +174,20 @@ struct Window* WindowObject::Open()
     w->BorderRight = 4;
     w->BorderTop = static_cast<int8>(scr->Font->ta_YSize + 6);
     w->BorderBottom = static_cast<int8>(sizeBBottom_ ? 10 : 4);
-    // Never opened smaller than its layout needs, as the window class does.
+    // Never opened smaller than its layout needs, as the window class does;
+    // and, as Intuition adjusts a window too large for its screen, never
+    // larger than the screen (the layout then gets less than it asks for).
     if (auto* root = dynamic_cast<const LayoutObject*>(layout_)) {
         innerWidth_ = std::max(innerWidth_, root->Smallest(false));
         innerHeight_ = std::max(innerHeight_, root->Smallest(true));
     }
-    w->GZZWidth = static_cast<int16>(innerWidth_);
-    w->GZZHeight = static_cast<int16>(innerHeight_);
-    w->Width = static_cast<int16>(innerWidth_ + w->BorderLeft + w->BorderRight);
-    w->Height = static_cast<int16>(innerHeight_ + w->BorderTop + w->BorderBottom);
+    const int bw = w->BorderLeft + w->BorderRight, bh = w->BorderTop + w->BorderBottom;
+    const int innerWidth = std::max(1, std::min(innerWidth_, scr->Width - bw));
+    const int innerHeight = std::max(1, std::min(innerHeight_, scr->Height - bh));
+    w->GZZWidth = static_cast<int16>(innerWidth);
+    w->GZZHeight = static_cast<int16>(innerHeight);
+    w->Width = static_cast<int16>(innerWidth + bw);
+    w->Height = static_cast<int16>(innerHeight + bh);
     int x = left_, y = top_;
     if (position_ == WPOS_CENTERSCREEN) {
         x = (scr->Width - w->Width) / 2;

@@ -5,6 +5,8 @@
  */
 #include "ui.h"
 
+#include <fonts.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -59,14 +61,7 @@ DeskView ReadDesk(host::Desktop& desk)
     return v;
 }
 
-const std::vector<std::pair<std::string, int>>& Ui::Fonts()
-{
-    static const std::vector<std::pair<std::string, int>> fonts = {
-        {"topaz.font", 8},      {"topaz.font", 9},      {"helvetica.font", 11}, {"helvetica.font", 13},
-        {"courier.font", 13},   {"courier.font", 15},   {"times.font", 11},
-    };
-    return fonts;
-}
+const std::vector<std::pair<std::string, int>>& Ui::Fonts() { return qs::InstalledFonts(); }
 
 Ui::Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile)
     : desk_(desk), hooks_(std::move(hooks)), rexxFile_(std::move(rexxFile))

@@ -111,6 +111,9 @@ public:
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
     void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
+    /* The menu held open (an index into the active window's menus) and its
+     * item under the pointer; {-1, -1} while none is. */
+    std::pair<int, int> HeldMenu() const { return menu_.open ? std::pair{menu_.menu, menu_.item} : std::pair{-1, -1}; }
     /* A press at (x0, y0) released at (x1, y1): true when a drag spot took it. */
     bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
     bool DragSpotAt(const Frame& frame, int x, int y) const;

@@ -11,10 +11,19 @@
  * Departures, each for want of something the views do not carry yet: a
  * label (CHILD_Label) is drawn inside its gadget's box, to the left of the
  * gadget, since the host's layout gives the pair one box; the zoom gadget is
- * drawn on every window with a size gadget; every font is drawn as the ROM
- * font at its size (outline fonts come with the font requester's list).
+ * drawn on every window with a size gadget. The panes are drawn in the font
+ * their list browser has (the console font of the preferences), an outline
+ * font of the host antialiased at its size; the rest of the screen in the ROM
+ * font at 8 px. The ROM font stands in for a font that is not installed, as
+ * the platform falls back on it, but at the whole multiple of its 8 px that
+ * fits the size asked for (its pixels doubled, never a fraction of them,
+ * which would drop rows of them), in rows of the size asked for; the
+ * platform would scale the bitmap to the very size. The font requester shows
+ * one list of name and size together, where the platform's has a list of
+ * names beside one of sizes: the host's outline fonts are listed at one size.
  */
 #include "screen.h"
+#include "fonts.h"
 #include "latin1.h"
 #include "placement.h"
 
@@ -25,7 +34,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -35,24 +46,32 @@ const uint32_t kWorkbenchPens[8] = {kGrey, kBlack, kWhite, kBlue, 0x7B7B7B, 0xAF
 
 namespace {
 
-/* The ROM font's face, loaded once for the process and kept. */
-cairo_font_face_t* RomFace(std::string* why)
+/* A font's face, loaded once for the process and kept: the faces a run
+ * draws with are few (the ROM font and the console fonts picked). */
+struct Face {
+    cairo_font_face_t* face = nullptr;
+    bool rom = true;
+};
+
+Face LoadFace(const FontFile& file, std::string* why)
 {
-    static std::once_flag once;
-    static cairo_font_face_t* face = nullptr;
-    static std::string error;
-    std::call_once(once, [] {
-        FT_Library lib;
+    static std::mutex m;
+    static std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
+    static FT_Library lib = nullptr;
+    std::lock_guard<std::mutex> g(m);
+    auto key = std::make_pair(file.path, file.index);
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        cairo_font_face_t* face = nullptr;
         FT_Face ft;
-        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, QV_PICTURE_FONT, 0, &ft) != 0) {
-            error = std::string("cannot load the font ") + QV_PICTURE_FONT;
-            return;
-        }
-        face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-    });
-    if (!face && why)
-        *why = error;
-    return face;
+        if ((lib || FT_Init_FreeType(&lib) == 0) && !file.path.empty() &&
+            FT_New_Face(lib, file.path.c_str(), file.index, &ft) == 0)
+            face = cairo_ft_font_face_create_for_ft_face(ft, file.rom ? FT_LOAD_NO_HINTING : 0);
+        it = faces.emplace(key, face).first;
+    }
+    if (!it->second && why)
+        *why = "cannot load the font " + (file.path.empty() ? std::string("of the ROM (fonts-amiga)") : file.path);
+    return {it->second, file.rom};
 }
 
 /* A gadget's text without underscores (as the layout measures it), and
@@ -163,8 +182,11 @@ struct PixelScreen::Impl {
     cairo_t* cr = nullptr;
     int width = 800, height = 600;
     std::vector<Spot> spots;
-    cairo_font_face_t* face = nullptr;
-    int fontSize = 8; // of the text drawn now
+    std::vector<std::string> notes;
+    Face rom;
+    Face face;         // of the text drawn now
+    int fontSize = 8;  // its size in pixels: the height of its row
+    int glyphSize = 8; // the ROM font's glyphs: whole multiples of its 8x8 form
 
     // ---- damage ----
     /* A Draw runs the drawing twice. The first pass paints nothing: each
@@ -249,7 +271,9 @@ struct PixelScreen::Impl {
             return false;
         }
         Element& e = elements[open.back()];
-        const int32_t note[] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize,
+        // Text's face by its cached pointer: a font changed is a change drawn.
+        const int32_t faceNote = op == 'T' ? static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(face.face)) : 0;
+        const int32_t note[] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize, faceNote,
                                 static_cast<int32_t>(text.size())};
         e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
         e.ops.append(text);
@@ -440,12 +464,6 @@ struct PixelScreen::Impl {
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, o);
-        cairo_font_options_destroy(o);
         return true;
     }
 
@@ -502,33 +520,75 @@ struct PixelScreen::Impl {
     }
 
     // ---- text ----
-    /* The ROM font at size px: its 8x8 form scaled, so that every glyph is
-     * size px wide and size px high with the baseline 7/8 of the way down. */
-    void Font(int size)
+    /* The ROM font at size px: its 8x8 form scaled by the whole multiple of
+     * 8 that fits (a fraction would drop rows of its pixels), so that every
+     * glyph is that wide and high with the baseline 7/8 of the way down. */
+    void Font(int size) { Use(rom, size); }
+    /* The font of that name at size px; one that is not installed is the ROM
+     * font at that size, noted once a drawing. */
+    void Font(const std::string& name, int size)
     {
-        fontSize = size > 0 ? size : 8;
-        cairo_set_font_face(cr, face);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 2.0 * fontSize, fontSize);
-        cairo_set_font_matrix(cr, &m);
+        FontFile file = FindFont(name);
+        Face f = file.rom ? rom : LoadFace(file, nullptr);
+        if (!file.found || !f.face) {
+            std::string note = name + " " + std::to_string(size) + (file.found ? " cannot be loaded" : " is not installed") +
+                               ": drawn in the ROM font";
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(note);
+            f = rom;
+        }
+        Use(f, size);
     }
-    int TextWidth(std::string_view s) const { return static_cast<int>(s.size()) * fontSize; }
-    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs)
-     * and to its glyphs' cells, which are all its damage box holds. */
+    /* An outline font is drawn antialiased at its size, its baseline where the
+     * ROM font's is; the ROM font pixel for pixel. */
+    void Use(Face f, int size)
+    {
+        face = f;
+        fontSize = size > 0 ? size : 8;
+        glyphSize = face.rom ? 8 * std::max(1, fontSize / 8) : fontSize;
+        cairo_set_font_face(cr, face.face);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, face.rom ? 2.0 * glyphSize : glyphSize, glyphSize);
+        cairo_set_font_matrix(cr, &m);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, face.rom ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
+    int TextWidth(std::string_view s) const
+    {
+        if (face.rom)
+            return static_cast<int>(s.size()) * glyphSize;
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, Utf8FromLatin1(s).c_str(), &e);
+        return static_cast<int>(e.x_advance + 0.5);
+    }
+    /* Text with the top of its row at y, clipped to maxWidth (the ROM font
+     * by whole glyphs, an outline font at the edge) and to the box its
+     * damage note holds. */
     void Text(uint32_t c, int x, int y, std::string_view s, int maxWidth = 1 << 20)
     {
-        std::size_t fit = static_cast<std::size_t>(std::max(0, maxWidth / fontSize));
-        if (s.size() > fit)
-            s = s.substr(0, fit);
-        const Rect cells{x, y, TextWidth(s), fontSize};
-        if (s.empty() || !Paints('T', c, cells, s))
+        std::string shown;
+        for (char ch : s)
+            shown += Printable(static_cast<unsigned char>(ch));
+        if (face.rom)
+            shown.resize(std::min(shown.size(), static_cast<std::size_t>(std::max(0, maxWidth / glyphSize))));
+        if (shown.empty() || maxWidth <= 0)
+            return;
+        // An outline glyph may reach a little past its advance and below its
+        // row; the box takes that in, so the note bounds what is drawn.
+        const Rect cells = face.rom ? Rect{x, y, TextWidth(shown), fontSize}
+                                    : Rect{x, y, std::min(maxWidth, TextWidth(shown) + 2), fontSize + 2};
+        if (!Paints('T', c, cells, shown))
             return;
         cairo_save(cr);
         cairo_rectangle(cr, cells.x, cells.y, cells.width, cells.height);
         cairo_clip(cr);
         Pen(c);
-        cairo_move_to(cr, x, y + fontSize * 7 / 8);
-        cairo_show_text(cr, Utf8FromLatin1(s).c_str());
+        cairo_move_to(cr, x, y + glyphSize * 7 / 8);
+        cairo_show_text(cr, Utf8FromLatin1(shown).c_str());
         cairo_restore(cr);
     }
     /* A gadget's label: its shortcut underlined. */
@@ -798,7 +858,7 @@ struct PixelScreen::Impl {
         const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
         if (w < kScrollerWidth + 4 || h < 6)
             return;
-        Font(p.rowHeight > 2 ? p.rowHeight - 2 : 8);
+        Font(p.fontName.empty() ? kRomFontName : p.fontName, p.fontSize > 0 ? p.fontSize : 8);
         const int row = p.rowHeight > 0 ? p.rowHeight : fontSize + 2;
         const int textW = w - 4 - kScrollerWidth;
         Fill(kGrey, x, y, w, h);
@@ -815,7 +875,7 @@ struct PixelScreen::Impl {
             if (ry + row > y + h - 2)
                 break;
             Part part(*this, 'r', shown);
-            Text(kBlack, x + 4, ry + 1, p.rows[shown], textW - 4);
+            Text(kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
             ry += row;
         }
         RowsBand({{x + 2, firstRow, textW, ry - firstRow}, row, shown});
@@ -887,10 +947,7 @@ struct PixelScreen::Impl {
             } else if (g.kind == "getfont") {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
-                std::string name = g.fontName;
-                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0)
-                    name.resize(name.size() - 5);
-                Text(kBlack, x + 4, ty, name + " " + std::to_string(g.fontSize), w - button - 8);
+                Text(kBlack, x + 4, ty, FontTitle(g.fontName) + " " + std::to_string(g.fontSize), w - button - 8);
                 Bevel(x + w - button, y, button, h, true);
                 for (int i = 0; i < 3; ++i)
                     Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);
@@ -905,19 +962,31 @@ struct PixelScreen::Impl {
     // ---- requesters ----
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
+    /* A list inside a requester (the font requester's fonts): its rows, the
+     * one picked (-1 for none), and the spots' kind for its rows. */
+    struct RequesterList {
+        std::vector<std::string> rows;
+        int lit = -1;
+        std::string kind;
+    };
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
                           const std::string& title, const std::vector<std::string>& body,
-                          const std::vector<std::string>& buttons)
+                          const std::vector<std::string>& buttons, const RequesterList* picked = nullptr)
     {
+        static const RequesterList none;
+        const RequesterList& list = picked ? *picked : none;
         Font(8);
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
             textW = std::max(textW, TextWidth(Styled(l).first));
+        for (const std::string& l : list.rows)
+            textW = std::max(textW, TextWidth(l) + 8);
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
-        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
+        const int listH = list.rows.empty() ? 0 : static_cast<int>(list.rows.size()) * row + 4 + 8;
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + listH + 8 + bh + 8;
         const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
         Fill(kBlue, x, y, w, h);
         Bevel(x, y, w, h, true);
@@ -930,6 +999,20 @@ struct PixelScreen::Impl {
             int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
             Text(kBlack, tx, ty, plain);
             ty += row;
+        }
+        if (!list.rows.empty()) {
+            // Recessed, as a list browser; the row picked in the fill pen.
+            const int lx = x + 12, lw = w - 24;
+            ty += 4;
+            Bevel(lx, ty, lw, listH - 8, false);
+            for (std::size_t i = 0; i < list.rows.size(); ++i) {
+                const int ry = ty + 2 + static_cast<int>(i) * row;
+                const bool lit = static_cast<int>(i) == list.lit;
+                if (lit)
+                    Fill(kBlue, lx + 2, ry, lw - 4, row);
+                Text(lit ? kWhite : kBlack, lx + 4, ry + 1, list.rows[i], lw - 8);
+                spots.push_back({list.kind, list.rows[i], lx + 2, ry, lw - 4, row});
+            }
         }
         // Buttons spread over the width: the first at the left, the last at the right.
         const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
@@ -990,8 +1073,23 @@ struct PixelScreen::Impl {
         }
         if (auto& f = v.fontRequest) {
             Part requester(*this, 'f', 0);
-            std::string name = f->fontName + " " + std::to_string(f->fontSize);
-            DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
+            // The host's fonts, as many as the screen has room for around the
+            // one the requester starts from, which is picked.
+            const auto& fonts = InstalledFonts();
+            RequesterList list{{}, -1, "fontitem"};
+            int start = 0;
+            for (std::size_t i = 0; i < fonts.size(); ++i)
+                if (fonts[i].second == f->fontSize && SameFontName(fonts[i].first, f->fontName))
+                    list.lit = static_cast<int>(i);
+            const int room = std::clamp((height - 80) / 10, 1, 16), n = static_cast<int>(fonts.size());
+            if (list.lit >= room)
+                start = std::min(list.lit - room / 2, n - room);
+            for (int i = start; i < std::min(n, start + room); ++i)
+                list.rows.push_back(FontTitle(fonts[static_cast<std::size_t>(i)].first) + " " +
+                                    std::to_string(fonts[static_cast<std::size_t>(i)].second));
+            if (list.lit >= 0)
+                list.lit -= start;
+            DrawRequesterBox(windows, f->windowTitle, f->title.empty() ? "Font" : f->title, {}, {"OK", "Cancel"}, &list);
         }
         if (menus) {
             Part bar(*this, 'b', 1);
@@ -1007,9 +1105,10 @@ PixelScreen::~PixelScreen() = default;
 bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
 {
     Impl& d = *impl_;
-    d.face = RomFace(why);
-    if (!d.face)
+    d.rom = LoadFace(FindFont(kRomFontName), why);
+    if (!d.rom.face)
         return false;
+    d.notes.clear();
     Views v;
     v.setup = desk.ScreenShown();
     if (v.setup) {
@@ -1068,6 +1167,7 @@ uint32_t PixelScreen::At(int x, int y) const
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
+const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
 const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
 {
@@ -1091,10 +1191,15 @@ bool PixelScreen::WritePng(const std::string& path, std::string* why) const
     return true;
 }
 
-bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held)
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held,
+                        std::vector<std::string>* notes)
 {
     PixelScreen screen;
-    return screen.Draw(desk, held, why) && screen.WritePng(path, why);
+    if (!screen.Draw(desk, held, why))
+        return false;
+    if (notes)
+        notes->insert(notes->end(), screen.notes().begin(), screen.notes().end());
+    return screen.WritePng(path, why);
 }
 
 } // namespace qs

@@ -88,6 +88,9 @@ public:
     /* The colour at a pixel as 0xRRGGBB; 0 outside. */
     uint32_t At(int x, int y) const;
     const std::vector<Spot>& spots() const;
+    /* What the last drawing could not draw as asked, one line each: a font
+     * that is not installed (drawn in the ROM font). */
+    const std::vector<std::string>& notes() const;
     /* The first spot of that kind (and text, when given). */
     const Spot* FindSpot(const std::string& kind, const std::string& text = {}) const;
 
@@ -99,8 +102,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/* The desktop drawn once and written as a PNG of the screen's pixel size. */
-bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {});
+/* The desktop drawn once and written as a PNG of the screen's pixel size;
+ * the drawing's notes added to *notes when given. */
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {},
+                        std::vector<std::string>* notes = nullptr);
 
 } // namespace qs
 
