@@ -20,10 +20,6 @@ struct NamedEntry {
     EntryPointers pointers;
 };
 const NamedEntry kEntries[] = {
-    {"exec.library", {49, "FindTask", {{REG68K_A1, PointerKind::String, "name"}}}},
-    {"exec.library", {92, "OpenLibrary", {{REG68K_A1, PointerKind::String, "name"}}}},
-    {"exec.library", {104, "CopyMem",
-     {{REG68K_A0, PointerKind::Bytes, "source", REG68K_D0}, {REG68K_A1, PointerKind::Bytes, "dest", REG68K_D0, 0, true}}}},
     {"dos.library", {5, "Open", {{REG68K_D1, PointerKind::String, "name"}}}},
     {"dos.library", {7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3, 0, true}}}},
     {"dos.library", {8, "Write", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}}},
