@@ -229,7 +229,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             r.trap = static_cast<const struct EmuTrap*>(vec68[k - 1]);
             r.base = base;
             r.entry = static_cast<int>(k);
-            r.pointers = PointersOf(pointers68, base->lib_Node.ln_Name, r.entry);
+            r.pointers = PointersOf(pointers68, r.entry);
             r.seg = seg;
             Forbidden f(sys.priv().forbid);
             sys.priv().stubs->Add(r);

@@ -305,24 +305,6 @@ extern const APTR hostManagerVectors[];
     HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors)                                      \
     HOST_RESIDENT(ident, #ident ".library", #ident " 53.1 (host)\r\n", pri);
 
-/* A 68K entry table of N entries for CLT_Vector68K: each trap given at its
- * offset (entry k at -6k), the other entries empty, refused when called. */
-template <std::size_t N> struct EntryTable68K {
-    struct Entry {
-        int offset;
-        const struct EmuTrap* trap;
-    };
-    EntryTable68K(std::initializer_list<Entry> entries)
-    {
-        for (APTR& v : vectors)
-            v = nullptr;
-        for (const Entry& e : entries)
-            vectors[e.offset / LIB_VECTSIZE - 1] = const_cast<struct EmuTrap*>(e.trap);
-        vectors[N] = VECTOR_END;
-    }
-    APTR vectors[N + 1];
-};
-
 /* Tag list reading for the host's own use. */
 const struct TagItem* NextTag(const struct TagItem** list);
 std::uintptr_t TagValue(const struct TagItem* list, Tag tag, std::uintptr_t def);

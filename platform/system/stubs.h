@@ -24,7 +24,7 @@ using EntryPointers = EmuEntryPointers;
 
 /* The pointer arguments of entry (numbered from 1) in a library's table of
  * them (CLT_Pointers68K, ending with entry 0), or nullptr. */
-const EntryPointers* PointersOf(const EntryPointers* table, const char* library, int entry);
+const EntryPointers* PointersOf(const EntryPointers* table, int entry);
 
 struct StubRecord {
     uint32 stub = 0;

@@ -185,6 +185,7 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
     } fillers[] = {
         {"date", "DateStamp: date (D1) of 12 bytes at "},
         {"copy", "CopyMem: dest (A1) of 12 bytes at "},
+        {"read", "Read: buffer (D2) of 12 bytes at "},
     };
     for (const Filler& f : fillers)
         for (uint32 at : {iexec + 8, emul::Addr68K(gui) - 6}) {
