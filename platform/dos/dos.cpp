@@ -240,12 +240,7 @@ std::optional<std::vector<uint8>> ReadDosFile(System& sys, CONST_STRPTR name, st
     return bytes;
 }
 
-struct DosImpl {
-    using Self = DOSIFace;
-    using Impl = DosImpl;
-    INTERFACE_IMPL(DOS_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(DosImpl, DOSIFace, DOS_FUNCS);
 
 BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
 {
@@ -570,7 +565,6 @@ struct DateStamp* DosImpl::DateStamp(Self*, struct DateStamp* date)
     return date;
 }
 
-const APTR DosImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(DOS_FUNCS) VECTOR_END};
 
 void ReleaseDosOf(System& sys, struct Task* task)
 {
@@ -723,13 +717,7 @@ uint32 Dos68K::LoadSeg(DOSIFace* d, CONST_STRPTR name)
 
 } // namespace
 
-HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors, {CLT_Vector68K, (std::uintptr_t)dosVectors68K},
-                  {CLT_Pointers68K, (std::uintptr_t)dosPointers68K})
-
-const struct Resident dosResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&dosResident), const_cast<struct Resident*>(&dosResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 0, "dos.library", "dos 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(dosInitData),
-};
+HOST_LIBRARY(dos, DosImpl, DOS_FUNCS, 0, {CLT_Vector68K, (std::uintptr_t)dosVectors68K},
+             {CLT_Pointers68K, (std::uintptr_t)dosPointers68K})
 
 } // namespace host

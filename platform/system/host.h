@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <exec/emulation.h>
-#include <initializer_list>
 #include <interfaces/dos.h>
 #include <interfaces/exec.h>
 #include <mutex>
@@ -299,10 +298,11 @@ extern const APTR hostManagerVectors[];
 
 /* All of a host library of one main interface but its functions: the vector
  * table (each function checked against its slot by INTERFACE_VECTORS), the
- * creation tags and the resident tag "ident.library", version 53.1. */
-#define HOST_LIBRARY(ident, Impl, FUNCS, pri)                                                 \
+ * creation tags (with the further ones given, such as a 68K entry table) and
+ * the resident tag "ident.library", version 53.1. */
+#define HOST_LIBRARY(ident, Impl, FUNCS, pri, ...)                                            \
     HOST_INTERFACE_VECTORS(Impl, FUNCS);                                                       \
-    HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors)                                      \
+    HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors __VA_OPT__(,) __VA_ARGS__)            \
     HOST_RESIDENT(ident, #ident ".library", #ident " 53.1 (host)\r\n", pri);
 
 /* Tag list reading for the host's own use. */
