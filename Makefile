@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
+PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3
 .PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof clean
 
 all: build
