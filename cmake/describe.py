@@ -186,7 +186,7 @@ def thunk(d, e):
     call = d.settings["call"].replace("{name}", e.name)
     function = d.settings["function"].replace("{name}", e.name)
     first = 1 if d.settings.get("self") else 0
-    out = ["static uint32 Entry68K_%s(uint32* regs)" % e.name, "{"]
+    out = ["uint32 Entry68K_%s(uint32* regs)" % e.name, "{"]
     params = []
     if first:
         params.append(d.settings["self"])

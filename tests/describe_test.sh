@@ -12,11 +12,17 @@ trap 'rm -rf "$T"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-# vectors.cpp compiled with the tables made from a description; its output.
+# A copy of the library's sources, whose prototypes a case may change.
+mkdir "$T/src"
+for d in library clients console window prefs; do cp -r "$ROOT/$d" "$T/src/"; done
+cp "$T/src/clients/clients.h" "$T/clients.h"
+
+# vectors.cpp compiled with the tables made from a description (and the
+# library's prototypes as they are); its output.
 compiles() {
     $GEN "$1" --entries "$T/quorvgui_entries.inc" || return 2
-    "$CXX" -std=c++20 -fsyntax-only -I"$T" -I"$ROOT" -I"$ROOT/include" -I"$ROOT/platform/include" \
-        "$ROOT/library/vectors.cpp" >"$T/errors" 2>&1
+    "$CXX" -std=c++20 -fsyntax-only -I"$T" -I"$T/src" -I"$ROOT/include" -I"$ROOT/platform/include" \
+        "$T/src/library/vectors.cpp" >"$T/errors" 2>&1
 }
 
 # As it is, the description builds.
@@ -34,21 +40,25 @@ grep -qF '{8, "GuiConsoleOut", {{REG68K_A2, EmuPointerKind::String, "text"' "$T/
     fail "the host does not check A2 as GuiConsoleOut's text"
 
 # What disagrees with the interface or the library's functions fails to build.
-# case | sed edit of the description | what the compiler says
-while IFS='|' read -r what edit says; do
+# case | sed edit of the description | of clients/clients.h | what the compiler says
+while IFS='|' read -r what edit proto says; do
     [ -n "$what" ] || continue
-    sed "$edit" "$FD" >"$T/bad.fd"
-    cmp -s "$FD" "$T/bad.fd" && { fail "$what: the edit changed nothing"; continue; }
+    sed "${edit:-p;d}" "$FD" >"$T/bad.fd"
+    sed "${proto:-p;d}" "$T/clients.h" >"$T/src/clients/clients.h"
+    cmp -s "$FD" "$T/bad.fd" && cmp -s "$T/clients.h" "$T/src/clients/clients.h" &&
+        { fail "$what: the edit changed nothing"; continue; }
     if compiles "$T/bad.fd"; then
         fail "$what: compiles"
     elif ! grep -q "$says" "$T/errors"; then
         fail "$what: not refused for the reason ($says)"; cat "$T/errors"
     fi
 done <<'CASES'
-GuiClose described after GuiHandleMsgs|/^-36 GuiClose/,/^    reserved/d; /^    signals ULONG D0$/a\-36 GuiClose -> ULONG\n    reserved void* A0|GuiClose is slot
-a helper that converts to another type|s/via WBArgFrom68K/via ReadBE32/|ReadBE32
-an entry the interface does not have|s/^-42 GuiHandleMsgs/-42 GuiHandleMessages/|GuiHandleMessages
+GuiClose described after GuiHandleMsgs|/^-36 GuiClose/,/^    reserved/d; /^    signals ULONG D0$/a\-36 GuiClose -> ULONG\n    reserved void* A0||GuiClose is slot
+a helper that converts to another type|s/via WBArgFrom68K/via ReadBE32/||ReadBE32
+an entry the interface does not have|s/^-42 GuiHandleMsgs/-42 GuiHandleMessages/||GuiHandleMessages
+GuiClose written with another signature||s/^uint32 GuiClose(struct GuiIFace\* Self, APTR reserved);/uint32 GuiClose(struct GuiIFace* Self, uint32 reserved);/|GuiClose
 CASES
+cp "$T/clients.h" "$T/src/clients/clients.h"
 
 # A description that cannot be is refused, naming the fault.
 # case | sed edit | what the generator says
