@@ -187,11 +187,13 @@ def thunk(d, e):
     function = d.settings["function"].replace("{name}", e.name)
     first = 1 if d.settings.get("self") else 0
     out = ["uint32 Entry68K_%s(uint32* regs)" % e.name, "{"]
+    if e.args:
+        out.append("    using F = decltype(%s);" % function)
     params = []
     if first:
         params.append(d.settings["self"])
     for i, a in enumerate(e.args):
-        t = "entries68k::ArgOf<decltype(%s), %d>" % (function, i + first)
+        t = "entries68k::ArgOf<F, %d>" % (i + first)
         value = "regs[%s]" % regConst(a.reg)
         if a.word:
             value = "static_cast<int16>(%s & 0xFFFF)" % value
@@ -201,7 +203,7 @@ def thunk(d, e):
             params.append("%s(%s, &%sHeld)" % (a.via, value, a.name))
         else:
             params.append("entries68k::FromRegister<%s>(%s)" % (t, value))
-    expr = "%s(%s)" % (call, ", ".join(params))
+    expr = "%s(%s)" % (call, ",\n        ".join(params))
     if e.result == "void":
         out += ["    %s;" % expr, "    return 0;"]
     else:

@@ -35,7 +35,8 @@ cmp -s "$FD" "$T/moved.fd" && fail "the test's edit of GuiConsoleOut's text regi
 $GEN "$T/moved.fd" --entries "$T/moved.inc" --header "$T/moved.h" || fail "the moved description is refused"
 grep -qF 'CALL68K(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, text)' "$T/moved.h" ||
     fail "the client's GuiConsoleOut does not put text in A2"
-grep -q 'GuiConsoleOut), 1>>(regs\[REG68K_A2\])' "$T/moved.inc" || fail "the thunk does not read text from A2"
+sed -n '/^uint32 Entry68K_GuiConsoleOut/,/^}/p' "$T/moved.inc" | grep -q 'ArgOf<F, 1>>(regs\[REG68K_A2\])' ||
+    fail "the thunk does not read text from A2"
 grep -qF '{8, "GuiConsoleOut", {{REG68K_A2, EmuPointerKind::String, "text"' "$T/moved.inc" ||
     fail "the host does not check A2 as GuiConsoleOut's text"
 
