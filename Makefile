@@ -61,6 +61,7 @@ mutants: deps
 bench: build
 	./build/default/bench/qvbench
 	./build/default/bench/qvbenchgui
+	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
 

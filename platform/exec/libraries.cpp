@@ -122,7 +122,7 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
     if (!name || !vectors)
         return nullptr;
     std::size_t slots = CountVectors(vectors);
-    checked = checked && slots <= kCheckedSlots;
+    checked = checked && slots <= kCheckedSlots && sys.checks();
     std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
     if (checked)
         size += slots * sizeof(APTR) + sizeof(System*);

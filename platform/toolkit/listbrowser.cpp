@@ -42,7 +42,7 @@ ListBrowserObject::Ends ListBrowserObject::EndsOf(const struct List* l)
 
 void ListBrowserObject::CheckUnchanged(const char* when) const
 {
-    if (!labels_ || reported_ || EndsOf(labels_) == seen_)
+    if (!labels_ || reported_ || !sys().checks() || EndsOf(labels_) == seen_)
         return;
     reported_ = true;
     sys().misuses().Record(std::string("listbrowser.gadget: its list was changed while attached (seen ") + when + ")");

@@ -204,6 +204,7 @@ struct Window* WindowObject::Open()
     w->MenuStrip = menuStrip_;
     w->UserData = this;
     win_ = w;
+    LayOut();
     MarkStrip();
     // An iconified window gives up its app icon as it opens.
     if (appIcon_) {
@@ -240,9 +241,19 @@ bool WindowObject::ChangeBox(int left, int top, int innerWidth, int innerHeight)
     }
     win_->LeftEdge = static_cast<int16>(std::clamp(left, 0, std::max(0, scr->Width - win_->Width)));
     win_->TopEdge = static_cast<int16>(std::clamp(top, 0, std::max(0, scr->Height - win_->Height)));
+    LayOut();
+    return true;
+}
+
+void WindowObject::LayOut()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    if (!win_)
+        return;
+    if (layout_ && layout_->cls() == &layoutClass)
+        static_cast<LayoutObject*>(layout_)->Place(InnerBox());
     for (ListBrowserObject* lb : Panes())
         lb->Relayout();
-    return true;
 }
 
 void WindowObject::Close()
@@ -253,6 +264,8 @@ void WindowObject::Close()
     ExecIFace* exec = sys().IExec();
     CheckStrip("as the window closed");
     markedStrip_ = nullptr;
+    if (layout_ && layout_->cls() == &layoutClass)
+        static_cast<LayoutObject*>(layout_)->Unplace();
     // The desktop first, which then queues nothing more for it; then the
     // messages still queued for this window, which must not outlive it.
     desk().WindowClosed(this);
@@ -495,7 +508,8 @@ void WindowObject::MarkStrip()
 
 void WindowObject::CheckStrip(const char* when) const
 {
-    if (!win_ || !markedStrip_ || win_->MenuStrip != markedStrip_ || StripFlags(markedStrip_) == stripFlags_)
+    if (!win_ || !markedStrip_ || !sys().checks() || win_->MenuStrip != markedStrip_ ||
+        StripFlags(markedStrip_) == stripFlags_)
         return;
     // Noted anew, so that one change is recorded once.
     const_cast<WindowObject*>(this)->MarkStrip();

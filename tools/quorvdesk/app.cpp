@@ -352,6 +352,7 @@ App::App(const Options& opt) : opt_(opt)
     log_->Write("desktop", "started, configuration " + opt.configDir.string() + ", work " + opt.workDir.string());
     host::SystemConfig cfg;
     cfg.libsDir = opt.libsDir;
+    cfg.checks = true; // client authors here want the misuse report
     cfg.envarcDir = opt.envarcDir;
     cfg.sysDir = opt.configDir;
     for (const fs::path& d : {cfg.sysDir, cfg.envarcDir, opt.workDir / "ppc", opt.workDir / "68k"})

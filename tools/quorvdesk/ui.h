@@ -60,6 +60,7 @@ struct DeskView {
     std::vector<std::string> tools;
     std::optional<host::RequesterView> requester;
     std::optional<host::FontRequestView> fontRequester;
+    std::optional<host::ScreenSetup> screen; // its size in pixels, which the windows are placed in
 };
 DeskView ReadDesk(host::Desktop& desk);
 
@@ -165,18 +166,15 @@ private:
     void Focus(int step);
     bool Shortcut(char c);
     std::string GadgetLabel(const std::string& text) const;
+    bool PressGadget(const host::GadgetView& g);
+    bool ClickTitleGadget(bool (host::Desktop::*click)(std::string_view), const char* name, std::string* why);
     void Fail(const std::string& why) { Message(why); }
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
-    struct GadgetCell {
-        int line, col;
-        std::string text;
-        int gadget; // its index, or -1 for a group's title
-    };
-    std::vector<GadgetCell> GadgetLayout(const host::WindowView& w, int maxLines) const;
     void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
+    std::pair<int, int> RequesterCells(const std::string& over, int w, int h, int width, int height) const;
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
     void DrawHelp(Frame& f);
@@ -189,7 +187,7 @@ private:
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
-    std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused) const;
 
     host::Desktop& desk_;
     Hooks hooks_;

@@ -49,6 +49,11 @@ struct Held {
  * pointer and for tests that look there. kind: "menutitle", "menuitem",
  * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar",
  * "appicon" (its image; text the icon's title). */
+/* A box on the surface, in pixels. */
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct Spot {
     std::string kind;
     std::string text; // the menu's or item's text, the button's, the window's title
@@ -63,9 +68,20 @@ public:
     PixelScreen(const PixelScreen&) = delete;
     PixelScreen& operator=(const PixelScreen&) = delete;
 
-    /* Draws the whole screen anew. False with *why when the font cannot be
+    /* Brings the surface up to date with the desktop: it redraws only the
+     * boxes whose elements (the screen's bar, each window's frame, each
+     * gadget, group, pane row and scroller, each app icon, the requester,
+     * the menus) draw otherwise than at the last Draw, and the boxes those
+     * it drew last time leave bare. False with *why when the font cannot be
      * loaded (nothing is drawn then). */
     bool Draw(host::Desktop& desk, const Held& held = {}, std::string* why = nullptr);
+    /* What the last Draw repainted, for a backend that copies only those
+     * boxes out: none when nothing changed, the whole surface after the
+     * first Draw, a change of size, or Invalidate. */
+    const std::vector<Rect>& damage() const;
+    /* The next Draw paints the whole surface (after the surface was shown
+     * somewhere that lost it, say). */
+    void Invalidate();
 
     int width() const;
     int height() const;
