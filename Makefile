@@ -4,10 +4,10 @@ SHELL := /bin/bash
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config \
-            libfontconfig1-dev fonts-dejavu-core
+            libfontconfig1-dev fonts-dejavu-core python3
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
+PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3
 .PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof picture clean
 
 all: build
