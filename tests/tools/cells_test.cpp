@@ -244,3 +244,27 @@ TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
 }
 
 } // namespace
+
+/* The font requester on a terminal shorter than the host's list of fonts
+ * shows the chosen one and its buttons: the list scrolls with the choice. */
+TEST_F(CellsTest, TheFontListScrollsToTheChosenFont)
+{
+    OpenPrefs();
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForFontRequester(30000));
+    const auto& fonts = qd::Ui::Fonts();
+    constexpr int kHeight = 24;
+    Draw(100, kHeight);
+    const std::size_t steps = fonts.size() - 1;
+    for (std::size_t i = 0; i < steps; ++i)
+        ui->Key(qd::kDown);
+    Draw(100, kHeight);
+    const std::string last = "> " + fonts.back().first + " " + std::to_string(fonts.back().second);
+    const bool shown = !FindAll(last).empty(), buttons = !FindAll("[ OK ]   [ Cancel ]").empty();
+    ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GT(fonts.size(), static_cast<std::size_t>(kHeight - 8)) << "the list fits: nothing to scroll";
+    EXPECT_TRUE(shown) << last << " not on\n" << frame.canvas.Text();
+    EXPECT_TRUE(buttons) << frame.canvas.Text();
+}

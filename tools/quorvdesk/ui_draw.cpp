@@ -735,17 +735,23 @@ void Ui::DrawFontRequester(Frame& f)
     const host::FontRequestView& r = *view_.fontRequester;
     Canvas& c = f.canvas;
     const auto& fonts = Fonts();
-    int w = 40, h = static_cast<int>(fonts.size()) + 6;
+    // As many fonts as the terminal has rows for, scrolled so that the
+    // chosen one is in view.
+    const int n = static_cast<int>(fonts.size());
+    const int rows = std::clamp(c.height() - 8, 1, std::max(1, n));
+    const int first = std::clamp(fontChoice_ - rows / 2, 0, std::max(0, n - rows));
+    int w = 40, h = rows + 6;
     auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
     c.Box(x, y, w, h, kBold, '=');
     c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
     c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
+    for (int row = 0; row < rows && first + row < n; ++row) {
+        const std::size_t i = static_cast<std::size_t>(first + row);
         bool chosen = static_cast<int>(i) == fontChoice_;
-        c.Put(x + 2, y + 2 + static_cast<int>(i),
+        c.Put(x + 2, y + 2 + row,
               std::string(chosen ? "> " : "  ") + fonts[i].first + " " + std::to_string(fonts[i].second),
               chosen ? kReverse : kNormal);
-        f.spots.push_back({x + 1, y + 2 + static_cast<int>(i), w - 2, 1, [this, i] {
+        f.spots.push_back({x + 1, y + 2 + row, w - 2, 1, [this, i] {
                                AnswerFont(Fonts()[i], nullptr);
                            }});
     }
