@@ -39,6 +39,10 @@ struct Options {
     std::string args68K; // the argument line program68K's Main gets ("" when none)
     int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
     bool strict = false;          // a client is stopped at its first misuse
+    /* Where the screen is shown: a window of the host where there is a
+     * display (and it opens), else the terminal; or the one named. */
+    enum class Display { Any, Window, Terminal } display = Display::Any;
+    int scale = 1; // the window's pixels for one of the screen's, each way
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.

@@ -413,19 +413,23 @@ struct PixelScreen::Impl {
         const int gh = bt - 2;
         if (w.closeGadget) {
             DrawTitleGadget(TitleGadget::Close, left, y + 1, gh, frame);
+            spots.push_back({"closegadget", w.title, left, y + 1, kTitleGadgetWidth, gh});
             left += kTitleGadgetWidth;
         }
         if (w.depthGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Depth, right, y + 1, gh, frame);
+            spots.push_back({"depthgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.sizeGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Zoom, right, y + 1, gh, frame);
+            spots.push_back({"zoomgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.iconifyGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Iconify, right, y + 1, gh, frame);
+            spots.push_back({"iconifygadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         Font(8);
         Text(kBlack, left + 4, y + (bt - fontSize) / 2, w.title, right - left - 8);
@@ -439,6 +443,7 @@ struct PixelScreen::Impl {
             for (int j = 0; j < 5; ++j)
                 HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
+            spots.push_back({"sizegadget", w.title, sx, sy, sw, sh});
         }
         for (const host::GroupView& g : w.groups)
             DrawGroup(x, y, g);
@@ -506,8 +511,10 @@ struct PixelScreen::Impl {
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
+        spots.push_back({"arrowup", {}, sx, ay, kScrollerWidth, kArrowHeight});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
+        spots.push_back({"arrowdown", {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
     }
 
     void DrawGadget(int wx, int wy, const host::GadgetView& g)
@@ -715,5 +722,7 @@ bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::strin
     PixelScreen screen;
     return screen.Draw(desk, held, why) && screen.WritePng(path, why);
 }
+
+cairo_font_face_t* RomFontFace(std::string* why) { return RomFace(why); }
 
 } // namespace qs

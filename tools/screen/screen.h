@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo_font_face cairo_font_face_t;
+
 namespace qs {
 
 /* The Workbench palette's four pens, as 0xRRGGBB. */
@@ -47,8 +49,10 @@ struct Held {
 
 /* A place on the screen the drawing noted, for backends that hit-test the
  * pointer and for tests that look there. kind: "menutitle", "menuitem",
- * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar",
- * "appicon" (its image; text the icon's title). */
+ * "scroller" (a pane's knob track), "knob", "arrowup", "arrowdown" (a
+ * scroller's arrows), "reqbutton", "titlebar", "closegadget",
+ * "iconifygadget", "zoomgadget", "depthgadget", "sizegadget" (text the
+ * window's title), "appicon" (its image; text the icon's title). */
 struct Spot {
     std::string kind;
     std::string text; // the menu's or item's text, the button's, the window's title
@@ -82,6 +86,10 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+/* The ROM font the screen is drawn in, for a backend's own text beside the
+ * screen; loaded once and kept. Null with *why when it cannot be loaded. */
+cairo_font_face_t* RomFontFace(std::string* why);
 
 /* The desktop drawn once and written as a PNG of the screen's pixel size. */
 bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {});
