@@ -459,6 +459,8 @@ private:
 
     bool After()
     {
+        for (const std::string& act : input_.TakeActs())
+            ui_.Note("command", act);
         if (std::string note = input_.TakeNote(); !note.empty())
             ui_.Message(note);
         return input_.TakeRedraw();

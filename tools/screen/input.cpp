@@ -105,6 +105,27 @@ void ScreenInput::Draw()
 
 bool ScreenInput::TakeRedraw() { return std::exchange(redraw_, false); }
 std::string ScreenInput::TakeNote() { return std::exchange(note_, {}); }
+std::vector<std::string> ScreenInput::TakeActs() { return std::exchange(acts_, {}); }
+
+namespace {
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+} // namespace
+
+/* The items as a person reads them: "Menu / Item", joined by commas. */
+std::string ScreenInput::MenuName(const std::vector<std::pair<int, int>>& items) const
+{
+    std::optional<host::WindowView> w = desk_.FindWindow(menuWindow_);
+    std::string all;
+    for (auto [m, i] : items) {
+        if (!all.empty())
+            all += ", ";
+        if (w && m >= 0 && m < static_cast<int>(w->menus.size()) && i >= 0 &&
+            i < static_cast<int>(w->menus[static_cast<std::size_t>(m)].items.size()))
+            all += w->menus[static_cast<std::size_t>(m)].title + " / " +
+                   host::ShownLabel(w->menus[static_cast<std::size_t>(m)].items[static_cast<std::size_t>(i)].label);
+    }
+    return all;
+}
 
 std::optional<std::pair<std::string, std::string>> ScreenInput::Typing() const
 {
@@ -199,7 +220,9 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
         if (h.spot && h.spot->kind == "appicon") {
             if (lastIcon_.icon == h.spot->text && ms - lastIcon_.ms <= kDoubleClickMs) {
                 lastIcon_ = {};
-                if (!desk_.OpenAppIcon(h.spot->text))
+                if (desk_.OpenAppIcon(h.spot->text))
+                    Did("app icon " + Quoted(h.spot->text) + " opened");
+                else
                     Note("the app icon " + h.spot->text + " cannot be opened");
             } else {
                 lastIcon_ = {h.spot->text, ms};
@@ -311,8 +334,13 @@ void ScreenInput::Release(Button b, int x, int y)
         held_ = {};
         marked_.clear();
         Draw();
-        if (!items.empty() && !desk_.PickMenus(menuWindow_, items))
-            Note("that menu item cannot be picked now");
+        const std::string name = MenuName(items);
+        if (items.empty())
+            return;
+        if (desk_.PickMenus(menuWindow_, items))
+            Did((items.size() > 1 ? "menu, in one pick: " : "menu: ") + name);
+        else
+            Note("that menu item cannot be picked now: " + name);
         return;
     }
     if (!armed_)
@@ -359,8 +387,22 @@ void ScreenInput::Release(Button b, int x, int y)
             ok = it != r->buttons.end() && desk_.AnswerRequester(i + 1 == n ? 0 : i + 1);
         }
     }
-    if (!ok)
+    if (!ok) {
         Note("the window " + a.window + " takes no input now");
+        return;
+    }
+    std::optional<host::WindowView> w = desk_.FindWindow(a.window);
+    if (k == "titlebar" && w && (x != a.x0 || y != a.y0))
+        Did("drag bar: " + Quoted(a.window) + " moved to " + std::to_string(w->left) + "," + std::to_string(w->top));
+    else if (k == "sizegadget" && w && (x != a.x0 || y != a.y0))
+        Did("size gadget: " + Quoted(a.window) + " sized to " + std::to_string(w->innerWidth) + "x" +
+            std::to_string(w->innerHeight));
+    else if (k == "closegadget" || k == "iconifygadget" || k == "depthgadget" || k == "zoomgadget")
+        Did(k.substr(0, k.size() - 6) + " gadget of " + Quoted(a.window));
+    else if (k == "button" || k == "chooser")
+        Did("gadget " + Quoted(a.text) + " of " + Quoted(a.window));
+    else if (k == "reqbutton")
+        Did("requester: " + Quoted(a.text));
 }
 
 void ScreenInput::Wheel(int x, int y, int steps)
@@ -447,7 +489,11 @@ void ScreenInput::EndTyping(bool enter)
     auto field = *std::exchange(typing_, std::nullopt);
     std::string typed = std::exchange(typed_, {});
     redraw_ = true;
-    if (enter && !typed.empty() && !desk_.TypeNumber(field.first, field.second, typed))
+    if (!enter || typed.empty())
+        return;
+    if (desk_.TypeNumber(field.first, field.second, typed))
+        Did("typed " + typed + " into " + Quoted(field.second) + " of " + Quoted(field.first));
+    else
         Note("the window " + field.first + " takes no input now");
 }
 
@@ -462,8 +508,12 @@ bool ScreenInput::CommandKey(char c)
         for (std::size_t i = 0; i < a->menus[m].items.size(); ++i) {
             const host::MenuItemView& item = a->menus[m].items[i];
             if (item.key.size() == 1 && std::tolower(static_cast<unsigned char>(item.key[0])) == lc) {
-                if (!desk_.PickMenu(a->title, static_cast<int>(m), static_cast<int>(i)))
-                    Note("that menu item cannot be picked now");
+                menuWindow_ = a->title;
+                const std::string name = MenuName({{static_cast<int>(m), static_cast<int>(i)}});
+                if (desk_.PickMenu(a->title, static_cast<int>(m), static_cast<int>(i)))
+                    Did(std::string("key: command+") + static_cast<char>(std::toupper(lc)) + ", menu: " + name);
+                else
+                    Note("that menu item cannot be picked now: " + name);
                 return true;
             }
         }

@@ -63,6 +63,10 @@ public:
     /* What the last act did or why it did nothing, for a message line; empty
      * when nothing was said. Cleared by reading. */
     std::string TakeNote();
+    /* What the person did that reached the desktop, a line each, as a log
+     * keeps it ("menu: 68K Client / Pause", "close gadget of \"...\"").
+     * Cleared by reading. */
+    std::vector<std::string> TakeActs();
     /* The integer gadget being typed into, as window/label, and what has
      * been typed there so far. */
     std::optional<std::pair<std::string, std::string>> Typing() const;
@@ -72,6 +76,8 @@ private:
     Hit HitAt(int x, int y) const;
     void Draw();
     void Note(std::string s) { note_ = std::move(s); }
+    void Did(std::string s) { acts_.push_back(std::move(s)); }
+    std::string MenuName(const std::vector<std::pair<int, int>>& items) const;
     void MenuMove(int x, int y);
     std::vector<std::pair<int, int>> MenuItemsAt(int x, int y) const;
     void ScrollBy(const std::string& window, std::size_t pane, long by);
@@ -83,6 +89,7 @@ private:
     Held held_;
     bool redraw_ = false;
     std::string note_;
+    std::vector<std::string> acts_;
     std::string menuWindow_;                // the window whose menus the right button shows
     std::vector<std::pair<int, int>> marked_; // picked with the left button while the right is held
 
