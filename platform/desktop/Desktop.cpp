@@ -225,6 +225,8 @@ void Desktop::ResizeScreen(int width, int height)
         const int innerH = std::min<int>(win->GZZHeight, setup.height - bh);
         const int left = std::min<int>(win->LeftEdge, setup.width - (innerW + bw));
         const int top = std::min<int>(win->TopEdge, setup.height - (innerH + bh));
+        // The toolkit sizes a window where it is: moved there first.
+        w->ChangeBox(left, top, win->GZZWidth, win->GZZHeight);
         w->ChangeBox(left, top, innerW, innerH);
     }
     Changed();
