@@ -170,7 +170,8 @@ TEST_F(InputTest, IconifyAndDoubleClickTheAppIcon)
     const qs::Spot icon = Spot("appicon", "quorv");
     Click(icon, 1000);
     Click(icon, 1000 + qs::ScreenInput::kDoubleClickMs + 1);
-    EXPECT_TRUE(desk().AppIcons().size() == 1 && !MainWindow()) << "two single clicks";
+    // Nothing came to the owner's ports (the app icon's among them).
+    EXPECT_EQ(owner->Run([&] { return sys->IExec()->SetSignal(0, 0) & mask; }), 0u) << "two single clicks";
     Click(icon, 5000);
     Click(icon, 5000 + qs::ScreenInput::kDoubleClickMs / 2);
     Serve();
@@ -201,6 +202,15 @@ TEST_F(InputTest, ScrollerAndWheel)
     input->Release(qs::ScreenInput::kLeft, track.x + track.width / 2, (track.y + knob.y) / 2);
     EXPECT_EQ(pane().top, end - page) << "a page up";
     Draw();
+    // The knob dragged up by half its way from the track's top: the view
+    // half way from the top to where it was.
+    const qs::Spot k = Spot("knob");
+    const int way = k.y - (track.y + 2), room = track.height - 4 - k.height;
+    ASSERT_GT(way, 10);
+    const uint32 top = pane().top;
+    Drag(k, 0, -way / 2);
+    EXPECT_NEAR(pane().top, double(way - way / 2) * (pane().total - page) / room, 1.0);
+    EXPECT_LT(pane().top, top);
     Drag(Spot("knob"), 0, -1000);
     EXPECT_EQ(pane().top, 0u) << "the knob at the top";
     auto [x, y] = Mid(track);

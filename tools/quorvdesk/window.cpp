@@ -324,6 +324,9 @@ public:
         if (!screen_.Draw(desk_, {}, why))
             return false;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // The window's pixels straight to the display (shared memory on X11),
+        // not through an OpenGL context and its rasteriser's threads.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
                                    SDL_WINDOW_RESIZABLE);
@@ -568,11 +571,7 @@ private:
         if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
             return;
         auto* rows = static_cast<uint8_t*>(pixels);
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
-            for (int x = 0; x < w; ++x)
-                row[x] = screen_.At(x, y);
-        }
+        screen_.CopyPixels(rows, pitch);
         if (help_) {
             // A box over the middle of the screen, the help's lines in it.
             const int lines = static_cast<int>(std::size(kHelp));

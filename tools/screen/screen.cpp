@@ -693,6 +693,18 @@ uint32_t PixelScreen::At(int x, int y) const
     return v & 0xFFFFFF;
 }
 
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
+{
+    const Impl& d = *impl_;
+    if (!d.surface)
+        return;
+    const unsigned char* data = cairo_image_surface_get_data(d.surface);
+    const int stride = cairo_image_surface_get_stride(d.surface);
+    for (int y = 0; y < d.height; ++y)
+        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch, data + static_cast<std::ptrdiff_t>(y) * stride,
+                    static_cast<std::size_t>(d.width) * 4);
+}
+
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
 
 const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const

@@ -75,6 +75,9 @@ public:
     int height() const;
     /* The colour at a pixel as 0xRRGGBB; 0 outside. */
     uint32_t At(int x, int y) const;
+    /* The whole surface as 0x00RRGGBB words into rows pitch bytes apart
+     * (a backend's texture), width() x height() of them. */
+    void CopyPixels(uint8_t* rows, int pitch) const;
     const std::vector<Spot>& spots() const;
     /* The first spot of that kind (and text, when given). */
     const Spot* FindSpot(const std::string& kind, const std::string& text = {}) const;
