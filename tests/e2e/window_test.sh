@@ -7,7 +7,7 @@
 # Usage: window_test.sh path/to/quorvdesk
 set -u
 BIN=$1
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd convert compare identify; do
     command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed (make test installs it): skipped"; exit 77; }
 done
 
@@ -41,7 +41,7 @@ wait_until() {
 }
 
 # Xvfb picks a free display itself and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1800x1400x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
 XPID=$!
 wait_until '[ -s "$DIR/display" ]' "Xvfb started ($(cat "$DIR/xvfb.log"))"
 DISPLAY=:$(head -n 1 "$DIR/display")
@@ -138,6 +138,41 @@ wait_until 'shot && { close_gadget_at 100 80 || close_gadget_at 0 0; }' "the win
 wait_until 'shot && [ "$(pixel 20 19)" = "#AAAAAA" ]' "the app icon gone"
 close_gadget_at 100 80 && x0=100 y0=80 || x0=0 y0=0
 
+echo "the ARexx prompt, a REXX script, the help and the log, as in the terminal"
+at 400 300
+xdotool key ctrl+a
+xdotool type "NOSUCH"
+xdotool key Return
+wait_until 'logged "ARexx prompt: \"NOSUCH\" to QUORV.1: RC 10"' "the ARexx command answered"
+printf "say 'hello from' rc\n" >"$DIR/hello.rexx"
+xdotool key ctrl+r ctrl+u
+xdotool type "$DIR/hello.rexx"
+xdotool key Return
+wait_until 'logged "rexx: hello from"' "the REXX script ran"
+# The help: a white box in the middle of the screen, where the backdrop was.
+shot
+[ "$(pixel 90 187)" = "#AAAAAA" ] || fail "no backdrop where the help goes"
+cp "$DIR/shot.png" "$DIR/before.png"
+xdotool key F1
+wait_until 'shot && [ "$(pixel 90 187)" = "#FFFFFF" ]' "the help shown"
+xdotool key space
+wait_until 'shot && [ "$(pixel 90 187)" = "#AAAAAA" ]' "the help closed by a key"
+same() { [ "$(compare -metric AE "$DIR/shot.png" "$DIR/before.png" null: 2>&1)" = "0" ]; }
+xdotool key ctrl+l
+wait_until 'shot && ! same' "the log window shown"
+xdotool key Escape
+wait_until 'shot && same' "the log window closed, the screen as it was"
+
+echo "a smaller window makes the screen smaller, with the windows inside it"
+xdotool windowsize "$W" 500 432
+wait_until 'shot && xdotool getwindowgeometry "$W" | grep -q "Geometry: 500x432" && close_gadget_at 0 $y0' \
+    "the window moved inside the screen of 500x400"
+xdotool key ctrl+p
+wait_until '[ "$(count "picture saved: ")" = 2 ]' "the second picture"
+picture=$(grep -o "picture saved: .*" "$LOG" | tail -n 1 | cut -d' ' -f3-)
+[ "$(identify -format %wx%h "$picture")" = "500x400" ] || fail "the screen is $(identify -format %wx%h "$picture")"
+x0=0
+
 echo "the close gadget quits both clients, and the front end with them"
 at $((x0 + 10)) $((y0 + 5))
 xdotool click 1
@@ -153,4 +188,24 @@ QPID=
 grep -qF "quorvdesk: the clients have quit" "$DIR/out" || fail "the clients did not quit of themselves"
 logged "PPC demo client ended" || fail "the PPC client did not end"
 logged "68K demo client ended" || fail "the 68K client did not end"
+
+echo "--scale 2: each of the screen's pixels 2 by 2, the pointer mapped back"
+LOG=$DIR/scaled.log
+HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache "$BIN" --config "$DIR/cfg" --log "$LOG" --scale 2 >"$DIR/out" 2>&1 &
+QPID=$!
+wait_until 'W=$(xdotool search --name "Workbench Screen - quorvdesk" 2>/dev/null | head -n 1); [ -n "$W" ]' \
+    "the scaled window opened"
+wait_until 'logged "pane PowerPC: unit "' "the panes filling"
+xdotool getwindowgeometry "$W" | grep -q "Geometry: 1600x1264" || fail "not twice the screen: $(xdotool getwindowgeometry "$W")"
+shot
+close_gadget_at 0 0 && fail "drawn 1:1"
+[ "$(pixel 20 8)" = "#000000" ] && [ "$(pixel 21 15)" = "#FFFFFF" ] || fail "no close gadget twice as large"
+at 20 14
+xdotool click 1
+wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked at twice its place"
+n=0
+while kill -0 "$QPID" 2>/dev/null; do
+    n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
+done
+QPID=
 echo "PASS"
