@@ -63,6 +63,17 @@ shot() { xwd -silent -id "$W" >"$DIR/shot.xwd" && convert "$DIR/shot.xwd" "$DIR/
 pixel() { convert "$DIR/shot.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | awk '{ print $3 }'; }
 logged() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
 count() { grep -cF -- "$1" "$LOG" 2>/dev/null; }
+# Waits for quorvdesk to end of itself; its exit status.
+ended() {
+    n=0
+    while kill -0 "$QPID" 2>/dev/null; do
+        n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
+    done
+    wait "$QPID"
+    s=$?
+    QPID=
+    return $s
+}
 # The close gadget of an active window whose outer top-left is x y: its
 # black frame and its white inside on the blue of the title bar, at the
 # left end of the bar.
@@ -177,13 +188,8 @@ echo "the close gadget quits both clients, and the front end with them"
 at $((x0 + 10)) $((y0 + 5))
 xdotool click 1
 wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked"
-n=0
-while kill -0 "$QPID" 2>/dev/null; do
-    n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
-done
-wait "$QPID"
+ended
 status=$?
-QPID=
 [ $status = 0 ] || fail "quorvdesk ended with $status"
 grep -qF "quorvdesk: the clients have quit" "$DIR/out" || fail "the clients did not quit of themselves"
 logged "PPC demo client ended" || fail "the PPC client did not end"
@@ -203,9 +209,5 @@ close_gadget_at 0 0 && fail "drawn 1:1"
 at 20 14
 xdotool click 1
 wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked at twice its place"
-n=0
-while kill -0 "$QPID" 2>/dev/null; do
-    n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
-done
-QPID=
+ended || fail "quorvdesk at --scale 2 ended with $?"
 echo "PASS"

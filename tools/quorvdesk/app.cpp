@@ -7,6 +7,7 @@
 #include <fstream>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -359,6 +360,23 @@ bool HoldWorkDir(const fs::path& dir, std::string* error)
         return false;
     }
     return true; // the descriptor stays open for the rest of the run
+}
+
+std::filesystem::path PictureFile(const App& app)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = app.options().configDir / "pictures";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
+    for (int n = 2; fs::exists(file, ec); ++n)
+        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    return file;
 }
 
 // ---- The application -------------------------------------------------------

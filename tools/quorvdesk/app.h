@@ -56,6 +56,10 @@ std::string UsageText(const Options& opt);
  * desktop holds it, or it cannot be made) a one-line message in *error. */
 bool HoldWorkDir(const std::filesystem::path& dir, std::string* error);
 
+class App;
+/* A new file in the configuration's pictures folder, named by the time. */
+std::filesystem::path PictureFile(const App& app);
+
 class App {
 public:
     explicit App(const Options& opt);

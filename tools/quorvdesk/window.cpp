@@ -79,13 +79,7 @@ public:
         w_ = w, h_ = h;
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cr_ = cairo_create(surface_);
-        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr_, o);
-        cairo_font_options_destroy(o);
+        qs::CrispDrawing(cr_);
         cairo_set_font_face(cr_, face_);
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
@@ -163,24 +157,6 @@ const char* const kHelp[] = {
     "",
     "any key or click closes this help",
 };
-
-/* A new file in the configuration's pictures folder, named by the time. */
-std::filesystem::path PictureFile(const App& app)
-{
-    namespace fs = std::filesystem;
-    fs::path dir = app.options().configDir / "pictures";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
-    for (int n = 2; fs::exists(file, ec); ++n)
-        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
-    return file;
-}
 
 /* The thread that turns the desktop's changes into SDL events, one at a
  * time: the next is pushed only once the one before has been taken. */

@@ -127,13 +127,7 @@ struct PixelScreen::Impl {
         height = std::max(1, h);
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_t* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, o);
-        cairo_font_options_destroy(o);
+        CrispDrawing(cr);
     }
 
     // ---- pens and shapes ----
@@ -736,5 +730,16 @@ bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::strin
 }
 
 cairo_font_face_t* RomFontFace(std::string* why) { return RomFace(why); }
+
+void CrispDrawing(cairo_t* cr)
+{
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, o);
+    cairo_font_options_destroy(o);
+}
 
 } // namespace qs

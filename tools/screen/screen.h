@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace qs {
@@ -93,6 +94,9 @@ private:
 /* The ROM font the screen is drawn in, for a backend's own text beside the
  * screen; loaded once and kept. Null with *why when it cannot be loaded. */
 cairo_font_face_t* RomFontFace(std::string* why);
+/* Drawing as the screen is drawn: every pixel whole, shapes and text alike
+ * neither smoothed nor hinted. */
+void CrispDrawing(cairo_t* cr);
 
 /* The desktop drawn once and written as a PNG of the screen's pixel size. */
 bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {});
