@@ -10,6 +10,7 @@
 #include <quorvgui/quorvgui_ids.h>
 
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -157,6 +158,36 @@ TEST_F(InputTest, CloseGadgetActsOnReleaseInside)
     EXPECT_EQ(desk().QueuedInput(kMain), 0);
     Click(close);
     EXPECT_TRUE(Serve() & CMD_QUIT);
+}
+
+/* The depth gadget sends the frontmost window behind the others; the zoom
+ * gadget makes the window as large as the screen below its bar, and again
+ * as it was. */
+TEST_F(InputTest, DepthAndZoomGadgets)
+{
+    PickWithRightButton({{"Settings", "Preferences..."}});
+    Serve();
+    Draw();
+    ASSERT_EQ(desk().Windows().front().title, kPrefs);
+    Click(Spot("depthgadget", kPrefs));
+    EXPECT_EQ(desk().Windows().front().title, kMain);
+    ASSERT_TRUE(desk().ClickCloseGadget(kPrefs)); // behind the main window now
+    Serve();
+    ASSERT_FALSE(desk().FindWindow(kPrefs));
+    Draw();
+
+    const host::WindowView was = *MainWindow();
+    const host::ScreenSetup screen = *desk().ScreenShown();
+    Click(Spot("zoomgadget", kMain));
+    host::WindowView zoomed = *MainWindow();
+    EXPECT_EQ(zoomed.left, 0);
+    EXPECT_EQ(zoomed.top, screen.fontSize + 3);
+    EXPECT_EQ(zoomed.width, screen.width);
+    EXPECT_EQ(zoomed.top + zoomed.height, screen.height);
+    Click(Spot("zoomgadget", kMain));
+    host::WindowView back = *MainWindow();
+    EXPECT_EQ(std::tie(back.left, back.top, back.width, back.height),
+              std::tie(was.left, was.top, was.width, was.height));
 }
 
 /* The iconify gadget hides the window to its app icon; a double-click on the

@@ -630,14 +630,19 @@ private:
 
 int RunWindow(App& app, int scale)
 {
-    WindowFront shown(app, std::max(1, scale));
-    std::string why;
-    if (!shown.Open(&why)) {
-        std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", why.c_str());
-        app.StopClients();
-        return 1;
+    int status = 1;
+    {
+        WindowFront shown(app, std::max(1, scale));
+        std::string why;
+        if (shown.Open(&why)) {
+            status = shown.Run();
+        } else {
+            std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", why.c_str());
+            app.StopClients();
+        }
     }
-    return shown.Run();
+    SDL_Quit(); // what OpenDisplay began, the connections to the desktop's buses among it
+    return status;
 }
 
 } // namespace qd
