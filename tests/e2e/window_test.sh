@@ -40,6 +40,16 @@ wait_until() {
     done
 }
 
+echo "the options: --scale and --display refuse what they cannot do"
+refused() { # expected text, then the options
+    want=$1; shift
+    "$BIN" --config "$DIR/refused" "$@" >"$DIR/out" 2>&1
+    [ $? = 2 ] && grep -qF -- "$want" "$DIR/out" || fail "$* was not refused with: $want"
+}
+refused "--scale takes a whole number from 1 to 8: 9" --scale 9
+refused "--display takes window or terminal: wall" --display wall
+DISPLAY=/nonexistent/display refused "quorvdesk: no window can open" --display window
+
 # Xvfb picks a free display itself and writes its number to the descriptor given.
 Xvfb -displayfd 3 -screen 0 1800x1400x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
 XPID=$!

@@ -53,6 +53,16 @@ bool OpenDisplay(std::string* why)
         *why = SDL_GetError();
         return false;
     }
+    // A window on the person's display only: not one of SDL's drivers
+    // without a display (offscreen, the console's), which it falls back on
+    // where none opens, unless one is asked for by name (SDL_VIDEODRIVER).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && driver != "x11" && driver != "wayland") {
+        *why = "no X11 or Wayland display could be opened (SDL found only \"" + driver + "\")";
+        SDL_Quit();
+        return false;
+    }
     return true;
 }
 
@@ -491,7 +501,6 @@ private:
             if (down && !k.repeat && !input_.CommandKey(static_cast<char>(s.sym)))
                 ui_.Message(std::string("no menu item has the shortcut ") +
                             static_cast<char>(std::toupper(s.sym)));
-            commandKeys_ = true;
             return After();
         }
         if (const uint16 raw = RawKey(s)) {
@@ -506,10 +515,8 @@ private:
 
     bool Typed(const char* text)
     {
-        if (commandKeys_) {
-            commandKeys_ = false; // the character of a shortcut, not typed
-            return false;
-        }
+        if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
+            return false; // the character of a shortcut, not typed
         if (ui_.PromptLine()) {
             for (const char* p = text; *p; ++p)
                 if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F)
@@ -623,7 +630,6 @@ private:
     int texW_ = 0, texH_ = 0;
     Text strip_, overlay_;
     bool help_ = false;
-    bool commandKeys_ = false; // a shortcut went down: its text is not typing
 };
 
 } // namespace
