@@ -4,11 +4,12 @@ SHELL := /bin/bash
 PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev binutils \
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config \
+            libfontconfig1-dev fonts-dejavu-core python3 \
             libsdl2-dev xvfb xdotool x11-apps imagemagick
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof clean
+PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof picture clean
 
 all: build
 
@@ -62,6 +63,7 @@ mutants: deps
 bench: build
 	./build/default/bench/qvbench
 	./build/default/bench/qvbenchgui
+	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
 
@@ -110,6 +112,13 @@ proof:
 	$(MAKE) test-ppc
 	$(MAKE) fuzz FUZZ_SECONDS=$(PROOF_FUZZ_SECONDS)
 	$(MAKE) soak SECONDS=$(PROOF_SOAK_SECONDS)
+
+# The README's picture, docs/screen.png: the desktop played from
+# docs/screen.script on a configuration of its own, drawn as the screen shows.
+picture: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS) --target qvrun
+	rm -rf build/picture
+	./build/default/tools/quorvdesk --config build/picture --screen 640x300 --script docs/screen.script </dev/null
 
 clean:
 	rm -rf build

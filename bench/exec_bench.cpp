@@ -20,6 +20,7 @@ static void BM_Exec_PutMsgReplyMsg(benchmark::State& state)
 {
     host::SystemConfig cfg;
     cfg.sysDir = std::filesystem::temp_directory_path();
+    cfg.checks = state.range(0) != 0; // the host's checks and counts, on or off
     host::System sys(cfg);
     ExecIFace* IExec = sys.IExec();
     struct MsgPort* reply = IExec->CreateMsgPort();
@@ -57,4 +58,4 @@ static void BM_Exec_PutMsgReplyMsg(benchmark::State& state)
     server->Join();
     IExec->DeleteMsgPort(reply);
 }
-BENCHMARK(BM_Exec_PutMsgReplyMsg);
+BENCHMARK(BM_Exec_PutMsgReplyMsg)->ArgName("checks")->Arg(1)->Arg(0);

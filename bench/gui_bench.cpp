@@ -44,9 +44,10 @@ namespace {
 
 const char kLine[] = "unit 5 [500000, 600000): 41538 primes"; // a typical console line
 
-/* A host system with the library, its ENV: holding preferences of our own. */
+/* A host system with the library, its ENV: holding preferences of our own,
+ * with the host's checks and counts on or off. */
 struct Host {
-    explicit Host(uint16 maxLines, uint32 flags = 0x1E)
+    explicit Host(uint16 maxLines, uint32 flags, bool checks)
     {
         static int serial = 0;
         dir = std::filesystem::temp_directory_path() /
@@ -60,7 +61,19 @@ struct Host {
         cfg.envarcDir = dir / "envarc";
         cfg.sysDir = dir / "sys";
         cfg.libsDir = QV_LIBS_DIR;
+        cfg.checks = checks;
         sys = std::make_unique<host::System>(cfg);
+    }
+    /* The library expunged and, with the checks off, nothing counted: the
+     * figure is then that of a host that checks nothing. */
+    void End(benchmark::State& state)
+    {
+        sys->IExec()->RemLibrary(sys->FindLibrary("quorvgui.library"));
+        if (sys->checks())
+            return;
+        for (const auto& [name, value] : sys->counts().Take())
+            if (value != 0)
+                state.SkipWithError(("counted with the checks off: " + name).c_str());
     }
     ~Host()
     {
@@ -228,7 +241,7 @@ void BM_GuiConsoleOut(benchmark::State& state)
 {
     const auto limit = static_cast<uint16>(state.range(0));
     const bool shown = state.range(1) != 0;
-    Host h(limit, shown ? 0x1E : 0x1E | 0x01);
+    Host h(limit, shown ? 0x1E : 0x1E | 0x01, state.range(2) != 0);
     h.sys->AdoptThread("bench");
     {
         Client c(*h.sys);
@@ -240,16 +253,12 @@ void BM_GuiConsoleOut(benchmark::State& state)
             c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
         c.IGui->GuiClose(nullptr);
     }
-    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    h.End(state);
 }
 BENCHMARK(BM_GuiConsoleOut)
-    ->ArgNames({"limit", "shown"})
-    ->Args({200, 0})
-    ->Args({9999, 0})
-    ->Args({10, 1})
-    ->Args({200, 1})
-    ->Args({1000, 1})
-    ->Args({9999, 1});
+    ->ArgNames({"limit", "shown", "checks"})
+    ->ArgsProduct({{200, 9999}, {0}, {1, 0}})
+    ->ArgsProduct({{10, 200, 1000, 9999}, {1}, {1, 0}});
 
 /* The heap a stored line takes beyond its text, as the allocator counts it. */
 void BM_HeapPerLine(benchmark::State& state)
@@ -257,7 +266,7 @@ void BM_HeapPerLine(benchmark::State& state)
     constexpr uint32 kLines = 5000;
     double perLine = 0;
     for (auto _ : state) {
-        Host h(9999, 0x1E | 0x01);
+        Host h(9999, 0x1E | 0x01, state.range(0) != 0);
         h.sys->AdoptThread("bench");
         {
             Client c(*h.sys);
@@ -270,11 +279,11 @@ void BM_HeapPerLine(benchmark::State& state)
             perLine = static_cast<double>(after - before) / kLines - static_cast<double>(sizeof kLine);
             c.IGui->GuiClose(nullptr);
         }
-        h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+        h.End(state);
     }
     state.counters["bytes_over_text"] = perLine;
 }
-BENCHMARK(BM_HeapPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapPerLine)->ArgName("checks")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- A 68K entry called natively through the jump table ------------------------------
 
@@ -284,7 +293,7 @@ void BM_Entry(benchmark::State& state)
 {
     const bool trap = state.range(0) != 0;
     const int entry = static_cast<int>(state.range(1));
-    Host h(200, 0x1E | 0x01);
+    Host h(200, 0x1E | 0x01, state.range(2) != 0);
     h.sys->AdoptThread("bench");
     {
         Client c(*h.sys);
@@ -309,9 +318,9 @@ void BM_Entry(benchmark::State& state)
         c.IExec->FreeVec(text);
         c.IGui->GuiClose(nullptr);
     }
-    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    h.End(state);
 }
-BENCHMARK(BM_Entry)->ArgNames({"trap", "entry"})->Args({0, 7})->Args({1, 7})->Args({0, 8})->Args({1, 8});
+BENCHMARK(BM_Entry)->ArgNames({"trap", "entry", "checks"})->ArgsProduct({{0, 1}, {7, 8}, {1, 0}});
 
 // ---- A menu pick to the guest's wake-up -------------------------------------------
 
@@ -322,7 +331,7 @@ BENCHMARK(BM_Floor_CondvarPingPong);
  * own "Restart", waits for its signal and fetches the flag. */
 void BM_MenuPickToGuestFetch(benchmark::State& state)
 {
-    Host h(200);
+    Host h(200, 0x1E, state.range(0) != 0);
     h.sys->AdoptThread("bench");
     Worker owner(*h.sys);
     uint32 ownerMask = 0;
@@ -343,9 +352,15 @@ void BM_MenuPickToGuestFetch(benchmark::State& state)
         });
         while (!ownerTask)
             std::this_thread::yield();
+        // The item found by its labels once, as a person finds it: the pick
+        // itself is what is timed.
+        const auto window = h.desk().FindWindow("Quorvia client");
+        const auto restart = window ? host::FindMenuItem(*window, "PPC Client", "Restart") : std::nullopt;
+        if (!restart)
+            state.SkipWithError("no PPC Client / Restart in the window's strip");
         ExecIFace* ex = me.IExec;
         for (auto _ : state) {
-            if (!h.desk().PickMenu("Quorvia client", 2, 2))
+            if (!restart || !h.desk().PickMenu("Quorvia client", restart->first, restart->second))
                 state.SkipWithError("the pick was refused");
             uint32 got = ex->Wait(mask);
             if (me.IGui->GuiHandleMsgs(got) != CMD_RESTART)
@@ -357,9 +372,9 @@ void BM_MenuPickToGuestFetch(benchmark::State& state)
         me.IGui->GuiClose(nullptr);
     }
     owner.Run([&] { owner.client().IGui->GuiClose(nullptr); });
-    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    h.End(state);
 }
-BENCHMARK(BM_MenuPickToGuestFetch);
+BENCHMARK(BM_MenuPickToGuestFetch)->ArgName("checks")->Arg(1)->Arg(0);
 
 // ---- Hand-over, building and tearing down -----------------------------------------
 
@@ -368,7 +383,7 @@ BENCHMARK(BM_MenuPickToGuestFetch);
 void BM_HandOver(benchmark::State& state)
 {
     const auto lines = static_cast<uint32>(state.range(0));
-    Host h(9999);
+    Host h(9999, 0x1E, state.range(1) != 0);
     h.sys->AdoptThread("bench");
     Worker other(*h.sys);
     Client me(*h.sys);
@@ -406,13 +421,13 @@ void BM_HandOver(benchmark::State& state)
         me.IGui->GuiClose(nullptr);
         other.Run([&] { other.client().IGui->GuiClose(nullptr); });
     }
-    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    h.End(state);
 }
-BENCHMARK(BM_HandOver)->ArgName("lines")->Arg(0)->Arg(9999)->UseManualTime();
+BENCHMARK(BM_HandOver)->ArgNames({"lines", "checks"})->ArgsProduct({{0, 9999}, {1, 0}})->UseManualTime();
 
 void BM_BuildAndDestroyGui(benchmark::State& state)
 {
-    Host h(200);
+    Host h(200, 0x1E, state.range(0) != 0);
     h.sys->AdoptThread("bench");
     {
         Client c(*h.sys);
@@ -422,9 +437,9 @@ void BM_BuildAndDestroyGui(benchmark::State& state)
             c.IGui->GuiClose(nullptr);
         }
     }
-    h.sys->IExec()->RemLibrary(h.sys->FindLibrary("quorvgui.library"));
+    h.End(state);
 }
-BENCHMARK(BM_BuildAndDestroyGui)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildAndDestroyGui)->ArgName("checks")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // ---- The table ----------------------------------------------------------------------
 
@@ -459,6 +474,9 @@ public:
     std::map<std::string, double> ns, counters;
 };
 
+/* Each figure twice: with the host's checks and counts on (as the tests and
+ * the desktop run) and off (as the platform runs the library), each against
+ * the floor measured in the same run. */
 void PrintTable(const Collector& c)
 {
     // A figure whose benchmark did not run (filtered out, or failed) is NaN.
@@ -466,42 +484,87 @@ void PrintTable(const Collector& c)
         auto it = c.ns.find(name);
         return it == c.ns.end() ? std::nan("") : it->second;
     };
+    auto counter = [&](const std::string& name) {
+        auto it = c.counters.find(name);
+        return it == c.counters.end() ? std::nan("") : it->second;
+    };
+    // A figure of a benchmark with the checks on (1) or off (0); the floors
+    // do not depend on them.
+    using Figure = std::function<double(int checks)>;
+    auto on = [](const std::string& name) { return [name](int checks) { return name + std::to_string(checks); }; };
+    const auto out = [&](const char* limit, int shown) {
+        return on(std::string("BM_GuiConsoleOut/limit:") + limit + "/shown:" + std::to_string(shown) + "/checks:");
+    };
+    auto ratio = [&](std::function<std::string(int)> a, std::function<std::string(int)> b) -> Figure {
+        return [=](int checks) { return t(a(checks)) / t(b(checks)); };
+    };
+    auto floor = [&](const char* name) { return [name](int) { return std::string(name); }; };
+    auto entry = [&](int trap, int e) {
+        return on("BM_Entry/trap:" + std::to_string(trap) + "/entry:" + std::to_string(e) + "/checks:");
+    };
     struct Row {
         std::string what;
-        double value, target;
+        Figure value;
+        double target;
         const char* unit;
     };
-    const std::string out = "BM_GuiConsoleOut/limit:";
     std::vector<Row> rows = {
-        {"GuiConsoleOut hidden, limit 200 / floor", t(out + "200/shown:0") / t("BM_Floor_LineList/200"), 1.5, "x"},
-        {"GuiConsoleOut hidden, limit 9999 / floor", t(out + "9999/shown:0") / t("BM_Floor_LineList/9999"), 1.5, "x"},
-        {"GuiConsoleOut shown, limit 200 / floor", t(out + "200/shown:1") / t("BM_Floor_LineList/200"), 4, "x"},
-        {"GuiConsoleOut shown, limit 9999 / limit 200", t(out + "9999/shown:1") / t(out + "200/shown:1"), 1.5, "x"},
-        {"heap per stored line over its text", c.counters.count("BM_HeapPerLine/iterations:1/bytes_over_text")
-                                                   ? c.counters.at("BM_HeapPerLine/iterations:1/bytes_over_text")
-                                                   : std::nan(""),
+        {"GuiConsoleOut hidden, limit 200 / floor", ratio(out("200", 0), floor("BM_Floor_LineList/200")), 1.5, "x"},
+        {"GuiConsoleOut hidden, limit 9999 / floor", ratio(out("9999", 0), floor("BM_Floor_LineList/9999")), 1.5, "x"},
+        {"GuiConsoleOut shown, limit 200 / floor", ratio(out("200", 1), floor("BM_Floor_LineList/200")), 4, "x"},
+        {"GuiConsoleOut shown, limit 9999 / limit 200", ratio(out("9999", 1), out("200", 1)), 1.5, "x"},
+        {"heap per stored line over its text",
+         [&](int checks) {
+             return counter("BM_HeapPerLine/checks:" + std::to_string(checks) + "/iterations:1/bytes_over_text");
+         },
          64, "B"},
-        {"GuiHandleMsgs through the 68K jump table / direct", t("BM_Entry/trap:1/entry:7") / t("BM_Entry/trap:0/entry:7"),
-         1.2, "x"},
-        {"GuiConsoleOut through the 68K jump table / direct", t("BM_Entry/trap:1/entry:8") / t("BM_Entry/trap:0/entry:8"),
-         1.2, "x"},
+        {"GuiHandleMsgs through the 68K jump table / direct", ratio(entry(1, 7), entry(0, 7)), 1.2, "x"},
+        {"GuiConsoleOut through the 68K jump table / direct", ratio(entry(1, 8), entry(0, 8)), 1.2, "x"},
         {"menu pick to the guest's fetch / condvar ping-pong",
-         t("BM_MenuPickToGuestFetch") / t("BM_Floor_CondvarPingPong"), 2, "x"},
+         ratio(on("BM_MenuPickToGuestFetch/checks:"), floor("BM_Floor_CondvarPingPong")), 2, "x"},
     };
-    std::printf("\n%-52s %10s %8s\n", "target", "measured", "at most");
-    for (const Row& r : rows)
-        if (std::isnan(r.value))
-            std::printf("%-52s %10s %7.1f%s\n", r.what.c_str(), "not run", r.target, r.unit);
+    auto cell = [](double v, const char* unit) {
+        char buf[32];
+        if (std::isnan(v))
+            std::snprintf(buf, sizeof buf, "%10s", "not run");
         else
-            std::printf("%-52s %9.2f%s %7.1f%s %s\n", r.what.c_str(), r.value, r.unit, r.target, r.unit,
-                        r.value <= r.target ? "" : "  MISSED");
-    std::printf("\n%-52s %10s\n", "cost", "ns");
+            std::snprintf(buf, sizeof buf, "%9.2f%s", v, unit);
+        return std::string(buf);
+    };
+    std::printf("\n%-52s %10s %10s %8s\n", "target", "checks on", "off", "at most");
+    for (const Row& r : rows) {
+        const double v1 = r.value(1), v0 = r.value(0);
+        // Met as the platform runs the library: with the host's checks off.
+        const bool missed = !std::isnan(v0) && v0 > r.target;
+        std::printf("%-52s %s %s %7.1f%s%s\n", r.what.c_str(), cell(v1, r.unit).c_str(), cell(v0, r.unit).c_str(),
+                    r.target, r.unit, missed ? "  MISSED" : "");
+    }
+    struct Cost {
+        std::string what;
+        std::function<std::string(int)> name;
+    };
+    std::vector<Cost> costs = {
+        {"GuiConsoleOut hidden, limit 200", out("200", 0)},
+        {"GuiConsoleOut hidden, limit 9999", out("9999", 0)},
+    };
     for (const char* limit : {"10", "200", "1000", "9999"})
-        std::printf("%-52s %10.0f\n", ("GuiConsoleOut shown, limit " + std::string(limit)).c_str(),
-                    t(out + limit + "/shown:1"));
-    std::printf("%-52s %10.0f\n", "hand-over, no lines", t("BM_HandOver/lines:0/manual_time"));
-    std::printf("%-52s %10.0f\n", "hand-over, 9999 lines in each list", t("BM_HandOver/lines:9999/manual_time"));
-    std::printf("%-52s %10.0f\n", "BuildGui and DestroyGui (first open, last close)", t("BM_BuildAndDestroyGui"));
+        costs.push_back({std::string("GuiConsoleOut shown, limit ") + limit, out(limit, 1)});
+    costs.push_back({"GuiConsoleOut through the 68K jump table", entry(1, 8)});
+    costs.push_back({"GuiHandleMsgs through the 68K jump table", entry(1, 7)});
+    costs.push_back({"hand-over, no lines", on("BM_HandOver/lines:0/checks:")});
+    costs.push_back({"hand-over, 9999 lines in each list", on("BM_HandOver/lines:9999/checks:")});
+    costs.push_back({"BuildGui and DestroyGui (first open, last close)", on("BM_BuildAndDestroyGui/checks:")});
+    std::printf("\n%-52s %10s %10s %8s\n", "cost, ns", "checks on", "off", "on/off");
+    for (const Cost& k : costs) {
+        // The hand-over is timed by hand: its runs carry that in their name.
+        auto ns = [&](int checks) {
+            const std::string n = k.name(checks);
+            const double v = t(n);
+            return std::isnan(v) ? t(n + "/manual_time") : v;
+        };
+        const double v1 = ns(1), v0 = ns(0);
+        std::printf("%-52s %10.0f %10.0f %7.2fx\n", k.what.c_str(), v1, v0, v1 / v0);
+    }
 }
 
 } // namespace

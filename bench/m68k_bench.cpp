@@ -20,12 +20,15 @@ namespace {
 
 constexpr long kCalls = 1000000;
 
+/* checks: the host's checks and counts, on as the desktop runs, or off as
+ * the platform runs the library. */
 struct Rig {
-    Rig() : sys(Config()), machine(sys) {}
-    static host::SystemConfig Config()
+    explicit Rig(bool checks) : sys(Config(checks)), machine(sys) {}
+    static host::SystemConfig Config(bool checks)
     {
         host::SystemConfig c;
         c.libsDir = QV_LIBS_DIR;
+        c.checks = checks;
         return c;
     }
     /* Seconds a run of the loop program takes, start to end. */
@@ -47,21 +50,29 @@ struct Rig {
 
 void BM_68KCalls(benchmark::State& state, const char* mode)
 {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     for (auto _ : state)
         state.SetIterationTime(rig.Calls(mode));
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK_CAPTURE(BM_68KCalls, Baseline_BareJsrRts, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_68KCalls, ExecSetSignal, "setsignal")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs_NoGui, "handlemsgs")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_68KCalls, GuiHandleMsgs_GuiOpen, "gui")->UseManualTime()->Unit(benchmark::kMillisecond);
+#define BENCH_68K_CALLS(name, mode)                                                                                   \
+    BENCHMARK_CAPTURE(BM_68KCalls, name, mode)                                                                       \
+        ->ArgName("checks")                                                                                           \
+        ->Arg(1)                                                                                                      \
+        ->Arg(0)                                                                                                      \
+        ->UseManualTime()                                                                                             \
+        ->Unit(benchmark::kMillisecond)
+BENCH_68K_CALLS(Baseline_BareJsrRts, "bare");
+BENCH_68K_CALLS(ExecSetSignal, "setsignal");
+BENCH_68K_CALLS(GuiHandleMsgs_NoGui, "handlemsgs");
+BENCH_68K_CALLS(GuiHandleMsgs_GuiOpen, "gui");
 
 /* Each library call against the bare loop, as a slowdown: the time of a call
- * over the time of a bare JSR/RTS (1 = as fast, 10 = ten times slower). */
+ * over the time of a bare JSR/RTS (1 = as fast, 10 = ten times slower), with
+ * the host's checks on and off. */
 void BM_68KCallsAgainstBareLoop(benchmark::State& state)
 {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     const char* const modes[] = {"setsignal", "handlemsgs", "gui"};
     const char* const names[] = {"setsignal", "handlemsgs_nogui", "handlemsgs_guiopen"};
     double bare = 0, t[3] = {};
@@ -77,7 +88,7 @@ void BM_68KCallsAgainstBareLoop(benchmark::State& state)
         state.counters[std::string(names[i]) + "_slowdown"] = t[i] / bare;
     }
 }
-BENCHMARK(BM_68KCallsAgainstBareLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_68KCallsAgainstBareLoop)->ArgName("checks")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 #endif

@@ -8,8 +8,9 @@
  *
  * Headers: exec68k.h (exec.library), quorvgui68k.h (the library's four
  * functions, client ids, command flags and GuiBase) and lib68k.h, which they
- * include (Main's declaration, FormatLine and the memory functions), all in
- * m68k/include. The start-up code (m68k/crt0.S) calls Main with the argument
+ * include (Main's declaration, FormatLine and the memory functions): the
+ * first two made by the build from the libraries' descriptions (in
+ * build/<preset>/generated/m68k), lib68k.h in m68k/include. The start-up code (m68k/crt0.S) calls Main with the argument
  * line ("" when none; --args68k LINE gives one) and the Workbench argument
  * (NULL unless started from an icon) and opens nothing: exec.library is
  * SysBase. What Main returns is the exit code the desktop reports.

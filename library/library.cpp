@@ -290,7 +290,8 @@ static const struct TagItem* const libInterfaces[] = {managerTags, mainTags, NUL
 static const struct TagItem libCreateTags[] = {
     {CLT_DataSize, sizeof(struct GuiLibrary)},
     {CLT_Interfaces, reinterpret_cast<std::uintptr_t>(libInterfaces)},
-    {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(vector68K)},
+    {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(quorvguiVectors68K)},
+    {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(quorvguiPointers68K)},
     {CLT_InitFunc, reinterpret_cast<std::uintptr_t>(&libInit)},
     {TAG_DONE, 0},
 };

@@ -12,6 +12,7 @@ APTR libExpunge(struct LibraryManagerInterface* Self);
 
 extern const APTR managerVectors[];
 extern const APTR mainVectors[];
-extern const APTR vector68K[];
+extern const APTR quorvguiVectors68K[];
+extern const struct EmuEntryPointers quorvguiPointers68K[];
 
 #endif

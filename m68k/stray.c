@@ -3,6 +3,9 @@
  * line names, each a mistake the system must stop it for:
  *   poke ADDR   write a long word at ADDR (hexadecimal), memory it was not given
  *   date ADDR   have dos.library's DateStamp write there
+ *   copy ADDR   have exec.library's CopyMem write 12 bytes there
+ *   read ADDR   have dos.library's Read put 12 bytes there (from no file: the
+ *               buffer is refused before the file is looked at)
  *   datelocal   DateStamp into a local, as it may: writes "dated" and ends with 0
  *   local       use a local of 80,000 bytes, more than its 64 KiB stack
  *   recurse     call itself without end
@@ -71,6 +74,14 @@ long Main(const char* args, struct WBArg68* wbArg)
         if (!DOSBase)
             return 10;
         DateStamp((struct DateStamp68*)ParseHex(args + 5));
+    } else if (args[0] == 'c' && args[4] == ' ') {
+        static const char twelve[12] = "eleven+NUL";
+        CopyMem(twelve, (void*)ParseHex(args + 5), sizeof twelve);
+    } else if (args[0] == 'r' && args[4] == ' ') {
+        DOSBase = OpenLibrary("dos.library", 36);
+        if (!DOSBase)
+            return 10;
+        Read(0, (void*)ParseHex(args + 5), 12);
     } else if (StrEqual(args, "datelocal")) {
         struct DateStamp68 now = {0, 0, 0};
         DOSBase = OpenLibrary("dos.library", 36);

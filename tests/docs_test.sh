@@ -7,7 +7,7 @@
 set -u
 ROOT=$1
 DOC=$ROOT/docs/ARCHITECTURE.md
-SOURCES="include library clients console window prefs platform tools m68k examples tests bench fuzz"
+SOURCES="include library clients console window prefs platform tools m68k examples tests bench fuzz cmake"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 [ -f "$DOC" ] || { echo "FAIL: no $DOC"; exit 1; }

@@ -22,10 +22,10 @@
  *     IExec->CloseLibrary(QuorvBase);
  *
  * A 68K client calls the same four functions through the library's 68K jump
- * table with the base in A6: GuiOpen at -30 (D0 cpu, A0 reserved, A1 wbArg,
- * A2 name), GuiClose at -36 (A0 reserved), GuiHandleMsgs at -42 (D0 signals),
- * GuiConsoleOut at -48 (D0 cpu, A0 text, D1.W overwrite). A 68K WBArg is two
- * big-endian longwords, the drawer's lock and the icon's name.
+ * table with the base in A6, GuiOpen at -30 and the others after it, each
+ * argument in the register the library's description (library/quorvgui.fd)
+ * gives it; the 68K client header quorvgui68k.h is made from that. A 68K
+ * WBArg is two big-endian longwords, the drawer's lock and the icon's name.
  */
 #include <exec/interfaces.h>
 #include <quorvgui/quorvgui_ids.h>
@@ -33,7 +33,8 @@
 struct WBArg;
 
 /* The "main" interface, version 1. Slots 0-3 are Obtain, Release and the
- * absent Expunge and Clone; slots 4-7 follow in this order. */
+ * absent Expunge and Clone; slots 4-7 follow in this order, the order of the
+ * library's description, which its vector table asserts. */
 #define GUI_FUNCS(F)                                                                                  \
     F(uint32, GuiOpen, (uint32 cpu, APTR reserved, struct WBArg * wbArg, CONST_STRPTR name),         \
       (cpu, reserved, wbArg, name))                                                                   \

@@ -952,13 +952,14 @@ void Desktop::ObjectCreated(void* obj, const char* className)
         std::fprintf(stderr, "host: more than %zu toolkit objects\n", LiveSet::kCapacity);
         std::abort();
     }
-    sys_.counts().Add(std::string("Object:") + className, 1);
+    if (sys_.checks())
+        sys_.counts().Add(std::string("Object:") + className, 1);
 }
 
 void Desktop::ObjectDisposed(void* obj, const char* className)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    if (objects_.Erase(obj))
+    if (objects_.Erase(obj) && sys_.checks())
         sys_.counts().Add(std::string("Object:") + className, -1);
 }
 

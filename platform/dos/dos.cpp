@@ -240,12 +240,7 @@ std::optional<std::vector<uint8>> ReadDosFile(System& sys, CONST_STRPTR name, st
     return bytes;
 }
 
-struct DosImpl {
-    using Self = DOSIFace;
-    using Impl = DosImpl;
-    INTERFACE_IMPL(DOS_FUNCS)
-    static const APTR vectors[];
-};
+HOST_INTERFACE_IMPL(DosImpl, DOSIFace, DOS_FUNCS);
 
 BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
 {
@@ -570,7 +565,6 @@ struct DateStamp* DosImpl::DateStamp(Self*, struct DateStamp* date)
     return date;
 }
 
-const APTR DosImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(DOS_FUNCS) VECTOR_END};
 
 void ReleaseDosOf(System& sys, struct Task* task)
 {
@@ -604,13 +598,6 @@ void ReleaseDosOf(System& sys, struct Task* task)
  * arena addresses, so they pass through 32-bit registers unchanged. */
 namespace {
 
-DOSIFace* Dos68K(const uint32* regs)
-{
-    auto* base = From68K<struct Library>(regs[REG68K_A6]);
-    return reinterpret_cast<DOSIFace*>(LibExtension(base)->MainIFace);
-}
-
-
 /* A handle made for the calling 68K task is noted as its own. */
 uint32 Owned(DOSIFace* dos, BPTR h)
 {
@@ -621,57 +608,50 @@ uint32 Owned(DOSIFace* dos, BPTR h)
     return static_cast<uint32>(h);
 }
 
-uint32 Open68K(uint32* r)
-{
-    DOSIFace* d = Dos68K(r);
-    return Owned(d, DosImpl::Open(d, From68K<const char>(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
-}
-uint32 Close68K(uint32* r) { return static_cast<uint32>(DosImpl::Close(Dos68K(r), r[REG68K_D1])); }
-uint32 Read68K(uint32* r)
-{
-    return static_cast<uint32>(DosImpl::FRead(Dos68K(r), r[REG68K_D1], From68K<void>(r[REG68K_D2]), 1, r[REG68K_D3]));
-}
-uint32 Write68K(uint32* r)
-{
-    return static_cast<uint32>(
-        DosImpl::FWrite(Dos68K(r), r[REG68K_D1], From68K<const void>(r[REG68K_D2]), 1, r[REG68K_D3]));
-}
-uint32 Seek68K(uint32* r)
-{
-    return static_cast<uint32>(
-        DosImpl::Seek(Dos68K(r), r[REG68K_D1], static_cast<int32>(r[REG68K_D2]), static_cast<int32>(r[REG68K_D3])));
-}
-uint32 DeleteFile68K(uint32* r)
-{
-    return static_cast<uint32>(DosImpl::DeleteFile(Dos68K(r), From68K<const char>(r[REG68K_D1])));
-}
-uint32 Rename68K(uint32* r)
-{
-    return static_cast<uint32>(
-        DosImpl::Rename(Dos68K(r), From68K<const char>(r[REG68K_D1]), From68K<const char>(r[REG68K_D2])));
-}
-uint32 Lock68K(uint32* r)
-{
-    DOSIFace* d = Dos68K(r);
-    return Owned(d, DosImpl::Lock(d, From68K<const char>(r[REG68K_D1]), static_cast<int32>(r[REG68K_D2])));
-}
-uint32 UnLock68K(uint32* r)
-{
-    DosImpl::UnLock(Dos68K(r), r[REG68K_D1]);
-    return 0;
-}
-uint32 CurrentDir68K(uint32* r) { return static_cast<uint32>(DosImpl::CurrentDir(Dos68K(r), r[REG68K_D1])); }
-uint32 IoErr68K(uint32* r) { return static_cast<uint32>(DosImpl::IoErr(Dos68K(r))); }
+/* The 68K entries as the description (dos.fd) calls them, each with the main
+ * interface of the base in A6 and its registers converted. */
+struct Dos68K {
+    static DOSIFace* Of(const uint32* regs)
+    {
+        auto* base = From68K<struct Library>(regs[REG68K_A6]);
+        return reinterpret_cast<DOSIFace*>(LibExtension(base)->MainIFace);
+    }
+    static uint32 Open(DOSIFace* d, CONST_STRPTR name, int32 mode) { return Owned(d, DosImpl::Open(d, name, mode)); }
+    static int32 Close(DOSIFace* d, BPTR file) { return DosImpl::Close(d, file); }
+    static int32 Read(DOSIFace* d, BPTR file, APTR buffer, uint32 length)
+    {
+        return DosImpl::FRead(d, file, buffer, 1, length);
+    }
+    static int32 Write(DOSIFace* d, BPTR file, CONST_APTR buffer, uint32 length)
+    {
+        return DosImpl::FWrite(d, file, buffer, 1, length);
+    }
+    static int32 Seek(DOSIFace* d, BPTR file, int32 position, int32 mode) { return DosImpl::Seek(d, file, position, mode); }
+    static int32 DeleteFile(DOSIFace* d, CONST_STRPTR name) { return DosImpl::DeleteFile(d, name); }
+    static int32 Rename(DOSIFace* d, CONST_STRPTR oldName, CONST_STRPTR newName)
+    {
+        return DosImpl::Rename(d, oldName, newName);
+    }
+    static uint32 Lock(DOSIFace* d, CONST_STRPTR name, int32 mode) { return Owned(d, DosImpl::Lock(d, name, mode)); }
+    static void UnLock(DOSIFace* d, BPTR lock) { DosImpl::UnLock(d, lock); }
+    static BPTR CurrentDir(DOSIFace* d, BPTR lock) { return DosImpl::CurrentDir(d, lock); }
+    static int32 IoErr(DOSIFace* d) { return DosImpl::IoErr(d); }
+    static uint32 DateStamp(DOSIFace* d, uint32 date);
+    static void Delay(DOSIFace* d, int32 ticks);
+    static uint32 LoadSeg(DOSIFace* d, CONST_STRPTR name);
+    static void UnLoadSeg(DOSIFace* d, uint32 segList) { host::UnLoadSeg68K(SysOf(d), segList); }
+};
+
 /* The three longwords, big-endian as 68K code reads them. */
-uint32 DateStamp68K(uint32* r)
+uint32 Dos68K::DateStamp(DOSIFace* d, uint32 date)
 {
     struct DateStamp ds;
-    DosImpl::DateStamp(Dos68K(r), &ds);
-    auto* p = From68K(r[REG68K_D1]);
+    DosImpl::DateStamp(d, &ds);
+    auto* p = From68K(date);
     PutBE32(p, static_cast<uint32>(ds.ds_Days));
     PutBE32(p + 4, static_cast<uint32>(ds.ds_Minute));
     PutBE32(p + 8, static_cast<uint32>(ds.ds_Tick));
-    return r[REG68K_D1];
+    return date;
 }
 
 /*
@@ -683,12 +663,11 @@ uint32 DateStamp68K(uint32* r)
  * the program is stopped. A SIGF_SINGLE that comes in is taken, as a wait for
  * it would take it.
  */
-uint32 Delay68K(uint32* r)
+void Dos68K::Delay(DOSIFace* d, int32 ticks)
 {
-    const int32 ticks = static_cast<int32>(r[REG68K_D1]);
     if (ticks <= 0)
-        return 0;
-    System& sys = SysOf(Dos68K(r));
+        return;
+    System& sys = SysOf(d);
     HostTask* t = CurrentTask(sys);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64(ticks) * 1000 / TICKS_PER_SECOND);
     const int depth = sys.priv().forbid.Break();
@@ -700,7 +679,6 @@ uint32 Delay68K(uint32* r)
         t->pr_Task.tc_SigWait = 0;
     }
     sys.priv().forbid.Restore(depth);
-    return 0;
 }
 
 /*
@@ -708,11 +686,10 @@ uint32 Delay68K(uint32* r)
  * (system/hunks.h). A file that is no hunk file is ERROR_FILE_NOT_OBJECT, one
  * the loader refuses ERROR_BAD_HUNK, as IoErr says.
  */
-uint32 LoadSeg68K(uint32* r)
+uint32 Dos68K::LoadSeg(DOSIFace* d, CONST_STRPTR name)
 {
-    DOSIFace* d = Dos68K(r);
     System& sys = SysOf(d);
-    const BPTR fh = DosImpl::Open(d, From68K<const char>(r[REG68K_D1]), MODE_OLDFILE);
+    const BPTR fh = DosImpl::Open(d, name, MODE_OLDFILE);
     if (!fh)
         return 0;
     std::vector<uint8> bytes;
@@ -735,45 +712,12 @@ uint32 LoadSeg68K(uint32* r)
         SetIoErr(sys, ERROR_NO_FREE_STORE);
     return list;
 }
-uint32 UnLoadSeg68K(uint32* r)
-{
-    host::UnLoadSeg68K(SysOf(Dos68K(r)), r[REG68K_D1]);
-    return 0;
-}
 
-const struct EmuTrap loadSeg68K{TRAPKIND_RESULT32, LoadSeg68K}, unLoadSeg68K{TRAPKIND_NORESULT, UnLoadSeg68K};
-const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
-    read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
-    deleteFile68K{TRAPKIND_RESULT32, DeleteFile68K}, rename68K{TRAPKIND_RESULT32, Rename68K}, lock68K{TRAPKIND_RESULT32, Lock68K},
-    unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
-    ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K},
-    delay68K{TRAPKIND_NORESULT, Delay68K};
-
-/* The entries 68K programs are given, by offset. */
-const EntryTable68K<33> dos68KTable({{30, &open68K},
-                                     {36, &close68K},
-                                     {42, &read68K},
-                                     {48, &write68K},
-                                     {66, &seek68K},
-                                     {72, &deleteFile68K},
-                                     {78, &rename68K},
-                                     {84, &lock68K},
-                                     {90, &unLock68K},
-                                     {126, &currentDir68K},
-                                     {132, &ioErr68K},
-                                     {150, &loadSeg68K},
-                                     {156, &unLoadSeg68K},
-                                     {192, &dateStamp68K},
-                                     {198, &delay68K}});
+#include "dos_entries.inc"
 
 } // namespace
 
-HOST_LIBRARY_INIT(dos, HostLibBase, DosImpl::vectors, {CLT_Vector68K, (std::uintptr_t)dos68KTable.vectors})
-
-const struct Resident dosResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&dosResident), const_cast<struct Resident*>(&dosResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 0, "dos.library", "dos 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(dosInitData),
-};
+HOST_LIBRARY(dos, DosImpl, DOS_FUNCS, 0, {CLT_Vector68K, (std::uintptr_t)dosVectors68K},
+             {CLT_Pointers68K, (std::uintptr_t)dosPointers68K})
 
 } // namespace host

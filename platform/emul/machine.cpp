@@ -38,7 +38,6 @@ namespace {
 
 constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-constexpr int kExecEntries = 115;         // up to FreeVec at -690
 constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
 /* Where a 68K program finds the fields the host writes into that view, in
  * bytes from its start (big-endian, as the 68K reads them). */
@@ -299,25 +298,6 @@ void OnException(uc_engine* uc, uint32_t n, void* user)
         {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex68K(pc), pc});
 }
 
-/* The 68K exec.library's entries. Each runs on the calling 68K task, whose host
- * task is the thread's own. Pointer arguments are checked before (dispatch.cpp). */
-uint32 ExecFindTask(uint32* regs) { return current ? current->FindTask(regs[REG68K_A1]) : 0; }
-uint32 ExecSetSignal(uint32* regs)
-{
-    return current ? current->sys.IExec()->SetSignal(regs[REG68K_D0], regs[REG68K_D1]) : 0;
-}
-uint32 ExecWait(uint32* regs) { return current ? current->sys.IExec()->Wait(regs[REG68K_D0]) : 0; }
-uint32 ExecCloseLibrary(uint32* regs)
-{
-    if (current)
-        current->CloseLibrary(regs[REG68K_A1]);
-    return 0;
-}
-uint32 ExecOpenLibrary(uint32* regs)
-{
-    return current ? current->OpenLibrary(regs[REG68K_A1], regs[REG68K_D0]) : 0;
-}
-
 /*
  * Memory for 68K programs: blocks of the arena's open zone, the calling task's
  * own. AllocMem's block is freed by FreeMem with the size it was asked with;
@@ -338,49 +318,47 @@ bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
                                           : ", a block of " + std::to_string(asked) + " bytes"));
     return false;
 }
-uint32 ExecAllocMem(uint32* regs)
-{
-    return current ? Addr68K(current->sys.IExec()->AllocVec(regs[REG68K_D0], regs[REG68K_D1])) : 0;
-}
-uint32 ExecFreeMem(uint32* regs)
-{
-    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], regs[REG68K_D0], "FreeMem"))
-        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
-    return 0;
-}
-uint32 ExecFreeVec(uint32* regs)
-{
-    if (current && regs[REG68K_A1] && FreeableBy68K(current->sys, regs[REG68K_A1], 0, "FreeVec"))
-        current->sys.IExec()->FreeVec(From68K(regs[REG68K_A1]));
-    return 0;
-}
-uint32 ExecCopyMem(uint32* regs)
-{
-    if (current)
-        current->sys.IExec()->CopyMem(From68K(regs[REG68K_A0]), From68K(regs[REG68K_A1]), regs[REG68K_D0]);
-    return 0;
-}
 
-/* Entry k at -6k; the others are entries 68K programs are not given. */
-const APTR* ExecVectors()
-{
-    static const EmuTrap findTask{TRAPKIND_RESULT32, ExecFindTask}, setSignal{TRAPKIND_RESULT32, ExecSetSignal},
-        wait{TRAPKIND_RESULT32, ExecWait}, closeLibrary{TRAPKIND_NORESULT, ExecCloseLibrary},
-        openLibrary{TRAPKIND_RESULT32, ExecOpenLibrary}, allocMem{TRAPKIND_RESULT32, ExecAllocMem},
-        freeMem{TRAPKIND_NORESULT, ExecFreeMem}, copyMem{TRAPKIND_NORESULT, ExecCopyMem},
-        allocVec{TRAPKIND_RESULT32, ExecAllocMem}, freeVec{TRAPKIND_NORESULT, ExecFreeVec};
-    static const host::EntryTable68K<kExecEntries> table({{198, &allocMem},
-                                                          {210, &freeMem},
-                                                          {294, &findTask},
-                                                          {306, &setSignal},
-                                                          {318, &wait},
-                                                          {414, &closeLibrary},
-                                                          {552, &openLibrary},
-                                                          {624, &copyMem},
-                                                          {684, &allocVec},
-                                                          {690, &freeVec}});
-    return table.vectors;
-}
+/* The 68K exec.library's entries, as its description (exec.fd) calls them
+ * with their registers converted. Each runs on the calling 68K task, whose
+ * host task is the thread's own. Pointer arguments are checked before
+ * (dispatch.cpp); addresses the task looks up itself stay 68K addresses. */
+struct Exec68K {
+    static void* AllocMem(uint32 size, uint32 flags)
+    {
+        return current ? current->sys.IExec()->AllocVec(size, flags) : nullptr;
+    }
+    static void FreeMem(uint32 block, uint32 size)
+    {
+        if (current && block && FreeableBy68K(current->sys, block, size, "FreeMem"))
+            current->sys.IExec()->FreeVec(From68K(block));
+    }
+    static uint32 FindTask(uint32 name) { return current ? current->FindTask(name) : 0; }
+    static uint32 SetSignal(uint32 newSignals, uint32 mask)
+    {
+        return current ? current->sys.IExec()->SetSignal(newSignals, mask) : 0;
+    }
+    static uint32 Wait(uint32 signals) { return current ? current->sys.IExec()->Wait(signals) : 0; }
+    static void CloseLibrary(uint32 library)
+    {
+        if (current)
+            current->CloseLibrary(library);
+    }
+    static uint32 OpenLibrary(uint32 name, uint32 version) { return current ? current->OpenLibrary(name, version) : 0; }
+    static void CopyMem(const void* source, void* dest, uint32 size)
+    {
+        if (current)
+            current->sys.IExec()->CopyMem(source, dest, size);
+    }
+    static void* AllocVec(uint32 size, uint32 flags) { return AllocMem(size, flags); }
+    static void FreeVec(uint32 block)
+    {
+        if (current && block && FreeableBy68K(current->sys, block, 0, "FreeVec"))
+            current->sys.IExec()->FreeVec(From68K(block));
+    }
+};
+
+#include "exec_entries.inc"
 
 } // namespace
 
@@ -739,9 +717,10 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
             CloseEngine(uc);
     });
     struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
-                             {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(ExecVectors())},
+                             {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(execVectors68K)},
+                             {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(execPointers68K)},
                              {TAG_DONE, 0}};
-    // Named as it is made, so that its entries' pointer checks are found then.
+    // Named as it is made, as the faults of its callers name it.
     static const struct Resident named = {0, nullptr, nullptr, 0, 0, NT_LIBRARY, 0, "exec.library", nullptr, nullptr};
     impl_->exec = host::CreateLibraryFrom(sys, tags, &named, 0);
     if (!impl_->exec)

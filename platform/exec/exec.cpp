@@ -96,18 +96,6 @@ void ExecImpl::DebugReport(ExecIFace* self, CONST_STRPTR text)
         SysOf(self).Attribute(text, true); // a program may do it in a loop: shown once, counted each time
 }
 
-const APTR ExecImpl::vectors[] = {
-    HOST_STANDARD_VECTORS,
-    INTERFACE_VECTORS(EXEC_FUNCS)
-    VECTOR_END,
-};
-
-HOST_LIBRARY_INIT(exec, HostLibBase, ExecImpl::vectors)
-
-const struct Resident execResident = {
-    RTC_MATCHWORD, const_cast<struct Resident*>(&execResident), const_cast<struct Resident*>(&execResident + 1),
-    RTF_AUTOINIT | RTF_NATIVE, 53, NT_LIBRARY, 126, "exec.library", "exec 53.1 (host)\r\n",
-    const_cast<struct TagItem*>(execInitData),
-};
+HOST_LIBRARY(exec, ExecImpl, EXEC_FUNCS, 126)
 
 } // namespace host

@@ -122,7 +122,7 @@ struct Interface* MakeInterface(System& sys, struct Library* base, const struct 
     if (!name || !vectors)
         return nullptr;
     std::size_t slots = CountVectors(vectors);
-    checked = checked && slots <= kCheckedSlots;
+    checked = checked && slots <= kCheckedSlots && sys.checks();
     std::size_t size = sizeof(struct InterfaceData) + slots * sizeof(APTR);
     if (checked)
         size += slots * sizeof(APTR) + sizeof(System*);
@@ -166,6 +166,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
         return nullptr;
     auto vec68 = reinterpret_cast<const APTR*>(TagValue(tags, CLT_Vector68K, 0));
     std::size_t n68 = vec68 ? CountVectors(vec68) : 0;
+    auto pointers68 = reinterpret_cast<const EntryPointers*>(TagValue(tags, CLT_Pointers68K, 0));
     std::size_t neg = Align8(n68 * LIB_VECTSIZE), pos = Align8(dataSize);
     if (neg > 0xFFF0 || pos > 0xFFF0)
         return nullptr;
@@ -228,7 +229,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             r.trap = static_cast<const struct EmuTrap*>(vec68[k - 1]);
             r.base = base;
             r.entry = static_cast<int>(k);
-            r.pointers = PointersOf(base->lib_Node.ln_Name, r.entry);
+            r.pointers = PointersOf(pointers68, r.entry);
             r.seg = seg;
             Forbidden f(sys.priv().forbid);
             sys.priv().stubs->Add(r);

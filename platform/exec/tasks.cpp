@@ -308,7 +308,8 @@ std::atomic_ref<int16> QueueOf(struct SignalSemaphore* sem) { return std::atomic
  * instruction on the semaphore's fast path. */
 void Held(struct Task* holder, long delta)
 {
-    if (TaskLedger* l = HostOf(holder)->ledger)
+    HostTask* t = HostOf(holder);
+    if (TaskLedger* l = t->ledger; l && t->sys->checks())
         l->semaphores.store(l->semaphores.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 

@@ -16,12 +16,13 @@ const struct Class* const allClasses[] = {&windowClass,  &layoutClass,    &listB
 
 /* The object behind o, or nullptr. A pointer that is no live object (one
  * disposed of, or never made) is a misuse: the real classes would work on freed
- * memory. NULL is allowed and does nothing. */
+ * memory. NULL is allowed and does nothing. Without the host's checks o is
+ * taken as it is, as the real classes take it. */
 ToolkitObject* Live(Desktop& desk, struct Object* o, const char* call)
 {
     if (!o)
         return nullptr;
-    if (desk.IsObject(o))
+    if (!desk.sys().checks() || desk.IsObject(o))
         return ObjectOf(o);
     desk.sys().misuses().Record(std::string(call) + " on an object that is not there (disposed of?)");
     return nullptr;

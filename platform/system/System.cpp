@@ -27,7 +27,7 @@ namespace {
 std::atomic<unsigned long> countsSerial{0};
 }
 
-Counts::Counts() : serial_(++countsSerial) {}
+Counts::Counts(bool on) : serial_(++countsSerial), on_(on) {}
 
 Counts::Named* Counts::Constant(const char* name, std::size_t length)
 {
@@ -69,7 +69,8 @@ Counts::Named* Counts::Find(std::string_view name, bool enter) const
 
 void Counts::Add(std::string_view name, long delta)
 {
-    Find(name, true)->value.fetch_add(delta, std::memory_order_relaxed);
+    if (on_)
+        Find(name, true)->value.fetch_add(delta, std::memory_order_relaxed);
 }
 
 long Counts::Get(std::string_view name) const
@@ -275,7 +276,8 @@ std::string Upper(std::string s)
 }
 } // namespace
 
-System::System(SystemConfig config) : config_(std::move(config)), misuses_(*this), p_(std::make_unique<SystemPrivate>(config_.arenaSize))
+System::System(SystemConfig config)
+    : config_(std::move(config)), checks_(config_.checks), counts_(checks_), misuses_(*this), p_(std::make_unique<SystemPrivate>(config_.arenaSize))
 {
     p_->generation = nextGeneration.fetch_add(1);
     ExecImpl::NewList(nullptr, &p_->libList);
@@ -348,7 +350,7 @@ bool SystemWork::Active() { return systemWork != 0; }
 
 TaskLedger* LedgerOfCaller(System& sys)
 {
-    if (systemWork)
+    if (systemWork || !sys.checks())
         return nullptr;
     HostTask* t = BoundTask(sys);
     return t ? t->ledger : nullptr;
@@ -538,7 +540,7 @@ namespace {
 void EndsHolding(System& sys, HostTask* t)
 {
     TaskLedger* l = t->ledger;
-    if (!l || l->endChecked)
+    if (!l || l->endChecked || !sys.checks())
         return;
     l->endChecked = true;
     if (long n = l->semaphores.load(std::memory_order_relaxed); n > 0)

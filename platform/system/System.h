@@ -40,6 +40,14 @@ struct SystemConfig {
     std::filesystem::path libsDir;   // LIBS: where loadable libraries are found
     std::filesystem::path sysDir;    // SYS: and the current directory of a new task
     std::size_t arenaSize = 64u << 20;
+    /* The host's strictness: its counts (Res and the named counters), the
+     * ledgers behind a task's leftovers, and the misuse checks (a semaphore
+     * held across a library call or a task's end, a list or a menu strip
+     * changed while shown, a call on an object that is not there). The real
+     * system pays for none of it; a benchmark may turn it off to measure the
+     * library as the platform runs it. The desktop and the tests keep it on:
+     * nothing is counted nor recorded while it is off. */
+    bool checks = true;
 };
 
 /* Resources the host counts. Tests take a snapshot before and compare after. */
@@ -63,7 +71,11 @@ using Snapshot = std::map<std::string, long>;
 
 class Counts {
 public:
-    void Add(Res r, long delta) { v_[static_cast<int>(r)].fetch_add(delta, std::memory_order_relaxed); }
+    void Add(Res r, long delta)
+    {
+        if (on_)
+            v_[static_cast<int>(r)].fetch_add(delta, std::memory_order_relaxed);
+    }
     long Get(Res r) const { return v_[static_cast<int>(r)].load(std::memory_order_relaxed); }
     /* Named counters for what later layers count (objects by class, ...). */
     void Add(std::string_view name, long delta);
@@ -71,14 +83,16 @@ public:
      * by its address, without hashing or comparing it. */
     template <std::size_t N> void Add(const char (&name)[N], long delta)
     {
-        Constant(name, N - 1)->value.fetch_add(delta, std::memory_order_relaxed);
+        if (on_)
+            Constant(name, N - 1)->value.fetch_add(delta, std::memory_order_relaxed);
     }
     long Get(std::string_view name) const;
     /* Every counter by name; named counters at 0 are left out, so a snapshot
      * taken before a counter first appeared still compares equal. */
     Snapshot Take() const;
 
-    Counts();
+    /* on: whether anything is counted (SystemConfig::checks). */
+    explicit Counts(bool on);
     ~Counts();
     Counts(const Counts&) = delete;
     Counts& operator=(const Counts&) = delete;
@@ -103,6 +117,7 @@ private:
     Named* Find(std::string_view name, bool enter) const;
     Named* Constant(const char* name, std::size_t length);
     const unsigned long serial_; // tells this table from one made later at the same address
+    const bool on_;
     std::array<std::atomic<long>, static_cast<int>(Res::Count_)> v_{};
     mutable OpenTable<NamedTraits, 256> named_; // Find serves Get too, which only looks
 };
@@ -238,6 +253,9 @@ public:
     Reports& reports() { return reports_; }
     Arena& arena();
     const SystemConfig& config() const { return config_; }
+    /* Whether the host checks and counts (SystemConfig::checks): fixed for
+     * the system's life, one load where a check is made. */
+    bool checks() const { return checks_; }
 
     /* A task running fn on a thread of its own. The task is gone when fn has
      * returned and Join has been called (or the handle destroyed). */
@@ -350,6 +368,7 @@ public:
 private:
     struct HostTask* RegisterTask(std::string name);
     SystemConfig config_;
+    const bool checks_;
     Counts counts_;
     Faults faults_;
     Misuses misuses_;

@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <exec/emulation.h>
-#include <initializer_list>
 #include <interfaces/dos.h>
 #include <interfaces/exec.h>
 #include <mutex>
@@ -299,29 +298,12 @@ extern const APTR hostManagerVectors[];
 
 /* All of a host library of one main interface but its functions: the vector
  * table (each function checked against its slot by INTERFACE_VECTORS), the
- * creation tags and the resident tag "ident.library", version 53.1. */
-#define HOST_LIBRARY(ident, Impl, FUNCS, pri)                                                 \
+ * creation tags (with the further ones given, such as a 68K entry table) and
+ * the resident tag "ident.library", version 53.1. */
+#define HOST_LIBRARY(ident, Impl, FUNCS, pri, ...)                                            \
     HOST_INTERFACE_VECTORS(Impl, FUNCS);                                                       \
-    HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors)                                      \
+    HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors __VA_OPT__(,) __VA_ARGS__)            \
     HOST_RESIDENT(ident, #ident ".library", #ident " 53.1 (host)\r\n", pri);
-
-/* A 68K entry table of N entries for CLT_Vector68K: each trap given at its
- * offset (entry k at -6k), the other entries empty, refused when called. */
-template <std::size_t N> struct EntryTable68K {
-    struct Entry {
-        int offset;
-        const struct EmuTrap* trap;
-    };
-    EntryTable68K(std::initializer_list<Entry> entries)
-    {
-        for (APTR& v : vectors)
-            v = nullptr;
-        for (const Entry& e : entries)
-            vectors[e.offset / LIB_VECTSIZE - 1] = const_cast<struct EmuTrap*>(e.trap);
-        vectors[N] = VECTOR_END;
-    }
-    APTR vectors[N + 1];
-};
 
 /* Tag list reading for the host's own use. */
 const struct TagItem* NextTag(const struct TagItem** list);

@@ -18,32 +18,13 @@
 
 namespace host {
 
-/* What a pointer argument must point at to be followed by native code. */
-enum class PointerKind {
-    String, // NUL-terminated, or NULL
-    WBArg,  // two big-endian words, lock and name (a String); or NULL
-    Bytes,  // a buffer of the length in another register, or of a fixed size
-};
+using PointerKind = EmuPointerKind;
+using PointerArg = EmuPointerArg;
+using EntryPointers = EmuEntryPointers;
 
-struct PointerArg {
-    int reg;
-    PointerKind kind;
-    const char* role;
-    int lengthReg = -1; // Bytes: the register holding its length ...
-    uint32 size = 0;    // ... or its size
-    bool filled = false; // Bytes: the library writes there, so 68K code must be allowed to
-};
-
-/* An entry whose native code follows pointer arguments. */
-struct EntryPointers {
-    const char* library;
-    int entry;
-    const char* function;
-    PointerArg args[2];
-};
-
-/* The pointer arguments of a library's entry (numbered from 1), or nullptr. */
-const EntryPointers* PointersOf(const char* library, int entry);
+/* The pointer arguments of entry (numbered from 1) in a library's table of
+ * them (CLT_Pointers68K, ending with entry 0), or nullptr. */
+const EntryPointers* PointersOf(const EntryPointers* table, int entry);
 
 struct StubRecord {
     uint32 stub = 0;

@@ -22,11 +22,26 @@ HOST_INTERFACE_IMPL(LayoutImpl, LayoutIFace, LAYOUT_FUNCS);
 
 struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&layoutClass); }
 
-/* Layout here is worked out from the structure whenever it is needed, so
- * there is nothing to redo: a live object and a window mean "done". */
+/* A layout's children stay where they were put until it is rethought: a
+ * layout gadget given here lays its whole window out afresh (as the
+ * platform's does when what it holds changed size), which the window must
+ * show. Any other gadget keeps the place its layout gave it: nothing to do.
+ * A live object and a window mean "done". */
 uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*, int32)
 {
-    return gadget && window && Desktop::Of(SysOf(self)).IsObject(gadget) ? 1 : 0;
+    Desktop& desk = Desktop::Of(SysOf(self));
+    if (!gadget || !window || !desk.IsObject(gadget))
+        return 0;
+    ToolkitObject* obj = ObjectOf(gadget);
+    if (obj->cls() != &layoutClass)
+        return 1; // a pane's, with every line it shows: no lock taken
+    std::lock_guard<std::recursive_mutex> g(desk.mutex());
+    ToolkitObject* top = obj;
+    while (top->parent)
+        top = top->parent;
+    if (top->cls() == &windowClass && static_cast<WindowObject*>(top)->window() == window)
+        static_cast<WindowObject*>(top)->LayOut();
+    return 1;
 }
 
 HOST_INTERFACE_VECTORS(LayoutImpl, LAYOUT_FUNCS);

@@ -72,7 +72,8 @@ uint32 LayoutObject::Set(const struct TagItem* tags, struct Window*)
             ToolkitObject* child = live(d);
             if (child && !child->parent) {
                 child->parent = this;
-                children_.push_back({child});
+                // Placed nowhere until the next layout when this one is laid out.
+                children_.push_back(Child{child, nullptr, 100, 100, Box{}});
                 last = &children_.back();
                 changed = 1;
             }
@@ -191,6 +192,34 @@ int LayoutObject::Smallest(bool height) const
     return size;
 }
 
+void LayoutObject::Place(Box own)
+{
+    placed_ = true;
+    for (Child& c : children_) {
+        c.placed = ChildBox(c.object, own);
+        if (c.object->cls() == &layoutClass)
+            static_cast<LayoutObject*>(c.object)->Place(c.placed);
+    }
+}
+
+void LayoutObject::Unplace()
+{
+    placed_ = false;
+    for (Child& c : children_)
+        if (c.object->cls() == &layoutClass)
+            static_cast<LayoutObject*>(c.object)->Unplace();
+}
+
+Box LayoutObject::PlacedBox(const ToolkitObject* child, Box own) const
+{
+    if (!placed_)
+        return ChildBox(child, own);
+    for (const Child& c : children_)
+        if (c.object == child)
+            return c.placed;
+    return {};
+}
+
 Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
 {
     auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.object == child; });
@@ -259,7 +288,7 @@ Box BoxOf(const ToolkitObject* obj)
     if (p->cls() == &windowClass)
         return static_cast<const WindowObject*>(p)->InnerBox();
     if (p->cls() == &layoutClass)
-        return static_cast<const LayoutObject*>(p)->ChildBox(obj, BoxOf(p));
+        return static_cast<const LayoutObject*>(p)->PlacedBox(obj, BoxOf(p));
     return {};
 }
 

@@ -42,7 +42,7 @@ ListBrowserObject::Ends ListBrowserObject::EndsOf(const struct List* l)
 
 void ListBrowserObject::CheckUnchanged(const char* when) const
 {
-    if (!labels_ || reported_ || EndsOf(labels_) == seen_)
+    if (!labels_ || reported_ || !sys().checks() || EndsOf(labels_) == seen_)
         return;
     reported_ = true;
     sys().misuses().Record(std::string("listbrowser.gadget: its list was changed while attached (seen ") + when + ")");
@@ -100,7 +100,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
     // The rows that fit, worked out once a call: the box is found by a walk up
     // the layout. A new font or title row changes it.
     uint32 fit = 0;
-    bool fitKnown = false;
+    bool fitKnown = false, refit = false;
     auto rows = [&] {
         if (!fitKnown)
             fit = RowsFit(), fitKnown = true;
@@ -116,6 +116,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
                 changed = 1;
             titles_ = t->ti_Data != 0;
             fitKnown = false;
+            refit = true;
             break;
         case LISTBROWSER_ColumnInfo:
             columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
@@ -124,6 +125,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
         case GA_TextAttr:
             font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
             fitKnown = false;
+            refit = true;
             changed = 1;
             break;
         case LISTBROWSER_Labels:
@@ -149,6 +151,10 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             break;
         }
     }
+    // Rows of another height, or a title row more or less: as many rows as
+    // now fit are visible, the view kept at the end when it was there.
+    if (refit)
+        Relayout();
     return changed;
 }
 

@@ -174,15 +174,20 @@ struct Window* WindowObject::Open()
     w->BorderRight = 4;
     w->BorderTop = static_cast<int8>(scr->Font->ta_YSize + 6);
     w->BorderBottom = static_cast<int8>(sizeBBottom_ ? 10 : 4);
-    // Never opened smaller than its layout needs, as the window class does.
+    // Never opened smaller than its layout needs, as the window class does;
+    // and, as Intuition adjusts a window too large for its screen, never
+    // larger than the screen (the layout then gets less than it asks for).
     if (auto* root = dynamic_cast<const LayoutObject*>(layout_)) {
         innerWidth_ = std::max(innerWidth_, root->Smallest(false));
         innerHeight_ = std::max(innerHeight_, root->Smallest(true));
     }
-    w->GZZWidth = static_cast<int16>(innerWidth_);
-    w->GZZHeight = static_cast<int16>(innerHeight_);
-    w->Width = static_cast<int16>(innerWidth_ + w->BorderLeft + w->BorderRight);
-    w->Height = static_cast<int16>(innerHeight_ + w->BorderTop + w->BorderBottom);
+    const int bw = w->BorderLeft + w->BorderRight, bh = w->BorderTop + w->BorderBottom;
+    const int innerWidth = std::max(1, std::min(innerWidth_, scr->Width - bw));
+    const int innerHeight = std::max(1, std::min(innerHeight_, scr->Height - bh));
+    w->GZZWidth = static_cast<int16>(innerWidth);
+    w->GZZHeight = static_cast<int16>(innerHeight);
+    w->Width = static_cast<int16>(innerWidth + bw);
+    w->Height = static_cast<int16>(innerHeight + bh);
     int x = left_, y = top_;
     if (position_ == WPOS_CENTERSCREEN) {
         x = (scr->Width - w->Width) / 2;
@@ -204,6 +209,7 @@ struct Window* WindowObject::Open()
     w->MenuStrip = menuStrip_;
     w->UserData = this;
     win_ = w;
+    LayOut();
     MarkStrip();
     // An iconified window gives up its app icon as it opens.
     if (appIcon_) {
@@ -240,9 +246,19 @@ bool WindowObject::ChangeBox(int left, int top, int innerWidth, int innerHeight)
     }
     win_->LeftEdge = static_cast<int16>(std::clamp(left, 0, std::max(0, scr->Width - win_->Width)));
     win_->TopEdge = static_cast<int16>(std::clamp(top, 0, std::max(0, scr->Height - win_->Height)));
+    LayOut();
+    return true;
+}
+
+void WindowObject::LayOut()
+{
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    if (!win_)
+        return;
+    if (layout_ && layout_->cls() == &layoutClass)
+        static_cast<LayoutObject*>(layout_)->Place(InnerBox());
     for (ListBrowserObject* lb : Panes())
         lb->Relayout();
-    return true;
 }
 
 void WindowObject::Close()
@@ -253,6 +269,8 @@ void WindowObject::Close()
     ExecIFace* exec = sys().IExec();
     CheckStrip("as the window closed");
     markedStrip_ = nullptr;
+    if (layout_ && layout_->cls() == &layoutClass)
+        static_cast<LayoutObject*>(layout_)->Unplace();
     // The desktop first, which then queues nothing more for it; then the
     // messages still queued for this window, which must not outlive it.
     desk().WindowClosed(this);
@@ -495,7 +513,8 @@ void WindowObject::MarkStrip()
 
 void WindowObject::CheckStrip(const char* when) const
 {
-    if (!win_ || !markedStrip_ || win_->MenuStrip != markedStrip_ || StripFlags(markedStrip_) == stripFlags_)
+    if (!win_ || !markedStrip_ || !sys().checks() || win_->MenuStrip != markedStrip_ ||
+        StripFlags(markedStrip_) == stripFlags_)
         return;
     // Noted anew, so that one change is recorded once.
     const_cast<WindowObject*>(this)->MarkStrip();

@@ -28,6 +28,7 @@ public:
         ToolkitObject* object = nullptr;
         ToolkitObject* label = nullptr; // CHILD_Label: owned, and disposed of, with the child
         int weightedWidth = 100, weightedHeight = 100;
+        Box placed; // where the last layout put it (see Place)
     };
 
     LayoutObject(Desktop& desk, const struct TagItem* tags);
@@ -39,6 +40,17 @@ public:
     Box ChildBox(const ToolkitObject* child, Box own) const;
     /* Its smallest width or height: its children's, their spacing and its frame. */
     int Smallest(bool height) const;
+    /* Lays the children out in own, and those of the layouts among them: from
+     * now on each stays where this put it (PlacedBox) until the next layout,
+     * as on the platform, where a child added or resized while the window is
+     * open keeps its old place (a new one has none) until the layout is
+     * rethought. Unplace goes back to working boxes out as asked (a closed
+     * window, which is laid out afresh as it opens). */
+    void Place(Box own);
+    void Unplace();
+    /* Where child lies: placed, as the last layout put it; otherwise as a
+     * layout in own would put it now. */
+    Box PlacedBox(const ToolkitObject* child, Box own) const;
     const std::vector<Child>& children() const { return children_; }
     bool vertical() const { return vertical_; }
     bool framed() const { return framed_; }
@@ -48,6 +60,7 @@ private:
     int SmallestSize(const Child& c, bool height) const;
     int MinOf(const Child& c, bool height) const; // a sub-layout's Smallest, else SmallestSize
     bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false, framed_ = false;
+    bool placed_ = false;
     std::string title_;
     const struct TextAttr* font_ = nullptr;
     std::vector<Child> children_;
@@ -80,6 +93,9 @@ public:
     /* The person moved the window (outer top-left) or sized it (inner size),
      * with the desktop locked. False while it is not open. */
     bool ChangeBox(int left, int top, int innerWidth, int innerHeight);
+    /* Lays its gadgets out in the window as it is now (at its opening, a new
+     * size, a RethinkLayout), its panes then showing as many rows as fit. */
+    void LayOut();
     /* Its list browsers, top to bottom (the order of WindowView::panes). */
     std::vector<ListBrowserObject*> Panes() const;
     /* Its other gadgets in layout order (the order of WindowView::gadgets),

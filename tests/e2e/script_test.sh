@@ -10,15 +10,22 @@ run() { "$BIN" --config "$DIR" "$@" </dev/null >"$DIR/out" 2>"$DIR/err"; }
 has() { grep -qF -- "$1" "$DIR/out" || { cat "$DIR/out" "$DIR/err"; fail "output lacks: $1"; }; }
 
 echo "options: mistakes are one line and exit status 2"
-for args in "--bogus" "--clients 68k,68k" "--clients x86" "--script $DIR/none" "--rexx $DIR/none" "--env"; do
+for args in "--bogus" "--clients 68k,68k" "--clients x86" "--script $DIR/none" "--rexx $DIR/none" "--env" \
+    "--screen 800" "--screen 800x" "--screen x600" "--screen 8OOx600" "--screen 800x600x2" "--screen 319x200" \
+    "--screen 320x199" "--screen 99999x600"; do
     # shellcheck disable=SC2086
     "$BIN" $args </dev/null >"$DIR/out" 2>"$DIR/err"
     status=$?
     [ $status -eq 2 ] || fail "$args gave status $status"
     [ "$(wc -l <"$DIR/err")" -eq 1 ] || fail "$args: not one line: $(cat "$DIR/err")"
 done
+"$BIN" --screen 319x200 </dev/null 2>"$DIR/out"
+has "--screen 319x200 is too small: the screen is at least 320x200"
+"$BIN" --screen 800x6OO </dev/null 2>"$DIR/out"
+has "--screen wants the size as WIDTHxHEIGHT in pixels, such as 800x600: 800x6OO"
 "$BIN" --help >"$DIR/out" 2>&1 || fail "--help failed"
 has "--script FILE"
+has "--screen WxH"
 # It says where each directory is, for the options given with it.
 "$BIN" --config "$DIR/c" --work "$DIR/w" --help >"$DIR/out" 2>&1 || fail "--help failed"
 has "now $DIR/c/envarc"
@@ -188,7 +195,9 @@ wait nowindow "GUI Preferences"
 quit
 EOF
 printf 'wait pane 1 "primes"\nsnapshot\nquit\n' >"$DIR/again"
-run --config "$DIR/box" --script "$DIR/move" || { cat "$DIR/out" "$DIR/err"; fail "the move script failed"; }
+# A screen as large as the terminal's cells show (90x23 cells of 8x10
+# pixels), so that a window moved and grown stays in view.
+run --config "$DIR/box" --screen 720x230 --script "$DIR/move" || { cat "$DIR/out" "$DIR/err"; fail "the move script failed"; }
 cp "$DIR/out" "$DIR/moved"
 # Where the window's top edge is in a snapshot: its row and column, and its width.
 edge() { awk -v n="$1" '/^--- snapshot/ { on = ($3 == n); row = 0; next } /^> / { on = 0 }
@@ -199,7 +208,7 @@ set -- $(edge 2 "$DIR/moved"); r2=$1 c2=$2 w2=$3
 [ "$r2" -eq $((r1 + 2)) ] && [ "$c2" -eq $((c1 + 3)) ] || fail "the window did not move 3 right and 2 down: $r1 $c1 -> $r2 $c2"
 [ "$w2" -eq $((w1 + 4)) ] || fail "the window did not grow 4 wider: $w1 -> $w2"
 [ "$(rows 2 "$DIR/moved")" -gt "$(rows 1 "$DIR/moved")" ] || fail "the panes show no more rows"
-run --config "$DIR/box" --script "$DIR/again" || fail "the second start failed"
+run --config "$DIR/box" --screen 720x230 --script "$DIR/again" || fail "the second start failed"
 [ "$(edge 1 "$DIR/out")" = "$r2 $c2 $w2" ] || fail "the box was not kept: $(edge 1 "$DIR/out") after $r2 $c2 $w2"
 
 echo "a settings window's gadgets by Alt and their underlined letter, and by their labels without underscores"
@@ -324,6 +333,15 @@ run --config "$DIR/envs" --env "$DIR/envs/kept" --script "$DIR/use" || fail "Use
 [ "$(limit --env "$DIR/envs/kept")" = 7 ] || fail "a Use into a kept ENV: was lost"
 run --config "$DIR/envs" --script "$DIR/save" || fail "Save failed"
 [ "$(limit)" = 9 ] || fail "a Save did not outlive the run: $(limit)"
+
+echo "the README's picture: make picture's script plays, and draws the screen at its size"
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+mkdir -p "$DIR/pic/docs"
+(cd "$DIR/pic" && "$BIN" --config "$DIR/pic/config" --screen 640x300 --script "$SRC/docs/screen.script" \
+    </dev/null >"$DIR/out" 2>"$DIR/err") || { cat "$DIR/out" "$DIR/err"; fail "docs/screen.script failed"; }
+# The PNG's width and height, from its header.
+size=$(od -An -tu1 -j16 -N8 "$DIR/pic/docs/screen.png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')
+[ "$size" = 640x300 ] || fail "the picture is $size, not 640x300"
 
 echo "the tour without a terminal"
 "$BIN" --config "$DIR/tour" </dev/null >"$DIR/out" 2>"$DIR/err" ||

@@ -203,7 +203,7 @@ wait_for "quorvdesk exit 0"
 start
 keys M-s
 wait_for "GUI Preferences"
-screen | grep -qF "Max. Lines        [ 5     ]" || fail "the limit was not kept"
+screen | grep -qE "Max\. Lines +\[ 5     \]" || fail "the limit was not kept"
 keys c
 wait_gone "GUI Preferences"
 # Three more results than the pane now shows: past 5 lines with any other limit.

@@ -136,14 +136,15 @@ struct GuiEntriesTest : GuiTest {
     {
         return client->Run([&] { return emul::Call68K(*sys, client->base, k, regs, fault); });
     }
-    std::vector<std::string> Rows68K()
+    std::vector<std::string> Rows(const std::string& column)
     {
         const host::WindowView w = MainWindow().value();
         for (const host::PaneView& p : w.panes)
-            if (p.columnTitle == "M68K")
+            if (p.columnTitle == column)
                 return p.rows;
         return {};
     }
+    std::vector<std::string> Rows68K() { return Rows("M68K"); }
     std::unique_ptr<ClientTask> client;
 };
 
@@ -167,6 +168,20 @@ TEST_F(GuiEntriesTest, ConsoleOutCountsOnlyTheLowWordOfD1AndRefusesTextOutside68
         regs[REG68K_D1] = s.d1;
         ASSERT_TRUE(Call(8, regs));
         EXPECT_EQ(Rows68K(), s.rows) << "D1 " << std::hex << s.d1;
+    }
+    // The PPC pane counts all of overwrite natively: from 68K code, too, only
+    // the low word of D1 reaches it.
+    {
+        ClientTask ppc(*sys, "PPC client");
+        ASSERT_NE(ppc.Open(GUI_CPU_PPC), 0u);
+        ppc.ConsoleOut(GUI_CPU_PPC, "native");
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D0] = GUI_CPU_PPC;
+        regs[REG68K_A0] = second.addr();
+        regs[REG68K_D1] = 0x00010000;
+        ASSERT_TRUE(Call(8, regs));
+        EXPECT_EQ(Rows("PowerPC"), (std::vector<std::string>{"native", "second"})) << "appended";
+        ppc.Close();
     }
 
     // Pointers the library would follow, pointing outside 68K memory.

@@ -179,22 +179,30 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
         DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + c.what);
     }
     // Nor may a library write there on the program's behalf; into its own stack it may.
-    for (uint32 at : {iexec + 8, emul::Addr68K(gui) - 6}) {
-        SCOPED_TRACE(host::Hex68K(at));
-        const std::vector<uint8> before = Around(at);
-        char arg[32];
-        std::snprintf(arg, sizeof arg, "date %X", at);
-        auto stray = Start("stray.68k", arg);
-        const emul::Exit68K& e = stray->Wait();
-        ASSERT_TRUE(e.faulted) << "exit code " << e.code;
-        EXPECT_EQ(e.fault.address, at);
-        EXPECT_NE(e.report.find("DateStamp: date (D1) of 12 bytes at " + host::Hex68K(at) +
-                                " is not memory 68K code may write"),
-                  std::string::npos)
-            << e.report;
-        EXPECT_EQ(Around(at), before);
-        DetachAndCheckTheNativeClientGoesOn(*stray, "after DateStamp at " + host::Hex68K(at));
-    }
+    struct Filler {
+        const char* mode;
+        const char* refused; // the fault, up to the address
+    } fillers[] = {
+        {"date", "DateStamp: date (D1) of 12 bytes at "},
+        {"copy", "CopyMem: dest (A1) of 12 bytes at "},
+        {"read", "Read: buffer (D2) of 12 bytes at "},
+    };
+    for (const Filler& f : fillers)
+        for (uint32 at : {iexec + 8, emul::Addr68K(gui) - 6}) {
+            SCOPED_TRACE(std::string(f.mode) + " " + host::Hex68K(at));
+            const std::vector<uint8> before = Around(at);
+            char arg[32];
+            std::snprintf(arg, sizeof arg, "%s %X", f.mode, at);
+            auto stray = Start("stray.68k", arg);
+            const emul::Exit68K& e = stray->Wait();
+            ASSERT_TRUE(e.faulted) << "exit code " << e.code;
+            EXPECT_EQ(e.fault.address, at);
+            EXPECT_NE(e.report.find(f.refused + host::Hex68K(at) + " is not memory 68K code may write"),
+                      std::string::npos)
+                << e.report;
+            EXPECT_EQ(Around(at), before);
+            DetachAndCheckTheNativeClientGoesOn(*stray, std::string("after ") + f.mode + " at " + host::Hex68K(at));
+        }
     {
         auto dated = Start("stray.68k", "datelocal");
         const emul::Exit68K& e = dated->Wait();

@@ -58,7 +58,8 @@ TEST_F(LibraryManagerTest, EachHostLibraryShowsItsNameVersionAndInterfaces)
         int pri; // its node's priority, from the resident tag
     } const cases[] = {
         {"gadtools.library", 0}, {"icon.library", -50}, {"intuition.library", 10}, {"utility.library", 103},
-        {"workbench.library", -60}, {"window.class", 0}, {"listbrowser.gadget", 0},
+        {"workbench.library", -60}, {"window.class", 0}, {"listbrowser.gadget", 0}, {"exec.library", 126},
+        {"dos.library", 0}, {"graphics.library", 65},
     };
     for (const auto& [name, pri] : cases) {
         SCOPED_TRACE(name);

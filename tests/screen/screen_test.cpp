@@ -12,11 +12,14 @@
 #include <interfaces/dos.h>
 #include <interfaces/intuition.h>
 
+#include <fonts.h>
 #include <screen.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -92,6 +95,52 @@ struct ScreenTest : GuiTest {
     {
         return {w.left + b.left, w.top + b.top, b.width, b.height};
     }
+    /* Pixels darker than the background: the ROM font's ink and an outline
+     * font's antialiased edges alike. */
+    bool Dark(int x, int y) const
+    {
+        uint32_t c = screen.At(x, y);
+        return ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80;
+    }
+    /* The lines of text in a box: runs of pixel rows that hold dark pixels. */
+    int TextLines(Box b) const
+    {
+        int lines = 0;
+        bool inLine = false;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            bool dark = false;
+            for (int x = b.x; x < b.x + b.w && !dark; ++x)
+                dark = Dark(x, y);
+            lines += dark && !inLine;
+            inLine = dark;
+        }
+        return lines;
+    }
+    /* Pixels in the box in none of the Workbench palette's pens. */
+    int OffPalette(Box b) const
+    {
+        int n = 0;
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                n += std::find(std::begin(qs::kWorkbenchPens), std::end(qs::kWorkbenchPens), screen.At(x, y)) ==
+                     std::end(qs::kWorkbenchPens);
+        return n;
+    }
+    /* The console font picked in the preferences window's font requester,
+     * and Use. */
+    void PickConsoleFont(const std::string& name, int size)
+    {
+        ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+        Serve();
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(desk().WaitForFontRequester(30000));
+        ASSERT_TRUE(desk().AnswerFontRequester(std::pair{name, size}));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Use"));
+        Serve();
+        ASSERT_FALSE(desk().FindWindow(kPrefs));
+    }
 
     std::unique_ptr<ClientTask> owner;
     uint32 mask = 0;
@@ -140,6 +189,176 @@ TEST_F(ScreenTest, PaneTextIsTheRomFontWithOpenHoles)
     ASSERT_GT(plainE.w, 0);
     EXPECT_EQ(acute.w, 3 * 8 - 2) << "three glyphs";
     EXPECT_LT(acute.y - PaneRow(w, p, 2).y, plainE.y - PaneRow(w, p, 3).y) << "the accent rises above an e";
+}
+
+/* The platform's Latin-1 text: each letter its own glyph (an umlaut neither
+ * its plain letter nor the '?' of what cannot be shown), a tab as blanks to
+ * the next stop, a non-breaking space as a blank. */
+TEST_F(ScreenTest, Latin1TextIsDrawnAsItsOwnGlyphs)
+{
+    Build();
+    owner->ConsoleOut(GUI_CPU_PPC, "Gr\xfc\xdf" "e\taus K\xf6ln\xa0!");
+    owner->ConsoleOut(GUI_CPU_PPC, "u ? \xfc");
+    Draw();
+    auto w = MainWindow().value();
+    const host::PaneView& p = w.panes.at(0);
+    ASSERT_EQ(p.rows.size(), 2u);
+    /* The dark pixels of the n-th glyph of a row, one cell of 8x8. */
+    auto glyph = [&](int row, int n) {
+        Box r = PaneRow(w, p, row);
+        std::vector<bool> dark;
+        for (int y = r.y + 1; y < r.y + 9; ++y)
+            for (int x = r.x + 2 + 8 * n; x < r.x + 10 + 8 * n; ++x)
+                dark.push_back(screen.At(x, y) == qs::kBlack);
+        return dark;
+    };
+    auto inked = [&](int row, int n) {
+        auto g = glyph(row, n);
+        return std::find(g.begin(), g.end(), true) != g.end();
+    };
+    const auto u = glyph(1, 0), question = glyph(1, 2), uUmlaut = glyph(1, 4);
+    EXPECT_TRUE(inked(1, 4)) << "no glyph for the umlaut";
+    EXPECT_NE(uUmlaut, u) << "the umlaut is drawn as its plain letter";
+    EXPECT_NE(uUmlaut, question) << "the umlaut is drawn as '?'";
+    EXPECT_EQ(glyph(0, 2), uUmlaut) << "one letter, two glyphs";
+    for (int i : {3, 9, 13}) // the sharp s, the first letter after the tab, the o umlaut
+        EXPECT_TRUE(inked(0, i)) << "column " << i << " of the line is blank";
+    EXPECT_NE(glyph(0, 3), question);
+    EXPECT_NE(glyph(0, 13), question);
+    for (int i : {5, 6, 7, 16}) // the tab's blanks and the non-breaking space
+        EXPECT_FALSE(inked(0, i)) << "column " << i << " of the line is inked";
+    EXPECT_TRUE(inked(0, 17)) << "the text after the non-breaking space";
+}
+
+/* The console font the preferences name sets the panes' rows: a larger one
+ * shows fewer, in the pane and in its VPropVisible, with a knob to match; an
+ * outline font is drawn antialiased, the ROM font pixel for pixel; and a font
+ * that is not installed is drawn in the ROM font, which the drawing says. */
+TEST_F(ScreenTest, TheConsoleFontSetsThePanesRows)
+{
+    Build();
+    owner->Run([&] {
+        for (int n = 1; n <= 60; ++n)
+            owner->IGui->GuiConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(n)).c_str(), 0);
+        return 0;
+    });
+    struct Shown {
+        uint32 visible;
+        int lines, knob, offPalette;
+        std::vector<bool> last; // the ink of the last row ("line 60"), from its top-left ink
+    };
+    auto look = [&] {
+        Draw();
+        auto w = MainWindow().value();
+        const host::PaneView& p = w.panes.at(0);
+        Box text = PaneRow(w, p, 0);
+        text.h = w.top + p.box.top + p.box.height - 2 - text.y;
+        const qs::Spot* knob = screen.FindSpot("knob");
+        Box ink = Ink(PaneRow(w, p, static_cast<int>(p.visible) - 1));
+        std::vector<bool> last;
+        for (int y = ink.y; y < ink.y + 12; ++y)
+            for (int x = ink.x; x < ink.x + 7 * 8; ++x)
+                last.push_back(screen.At(x, y) == qs::kBlack);
+        return Shown{p.visible, TextLines(text), knob ? knob->height : -1, OffPalette(text), last};
+    };
+    const Shown rom = look();
+    EXPECT_GE(rom.visible, 5u);
+    EXPECT_EQ(rom.lines, static_cast<int>(rom.visible)) << "a line of text for each visible row";
+    EXPECT_EQ(rom.offPalette, 0) << "the ROM font is drawn in the palette's pens alone";
+    EXPECT_TRUE(screen.notes().empty());
+
+    PickConsoleFont("DejaVu Sans Mono.font", 16);
+    const Shown big = look();
+    EXPECT_LT(big.visible, rom.visible) << "a larger font shows fewer rows";
+    EXPECT_EQ(big.visible, rom.visible * 10 / 18) << "rows of 16 px and 2 between";
+    EXPECT_EQ(big.lines, static_cast<int>(big.visible));
+    EXPECT_LT(big.knob, rom.knob) << "the knob is the smaller share";
+    EXPECT_GT(big.offPalette, 50) << "an outline font's edges are antialiased";
+    EXPECT_TRUE(screen.notes().empty());
+
+    // Not installed: the ROM font's own 8x8 glyphs (13 px would drop rows of
+    // their pixels), in rows of 13 px and 2 between.
+    PickConsoleFont("helvetica.font", 13);
+    const Shown missing = look();
+    EXPECT_EQ(missing.visible, rom.visible * 10 / 15) << "the rows of the size the preferences name";
+    EXPECT_EQ(missing.lines, static_cast<int>(missing.visible));
+    EXPECT_EQ(missing.offPalette, 0) << "drawn in the ROM font";
+    EXPECT_EQ(missing.last, rom.last) << "the ROM font's glyphs, pixel for pixel";
+    EXPECT_EQ(screen.notes(), std::vector<std::string>{"helvetica.font 13 is not installed: drawn in the ROM font"});
+}
+
+/* The fonts the font requester offers: the ROM font and the host's installed
+ * outline families by the platform's names, each found again by its name. */
+TEST(Fonts, TheRequesterListsTheRomFontAndTheInstalledFamilies)
+{
+    const auto& fonts = qs::InstalledFonts();
+    ASSERT_GE(fonts.size(), 3u);
+    EXPECT_EQ(fonts[0], (std::pair<std::string, int>{"topaz.font", 8}));
+    for (const char* family : {"DejaVu Sans.font", "DejaVu Sans Mono.font", "DejaVu Serif.font"}) // fonts-dejavu-core
+        EXPECT_NE(std::find(fonts.begin(), fonts.end(), std::pair<std::string, int>{family, qs::kOutlineListSize}),
+                  fonts.end())
+            << family;
+    for (const auto& [name, size] : fonts) {
+        SCOPED_TRACE(name);
+        qs::FontFile f = qs::FindFont(name);
+        EXPECT_TRUE(f.found);
+        EXPECT_EQ(f.rom, name == "topaz.font");
+        EXPECT_TRUE(std::ifstream(f.path).good()) << f.path;
+    }
+    qs::FontFile mono = qs::FindFont("dejavu sans mono.font");
+    EXPECT_NE(mono.path.find("DejaVuSansMono.ttf"), std::string::npos) << "the regular face: " << mono.path;
+    for (const char* absent : {"helvetica.font", "DejaVu.font", "", ".font"}) {
+        qs::FontFile f = qs::FindFont(absent);
+        EXPECT_FALSE(f.found) << absent;
+        EXPECT_TRUE(f.rom) << absent;
+    }
+}
+
+/* The font requester lists the host's fonts by name and size in a recessed
+ * list, the font it starts from picked in the fill pen. */
+TEST_F(ScreenTest, FontRequesterListsTheInstalledFonts)
+{
+    Build();
+    ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+    Serve();
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForFontRequester(30000));
+    Draw();
+    // Answered before the drawing is looked at, so that a failure leaves no
+    // program waiting.
+    ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::vector<const qs::Spot*> items;
+    for (const qs::Spot& spot : screen.spots())
+        if (spot.kind == "fontitem")
+            items.push_back(&spot);
+    ASSERT_GE(items.size(), 3u);
+    auto lit = [&](const qs::Spot* i) { return Count(qs::kBlue, {i->x, i->y, i->width, i->height}) > i->width * 4; };
+    EXPECT_EQ(items[0]->text, "topaz 8");
+    EXPECT_TRUE(lit(items[0])) << "the console font now";
+    EXPECT_TRUE(Has(qs::kWhite, {items[0]->x, items[0]->y, items[0]->width, items[0]->height})) << "its text";
+    EXPECT_FALSE(lit(items[1]));
+    EXPECT_TRUE(Has(qs::kBlack, {items[1]->x, items[1]->y, items[1]->width, items[1]->height}));
+    EXPECT_NE(std::find_if(items.begin(), items.end(), [](auto* i) { return i->text == "DejaVu Sans 13"; }), items.end());
+    // The list's recessed edge: dark above it, light below it.
+    EXPECT_EQ(screen.At(items[0]->x + 4, items[0]->y - 2), qs::kBlack);
+    EXPECT_EQ(screen.At(items.back()->x + 4, items.back()->y + items.back()->height + 1), qs::kWhite);
+}
+
+/* A window larger than the screen opens inside it, as Intuition adjusts one. */
+TEST_F(ScreenTest, AWindowOpensInsideASmallScreen)
+{
+    desk().SetScreen({"topaz.font", 8, 320, 200, "Workbench Screen"});
+    Build();
+    owner->ConsoleOut(GUI_CPU_PPC, "a line");
+    auto w = MainWindow().value();
+    EXPECT_LE(w.left + w.width, 320);
+    EXPECT_LE(w.top + w.height, 200);
+    Draw();
+    EXPECT_EQ(screen.At(w.left + w.width - 1, w.top + 5), qs::kBlack) << "its right edge on the screen";
+    ASSERT_FALSE(w.panes.empty());
+    EXPECT_GT(Ink(PaneRow(w, w.panes[0], 0)).w, 0) << "its pane shows the line";
 }
 
 /* The scroller's knob is sized from the visible share and moves with the view. */

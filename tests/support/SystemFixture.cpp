@@ -29,6 +29,8 @@ void SystemTest::SetUp()
 
 void SystemTest::TearDown()
 {
+    // What the tests prove they prove of a host that counts and checks.
+    EXPECT_TRUE(sys->checks()) << "a test ran with the host's checks off";
     EXPECT_EQ(sys->counts().Take(), baseline_) << "resources left behind";
     // A test that provokes a misuse on purpose takes it off the record itself.
     for (const std::string& what : sys->misuses().Take())

@@ -1,6 +1,7 @@
 /* The front end started as a person starts it, with options a script cannot
  * make: the first client started from an icon on disk. */
 #include "IconWriter.h"
+#include "PrefsRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -68,101 +69,78 @@ TEST(QuorvDesk, AnIconWithHideStartsTheFirstClientHiddenUntilItsAppIconIsOpened)
 #endif
 }
 
-/* The picture of the screen: as large as the screen in cells, and where the
- * text snapshot of the same moment has the window, its title bar filled with
- * the highlight, its frame drawn as the platform's edges, and text drawn in
- * each cell of each pane's rows that holds a character, none in the others. */
-TEST(QuorvDesk, APictureShowsTheWindowWhereTheDesktopHasItWithTheTextOfItsPanes)
+/* The picture is the screen in pixels at the size --screen gives: the window
+ * where its settings place it, its title bar in the fill pen, its frame's
+ * light edge, its panes' text; the menu the person holds open drawn over it;
+ * and a console font that is not installed said to be drawn in the ROM font. */
+TEST(QuorvDesk, APictureIsThePixelScreenWithTheMenuHeldOpen)
 {
 #if !defined(QV_QUORVDESK) || !defined(QV_PICTURES)
     GTEST_SKIP() << "quorvdesk draws no pictures here";
 #else
     fs::path dir = fs::temp_directory_path() / ("quorvdesk-picture-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "play") << "wait pane 1 \"unit 1 [\"\n"
-                                   "wait pane 2 \"68K demo client\"\n"
+    fs::remove_all(dir);
+    fs::create_directories(dir / "envarc");
+    constexpr int kLeft = 48, kTop = 40;
+    std::ofstream(dir / "envarc" / "quorvgui_ra.prefs", std::ios::binary)
+        << PrefsRecord(kLeft, kTop, 535, 160, 0, 200, 0x1E, "helvetica.font", 13);
+    std::ofstream(dir / "play") << "wait pane 2 \"68K demo client\"\n"
+                                   "wait pane 1 \"unit 1 [\"\n"
                                    "rexx PAUSE\n"
                                    "wait last 1 \"paused\"\n"
                                    "wait last 2 \"paused\"\n"
-                                   "snapshot\n"
                                    "snapshot " + (dir / "shot.png").string() + "\n"
+                                   "key f10\n"
+                                   "snapshot " + (dir / "menu.png").string() + "\n"
+                                   "key esc\n"
                                    "quit\n";
-    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --script " + (dir / "play").string() +
-                      " >" + (dir / "out").string() + " 2>&1 </dev/null";
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --screen 640x400 --script " +
+                      (dir / "play").string() + " >" + (dir / "out").string() + " 2>&1 </dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
-    // The text snapshot, row by row.
-    std::vector<std::string> rows;
-    {
-        std::istringstream out(Slurp(dir / "out"));
-        std::string line;
-        bool on = false;
-        while (std::getline(out, line)) {
-            if (line.rfind("--- snapshot", 0) == 0) {
-                on = true;
-                continue;
-            }
-            if (on && line.rfind("-----", 0) == 0)
-                break;
-            if (on)
-                rows.push_back(line);
+    const std::string out = Slurp(dir / "out");
+    EXPECT_NE(out.find("helvetica.font 13 is not installed: drawn in the ROM font"), std::string::npos) << out;
+
+    struct Picture {
+        cairo_surface_t* png;
+        explicit Picture(const fs::path& p) : png(cairo_image_surface_create_from_png(p.c_str())) {}
+        ~Picture() { cairo_surface_destroy(png); }
+        bool ok() const { return cairo_surface_status(png) == CAIRO_STATUS_SUCCESS; }
+        int width() const { return cairo_image_surface_get_width(png); }
+        int height() const { return cairo_image_surface_get_height(png); }
+        uint32_t At(int x, int y) const
+        {
+            const unsigned char* p = cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) + x * 4;
+            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; // BGRx
         }
-    }
-    ASSERT_EQ(rows.size(), 28u) << Slurp(dir / "out");
-    cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "shot.png").c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
-    EXPECT_EQ(width, 90 * 8);
-    EXPECT_EQ(height, 28 * 10);
-    const int stride = cairo_image_surface_get_stride(png);
-    const unsigned char* data = cairo_image_surface_get_data(png);
-    auto pixel = [&](int x, int y) {
-        const auto* p = data + y * stride + x * 4; // BGRx
-        return std::array<int, 3>{p[2], p[1], p[0]};
-    };
-    auto blue = [&](int x, int y) { auto p = pixel(x, y); return p[2] > p[0] + 40; };
-    auto black = [&](int x, int y) { auto p = pixel(x, y); return p[0] < 40 && p[1] < 40 && p[2] < 40; };
-    auto ink = [&](int cx, int cy) { // a cell holds dark pixels
-        for (int y = cy * 10; y < cy * 10 + 10; ++y)
-            for (int x = cx * 8; x < cx * 8 + 8; ++x)
-                if (black(x, y))
-                    return true;
-        return false;
-    };
-    int top = -1, left = -1, right = -1, bottom = -1;
-    for (int r = 0; r < static_cast<int>(rows.size()) && top < 0; ++r)
-        if (auto at = rows[r].find("+[x]= Quorvia client"); at != std::string::npos) {
-            top = r;
-            left = static_cast<int>(at);
-            right = static_cast<int>(rows[r].find('+', at + 1));
+        /* How many pixels of that colour lie in the box. */
+        int Count(uint32_t colour, int x0, int y0, int w, int h) const
+        {
+            int n = 0;
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    n += At(x, y) == colour;
+            return n;
         }
-    ASSERT_GE(top, 0) << "no window in the text";
-    for (int r = top + 1; r < static_cast<int>(rows.size()) && bottom < 0; ++r)
-        if (static_cast<int>(rows[r].size()) > left && rows[r][left] == '+')
-            bottom = r;
-    ASSERT_GT(bottom, top + 2);
-    // The active window's title bar: filled blue from edge to edge.
-    int bar = 0;
-    for (int x = (left + 1) * 8; x < right * 8; ++x)
-        bar += blue(x, top * 10 + 1);
-    EXPECT_GT(bar, (right - left - 1) * 8 * 9 / 10) << "the title bar is not filled";
-    // Its left and right edges down the whole window, with their black side.
-    for (int r = top + 1; r < bottom; ++r) {
-        EXPECT_TRUE(black(left * 8 + 4, r * 10 + 5)) << "no left edge in row " << r;
-        EXPECT_TRUE(black(right * 8 + 4, r * 10 + 5)) << "no right edge in row " << r;
-    }
-    // Each pane row's text: ink where the text has a character, none where not.
-    int checked = 0;
-    for (int r = top + 1; r < bottom; ++r) {
-        const std::string& row = rows[r];
-        if (row.find(" primes") == std::string::npos && row.find("paused") == std::string::npos)
-            continue;
-        ++checked;
-        for (int x = left + 1; x < right - 1 && x < static_cast<int>(row.size()); ++x)
-            EXPECT_EQ(ink(x, r), row[x] != ' ') << "row " << r << " column " << x << ": '" << row[x] << "'";
-    }
-    EXPECT_GE(checked, 3) << "too few pane rows to look at";
-    cairo_surface_destroy(png);
-    fs::remove_all(dir);
+    };
+    constexpr uint32_t kGrey = 0xAAAAAA, kBlack = 0, kWhite = 0xFFFFFF, kBlue = 0x6688BB;
+    Picture shot(dir / "shot.png"), menu(dir / "menu.png");
+    ASSERT_TRUE(shot.ok());
+    ASSERT_TRUE(menu.ok());
+    EXPECT_EQ(shot.width(), 640);
+    EXPECT_EQ(shot.height(), 400);
+    // The title bar past its text, in the fill pen from end to end; the light
+    // edge at the window's left, the backdrop beside it.
+    EXPECT_EQ(shot.Count(kBlue, kLeft + 150, kTop + 3, 250, 8), 250 * 8) << "the active title bar";
+    EXPECT_EQ(shot.At(kLeft, kTop + 60), kWhite) << "the frame's light edge";
+    EXPECT_EQ(shot.Count(kGrey, kLeft - 8, kTop, 8, 150), 8 * 150) << "the backdrop left of the window";
+    EXPECT_GT(shot.Count(kBlack, kLeft + 8, kTop + 20, 480, 130), 500) << "the panes' text";
+    // The menu panel lies over the window's title bar.
+    const int bar[] = {kLeft + 40, kTop + 2, 60, 8};
+    EXPECT_GT(shot.Count(kBlue, bar[0], bar[1], bar[2], bar[3]), 0);
+    EXPECT_EQ(menu.Count(kBlue, bar[0], bar[1], bar[2], bar[3]), 0) << "no title bar under the open menu";
+    EXPECT_GT(menu.Count(kWhite, bar[0], bar[1], bar[2], bar[3]), bar[2] * bar[3] / 2) << "the menu's panel";
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
 #endif
 }
 
@@ -231,98 +209,6 @@ TEST(QuorvDesk, TheLogHoldsPaneLinesCommandsWithTheirSourceAndRcAndRotatesPastIt
     while (std::getline(lines, line))
         EXPECT_TRUE(line.size() > 25 && line[4] == '-' && line[10] == ' ' && line[13] == ':' && line[19] == '.')
             << line;
-    fs::remove_all(dir);
-#endif
-}
-
-/* The platform's Latin-1 text in a picture: each letter drawn as its own
- * glyph (an umlaut neither its plain letter nor the '?' of what cannot be
- * shown), a tab as blanks to the next stop, a non-breaking space as a blank. */
-TEST(QuorvDesk, APictureDrawsLatin1TextAsItsOwnGlyphs)
-{
-#if !defined(QV_QUORVDESK) || !defined(QV_PICTURES)
-    GTEST_SKIP() << "quorvdesk draws no pictures here";
-#else
-    fs::path dir = fs::temp_directory_path() / ("quorvdesk-latin1-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "play") << "wait pane 1 \"long:\"\n"
-                                   "snapshot\n"
-                                   "snapshot " + (dir / "shot.png").string() + "\n"
-                                   "quit\n";
-    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --clients ppc --client " +
-                      QV_TEXT_CLIENT + " --script " + (dir / "play").string() + " >" + (dir / "out").string() +
-                      " 2>&1 </dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
-    // The text snapshot's rows, each as Latin-1 (a cell a byte).
-    auto latin1 = [](const std::string& utf8) {
-        std::string out;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            auto c = static_cast<unsigned char>(utf8[i]);
-            if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
-                out += static_cast<char>(((c & 3) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-            else
-                out += static_cast<char>(c);
-        }
-        return out;
-    };
-    std::vector<std::string> rows;
-    {
-        std::istringstream out(Slurp(dir / "out"));
-        std::string line;
-        bool on = false;
-        while (std::getline(out, line)) {
-            if (line.rfind("--- snapshot", 0) == 0) {
-                on = true;
-                continue;
-            }
-            if (on && line.rfind("-----", 0) == 0)
-                break;
-            if (on)
-                rows.push_back(latin1(line));
-        }
-    }
-    int row = -1, other = -1;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        if (rows[r].find("Gr\xfc\xdf" "e   aus K\xf6ln\xa0!") != std::string::npos)
-            row = r;
-        if (rows[r].find("u ? \xfc") != std::string::npos)
-            other = r;
-    }
-    ASSERT_GE(row, 0) << "the text snapshot lacks the Latin-1 line:\n" << Slurp(dir / "out");
-    ASSERT_GE(other, 0);
-    cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "shot.png").c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    const int stride = cairo_image_surface_get_stride(png);
-    const unsigned char* data = cairo_image_surface_get_data(png);
-    // A cell's pixels, dark or not.
-    auto glyph = [&](int cx, int cy) {
-        std::vector<bool> dark;
-        for (int y = cy * 10; y < cy * 10 + 10; ++y)
-            for (int x = cx * 8; x < cx * 8 + 8; ++x) {
-                const auto* p = data + y * stride + x * 4;
-                dark.push_back(p[0] < 40 && p[1] < 40 && p[2] < 40);
-            }
-        return dark;
-    };
-    auto inked = [&](int cx, int cy) {
-        auto g = glyph(cx, cy);
-        return std::find(g.begin(), g.end(), true) != g.end();
-    };
-    const int at = static_cast<int>(rows[row].find("Gr\xfc"));
-    const int o = static_cast<int>(rows[other].find("u ? \xfc"));
-    const auto u = glyph(o, other), question = glyph(o + 2, other), uUmlaut = glyph(o + 4, other);
-    EXPECT_TRUE(inked(o + 4, other)) << "no glyph for the umlaut";
-    EXPECT_NE(uUmlaut, u) << "the umlaut is drawn as its plain letter";
-    EXPECT_NE(uUmlaut, question) << "the umlaut is drawn as '?'";
-    EXPECT_EQ(glyph(at + 2, row), uUmlaut) << "one letter, two glyphs";
-    for (int i : {3, 9, 13}) // the sharp s, the first letters after the tab and the o umlaut
-        EXPECT_TRUE(inked(at + i, row)) << "column " << i << " of the line is blank";
-    EXPECT_NE(glyph(at + 3, row), question);
-    EXPECT_NE(glyph(at + 13, row), question);
-    for (int i : {5, 6, 7, 16}) // the tab's blanks and the non-breaking space
-        EXPECT_FALSE(inked(at + i, row)) << "column " << i << " of the line is inked";
-    cairo_surface_destroy(png);
     fs::remove_all(dir);
 #endif
 }

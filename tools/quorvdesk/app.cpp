@@ -1,5 +1,9 @@
 #include "app.h"
 
+#ifdef QV_HAVE_CAIRO
+#include <screen.h>
+#endif
+
 #include <curses.h>
 #include <csignal>
 #include <cstdio>
@@ -159,6 +163,31 @@ bool TakeDir(Parsing& p, const char* name, const std::string& v, fs::path* into)
     return true;
 }
 
+/* --screen: WIDTHxHEIGHT in pixels, no smaller than the platform's smallest
+ * screen (320x200) and no larger than its coordinates reach. */
+bool TakeScreenSize(Parsing& p, const std::string& v)
+{
+    constexpr int kMinWidth = 320, kMinHeight = 200, kMax = 16384;
+    const std::size_t x = v.find('x');
+    auto number = [](const std::string& s, int* n) {
+        if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return false;
+        *n = std::stoi(s);
+        return true;
+    };
+    int w = 0, h = 0;
+    if (x == std::string::npos || !number(v.substr(0, x), &w) || !number(v.substr(x + 1), &h))
+        return p.Fail("--screen wants the size as WIDTHxHEIGHT in pixels, such as 800x600: " + v);
+    if (w < kMinWidth || h < kMinHeight)
+        return p.Fail("--screen " + v + " is too small: the screen is at least " + std::to_string(kMinWidth) + "x" +
+                      std::to_string(kMinHeight));
+    if (w > kMax || h > kMax)
+        return p.Fail("--screen " + v + " is too large: at most " + std::to_string(kMax) + " pixels a side");
+    p.opt->screenWidth = w;
+    p.opt->screenHeight = h;
+    return true;
+}
+
 /* --client and --client68k: a program of that kind. */
 bool TakeProgram(Parsing& p, const char* name, uint32 cpu, const std::string& v, fs::path* into)
 {
@@ -260,6 +289,8 @@ const OptionSpec kOptions[] = {
          p.opt->scale = v[0] - '0';
          return true;
      }},
+    {"--screen", "WxH", "the screen's size in pixels (default 800x600, at least 320x200)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) { return TakeScreenSize(p, v); }},
     {"--strict", nullptr,
      "stop a client at its first misuse, as at a fault (each misuse\n"
      "and what a client leaves behind are reported all the same)",
@@ -388,6 +419,7 @@ App::App(const Options& opt) : opt_(opt)
     log_->Write("desktop", "started, configuration " + opt.configDir.string() + ", work " + opt.workDir.string());
     host::SystemConfig cfg;
     cfg.libsDir = opt.libsDir;
+    cfg.checks = true; // client authors here want the misuse report
     cfg.envarcDir = opt.envarcDir;
     cfg.sysDir = opt.configDir;
     for (const fs::path& d : {cfg.sysDir, cfg.envarcDir, opt.workDir / "ppc", opt.workDir / "68k"})
@@ -421,13 +453,11 @@ App::App(const Options& opt) : opt_(opt)
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
-    // The screen is the terminal at the start (below the title bar, above
-    // Workbench, the messages and the hints), in its cells' pixels; the
-    // pointer rests in its top-left corner, so that a window placed under it
-    // opens there.
+    // The screen of the size asked for; the pointer rests in its top-left
+    // corner, so that a window placed under it opens there.
     host::ScreenSetup screen;
-    screen.width = std::max(opt.columns, 20) * kCellWidth;
-    screen.height = std::max(opt.rows - 5, 6) * kCellHeight;
+    screen.width = opt.screenWidth;
+    screen.height = opt.screenHeight;
     desk_->SetScreen(screen);
     desk_->SetMouse(0, 0);
 
@@ -644,6 +674,21 @@ void App::RunRexxLater(const std::string& file)
     auto name = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
     ui_->Message("REXX " + file + (running.empty() ? ": running" : ": queued after " + name(running) + " (Ctrl-X stops it)"));
     rexx_->Run(file, [this](const RexxHost::Outcome& out) { ui_->Message(out.summary); });
+}
+
+bool App::WritePicture(const std::string& path, std::string* why)
+{
+#ifdef QV_HAVE_CAIRO
+    auto [menu, item] = ui_->HeldMenu();
+    std::vector<std::string> notes;
+    bool written = qs::WriteScreenPicture(*desk_, path, why, qs::Held{menu, item}, &notes);
+    for (const std::string& note : notes)
+        ui_->Message(note);
+    return written;
+#else
+    *why = "pictures are not built in (no cairo or no fonts-amiga was found): " + path + " not drawn";
+    return false;
+#endif
 }
 
 // ---- Signals ---------------------------------------------------------------

@@ -37,7 +37,8 @@ struct Options {
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
     std::string args68K; // the argument line program68K's Main gets ("" when none)
-    int columns = 90, rows = 28;  // the terminal's size at the start: the screen's
+    int columns = 90, rows = 28;  // the terminal's size at the start
+    int screenWidth = 800, screenHeight = 600; // the screen's, in pixels
     bool strict = false;          // a client is stopped at its first misuse
     /* Where the screen is shown: a window of the host where there is a
      * display (and it opens), else the terminal; or the one named. */
@@ -88,6 +89,10 @@ public:
     /* A REXX script's command to the host its ADDRESS names. */
     RexxHost::Answer SendToHost(const std::string& host, const std::string& command);
     void RunRexxLater(const std::string& file);
+    /* The screen as drawn in pixels, with the menu the person holds open,
+     * written as a PNG at the screen's size. What the drawing could not do as
+     * asked (a font not installed) goes to the message area and the log. */
+    bool WritePicture(const std::string& path, std::string* why);
 
     const Options& options() const { return opt_; }
     const std::vector<std::unique_ptr<demo::RunningClient>>& clients() const { return clients_; }

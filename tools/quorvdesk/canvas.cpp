@@ -12,8 +12,7 @@ void Canvas::Put(int x, int y, std::string_view text, std::uint8_t attr)
         if (x >= w_)
             break;
         if (x >= 0)
-            cells_[std::size_t(y) * w_ + x] =
-                Cell{(c >= 0x20 && c < 0x7F) || c >= 0xA0 ? static_cast<char>(c) : '?', attr};
+            cells_[std::size_t(y) * w_ + x] = Cell{qs::Printable(c), attr};
         ++x;
     }
 }
@@ -77,18 +76,6 @@ std::string Latin1FromUtf8(std::string_view text)
         else
             out += '?';
         i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
-
-std::string ExpandTabs(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\t')
-            out.append(8 - out.size() % 8, ' ');
-        else
-            out += c;
     }
     return out;
 }

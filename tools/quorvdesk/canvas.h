@@ -55,8 +55,7 @@ private:
 /* The platform's text (ISO-8859-1) as UTF-8, and back (what Latin-1 lacks as '?'). */
 using qs::Utf8FromLatin1;
 std::string Latin1FromUtf8(std::string_view text);
-/* A line as a pane shows it: each tab as spaces to the next stop (every 8). */
-std::string ExpandTabs(std::string_view text);
+using qs::ExpandTabs;
 
 } // namespace qd
 

@@ -50,13 +50,6 @@ int main(int argc, char** argv)
     }
 
     qd::App app(opt);
-    if (window) {
-        // The window's screen, before the clients open theirs on it.
-        host::ScreenSetup screen = *app.desk().ScreenShown();
-        screen.width = qd::kWindowScreenWidth;
-        screen.height = qd::kWindowScreenHeight;
-        app.desk().SetScreen(screen);
-    }
     // After the REXX interpreter's first call, which sets its own handlers.
     qd::InstallSignalHandlers(&app);
     if (!app.Start()) {

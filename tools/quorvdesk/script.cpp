@@ -11,7 +11,6 @@
  * as does an action that cannot be done.
  */
 #include "app.h"
-#include "picture.h"
 
 #include <chrono>
 #include <iostream>
@@ -223,7 +222,7 @@ const Player::Action* Player::Find(const std::string& word)
 bool Player::Snapshot(const Words& w, std::string* why)
 {
     if (w.size() > 1) {
-        if (!WritePicture(ui_.Render(width_, height_).canvas, w[1], why))
+        if (!app_.WritePicture(w[1], why))
             return false;
         out_ << "  | picture " << w[1] << "\n";
         return true;

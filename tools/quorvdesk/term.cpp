@@ -2,7 +2,6 @@
  * keys and clicks to it. Between the two it sleeps: until a key or a click,
  * a change on the desktop, or a signal, with no timer while nothing is due. */
 #include "app.h"
-#include "picture.h"
 
 #include <chrono>
 #include <csignal>
@@ -226,7 +225,7 @@ int RunTerminal(App& app)
     Frame frame;
     ui.SetPictureHook([&] {
         std::string file = PictureFile(app).string(), why;
-        ui.Message(WritePicture(frame.canvas, file, &why) ? "picture saved: " + file : why);
+        ui.Message(app.WritePicture(file, &why) ? "picture saved: " + file : why);
     });
     bool drawn = false;
     bool dragging = false; // a press on a drag spot, until its release

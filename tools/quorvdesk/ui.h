@@ -60,6 +60,7 @@ struct DeskView {
     std::vector<std::string> tools;
     std::optional<host::RequesterView> requester;
     std::optional<host::FontRequestView> fontRequester;
+    std::optional<host::ScreenSetup> screen; // its size in pixels, which the windows are placed in
 };
 DeskView ReadDesk(host::Desktop& desk);
 
@@ -110,6 +111,9 @@ public:
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
     void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
+    /* The menu held open (an index into the active window's menus) and its
+     * item under the pointer; {-1, -1} while none is. */
+    std::pair<int, int> HeldMenu() const { return menu_.open ? std::pair{menu_.menu, menu_.item} : std::pair{-1, -1}; }
     /* A press at (x0, y0) released at (x1, y1): true when a drag spot took it. */
     bool Drag(const Frame& frame, int x0, int y0, int x1, int y1);
     bool DragSpotAt(const Frame& frame, int x, int y) const;
@@ -173,18 +177,15 @@ private:
     void Focus(int step);
     bool Shortcut(char c);
     std::string GadgetLabel(const std::string& text) const;
+    bool PressGadget(const host::GadgetView& g);
+    bool ClickTitleGadget(bool (host::Desktop::*click)(std::string_view), const char* name, std::string* why);
     void Fail(const std::string& why) { Message(why); }
 
     void DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
-    struct GadgetCell {
-        int line, col;
-        std::string text;
-        int gadget; // its index, or -1 for a group's title
-    };
-    std::vector<GadgetCell> GadgetLayout(const host::WindowView& w, int maxLines) const;
     void DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height);
     void DrawMenus(Frame& f);
+    std::pair<int, int> RequesterCells(const std::string& over, int w, int h, int width, int height) const;
     void DrawRequester(Frame& f);
     void DrawFontRequester(Frame& f);
     void DrawHelp(Frame& f);
@@ -197,7 +198,7 @@ private:
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
-    std::string GadgetText(const host::GadgetView& g, bool focused, std::size_t labelWidth = 18) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused) const;
 
     host::Desktop& desk_;
     Hooks hooks_;

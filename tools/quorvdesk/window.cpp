@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -401,8 +402,9 @@ private:
             return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                const int w = std::max(160, e.window.data1 / scale_);
-                const int h = std::max(100, e.window.data2 / scale_ - kStripHeight);
+                // No smaller than --screen takes.
+                const int w = std::max(320, e.window.data1 / scale_);
+                const int h = std::max(200, e.window.data2 / scale_ - kStripHeight);
                 if (w != screen_.width() || h != screen_.height())
                     desk_.ResizeScreen(w, h);
             }
@@ -537,8 +539,14 @@ private:
             ui_.Message(why);
             return;
         }
+        for (const std::string& note : screen_.notes())
+            if (notes_.insert(note).second)
+                ui_.Message(note); // once each: a font not installed stays so
         const int w = screen_.width(), h = screen_.height();
+        bool whole = help_ || ui_.LogOpen() || overlaid_;
+        overlaid_ = help_ || ui_.LogOpen();
         if (!texture_ || w != texW_ || h + kStripHeight != texH_) {
+            whole = true;
             if (texture_)
                 SDL_DestroyTexture(texture_);
             texW_ = w, texH_ = h + kStripHeight;
@@ -554,7 +562,18 @@ private:
         if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
             return;
         auto* rows = static_cast<uint8_t*>(pixels);
-        screen_.CopyPixels(rows, pitch);
+        // The software renderer's texture keeps its pixels from one lock to
+        // the next: only what the drawing repainted is copied again.
+        if (whole) {
+            screen_.CopyPixels(rows, pitch);
+        } else {
+            for (const qs::Rect& r : screen_.damage())
+                for (int y = std::max(0, r.y); y < std::min(h, r.y + r.height); ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
+                    for (int x = std::max(0, r.x); x < std::min(w, r.x + r.width); ++x)
+                        row[x] = screen_.At(x, y);
+                }
+        }
         if (help_) {
             // A box over the middle of the screen, the help's lines in it.
             const int lines = static_cast<int>(std::size(kHelp));
@@ -630,6 +649,8 @@ private:
     int texW_ = 0, texH_ = 0;
     Text strip_, overlay_;
     bool help_ = false;
+    bool overlaid_ = false;         // the help or the log was drawn over the screen last time
+    std::set<std::string> notes_;   // the drawing's notes already shown
 };
 
 } // namespace

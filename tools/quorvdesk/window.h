@@ -12,9 +12,6 @@ namespace qd {
 
 class App;
 
-/* The screen's size a window starts with. */
-constexpr int kWindowScreenWidth = 800, kWindowScreenHeight = 600;
-
 /* Whether the environment names a display (X11 or Wayland). */
 bool DisplayNamed();
 /* Makes ready to show windows on the display; false with *why when it

@@ -22,6 +22,23 @@ inline std::string Utf8FromLatin1(std::string_view text)
     return out;
 }
 
+/* What a line can show of a character: the printable ones of the set; the
+ * others (control characters) show as '?'. */
+inline char Printable(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c >= 0xA0 ? static_cast<char>(c) : '?'; }
+
+/* A line as a pane shows it: each tab as spaces to the next stop (every 8). */
+inline std::string ExpandTabs(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\t')
+            out.append(8 - out.size() % 8, ' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace qs
 
 #endif

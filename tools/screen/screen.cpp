@@ -11,11 +11,21 @@
  * Departures, each for want of something the views do not carry yet: a
  * label (CHILD_Label) is drawn inside its gadget's box, to the left of the
  * gadget, since the host's layout gives the pair one box; the zoom gadget is
- * drawn on every window with a size gadget; every font is drawn as the ROM
- * font at its size (outline fonts come with the font requester's list).
+ * drawn on every window with a size gadget. The panes are drawn in the font
+ * their list browser has (the console font of the preferences), an outline
+ * font of the host antialiased at its size; the rest of the screen in the ROM
+ * font at 8 px. The ROM font stands in for a font that is not installed, as
+ * the platform falls back on it, but at the whole multiple of its 8 px that
+ * fits the size asked for (its pixels doubled, never a fraction of them,
+ * which would drop rows of them), in rows of the size asked for; the
+ * platform would scale the bitmap to the very size. The font requester shows
+ * one list of name and size together, where the platform's has a list of
+ * names beside one of sizes: the host's outline fonts are listed at one size.
  */
 #include "screen.h"
+#include "fonts.h"
 #include "latin1.h"
+#include "placement.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -24,8 +34,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace qs {
 
@@ -33,24 +46,32 @@ const uint32_t kWorkbenchPens[8] = {kGrey, kBlack, kWhite, kBlue, 0x7B7B7B, 0xAF
 
 namespace {
 
-/* The ROM font's face, loaded once for the process and kept. */
-cairo_font_face_t* RomFace(std::string* why)
+/* A font's face, loaded once for the process and kept: the faces a run
+ * draws with are few (the ROM font and the console fonts picked). */
+struct Face {
+    cairo_font_face_t* face = nullptr;
+    bool rom = true;
+};
+
+Face LoadFace(const FontFile& file, std::string* why)
 {
-    static std::once_flag once;
-    static cairo_font_face_t* face = nullptr;
-    static std::string error;
-    std::call_once(once, [] {
-        FT_Library lib;
+    static std::mutex m;
+    static std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
+    static FT_Library lib = nullptr;
+    std::lock_guard<std::mutex> g(m);
+    auto key = std::make_pair(file.path, file.index);
+    auto it = faces.find(key);
+    if (it == faces.end()) {
+        cairo_font_face_t* face = nullptr;
         FT_Face ft;
-        if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, QV_PICTURE_FONT, 0, &ft) != 0) {
-            error = std::string("cannot load the font ") + QV_PICTURE_FONT;
-            return;
-        }
-        face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-    });
-    if (!face && why)
-        *why = error;
-    return face;
+        if ((lib || FT_Init_FreeType(&lib) == 0) && !file.path.empty() &&
+            FT_New_Face(lib, file.path.c_str(), file.index, &ft) == 0)
+            face = cairo_ft_font_face_create_for_ft_face(ft, file.rom ? FT_LOAD_NO_HINTING : 0);
+        it = faces.emplace(key, face).first;
+    }
+    if (!it->second && why)
+        *why = "cannot load the font " + (file.path.empty() ? std::string("of the ROM (fonts-amiga)") : file.path);
+    return {it->second, file.rom};
 }
 
 /* A gadget's text without underscores (as the layout measures it), and
@@ -88,6 +109,51 @@ std::pair<std::string, char> Styled(const std::string& line)
     return {out, align};
 }
 
+bool Meet(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (a.width <= 0 || a.height <= 0)
+        return b;
+    if (b.width <= 0 || b.height <= 0)
+        return a;
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+long Area(const Rect& r) { return long(r.width) * r.height; }
+
+/* Boxes clipped to the surface, and joined wherever two meet or their union
+ * is no more than twice what they cover: rows of one pane become one box,
+ * a pane and the screen's bar stay two. */
+std::vector<Rect> Merged(std::vector<Rect> boxes, int width, int height)
+{
+    std::vector<Rect> out;
+    for (Rect r : boxes) {
+        const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+        const int x1 = std::min(width, r.x + r.width), y1 = std::min(height, r.y + r.height);
+        if (x1 > x0 && y1 > y0)
+            out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j) {
+                Rect u = Union(out[i], out[j]);
+                if (Meet(out[i], out[j]) || Area(u) <= 2 * (Area(out[i]) + Area(out[j]))) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    j = i;
+                }
+            }
+    }
+    return out;
+}
+
 std::vector<std::string> SplitLines(const std::string& s)
 {
     std::vector<std::string> out;
@@ -98,6 +164,17 @@ std::vector<std::string> SplitLines(const std::string& s)
     return out;
 }
 
+/* What one Draw draws from, each view taken once, so that both of its
+ * passes (below) see the same. */
+struct Views {
+    std::optional<host::ScreenSetup> setup;
+    std::string screenTitle;
+    std::vector<host::AppIconView> icons;
+    std::vector<host::WindowView> windows;
+    std::optional<host::RequesterView> request;
+    std::optional<host::FontRequestView> fontRequest;
+};
+
 } // namespace
 
 struct PixelScreen::Impl {
@@ -105,8 +182,266 @@ struct PixelScreen::Impl {
     cairo_t* cr = nullptr;
     int width = 800, height = 600;
     std::vector<Spot> spots;
-    cairo_font_face_t* face = nullptr;
-    int fontSize = 8; // of the text drawn now
+    std::vector<std::string> notes;
+    Face rom;
+    Face face;         // of the text drawn now
+    int fontSize = 8;  // its size in pixels: the height of its row
+    int glyphSize = 8; // the ROM font's glyphs: whole multiples of its 8x8 form
+
+    // ---- damage ----
+    /* A Draw runs the drawing twice. The first pass paints nothing: each
+     * primitive (Fill, Ghost, Text) notes itself, its pen, box and text, in
+     * the element being drawn. Comparing those notes with the last Draw's,
+     * element by element, gives the damage: the boxes of elements that draw
+     * otherwise, that came, or that went. The second pass paints, clipped to
+     * the damage, only the primitives that meet it. So the surface outside
+     * the damage is what the same drawing would paint there anyway.
+     *
+     * An element is named by its place, "s0/w1/p0/r3" being row 3 of pane 0 of
+     * the second window from the back: a window raised changes the names of
+     * what changed order, and so redraws them. Everything a primitive paints
+     * from must go into its note, and it must paint within its box.
+     *
+     * A pane whose rows moved by whole rows (a line added at its end) has
+     * the rows that stay in view copied on the surface to their new places
+     * instead, when nothing but the pane draws over its rows' band, before
+     * or now: only the rows that came into view are painted, and the damage
+     * holds the whole band, since its pixels changed. */
+    struct Band {
+        Rect area; // the rows' band: shown rows of pitch pixels from its top
+        int pitch = 0;
+        std::size_t shown = 0;
+    };
+    struct Element {
+        std::string id;
+        std::string ops; // every primitive drawn, with its pen, box, size and text
+        Rect box;        // what they cover
+        std::optional<Band> band; // a pane's
+        bool parts = false;       // it holds elements of its own
+        bool late = false;        // it drew after one of them
+    };
+    /* Pixels to copy within the surface: area to its place dy below. */
+    struct Move {
+        Rect area;
+        int dy = 0;
+    };
+    bool noting = false;
+    std::vector<Element> elements, last; // this Draw's notes and the last one's
+    std::vector<std::size_t> open;       // the elements being drawn, innermost last
+    std::vector<Rect> damage;            // what changed on the surface
+    std::vector<Rect> repaint;           // what of that is painted (the rest is moved)
+    std::vector<Move> moves;
+    bool invalid = true; // the surface holds nothing to keep
+
+    /* An element of the drawing, from here to the end of the scope. */
+    struct Part {
+        Impl& d;
+        Part(Impl& d, char kind, std::size_t n) : d(d) { d.Enter(kind, n); }
+        ~Part() { d.Leave(); }
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+    };
+    void Enter(char kind, std::size_t n)
+    {
+        if (!noting)
+            return;
+        std::string id;
+        if (!open.empty()) {
+            elements[open.back()].parts = true;
+            id = elements[open.back()].id + "/";
+        }
+        id += kind;
+        id += std::to_string(n);
+        elements.push_back({std::move(id), {}, {}, std::nullopt});
+        open.push_back(elements.size() - 1);
+    }
+    void Leave()
+    {
+        if (noting)
+            open.pop_back();
+    }
+    /* While noting, notes the primitive and says not to paint it; while
+     * painting, whether it meets what is repainted. */
+    bool Paints(char op, uint32_t c, const Rect& r, std::string_view text = {})
+    {
+        if (!noting) {
+            for (const Rect& d : repaint)
+                if (Meet(r, d))
+                    return true;
+            return false;
+        }
+        Element& e = elements[open.back()];
+        // Text's face by its cached pointer: a font changed is a change drawn.
+        const int32_t faceNote = op == 'T' ? static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(face.face)) : 0;
+        const int32_t note[] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize, faceNote,
+                                static_cast<int32_t>(text.size())};
+        e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
+        e.ops.append(text);
+        e.box = Union(e.box, r);
+        e.late = e.late || e.parts;
+        return false;
+    }
+    /* The pane being drawn: its rows' band. */
+    void RowsBand(const Band& band)
+    {
+        if (noting)
+            elements[open.back()].band = band;
+    }
+    /* Whether b's notes are a's, dy pixels lower. */
+    static bool SameMoved(const std::string& a, const std::string& b, int dy)
+    {
+        constexpr std::size_t kNote = 8 * sizeof(int32_t);
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t at = 0; at + kNote <= a.size();) {
+            int32_t na[8], nb[8];
+            std::memcpy(na, a.data() + at, kNote);
+            std::memcpy(nb, b.data() + at, kNote);
+            na[3] += dy;
+            const std::size_t text = static_cast<std::size_t>(na[7]);
+            if (std::memcmp(na, nb, kNote) != 0 || a.compare(at + kNote, text, b, at + kNote, text) != 0)
+                return false;
+            at += kNote + text;
+        }
+        return true;
+    }
+    /* Whether anything but the pane at index at (and what it holds) draws
+     * over its band: what came before, the pane's ground hides, unless it
+     * drew after a part of its own. */
+    static bool Covered(const std::vector<Element>& list, std::size_t at, const Rect& band)
+    {
+        const std::string inside = list[at].id + "/";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool over = i > at ? list[i].id.compare(0, inside.size(), inside) != 0 : i < at && list[i].late;
+            if (over && Meet(list[i].box, band))
+                return true;
+        }
+        return false;
+    }
+    /* The row elements of the pane at index at, which follow it; empty when
+     * they do not. */
+    static std::vector<const Element*> RowsOf(const std::vector<Element>& list, std::size_t at)
+    {
+        std::vector<const Element*> rows;
+        const std::size_t shown = list[at].band->shown;
+        for (std::size_t j = 0; j < shown; ++j) {
+            const std::size_t i = at + 1 + j;
+            if (i >= list.size() || list[i].id != list[at].id + "/r" + std::to_string(j))
+                return {};
+            rows.push_back(&list[i]);
+        }
+        return rows;
+    }
+    /* The pane at index now (then in the last Draw) when its rows moved by
+     * whole rows and nothing else draws over them: the move, and the names
+     * of the rows it puts in place. */
+    std::optional<Move> RowsMoved(std::size_t now, std::size_t then, std::vector<std::string>& moved) const
+    {
+        const Element &e = elements[now], &o = last[then];
+        if (!e.band || !o.band || e.ops != o.ops)
+            return std::nullopt;
+        const Band &b = *e.band, &ob = *o.band;
+        if (ob.shown != b.shown || ob.pitch != b.pitch || ob.area.x != b.area.x || ob.area.y != b.area.y ||
+            ob.area.width != b.area.width || ob.area.height != b.area.height || b.area.width <= 0 || b.shown < 2)
+            return std::nullopt;
+        if (b.area.x < 0 || b.area.y < 0 || b.area.x + b.area.width > width || b.area.y + b.area.height > height)
+            return std::nullopt;
+        const std::vector<const Element*> rows = RowsOf(elements, now), before = RowsOf(last, then);
+        if (rows.empty() || before.size() != rows.size())
+            return std::nullopt;
+        bool same = true;
+        for (std::size_t j = 0; j < rows.size() && same; ++j)
+            same = rows[j]->ops == before[j]->ops;
+        if (same || Covered(elements, now, b.area) || Covered(last, then, b.area))
+            return std::nullopt;
+        // Below the rows only the pane's own ground: a fill over the band.
+        bool ground = false;
+        for (std::size_t at = 0; at + 32 <= e.ops.size() && !ground;) {
+            int32_t n[8];
+            std::memcpy(n, e.ops.data() + at, sizeof n);
+            ground = n[0] == 'F' && n[2] <= b.area.x && n[3] <= b.area.y && n[2] + n[4] >= b.area.x + b.area.width &&
+                     n[3] + n[5] >= b.area.y + b.area.height;
+            at += sizeof n + static_cast<std::size_t>(n[7]);
+        }
+        if (!ground)
+            return std::nullopt;
+        // By how many rows: row j now is row j + k then, k rows higher.
+        const long shown = static_cast<long>(b.shown);
+        for (long d = 1; d < shown; ++d)
+            for (long k : {d, -d}) {
+                const long j0 = std::max(0L, -k), j1 = std::min(shown, shown - k);
+                const int dy = static_cast<int>(-k) * b.pitch;
+                bool all = true;
+                for (long j = j0; j < j1 && all; ++j)
+                    all = SameMoved(before[static_cast<std::size_t>(j + k)]->ops, rows[static_cast<std::size_t>(j)]->ops,
+                                    dy);
+                if (!all)
+                    continue;
+                for (long j = j0; j < j1; ++j)
+                    moved.push_back(rows[static_cast<std::size_t>(j)]->id);
+                const int from = b.area.y + static_cast<int>(j0 + k) * b.pitch;
+                return Move{{b.area.x, from, b.area.width, static_cast<int>(j1 - j0) * b.pitch}, dy};
+            }
+        return std::nullopt;
+    }
+    /* Compares this Draw's notes with the last one's: what to move, what to
+     * repaint, and the damage, which is both. */
+    void Changed()
+    {
+        std::unordered_map<std::string_view, const Element*> before;
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            before.emplace(last[i].id, &last[i]);
+            index.emplace(last[i].id, i);
+        }
+        moves.clear();
+        std::vector<std::string> moved;
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (auto it = index.find(elements[i].id); elements[i].band && it != index.end())
+                if (auto m = RowsMoved(i, it->second, moved))
+                    moves.push_back(*m);
+        for (const std::string& id : moved)
+            before.erase(id);
+        std::vector<Rect> boxes;
+        for (const Element& e : elements) {
+            if (std::find(moved.begin(), moved.end(), e.id) != moved.end())
+                continue;
+            auto it = before.find(e.id);
+            if (it == before.end()) {
+                boxes.push_back(e.box);
+                continue;
+            }
+            if (it->second->ops != e.ops) {
+                boxes.push_back(e.box);
+                boxes.push_back(it->second->box);
+            }
+            before.erase(it);
+        }
+        for (const auto& gone : before)
+            boxes.push_back(gone.second->box);
+        repaint = Merged(boxes, width, height);
+        for (const Move& m : moves)
+            boxes.push_back({m.area.x, m.area.y + m.dy, m.area.width, m.area.height});
+        damage = Merged(std::move(boxes), width, height);
+    }
+    /* Copies each move's pixels on the surface, row by row in the order
+     * that reads each before it is written over. */
+    void Copy()
+    {
+        if (moves.empty())
+            return;
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (const Move& m : moves) {
+            const std::size_t bytes = static_cast<std::size_t>(m.area.width) * 4;
+            for (int i = 0; i < m.area.height; ++i) {
+                const int y = m.dy < 0 ? m.area.y + i : m.area.y + m.area.height - 1 - i;
+                std::memmove(data + (y + m.dy) * stride + m.area.x * 4, data + y * stride + m.area.x * 4, bytes);
+            }
+            cairo_surface_mark_dirty_rectangle(surface, m.area.x, m.area.y + m.dy, m.area.width, m.area.height);
+        }
+    }
 
     ~Impl() { Release(); }
     void Release()
@@ -118,16 +453,18 @@ struct PixelScreen::Impl {
         cr = nullptr;
         surface = nullptr;
     }
-    void Make(int w, int h)
+    /* True when the surface is made anew. */
+    bool Make(int w, int h)
     {
         if (surface && w == width && h == height)
-            return;
+            return false;
         Release();
         width = std::max(1, w);
         height = std::max(1, h);
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cr = cairo_create(surface);
-        CrispDrawing(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        return true;
     }
 
     // ---- pens and shapes ----
@@ -137,7 +474,7 @@ struct PixelScreen::Impl {
     }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
-        if (w <= 0 || h <= 0)
+        if (w <= 0 || h <= 0 || !Paints('F', c, {x, y, w, h}))
             return;
         Pen(c);
         cairo_rectangle(cr, x, y, w, h);
@@ -173,6 +510,8 @@ struct PixelScreen::Impl {
      * checkerboard that leaves no two text pixels side by side. */
     void Ghost(uint32_t c, int x, int y, int w, int h)
     {
+        if (w <= 0 || h <= 0 || !Paints('G', c, {x, y, w, h}))
+            return;
         Pen(c);
         for (int j = 0; j < h; ++j)
             for (int i = (x + y + j + 1) & 1; i < w; i += 2)
@@ -181,28 +520,76 @@ struct PixelScreen::Impl {
     }
 
     // ---- text ----
-    /* The ROM font at size px: its 8x8 form scaled, so that every glyph is
-     * size px wide and size px high with the baseline 7/8 of the way down. */
-    void Font(int size)
+    /* The ROM font at size px: its 8x8 form scaled by the whole multiple of
+     * 8 that fits (a fraction would drop rows of its pixels), so that every
+     * glyph is that wide and high with the baseline 7/8 of the way down. */
+    void Font(int size) { Use(rom, size); }
+    /* The font of that name at size px; one that is not installed is the ROM
+     * font at that size, noted once a drawing. */
+    void Font(const std::string& name, int size)
     {
-        fontSize = size > 0 ? size : 8;
-        cairo_set_font_face(cr, face);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 2.0 * fontSize, fontSize);
-        cairo_set_font_matrix(cr, &m);
+        FontFile file = FindFont(name);
+        Face f = file.rom ? rom : LoadFace(file, nullptr);
+        if (!file.found || !f.face) {
+            std::string note = name + " " + std::to_string(size) + (file.found ? " cannot be loaded" : " is not installed") +
+                               ": drawn in the ROM font";
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(note);
+            f = rom;
+        }
+        Use(f, size);
     }
-    int TextWidth(std::string_view s) const { return static_cast<int>(s.size()) * fontSize; }
-    /* Text with the top of its row at y, clipped to maxWidth (whole glyphs). */
+    /* An outline font is drawn antialiased at its size, its baseline where the
+     * ROM font's is; the ROM font pixel for pixel. */
+    void Use(Face f, int size)
+    {
+        face = f;
+        fontSize = size > 0 ? size : 8;
+        glyphSize = face.rom ? 8 * std::max(1, fontSize / 8) : fontSize;
+        cairo_set_font_face(cr, face.face);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, face.rom ? 2.0 * glyphSize : glyphSize, glyphSize);
+        cairo_set_font_matrix(cr, &m);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, face.rom ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
+    int TextWidth(std::string_view s) const
+    {
+        if (face.rom)
+            return static_cast<int>(s.size()) * glyphSize;
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, Utf8FromLatin1(s).c_str(), &e);
+        return static_cast<int>(e.x_advance + 0.5);
+    }
+    /* Text with the top of its row at y, clipped to maxWidth (the ROM font
+     * by whole glyphs, an outline font at the edge) and to the box its
+     * damage note holds. */
     void Text(uint32_t c, int x, int y, std::string_view s, int maxWidth = 1 << 20)
     {
-        std::size_t fit = static_cast<std::size_t>(std::max(0, maxWidth / fontSize));
-        if (s.size() > fit)
-            s = s.substr(0, fit);
-        if (s.empty())
+        std::string shown;
+        for (char ch : s)
+            shown += Printable(static_cast<unsigned char>(ch));
+        if (face.rom)
+            shown.resize(std::min(shown.size(), static_cast<std::size_t>(std::max(0, maxWidth / glyphSize))));
+        if (shown.empty() || maxWidth <= 0)
             return;
+        // An outline glyph may reach a little past its advance and below its
+        // row; the box takes that in, so the note bounds what is drawn.
+        const Rect cells = face.rom ? Rect{x, y, TextWidth(shown), fontSize}
+                                    : Rect{x, y, std::min(maxWidth, TextWidth(shown) + 2), fontSize + 2};
+        if (!Paints('T', c, cells, shown))
+            return;
+        cairo_save(cr);
+        cairo_rectangle(cr, cells.x, cells.y, cells.width, cells.height);
+        cairo_clip(cr);
         Pen(c);
-        cairo_move_to(cr, x, y + fontSize * 7 / 8);
-        cairo_show_text(cr, Utf8FromLatin1(s).c_str());
+        cairo_move_to(cr, x, y + glyphSize * 7 / 8);
+        cairo_show_text(cr, Utf8FromLatin1(shown).c_str());
+        cairo_restore(cr);
     }
     /* A gadget's label: its shortcut underlined. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
@@ -273,7 +660,8 @@ struct PixelScreen::Impl {
     }
 
     // ---- the screen ----
-    void DrawScreenBar(host::Desktop& desk, const host::ScreenSetup& s, const host::WindowView* active, const Held& held)
+    void DrawScreenBar(const std::string& screenTitle, const host::ScreenSetup& s, const host::WindowView* active,
+                       const Held& held)
     {
         const int bar = s.fontSize + 3;
         Fill(kWhite, 0, 0, width, bar);
@@ -281,17 +669,17 @@ struct PixelScreen::Impl {
         Font(s.fontSize);
         const bool menusOpen = active && held.menu >= 0 && !active->menus.empty();
         if (menusOpen) {
-            int x = 4;
-            for (const host::MenuView& m : active->menus) {
-                int w = TextWidth(m.title) + 2 * fontSize;
+            const std::vector<Span> titles = MenuTitles(active->menus, fontSize);
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                const host::MenuView& m = active->menus[i];
+                const int x = titles[i].at, w = titles[i].length;
                 Text(kBlack, x + fontSize, 1, m.title);
                 if (!m.enabled)
                     Ghost(kWhite, x, 0, w, bar - 1);
                 spots.push_back({"menutitle", m.title, x, 0, w, bar - 1});
-                x += w;
             }
         } else {
-            Text(kBlack, 4, 1, desk.ScreenTitleBar(), width - kTitleGadgetWidth - 8);
+            Text(kBlack, 4, 1, screenTitle, width - kTitleGadgetWidth - 8);
         }
         DrawTitleGadget(TitleGadget::Depth, width - kTitleGadgetWidth - 5, 0, bar - 1, kWhite);
     }
@@ -324,7 +712,7 @@ struct PixelScreen::Impl {
         int ph = 4;
         for (const host::MenuItemView& i : m.items)
             ph += i.bar ? barRow : row;
-        const int px = std::min(title->x, width - pw), py = barHeight - 1;
+        const int px = MenuPanelLeft(title->x, pw, width), py = barHeight - 1;
         Fill(kWhite, px, py, pw, ph);
         Frame(kBlack, px, py, pw, ph);
         int y = py + 2, index = 0;
@@ -364,7 +752,9 @@ struct PixelScreen::Impl {
     {
         Font(8);
         int freeY = barHeight + 8;
-        for (const host::AppIconView& icon : icons) {
+        for (std::size_t n = 0; n < icons.size(); ++n) {
+            const host::AppIconView& icon = icons[n];
+            Part part(*this, 'i', n);
             const int w = icon.ownImage ? icon.imageWidth : 32, h = icon.ownImage ? icon.imageHeight : 20;
             const int titleW = TextWidth(icon.title), cellW = std::max(w, titleW);
             int x = 8 + (cellW - w) / 2, y = freeY;
@@ -439,12 +829,18 @@ struct PixelScreen::Impl {
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
             spots.push_back({"sizegadget", w.title, sx, sy, sw, sh});
         }
-        for (const host::GroupView& g : w.groups)
-            DrawGroup(x, y, g);
-        for (const host::PaneView& p : w.panes)
-            DrawPane(x, y, p);
-        for (const host::GadgetView& g : w.gadgets)
-            DrawGadget(x, y, g);
+        for (std::size_t n = 0; n < w.groups.size(); ++n) {
+            Part part(*this, 'g', n);
+            DrawGroup(x, y, w.groups[n]);
+        }
+        for (std::size_t n = 0; n < w.panes.size(); ++n) {
+            Part part(*this, 'p', n);
+            DrawPane(x, y, w.panes[n]);
+        }
+        for (std::size_t n = 0; n < w.gadgets.size(); ++n) {
+            Part part(*this, 'd', n);
+            DrawGadget(x, y, w.gadgets[n]);
+        }
     }
 
     void DrawGroup(int wx, int wy, const host::GroupView& g)
@@ -457,8 +853,8 @@ struct PixelScreen::Impl {
         Groove(x, y + top, g.box.width, g.box.height - top);
         if (!g.title.empty()) {
             int tw = std::min(TextWidth(g.title), g.box.width - 16);
-            Fill(kGrey, x + 8, y, tw + 4, fontSize);
-            Text(kBlack, x + 10, y, g.title, tw);
+            Fill(kGrey, x + kGroupTitleInset - 2, y, tw + 4, fontSize);
+            Text(kBlack, x + kGroupTitleInset, y, g.title, tw);
         }
     }
 
@@ -467,7 +863,7 @@ struct PixelScreen::Impl {
         const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
         if (w < kScrollerWidth + 4 || h < 6)
             return;
-        Font(p.rowHeight > 2 ? p.rowHeight - 2 : 8);
+        Font(p.fontName.empty() ? kRomFontName : p.fontName, p.fontSize > 0 ? p.fontSize : 8);
         const int row = p.rowHeight > 0 ? p.rowHeight : fontSize + 2;
         const int textW = w - 4 - kScrollerWidth;
         Fill(kGrey, x, y, w, h);
@@ -478,14 +874,19 @@ struct PixelScreen::Impl {
             Text(kBlack, x + 4, ry + 1, p.columnTitle, textW - 4);
             ry += row;
         }
-        for (const std::string& r : p.rows) {
+        const int firstRow = ry;
+        std::size_t shown = 0;
+        for (; shown < p.rows.size(); ++shown) {
             if (ry + row > y + h - 2)
                 break;
-            Text(kBlack, x + 4, ry + 1, r, textW - 4);
+            Part part(*this, 'r', shown);
+            Text(kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
             ry += row;
         }
+        RowsBand({{x + 2, firstRow, textW, ry - firstRow}, row, shown});
         // The scroller: its track, the knob sized and placed from the view's
         // top, total and visible, and the two arrows at its foot.
+        Part scroller(*this, 's', 0);
         const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, sh = h - 4;
         const int trackH = std::max(0, sh - 2 * kArrowHeight);
         Bevel(sx, sy, kScrollerWidth, trackH, false);
@@ -532,7 +933,7 @@ struct PixelScreen::Impl {
         } else {
             // A labelled gadget: the label at the left, the gadget in the rest.
             auto [plain, mark] = Shortcut(g.text);
-            int lw = g.text.empty() ? 0 : std::clamp(TextWidth(plain) + 8, 0, std::max(0, w - 4 * fontSize));
+            int lw = g.text.empty() ? 0 : LabelWidth(TextWidth(plain), w, fontSize);
             Label(kBlack, x, ty, g.text, lw - 4);
             x += lw;
             w -= lw;
@@ -553,10 +954,7 @@ struct PixelScreen::Impl {
             } else if (g.kind == "getfont") {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
-                std::string name = g.fontName;
-                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".font") == 0)
-                    name.resize(name.size() - 5);
-                Text(kBlack, x + 4, ty, name + " " + std::to_string(g.fontSize), w - button - 8);
+                Text(kBlack, x + 4, ty, FontTitle(g.fontName) + " " + std::to_string(g.fontSize), w - button - 8);
                 Bevel(x + w - button, y, button, h, true);
                 for (int i = 0; i < 3; ++i)
                     Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);
@@ -571,28 +969,32 @@ struct PixelScreen::Impl {
     // ---- requesters ----
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
+    /* A list inside a requester (the font requester's fonts): its rows, the
+     * one picked (-1 for none), and the spots' kind for its rows. */
+    struct RequesterList {
+        std::vector<std::string> rows;
+        int lit = -1;
+        std::string kind;
+    };
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
                           const std::string& title, const std::vector<std::string>& body,
-                          const std::vector<std::string>& buttons)
+                          const std::vector<std::string>& buttons, const RequesterList* picked = nullptr)
     {
+        static const RequesterList none;
+        const RequesterList& list = picked ? *picked : none;
         Font(8);
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
             textW = std::max(textW, TextWidth(Styled(l).first));
+        for (const std::string& l : list.rows)
+            textW = std::max(textW, TextWidth(l) + 8);
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
-        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
-        int cx = width / 2, cy = height / 2;
-        for (const host::WindowView& v : windows)
-            if (v.title == over) {
-                cx = v.left + v.width / 2;
-                cy = v.top + v.height / 2;
-                break;
-            }
-        const int x = std::clamp(cx - w / 2, 0, std::max(0, width - w));
-        const int y = std::clamp(cy - h / 2, 0, std::max(0, height - h));
+        const int listH = list.rows.empty() ? 0 : static_cast<int>(list.rows.size()) * row + 4 + 8;
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + listH + 8 + bh + 8;
+        const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
         Fill(kBlue, x, y, w, h);
         Bevel(x, y, w, h, true);
         Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
@@ -604,6 +1006,20 @@ struct PixelScreen::Impl {
             int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
             Text(kBlack, tx, ty, plain);
             ty += row;
+        }
+        if (!list.rows.empty()) {
+            // Recessed, as a list browser; the row picked in the fill pen.
+            const int lx = x + 12, lw = w - 24;
+            ty += 4;
+            Bevel(lx, ty, lw, listH - 8, false);
+            for (std::size_t i = 0; i < list.rows.size(); ++i) {
+                const int ry = ty + 2 + static_cast<int>(i) * row;
+                const bool lit = static_cast<int>(i) == list.lit;
+                if (lit)
+                    Fill(kBlue, lx + 2, ry, lw - 4, row);
+                Text(lit ? kWhite : kBlack, lx + 4, ry + 1, list.rows[i], lw - 8);
+                spots.push_back({list.kind, list.rows[i], lx + 2, ry, lw - 4, row});
+            }
         }
         // Buttons spread over the width: the first at the left, the last at the right.
         const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
@@ -619,6 +1035,75 @@ struct PixelScreen::Impl {
             bx += widths[i] + gap;
         }
     }
+
+    // ---- the whole screen ----
+    void Render(Views& v, const Held& held)
+    {
+        spots.clear();
+        Part root(*this, 's', 0);
+        {
+            // The Workbench backdrop; with no screen, nothing more.
+            Part backdrop(*this, 'k', 0);
+            Fill(kGrey, 0, 0, width, height);
+        }
+        if (!v.setup)
+            return;
+        {
+            Part icons(*this, 'i', 0);
+            DrawAppIcons(v.icons, v.setup->fontSize + 3);
+        }
+        std::vector<host::WindowView>& windows = v.windows;
+        const host::WindowView* active = nullptr;
+        for (const host::WindowView& w : windows)
+            if (w.active)
+                active = &w;
+        // A requester is a window of its own, and the active one while it is up.
+        if (v.request || v.fontRequest) {
+            for (host::WindowView& w : windows)
+                w.active = false;
+            active = nullptr;
+        }
+        // The screen's bar lies behind the windows, which may be dragged over it;
+        // the menu bar that the right button brings up lies in front of them.
+        const bool menus = active && held.menu >= 0 && !active->menus.empty();
+        if (!menus) {
+            Part bar(*this, 'b', 0);
+            DrawScreenBar(v.screenTitle, *v.setup, active, held);
+        }
+        for (std::size_t n = 0; n < windows.size(); ++n) {
+            Part window(*this, 'w', n); // counted from the back
+            DrawWindow(windows[windows.size() - 1 - n]);
+        }
+        if (auto& r = v.request) {
+            Part requester(*this, 'r', 0);
+            DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
+        }
+        if (auto& f = v.fontRequest) {
+            Part requester(*this, 'f', 0);
+            // The host's fonts, as many as the screen has room for around the
+            // one the requester starts from, which is picked.
+            const auto& fonts = InstalledFonts();
+            RequesterList list{{}, -1, "fontitem"};
+            int start = 0;
+            for (std::size_t i = 0; i < fonts.size(); ++i)
+                if (fonts[i].second == f->fontSize && SameFontName(fonts[i].first, f->fontName))
+                    list.lit = static_cast<int>(i);
+            const int room = std::clamp((height - 80) / 10, 1, 16), n = static_cast<int>(fonts.size());
+            if (list.lit >= room)
+                start = std::min(list.lit - room / 2, n - room);
+            for (int i = start; i < std::min(n, start + room); ++i)
+                list.rows.push_back(FontTitle(fonts[static_cast<std::size_t>(i)].first) + " " +
+                                    std::to_string(fonts[static_cast<std::size_t>(i)].second));
+            if (list.lit >= 0)
+                list.lit -= start;
+            DrawRequesterBox(windows, f->windowTitle, f->title.empty() ? "Font" : f->title, {}, {"OK", "Cancel"}, &list);
+        }
+        if (menus) {
+            Part bar(*this, 'b', 1);
+            DrawScreenBar(v.screenTitle, *v.setup, active, held);
+            DrawMenu(*active, held, v.setup->fontSize + 3);
+        }
+    }
 };
 
 PixelScreen::PixelScreen() : impl_(std::make_unique<Impl>()) {}
@@ -627,50 +1112,51 @@ PixelScreen::~PixelScreen() = default;
 bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
 {
     Impl& d = *impl_;
-    d.face = RomFace(why);
-    if (!d.face)
+    d.rom = LoadFace(FindFont(kRomFontName), why);
+    if (!d.rom.face)
         return false;
-    std::optional<host::ScreenSetup> setup = desk.ScreenShown();
-    d.Make(setup ? setup->width : 800, setup ? setup->height : 600);
-    d.spots.clear();
-    // The Workbench backdrop; with no screen, nothing more.
-    d.Fill(kGrey, 0, 0, d.width, d.height);
-    if (!setup)
+    d.notes.clear();
+    Views v;
+    v.setup = desk.ScreenShown();
+    if (v.setup) {
+        v.screenTitle = desk.ScreenTitleBar();
+        v.icons = desk.AppIcons();
+        v.windows = desk.Windows();
+        v.request = desk.Requester();
+        v.fontRequest = desk.FontRequester();
+    }
+    if (d.Make(v.setup ? v.setup->width : 800, v.setup ? v.setup->height : 600))
+        d.invalid = true;
+    d.noting = true;
+    d.elements.clear();
+    d.Render(v, held);
+    d.noting = false;
+    if (d.invalid) {
+        d.damage = d.repaint = {{0, 0, d.width, d.height}};
+        d.moves.clear();
+    } else {
+        d.Changed();
+    }
+    d.invalid = false;
+    std::swap(d.last, d.elements);
+    d.Copy();
+    if (d.repaint.empty()) {
+        cairo_surface_flush(d.surface);
         return true;
-    d.DrawAppIcons(desk.AppIcons(), setup->fontSize + 3);
-    std::vector<host::WindowView> windows = desk.Windows();
-    const host::WindowView* active = nullptr;
-    for (const host::WindowView& w : windows)
-        if (w.active)
-            active = &w;
-    // A requester is a window of its own, and the active one while it is up.
-    std::optional<host::RequesterView> request = desk.Requester();
-    std::optional<host::FontRequestView> fontRequest = desk.FontRequester();
-    if (request || fontRequest) {
-        for (host::WindowView& w : windows)
-            w.active = false;
-        active = nullptr;
     }
-    // The screen's bar lies behind the windows, which may be dragged over it;
-    // the menu bar that the right button brings up lies in front of them.
-    const bool menus = active && held.menu >= 0 && !active->menus.empty();
-    if (!menus)
-        d.DrawScreenBar(desk, *setup, active, held);
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        d.DrawWindow(*it);
-    if (auto& r = request)
-        d.DrawRequesterBox(windows, r->windowTitle, r->title, SplitLines(r->body), r->buttons);
-    if (auto& f = fontRequest) {
-        std::string name = f->fontName + " " + std::to_string(f->fontSize);
-        d.DrawRequesterBox(windows, f->windowTitle, f->title, {name}, {"OK", "Cancel"});
-    }
-    if (menus) {
-        d.DrawScreenBar(desk, *setup, active, held);
-        d.DrawMenu(*active, held, setup->fontSize + 3);
-    }
+    cairo_save(d.cr);
+    for (const Rect& r : d.repaint)
+        cairo_rectangle(d.cr, r.x, r.y, r.width, r.height);
+    cairo_clip(d.cr);
+    d.Render(v, held);
+    cairo_restore(d.cr);
     cairo_surface_flush(d.surface);
     return true;
 }
+
+const std::vector<Rect>& PixelScreen::damage() const { return impl_->damage; }
+
+void PixelScreen::Invalidate() { impl_->invalid = true; }
 
 int PixelScreen::width() const { return impl_->width; }
 int PixelScreen::height() const { return impl_->height; }
@@ -700,6 +1186,7 @@ void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
+const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
 const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
 {
@@ -723,13 +1210,18 @@ bool PixelScreen::WritePng(const std::string& path, std::string* why) const
     return true;
 }
 
-bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held)
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held,
+                        std::vector<std::string>* notes)
 {
     PixelScreen screen;
-    return screen.Draw(desk, held, why) && screen.WritePng(path, why);
+    if (!screen.Draw(desk, held, why))
+        return false;
+    if (notes)
+        notes->insert(notes->end(), screen.notes().begin(), screen.notes().end());
+    return screen.WritePng(path, why);
 }
 
-cairo_font_face_t* RomFontFace(std::string* why) { return RomFace(why); }
+cairo_font_face_t* RomFontFace(std::string* why) { return LoadFace(FindFont(kRomFontName), why).face; }
 
 void CrispDrawing(cairo_t* cr)
 {

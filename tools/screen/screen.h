@@ -48,12 +48,18 @@ struct Held {
     int item = -1; // the highlighted item of that menu, -1 for none
 };
 
+/* A box on the surface, in pixels. */
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 /* A place on the screen the drawing noted, for backends that hit-test the
  * pointer and for tests that look there. kind: "menutitle", "menuitem",
  * "scroller" (a pane's knob track), "knob", "arrowup", "arrowdown" (a
  * scroller's arrows), "reqbutton", "titlebar", "closegadget",
  * "iconifygadget", "zoomgadget", "depthgadget", "sizegadget" (text the
  * window's title), "appicon" (its image; text the icon's title). */
+
 struct Spot {
     std::string kind;
     std::string text; // the menu's or item's text, the button's, the window's title
@@ -68,9 +74,20 @@ public:
     PixelScreen(const PixelScreen&) = delete;
     PixelScreen& operator=(const PixelScreen&) = delete;
 
-    /* Draws the whole screen anew. False with *why when the font cannot be
+    /* Brings the surface up to date with the desktop: it redraws only the
+     * boxes whose elements (the screen's bar, each window's frame, each
+     * gadget, group, pane row and scroller, each app icon, the requester,
+     * the menus) draw otherwise than at the last Draw, and the boxes those
+     * it drew last time leave bare. False with *why when the font cannot be
      * loaded (nothing is drawn then). */
     bool Draw(host::Desktop& desk, const Held& held = {}, std::string* why = nullptr);
+    /* What the last Draw repainted, for a backend that copies only those
+     * boxes out: none when nothing changed, the whole surface after the
+     * first Draw, a change of size, or Invalidate. */
+    const std::vector<Rect>& damage() const;
+    /* The next Draw paints the whole surface (after the surface was shown
+     * somewhere that lost it, say). */
+    void Invalidate();
 
     int width() const;
     int height() const;
@@ -80,6 +97,9 @@ public:
      * (a backend's texture), width() x height() of them. */
     void CopyPixels(uint8_t* rows, int pitch) const;
     const std::vector<Spot>& spots() const;
+    /* What the last drawing could not draw as asked, one line each: a font
+     * that is not installed (drawn in the ROM font). */
+    const std::vector<std::string>& notes() const;
     /* The first spot of that kind (and text, when given). */
     const Spot* FindSpot(const std::string& kind, const std::string& text = {}) const;
 
@@ -98,8 +118,10 @@ cairo_font_face_t* RomFontFace(std::string* why);
  * neither smoothed nor hinted. */
 void CrispDrawing(cairo_t* cr);
 
-/* The desktop drawn once and written as a PNG of the screen's pixel size. */
-bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {});
+/* The desktop drawn once and written as a PNG of the screen's pixel size;
+ * the drawing's notes added to *notes when given. */
+bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::string* why, const Held& held = {},
+                        std::vector<std::string>* notes = nullptr);
 
 } // namespace qs
 

@@ -33,6 +33,7 @@ struct Resident {
 #define CLT_Interfaces (TAG_USER + 3) /* NULL-terminated array of interface tag lists */
 #define CLT_Vector68K (TAG_USER + 4)  /* 68K entry table: EmuTrap pointers, ending -1 */
 #define CLT_Seglist (TAG_USER + 5)    /* BPTR handed to the init function */
+#define CLT_Pointers68K (TAG_USER + 6) /* what the 68K entries follow: EmuEntryPointers, ending with entry 0 */
 
 /* Interface declaration tags (one list per interface of CLT_Interfaces). */
 #define MIT_Name (TAG_USER + 1)        /* CONST_STRPTR */

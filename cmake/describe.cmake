@@ -1,0 +1,39 @@
+# qv_describe(description [ENTRIES file] [HEADER name]): runs cmake/describe.py
+# on a library's function description (a path relative to the current source
+# directory). ENTRIES is the C++ the library's own source includes, made in
+# the current binary directory; HEADER the 68K client header of that name,
+# made in QV_M68K_GENERATED beside the one call glue, call68k.h. Every target
+# that lists the ENTRIES file waits for it; the 68K programs wait for the
+# headers (the global property QV_M68K_GENERATED_HEADERS).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(QV_DESCRIBE ${CMAKE_CURRENT_LIST_DIR}/describe.py)
+set(QV_M68K_GENERATED ${CMAKE_BINARY_DIR}/generated/m68k)
+file(MAKE_DIRECTORY ${QV_M68K_GENERATED})
+
+add_custom_command(OUTPUT ${QV_M68K_GENERATED}/call68k.h
+  COMMAND Python3::Interpreter ${QV_DESCRIBE} --glue ${QV_M68K_GENERATED}/call68k.h
+  DEPENDS ${QV_DESCRIBE} COMMENT "68K call glue" VERBATIM)
+add_custom_target(qv_m68k_glue ALL DEPENDS ${QV_M68K_GENERATED}/call68k.h)
+set_property(GLOBAL APPEND PROPERTY QV_M68K_GENERATED_HEADERS ${QV_M68K_GENERATED}/call68k.h)
+
+function(qv_describe description)
+  cmake_parse_arguments(PARSE_ARGV 1 D "" "ENTRIES;HEADER" "")
+  set(fd ${CMAKE_CURRENT_SOURCE_DIR}/${description})
+  set(outputs "")
+  set(args "")
+  if(D_ENTRIES)
+    list(APPEND outputs ${CMAKE_CURRENT_BINARY_DIR}/${D_ENTRIES})
+    list(APPEND args --entries ${CMAKE_CURRENT_BINARY_DIR}/${D_ENTRIES})
+  endif()
+  if(D_HEADER)
+    list(APPEND outputs ${QV_M68K_GENERATED}/${D_HEADER})
+    list(APPEND args --header ${QV_M68K_GENERATED}/${D_HEADER})
+    set_property(GLOBAL APPEND PROPERTY QV_M68K_GENERATED_HEADERS ${QV_M68K_GENERATED}/${D_HEADER})
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND Python3::Interpreter ${QV_DESCRIBE} ${fd} ${args}
+    DEPENDS ${fd} ${QV_DESCRIBE}
+    COMMENT "Tables and 68K header from ${description}" VERBATIM)
+  cmake_path(GET description STEM stem)
+  add_custom_target(qv_description_${stem} ALL DEPENDS ${outputs})
+endfunction()

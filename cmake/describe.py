@@ -1,0 +1,423 @@
+#!/usr/bin/env python3
+"""
+From a library's function description (a .fd file of our own format, below),
+everything that follows from it:
+
+  --entries FILE  C++ for the library's side, included by one hand-written
+                  source that offers what the description names: the native
+                  vector table (each function cast to its interface slot's own
+                  type, so a wrong prototype does not compile, and its slot
+                  asserted), the 68K thunks (registers to arguments, typed by
+                  the native function they call), their trap records, the 68K
+                  entry table and the pointer checks the host makes before each
+                  call.
+  --header FILE   the 68K client header: one inline function per entry that
+                  puts its arguments in the registers the description gives.
+  --glue FILE     the one call glue those headers use (CALL68K).
+
+The format, one item a line, '#' to the end of a line a comment:
+
+  ##library dos.library         the library's name
+  ##base DOSBase                the 68K client's variable holding the base
+  ##entries 33                  the 68K entry table's length (entry k at -6k)
+  ##interface GuiIFace          the native interface of the vector table ...
+  ##vectors mainVectors         ... its name, and the functions of slots 0-3
+  ##standard libObtain libRelease - -
+  ##call MainOf(regs)->{name}   what a thunk calls ({name}: the entry's name)
+  ##function &GuiIFace::{name}  that callee's address, whose type gives the
+                                argument types (member or free function)
+  ##self Dos68K(regs)           a first argument the thunk passes, if any
+  ##header ... ##end            text copied into the 68K header before the
+                                entries (types, constants, the base)
+  ##doc text                    a comment above the next entry's 68K function
+
+  -30 GuiOpen -> ULONG          an entry: its offset, name and 68K result type
+                                (void: the entry leaves D0 as it was)
+      cpu ULONG D0              an argument: name, 68K type, register; then,
+      text const char* A0 string   comma-separated, what the host checks:
+      wbArg struct WBArg68* A1 wbarg via WBArgFrom68K
+      buffer void* D2 bytes D3 filled   string, wbarg, bytes REG|SIZE, filled;
+      overwrite ULONG D1.W      and how it converts: .W (the low word, signed),
+                                via Helper (Helper(register, &storage))
+  -6 Open = m68kOpen            an entry whose thunk is written by hand
+  -30 GuiOpen ... native        (after the result) a native slot only
+  -552 OpenLibrary ... 68k      a 68K entry only, not in the vector table
+"""
+import argparse
+import re
+import sys
+
+REGS = ["D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"]
+GLUE_REGS = ["D0", "D1", "D2", "D3", "A0", "A1", "A2"]  # what CALL68K loads, in its order
+
+
+class Fail(Exception):
+    pass
+
+
+class Arg:
+    def __init__(self, name, ctype, reg, word, kind, lengthReg, size, filled, via):
+        self.name, self.ctype, self.reg, self.word = name, ctype, reg, word
+        self.kind, self.lengthReg, self.size, self.filled, self.via = kind, lengthReg, size, filled, via
+
+
+class Entry:
+    def __init__(self, offset, name, result, handWritten, only, doc):
+        self.offset, self.name, self.result = offset, name, result
+        self.handWritten, self.only, self.doc = handWritten, only, doc
+        self.args = []
+
+    @property
+    def number(self):
+        return self.offset // 6
+
+
+class Description:
+    def __init__(self):
+        self.settings = {}
+        self.headerText = []
+        self.entries = []
+
+
+def parse(path):
+    d = Description()
+    entry = None
+    doc = []
+    inHeader = False
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for lineNo, raw in enumerate(lines, 1):
+        where = "%s:%d" % (path, lineNo)
+        if inHeader:
+            if raw.strip() == "##end":
+                inHeader = False
+            else:
+                d.headerText.append(raw)
+            continue
+        if raw.startswith("##"):
+            key, _, value = raw[2:].partition(" ")
+            value = value.strip()
+            if key == "header":
+                inHeader = True
+            elif key == "doc":
+                doc.append(value)
+            elif key in ("library", "base", "entries", "interface", "vectors", "standard", "call", "function", "self"):
+                d.settings[key] = value
+            else:
+                raise Fail("%s: no setting ##%s" % (where, key))
+            continue
+        line = raw.split("#", 1)[0].rstrip()
+        if not line.strip():
+            continue
+        m = re.match(r"^-(\d+)\s+(\w+)\s*=\s*(\w+)$", line)
+        if m:
+            entry = Entry(int(m.group(1)), m.group(2), None, m.group(3), "68k", doc)
+            doc = []
+            d.entries.append(entry)
+            continue
+        m = re.match(r"^-(\d+)\s+(\w+)\s*->\s*(.+?)(\s+(native|68k))?$", line)
+        if m:
+            entry = Entry(int(m.group(1)), m.group(2), m.group(3).strip(), None, m.group(5), doc)
+            doc = []
+            d.entries.append(entry)
+            continue
+        m = re.match(r"^\s+(\w+)\s+(.+?)\s+([DA][0-7])(\.W)?\s*(.*)$", line)
+        if m and entry is not None and entry.handWritten is None:
+            name, ctype, reg, word, rest = m.groups()
+            kind, lengthReg, size, filled, via = None, None, 0, False, None
+            for opt in [o.strip() for o in rest.split(",") if o.strip()]:
+                words = opt.split()
+                if words[0] == "via" and len(words) == 2:
+                    via = words[1]
+                    continue
+                for i, w in enumerate(words):
+                    if w == "string" or w == "wbarg":
+                        kind = w
+                    elif w == "filled":
+                        filled = True
+                    elif w == "bytes":
+                        kind = "bytes"
+                    elif kind == "bytes" and w in REGS:
+                        lengthReg = w
+                    elif kind == "bytes" and w.isdigit():
+                        size = int(w)
+                    elif w == "via" and i + 1 < len(words):
+                        via = words[i + 1]
+                        break
+                    else:
+                        raise Fail("%s: what is '%s'?" % (where, w))
+            if kind == "bytes" and lengthReg is None and size == 0:
+                raise Fail("%s: bytes of what length?" % where)
+            if filled and kind != "bytes":
+                raise Fail("%s: only bytes are filled" % where)
+            if any(a.reg == reg for a in entry.args):
+                raise Fail("%s: %s twice in %s" % (where, reg, entry.name))
+            entry.args.append(Arg(name, ctype, reg, bool(word), kind, lengthReg, size, filled, via))
+            continue
+        raise Fail("%s: cannot read '%s'" % (where, line))
+    if inHeader:
+        raise Fail("%s: ##header without ##end" % path)
+    for key in ("library",):
+        if key not in d.settings:
+            raise Fail("%s: no ##%s" % (path, key))
+    seen = {}
+    for e in d.entries:
+        if e.offset % 6 or e.offset == 0:
+            raise Fail("%s: %s at -%d, which is no entry's offset" % (path, e.name, e.offset))
+        if e.offset in seen:
+            raise Fail("%s: %s and %s both at -%d" % (path, seen[e.offset], e.name, e.offset))
+        seen[e.offset] = e.name
+    return d
+
+
+def regConst(r):
+    return "REG68K_" + r
+
+
+def isPointer68K(ctype):
+    return ctype.endswith("*")
+
+
+# ---- the library's side ------------------------------------------------------
+
+def thunk(d, e):
+    """A thunk's C++: each argument from its register as the callee's
+    parameter type wants it, the callee called, its result put in D0."""
+    call = d.settings["call"].replace("{name}", e.name)
+    function = d.settings["function"].replace("{name}", e.name)
+    first = 1 if d.settings.get("self") else 0
+    out = ["uint32 Entry68K_%s(uint32* regs)" % e.name, "{"]
+    if e.args:
+        out.append("    using F = decltype(%s);" % function)
+    params = []
+    if first:
+        params.append(d.settings["self"])
+    for i, a in enumerate(e.args):
+        t = "entries68k::ArgOf<F, %d>" % (i + first)
+        value = "regs[%s]" % regConst(a.reg)
+        if a.word:
+            value = "static_cast<int16>(%s & 0xFFFF)" % value
+            params.append("static_cast<%s>(%s)" % (t, value))
+        elif a.via:
+            out.append("    std::remove_pointer_t<%s> %sHeld;" % (t, a.name))
+            params.append("%s(%s, &%sHeld)" % (a.via, value, a.name))
+        else:
+            params.append("entries68k::FromRegister<%s>(%s)" % (t, value))
+    expr = "%s(%s)" % (call, ",\n        ".join(params))
+    if e.result == "void":
+        out += ["    %s;" % expr, "    return 0;"]
+    else:
+        out.append("    return entries68k::ToD0(%s);" % expr)
+    out.append("}")
+    return out
+
+
+def pointerChecks(e):
+    args = [a for a in e.args if a.kind]
+    if len(args) > 2:
+        raise Fail("%s follows more than two pointers" % e.name)
+    if not args:
+        return None
+    kinds = {"string": "EmuPointerKind::String", "wbarg": "EmuPointerKind::WBArg", "bytes": "EmuPointerKind::Bytes"}
+    items = []
+    for a in args:
+        items.append("{%s, %s, \"%s\", %s, %d, %s}" % (
+            regConst(a.reg), kinds[a.kind], a.name, regConst(a.lengthReg) if a.lengthReg else "-1", a.size,
+            "true" if a.filled else "false"))
+    return "    {%d, \"%s\", {%s}}," % (e.number, e.name, ", ".join(items))
+
+
+def entriesSource(d, ident, source):
+    out = ["/* Made by cmake/describe.py from %s: change that, not this. */" % source, "",
+           "#include <exec/entries68k.h>", "", "#include <cstddef>", "#include <type_traits>", ""]
+    native = [e for e in d.entries if e.only != "68k"]
+    if "interface" in d.settings:
+        iface = d.settings["interface"]
+        name = d.settings.get("vectors", "mainVectors")
+        standard = d.settings.get("standard", "- - - -").split()
+        if len(standard) != 4:
+            raise Fail("##standard names the four functions of slots 0-3")
+        out.append("/* The \"main\" interface's vector table: slots 0-3, then each function")
+        out.append(" * in its slot, as the type of that slot of %s wants it. */" % iface)
+        items = ["NULL" if s == "-" else "reinterpret_cast<APTR>(&%s)" % s for s in standard]
+        for e in native:
+            items.append("reinterpret_cast<APTR>(static_cast<decltype(%s::%s_)>(&%s))" % (iface, e.name, e.name))
+        out.append("const APTR %s[] = {" % name)
+        out += ["    %s," % i for i in items]
+        out += ["    VECTOR_END,", "};", ""]
+        out.append("/* Each function in the slot the interface declares for it: the");
+        out.append(" * description's order is the interface's. */")
+        for slot, e in enumerate(native, 4):
+            out.append("static_assert(offsetof(%s, %s_) == offsetof(%s, Obtain_) + %d * sizeof(APTR), "
+                       "\"%s is slot %d of %s\");" % (iface, e.name, iface, slot, e.name, slot, iface))
+        out.append("")
+    entries68 = [e for e in d.entries if e.only != "native"]
+    if entries68:
+        count = int(d.settings.get("entries", str(max(e.number for e in entries68))))
+        if max(e.number for e in entries68) > count:
+            raise Fail("an entry lies past ##entries %d" % count)
+        out.append("/* The 68K entries: each register converted for the function it calls. */")
+        out.append("namespace {")
+        out.append("")
+        for e in entries68:
+            if e.handWritten:
+                continue
+            out += thunk(d, e)
+            out.append("")
+        for e in entries68:
+            fn = e.handWritten or "Entry68K_%s" % e.name
+            kind = "TRAPKIND_NORESULT" if e.result == "void" else "TRAPKIND_RESULT32"
+            out.append("const struct EmuTrap trap68K_%s = {%s, %s};" % (e.name, kind, fn))
+        out.append("")
+        out.append("} // namespace")
+        out.append("")
+        out.append("/* Entry k at -6k; the entries not described are empty. */")
+        out.append("const APTR %sVectors68K[] = {" % ident)
+        byNumber = {e.number: e for e in entries68}
+        for k in range(1, count + 1):
+            e = byNumber.get(k)
+            out.append("    const_cast<struct EmuTrap*>(&trap68K_%s), // -%d" % (e.name, k * 6) if e else "    NULL, // -%d" % (k * 6))
+        out += ["    VECTOR_END,", "};", ""]
+        out.append("/* The pointers each entry's native code follows, checked by the host")
+        out.append(" * before the call (CLT_Pointers68K). */")
+        out.append("const struct EmuEntryPointers %sPointers68K[] = {" % ident)
+        for e in entries68:
+            c = pointerChecks(e)
+            if c:
+                out.append(c)
+        out += ["    {0, NULL, {}},", "};", ""]
+    return "\n".join(out)
+
+
+# ---- the 68K client's side ---------------------------------------------------
+
+def clientFunction(d, e):
+    base = d.settings.get("base")
+    if not base:
+        raise Fail("no ##base for the 68K functions")
+    values = {r: "0" for r in GLUE_REGS}
+    for a in e.args:
+        if a.reg not in GLUE_REGS:
+            raise Fail("%s: the glue loads no %s" % (e.name, a.reg))
+        values[a.reg] = a.name
+    params = ", ".join("%s %s" % (a.ctype, a.name) if not a.ctype.endswith("*") else "%s%s" % (a.ctype, a.name)
+                       for a in e.args) or "void"
+    params = params.replace("*", "* ").replace("*  ", "* ").replace("* *", "**")
+    call = "CALL68K(%s, -%d, %s)" % (base, e.offset, ", ".join(values[r] for r in GLUE_REGS))
+    if e.result == "void":
+        body = "(void)%s;" % call
+    elif isPointer68K(e.result):
+        body = "return (%s)%s;" % (e.result, call)
+    elif e.result == "ULONG":
+        body = "return %s;" % call
+    else:
+        body = "return (%s)%s;" % (e.result, call)
+    out = []
+    if e.doc:
+        out.append("/* " + "\n * ".join(e.doc) + " */")
+    out += ["static inline %s %s(%s)" % (e.result, e.name, params), "{", "    " + body, "}", ""]
+    return out
+
+
+def headerSource(d, guard, source):
+    out = ["/* Made by cmake/describe.py from %s: change that, not this. */" % source,
+           "#ifndef %s" % guard, "#define %s" % guard]
+    out += d.headerText
+    out.append("")
+    for e in d.entries:
+        if e.handWritten or e.only == "native":
+            continue
+        out += clientFunction(d, e)
+    out.append("#endif")
+    return "\n".join(out) + "\n"
+
+
+GLUE = r'''/* Made by cmake/describe.py: the one call glue of the 68K headers. */
+#ifndef CALL68K_H
+#define CALL68K_H
+/*
+ * How a 68K program calls a library entry: the base in A6, the arguments in
+ * D0-D3 and A0-A2, a jsr to the entry's negative offset from the base, the
+ * result in D0. D0, D1, A0 and A1 are the callee's scratch; the other
+ * registers come back as they went.
+ *
+ * A6 is also the compiler's frame pointer, so the base is never given to it in
+ * a register variable: the call saves A6 on the stack, loads the base, jumps
+ * and restores A6, all in its own assembly, and the compiler only sees a call
+ * that leaves A6 as it was. The base comes in a register (never a memory
+ * operand, which might be relative to the stack pointer the push moves); if
+ * the compiler chose A6 itself for it, loading it again changes nothing.
+ */
+#include "lib68k.h"
+
+struct Library68; /* a library base: only ever handed over in A6 */
+
+/* The entry at offset (a literal, e.g. -552) of base, with those register
+ * values; the value of D0 after it. Each argument is evaluated once, before
+ * any register is loaded, so an argument may itself be a call. */
+#define CALL68K(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v)                                               \
+    ({                                                                                                         \
+        struct Library68* const call68k_base = (base);                                                         \
+        const ULONG call68k_v0 = (ULONG)(d0v), call68k_v1 = (ULONG)(d1v), call68k_v2 = (ULONG)(d2v);           \
+        const ULONG call68k_v3 = (ULONG)(d3v), call68k_v4 = (ULONG)(a0v), call68k_v5 = (ULONG)(a1v);           \
+        const ULONG call68k_v6 = (ULONG)(a2v);                                                                 \
+        register ULONG call68k_d0 __asm__("d0") = call68k_v0;                                                  \
+        register ULONG call68k_d1 __asm__("d1") = call68k_v1;                                                  \
+        register ULONG call68k_d2 __asm__("d2") = call68k_v2;                                                  \
+        register ULONG call68k_d3 __asm__("d3") = call68k_v3;                                                  \
+        register ULONG call68k_a0 __asm__("a0") = call68k_v4;                                                  \
+        register ULONG call68k_a1 __asm__("a1") = call68k_v5;                                                  \
+        register ULONG call68k_a2 __asm__("a2") = call68k_v6;                                                  \
+        __asm__ volatile("move.l %%a6,-(%%sp)\n\t"                                                             \
+                         "move.l %[lib],%%a6\n\t"                                                             \
+                         "jsr " #offset "(%%a6)\n\t"                                                           \
+                         "move.l (%%sp)+,%%a6"                                                                 \
+                         : "+r"(call68k_d0), "+r"(call68k_d1), "+r"(call68k_a0), "+r"(call68k_a1)              \
+                         : [lib] "r"(call68k_base), "r"(call68k_d2), "r"(call68k_d3), "r"(call68k_a2)         \
+                         : "cc", "memory");                                                                    \
+        call68k_d0;                                                                                            \
+    })
+
+#endif
+'''
+
+
+def write(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return  # unchanged: nothing that depends on it is rebuilt
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    p = argparse.ArgumentParser(description="Makes a library's tables and 68K header from its description.")
+    p.add_argument("description", nargs="?")
+    p.add_argument("--ident", help="the prefix of the generated tables' names (default: the library's name)")
+    p.add_argument("--entries")
+    p.add_argument("--header")
+    p.add_argument("--glue")
+    o = p.parse_args()
+    try:
+        if o.glue:
+            write(o.glue, GLUE)
+        if o.description:
+            d = parse(o.description)
+            source = re.sub(r"^.*?/((library|platform|m68k)/)", r"\1", o.description)
+            ident = o.ident or d.settings["library"].split(".")[0]
+            if o.entries:
+                write(o.entries, entriesSource(d, ident, source) + "\n")
+            if o.header:
+                guard = re.sub(r"\W", "_", o.header.rsplit("/", 1)[-1]).upper()
+                write(o.header, headerSource(d, guard, source))
+    except Fail as e:
+        print("describe.py: " + str(e), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,246 @@
+/* The terminal's cells drawn from the toolkit's own layout: each window,
+ * pane and gadget where its pixel box lies, a cell kCellWidth by kCellHeight
+ * pixels, so that what the toolkit moves or sizes moves in the cells too. */
+#include "GuiFixture.h"
+
+#include <placement.h>
+#include <ui.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr const char* kMain = "Quorvia client";
+constexpr const char* kPrefs = "GUI Preferences";
+
+struct At {
+    int col = -1, row = -1;
+};
+
+/* The cell a pixel edge is nearest to. */
+int Cell(int pixels, int n) { return (pixels + n / 2) / n; }
+
+struct CellsTest : GuiTest {
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        owner = std::make_unique<ClientTask>(*sys, "PPC client");
+        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
+        ASSERT_NE(mask, 0u);
+        ui = std::make_unique<qd::Ui>(desk(), qd::Ui::Hooks{});
+    }
+    void TearDown() override
+    {
+        ui.reset();
+        if (guest)
+            guest->Close();
+        guest.reset();
+        if (owner && mask)
+            owner->Close();
+        owner.reset();
+        GuiTest::TearDown();
+    }
+    void Serve()
+    {
+        owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    }
+    void OpenPrefs()
+    {
+        ASSERT_TRUE(desk().PickMenuItem(kMain, "Settings", "Preferences..."));
+        Serve();
+        ASSERT_TRUE(desk().FindWindow(kPrefs));
+    }
+    /* As large as the screen: its 800x600 pixels in cells, below the
+     * screen's bar and above the Workbench line, the messages and the keys. */
+    const qd::Canvas& Draw(int width = 100, int height = 70)
+    {
+        ui->Refresh();
+        frame = ui->Render(width, height);
+        return frame.canvas;
+    }
+    std::string Row(int y) const
+    {
+        std::string s;
+        for (int x = 0; x < frame.canvas.width(); ++x)
+            s += frame.canvas.at(x, y).ch;
+        return s;
+    }
+    /* Every place the text is on the screen. */
+    std::vector<At> FindAll(const std::string& text) const
+    {
+        std::vector<At> all;
+        for (int y = 0; y < frame.canvas.height(); ++y)
+            for (std::size_t x = Row(y).find(text); x != std::string::npos; x = Row(y).find(text, x + 1))
+                all.push_back({static_cast<int>(x), y});
+        return all;
+    }
+    /* The window's outer top-left cell. */
+    At Corner(const std::string& title) const
+    {
+        for (const At& a : FindAll("[x]") )
+            if (Row(a.row).compare(a.col + 5, title.size(), title) == 0)
+                return {a.col - 1, a.row};
+        ADD_FAILURE() << "no window \"" << title << "\" on\n" << frame.canvas.Text();
+        return {};
+    }
+    /* Whether the title bar of the window at corner shows the iconify gadget. */
+    bool ShowsIconify(At corner) const
+    {
+        const std::size_t right = Row(corner.row).find('+', static_cast<std::size_t>(corner.col) + 1);
+        return right != std::string::npos && Shows({static_cast<int>(right) - 3, corner.row}, "[_]");
+    }
+    /* Whether the text is at (col, row). */
+    bool Shows(At at, const std::string& text) const
+    {
+        return at.row >= 0 && at.row < frame.canvas.height() && at.col >= 0 &&
+               Row(at.row).compare(static_cast<std::size_t>(at.col), text.size(), text) == 0;
+    }
+
+    std::unique_ptr<ClientTask> owner, guest;
+    uint32 mask = 0;
+    std::unique_ptr<qd::Ui> ui;
+    qd::Frame frame;
+};
+
+/* Each gadget of the settings window starts in the cell its box starts in,
+ * on the row its box's middle is on; a labelled one's field starts where the
+ * pixel screen puts it, past its label. Moving the window moves them all. */
+TEST_F(CellsTest, GadgetsLieInTheCellsOfTheirBoxes)
+{
+    OpenPrefs();
+    auto check = [&](const char* when) {
+        Draw();
+        const host::WindowView w = *desk().FindWindow(kPrefs);
+        const At corner = Corner(kPrefs);
+        ASSERT_EQ(corner.col, Cell(w.left, qd::kCellWidth)) << when;
+        ASSERT_EQ(corner.row, 1 + Cell(w.top, qd::kCellHeight)) << when; // below the screen's bar
+        EXPECT_EQ(ShowsIconify(corner), w.iconifyGadget) << when;
+        int checked = 0;
+        for (const host::GadgetView& g : w.gadgets) {
+            if (g.kind == "button")
+                continue; // wider as text than their boxes: pushed along their row
+            const int top = Cell(g.box.top, qd::kCellHeight), bottom = Cell(g.box.top + g.box.height, qd::kCellHeight);
+            const At at{corner.col + Cell(g.box.left, qd::kCellWidth), corner.row + top + (bottom - top - 1) / 2};
+            const std::string label = qd::Shown(g.text);
+            if (g.kind == "checkbox") {
+                EXPECT_TRUE(Shows(at, (g.selected ? "[x] " : "[ ] ") + label)) << when << ": " << label << "\n"
+                                                                                 << frame.canvas.Text();
+            } else {
+                EXPECT_TRUE(Shows(at, label)) << when << ": " << label << "\n" << frame.canvas.Text();
+                const int field = qs::LabelWidth(static_cast<int>(label.size()) * 8, g.box.width, 8);
+                const char* opens = g.kind == "chooser" ? "< " : "[ ";
+                EXPECT_TRUE(Shows({corner.col + Cell(g.box.left + field, qd::kCellWidth), at.row}, opens))
+                    << when << ": the field of " << label << "\n" << frame.canvas.Text();
+            }
+            ++checked;
+        }
+        EXPECT_GE(checked, 8) << when;
+    };
+    check("where it opened");
+    const host::WindowView w = *desk().FindWindow(kPrefs);
+    ASSERT_TRUE(desk().MoveWindow(kPrefs, w.left - 96, w.top + 30));
+    check("moved");
+}
+
+/* A terminal shorter than the window draws it with its empty rows left out
+ * and keeps every gadget's text inside its frame; one as tall draws it
+ * whole. */
+TEST_F(CellsTest, AShortTerminalKeepsEveryGadgetInTheWindow)
+{
+    OpenPrefs();
+    const host::WindowView w = *desk().FindWindow(kPrefs);
+    for (auto [width, height] : {std::pair{60, 16}, {64, 20}, {100, 70}}) {
+        Draw(width, height);
+        const At corner = Corner(kPrefs);
+        int bottom = corner.row + 1;
+        while (bottom < height && frame.canvas.at(corner.col, bottom).ch == '|')
+            ++bottom;
+        ASSERT_LT(bottom, height);
+        EXPECT_EQ(frame.canvas.at(corner.col, bottom).ch, '+') << width << "x" << height;
+        if (height == 70) {
+            EXPECT_EQ(bottom - corner.row + 1, Cell(w.height, qd::kCellHeight)) << "the whole box";
+        }
+        for (const host::GadgetView& g : w.gadgets) {
+            bool inside = false;
+            for (const At& a : FindAll(qd::Shown(g.text)))
+                inside = inside || (a.row > corner.row && a.row < bottom && a.col > corner.col);
+            EXPECT_TRUE(inside) << width << "x" << height << ": " << g.text << "\n" << frame.canvas.Text();
+        }
+    }
+}
+
+/* Each pane's title row is the row its box starts in, and follows the box
+ * when the window is sized; the rows in view are below it. */
+TEST_F(CellsTest, PanesLieInTheRowsOfTheirBoxes)
+{
+    guest = std::make_unique<ClientTask>(*sys, "68K client");
+    ASSERT_NE(guest->Open(GUI_CPU_68K), 0u);
+    owner->ConsoleOut(GUI_CPU_PPC, "first line");
+    for (int growth : {0, 60}) {
+        if (growth) {
+            const host::WindowView w = *MainWindow();
+            ASSERT_TRUE(desk().SizeWindow(kMain, w.innerWidth, w.innerHeight + growth));
+        }
+        Draw();
+        const host::WindowView w = *MainWindow();
+        const At corner = Corner(kMain);
+        EXPECT_TRUE(w.iconifyGadget && ShowsIconify(corner));
+        ASSERT_EQ(w.panes.size(), 2u);
+        for (std::size_t i = 0; i < w.panes.size(); ++i) {
+            const host::PaneView& p = w.panes[i];
+            const int row = corner.row + Cell(p.box.top, qd::kCellHeight);
+            const std::string where = p.total ? " of " + std::to_string(p.total) + " " : "empty ";
+            EXPECT_NE(Row(row).find(where), std::string::npos)
+                << "pane " << i << " grown by " << growth << ": no title row at " << row << "\n" << frame.canvas.Text();
+            if (i == 0) {
+                EXPECT_TRUE(Shows({corner.col + Cell(p.box.left, qd::kCellWidth) + 1, row + 1}, "first line"))
+                    << frame.canvas.Text();
+            }
+        }
+    }
+}
+
+/* The About requester is centred over the window it belongs to, wherever
+ * that is, as the pixel screen places it. */
+TEST_F(CellsTest, TheRequesterIsCentredOverItsWindow)
+{
+    for (int left : {0, 250}) {
+        ASSERT_TRUE(desk().MoveWindow(kMain, left, 40));
+        ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "About..."));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(desk().WaitForRequester(30000));
+        Draw();
+        const host::WindowView moved = *MainWindow();
+        std::vector<At> found = FindAll("+= Quorvia client ");
+        ASSERT_EQ(found.size(), 1u) << frame.canvas.Text();
+        const At corner = found[0];
+        const int width = static_cast<int>(Row(corner.row).find('+', corner.col + 1)) - corner.col + 1;
+        int height = 1;
+        while (corner.row + height < frame.canvas.height() && frame.canvas.at(corner.col, corner.row + height).ch == '|')
+            ++height;
+        const int centreCol = Cell(moved.left + moved.width / 2, qd::kCellWidth);
+        const int centreRow = 1 + Cell(moved.top + moved.height / 2, qd::kCellHeight);
+        EXPECT_LE(std::abs(corner.col + width / 2 - centreCol), 1) << "left " << left << "\n" << frame.canvas.Text();
+        EXPECT_LE(std::abs(corner.row + (height + 1) / 2 - centreRow), 1) << "left " << left << "\n" << frame.canvas.Text();
+        ASSERT_TRUE(desk().AnswerRequester(0));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+}
+
+/* The open menu bar's titles lie where the screen's bar has them. */
+TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
+{
+    Draw();
+    ui->Key(qd::kF10);
+    Draw();
+    const host::WindowView w = *MainWindow();
+    const std::vector<qs::Span> titles = qs::MenuTitles(w.menus, 8);
+    ASSERT_EQ(titles.size(), w.menus.size());
+    ASSERT_GE(titles.size(), 3u);
+    for (std::size_t m = 0; m < titles.size(); ++m)
+        EXPECT_TRUE(Shows({Cell(titles[m].at, qd::kCellWidth) + 1, 0}, w.menus[m].title + (w.menus[m].enabled ? " " : ")")))
+            << w.menus[m].title << "\n" << frame.canvas.Text();
+}
+
+} // namespace

@@ -1,0 +1,757 @@
+/*
+ * The terminal backend: the desktop drawn onto a Canvas of cells, with the
+ * hot spots that clicks act on. It lays nothing out of its own: windows,
+ * panes and gadgets are where the host's toolkit laid them out in pixels,
+ * mapped onto cells (a cell kCellWidth by kCellHeight pixels), and what the
+ * toolkit leaves to the drawing (a label's field, the menus, a requester's
+ * place) follows the pixel screen's rules in placement.h. Only the text of
+ * each thing is the terminal's own ("[ Save ]", "< Mouse relative >"), and
+ * where that text is wider than its box it pushes what follows on its row
+ * along; where the terminal is shorter than a window, the window's empty
+ * rows go first.
+ */
+#include "ui.h"
+
+#include <placement.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace qd {
+
+namespace {
+
+constexpr int kMinWidth = 60, kMinHeight = 16;
+
+std::string Pad(std::string s, std::size_t n)
+{
+    if (s.size() < n)
+        s.append(n - s.size(), ' ');
+    return s;
+}
+
+/* The cell a pixel edge is nearest to, along an axis of cells n pixels long. */
+int Near(int pixels, int n) { return pixels >= 0 ? (pixels + n / 2) / n : -((-pixels + n / 2) / n); }
+
+/* A box of the toolkit's pixels as the cells it covers: each edge at the
+ * cell edge it is nearest to, at least a cell each way. */
+struct CellBox {
+    int col, row, width, height;
+};
+CellBox CellsOf(int left, int top, int width, int height)
+{
+    const int c0 = Near(left, kCellWidth), r0 = Near(top, kCellHeight);
+    return {c0, r0, std::max(1, Near(left + width, kCellWidth) - c0), std::max(1, Near(top + height, kCellHeight) - r0)};
+}
+
+/*
+ * Where each of a box's rows is drawn when it has only room rows: each where
+ * it is while they all fit; else rows that hold nothing (used false) are
+ * taken out from the bottom up, first those below another empty one (so a
+ * gap keeps a row while it can), then the others; where that is not enough,
+ * the rows left are pressed together evenly. The first and the last row (the
+ * title bar and the bottom edge) stay. A row taken out is drawn where the
+ * next one is.
+ */
+std::vector<int> RowsFitted(const std::vector<bool>& used, int room)
+{
+    const int n = static_cast<int>(used.size());
+    std::vector<bool> kept(used.size(), true);
+    int count = n;
+    for (int pass = 0; pass < 2 && count > room; ++pass)
+        for (int r = n - 2; r >= 1 && count > room; --r)
+            if (!used[r] && kept[r] && (pass == 1 || !used[r - 1])) {
+                kept[r] = false;
+                --count;
+            }
+    std::vector<int> at(used.size());
+    for (int r = 0, index = 0; r < n; ++r) {
+        at[r] = index;
+        index += kept[r] ? 1 : 0;
+    }
+    if (count > room && count > 1)
+        for (int& a : at)
+            a = a * (std::max(1, room) - 1) / (count - 1);
+    return at;
+}
+
+/* The row a gadget's text is on, and a framed group's title, in its
+ * window's cells. */
+int TextRow(const host::ViewBox& b)
+{
+    CellBox c = CellsOf(b.left, b.top, b.width, b.height);
+    return c.row + (c.height - 1) / 2;
+}
+int TitleRow(const host::GroupView& g) { return CellsOf(g.box.left, g.box.top, g.box.width, g.box.height).row; }
+bool Titled(const host::GroupView& g) { return g.framed && !g.title.empty(); }
+
+/* Which rows of a window without panes hold text (the title bar's row and the
+ * bottom edge's do not count), by its box's rows. */
+std::vector<bool> TextRows(const host::WindowView& w)
+{
+    std::vector<bool> used(static_cast<std::size_t>(std::max(2, CellsOf(0, 0, w.width, w.height).height)));
+    const int last = static_cast<int>(used.size()) - 2;
+    for (const host::GroupView& g : w.groups)
+        if (Titled(g))
+            used[std::clamp(TitleRow(g), 1, std::max(1, last))] = true;
+    for (const host::GadgetView& g : w.gadgets)
+        used[std::clamp(TextRow(g.box), 1, std::max(1, last))] = true;
+    return used;
+}
+
+/* The rows a pane needs: its title row and its rows in view, no more than
+ * its box covers. */
+int PaneNeeds(const host::PaneView& p)
+{
+    const int box = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height).height;
+    return std::max(2, std::min(box, 1 + static_cast<int>(p.visible)));
+}
+
+/* The rows a window's panes take in its cells: each pane's first row (its
+ * title row) and how many it has. Where the box has room, in the rows the
+ * panes' boxes cover; else packed below the title bar, a row apart, each as
+ * many as it needs; else, where even that is too tall, an even share of the
+ * rows there are. */
+std::vector<std::pair<int, int>> PaneRows(const host::WindowView& w, int height)
+{
+    const int n = static_cast<int>(w.panes.size());
+    std::vector<std::pair<int, int>> spans;
+    bool fits = true;
+    int packed = 1;
+    for (const host::PaneView& p : w.panes) {
+        CellBox b = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height);
+        fits = fits && b.row >= 1 && b.height >= 2 && b.row + b.height <= height - 1 &&
+               (spans.empty() || b.row > spans.back().first + spans.back().second);
+        spans.push_back({b.row, std::max(2, b.height)});
+        packed += PaneNeeds(p) + 1;
+    }
+    if (fits)
+        return spans;
+    if (packed <= height)
+        for (int i = 0, top = 1; i < n; top += spans[i].second + 1, ++i)
+            spans[i] = {top, PaneNeeds(w.panes[i])};
+    else
+        for (int i = 0, inner = height - 2, each = (inner - (n - 1)) / n; i < n; ++i)
+            spans[i] = {1 + i * (each + 1), i == n - 1 ? inner - i * (each + 1) : each};
+    return spans;
+}
+
+/* The fewest rows a window can be drawn in without leaving out what it shows:
+ * its box's, or fewer where rows of it hold nothing. */
+int ShortestHeight(const host::WindowView& w)
+{
+    const int natural = CellsOf(w.left, w.top, w.width, w.height).height;
+    int rows = 2;
+    if (!w.panes.empty()) {
+        for (const host::PaneView& p : w.panes)
+            rows += PaneNeeds(p) + 1;
+        --rows;
+    } else {
+        for (bool used : TextRows(w))
+            rows += used ? 1 : 0;
+    }
+    return std::min(natural, rows);
+}
+
+} // namespace
+
+Frame Ui::Render(int width, int height)
+{
+    Frame f{Canvas(width, height), {}, {}};
+    Canvas& c = f.canvas;
+    tooSmall_ = width < kMinWidth || height < kMinHeight;
+    if (tooSmall_) {
+        c.Put(0, 0, "Terminal too small:");
+        c.Put(0, 1, "needs " + std::to_string(kMinWidth) + "x" + std::to_string(kMinHeight) + ", has " +
+                        std::to_string(width) + "x" + std::to_string(height));
+        c.Put(0, 2, "q quits");
+        return f;
+    }
+    // The screen's title bar; a click opens the menus, as the right button would.
+    c.Fill(0, 0, width, 1, ' ', kReverse);
+    c.Put(1, 0, view_.titleBar, kReverse);
+    f.spots.push_back({0, 0, width, 1, [this] { OpenMenus(); }});
+
+    // Windows, the backmost first, each where the toolkit has it. Below them:
+    // Workbench, the last messages (more of them on a tall terminal) and the
+    // keys.
+    const int hintLines = static_cast<int>(Hints(width).size());
+    int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
+    int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
+    for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
+        // Where the toolkit has it, in the cells its box covers; kept inside
+        // the area, and no taller than it.
+        CellBox box = CellsOf(it->left, it->top, it->width, it->height);
+        box.width = std::clamp(box.width, std::min(width, static_cast<int>(it->title.size()) + 12), width);
+        // Where the toolkit has it, in the cells its box covers, inside the
+        // area; where the box runs out of it, as short as it can be drawn.
+        const int x = std::clamp(box.col, 0, width - box.width);
+        const int row = std::clamp(box.row, 0, std::max(0, areaHeight - std::clamp(ShortestHeight(*it), 3, areaHeight)));
+        box.height = std::clamp(box.height, 3, areaHeight - row);
+        const int y = areaTop + row;
+        DrawWindow(f, *it, x, y, box.width, box.height);
+        if (!it->panes.empty()) {
+            // The drag bar between the gadgets, and the size gadget at the corner.
+            f.drags.push_back({x + 4, y, std::max(1, box.width - 9), 1,
+                               [this](int dx, int dy) { MoveWindow(dx, dy, nullptr); }});
+            f.drags.push_back({x + box.width - 1, y + box.height - 1, 1, 1,
+                               [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
+        }
+    }
+    if (view_.requester)
+        DrawRequester(f);
+    if (view_.fontRequester)
+        DrawFontRequester(f);
+
+    // Workbench: the app icons and the Tools menu.
+    int y = height - 1 - hintLines - messageLines;
+    int x = 0;
+    c.Put(x, y, "Workbench ", kBold);
+    x += 10;
+    c.Put(x, y, "app icons:");
+    x += 11;
+    if (view_.icons.empty()) {
+        c.Put(x, y, "none");
+        x += 5;
+    }
+    for (const auto& icon : view_.icons) {
+        std::string s = "[" + icon.title + "]";
+        c.Put(x, y, s, kReverse);
+        f.spots.push_back({x, y, static_cast<int>(s.size()), 1,
+                           [this, t = icon.title] { OpenAppIcon(t, nullptr); }});
+        x += static_cast<int>(s.size()) + 1;
+    }
+    x += 2;
+    c.Put(x, y, "Tools menu:");
+    x += 12;
+    if (view_.tools.empty())
+        c.Put(x, y, "empty");
+    for (const auto& item : view_.tools) {
+        c.Put(x, y, item, kUnderline);
+        f.spots.push_back({x, y, static_cast<int>(item.size()), 1,
+                           [this, item] { PickTools(item, nullptr); }});
+        x += static_cast<int>(item.size()) + 2;
+    }
+
+    // Messages, or the line being typed.
+    {
+        // Those in the area now, the newest at the bottom.
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> g(msgMutex_);
+        messageLines_ = messageLines;
+        const auto times = MessageTimes();
+        int row = 0;
+        for (std::size_t i = messages_.size(); i-- > 0 && row < messageLines;)
+            if (times[i].first <= now && now < times[i].second) {
+                c.Put(0, height - 1 - hintLines - row, Latin1FromUtf8(messages_[i].text), row == 0 ? kNormal : kDim);
+                ++row;
+            }
+    }
+    if (prompt_ != Prompt::None) {
+        std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "
+                                                     : std::string("REXX script to run: ");
+        c.Fill(0, height - 1 - hintLines, width, 1);
+        c.Put(0, height - 1 - hintLines, label + promptText_ + "_", kBold);
+    }
+
+    std::vector<std::string> hints = Hints(width);
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+        int row = height - static_cast<int>(hints.size()) + static_cast<int>(i);
+        c.Fill(0, row, width, 1, ' ', kReverse);
+        c.Put(0, row, hints[i], kReverse);
+    }
+
+    if (menu_.open)
+        DrawMenus(f);
+    if (logOpen_)
+        DrawLog(f);
+    if (help_)
+        DrawHelp(f);
+    return f;
+}
+
+std::vector<std::string> Ui::Hints(int width) const
+{
+    // Each hint in a long and a short form.
+    std::vector<std::pair<const char*, const char*>> items;
+    if (mode_ != Mode::None)
+        items = {{mode_ == Mode::Move ? "arrows move the window" : "arrows size the window", "arrows"},
+                 {"Enter/Esc done", "Enter done"}};
+    else if (prompt_ != Prompt::None)
+        items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
+                 {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (logOpen_)
+        items = {{"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"}, {"Esc or l close", "Esc close"}};
+    else if (menu_.open)
+        items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
+                 {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
+    else if (view_.fontRequester)
+        items = {{"Up/Down choose a font", "Up/Down font"}, {"Enter take it", "Enter take"}, {"Esc cancel", "Esc cancel"}};
+    else if (view_.requester)
+        items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
+                 {"Esc the last button", "Esc last"}};
+    else
+        items = {{"F1 help", "F1 help"},       {"F10 menus", "F10 menus"},
+                 {"Alt+key", "Alt+key"},       {"Tab focus", "Tab focus"},
+                 {"PgUp/PgDn/End scroll", "PgUp/PgDn"}, {"c close", "c close"},
+                 {"i iconify", "i iconify"},   {"o icon", "o icon"},
+                 {"t Tools", "t Tools"},       {": ARexx", ": ARexx"},
+                 {"x REXX", "x REXX"},         {"m move", "m move"},
+                 {"s size", "s size"},         {"l log", "l log"},
+                 {"q quit", "q quit"}};
+    // One line of the long forms, else of the short ones, else two lines.
+    auto pack = [&](bool shortForms, std::size_t maxLines) {
+        std::vector<std::string> lines(1);
+        for (const auto& [l, sh] : items) {
+            std::string item = shortForms ? sh : l;
+            if (!lines.back().empty() && lines.back().size() + 2 + item.size() > static_cast<std::size_t>(width))
+                lines.emplace_back();
+            lines.back() += (lines.back().empty() ? "" : "  ") + item;
+        }
+        return lines.size() <= maxLines ? lines : std::vector<std::string>{};
+    };
+    for (auto [shortForms, maxLines] : {std::pair{false, 1}, {true, 1}, {true, 2}})
+        if (auto lines = pack(shortForms, static_cast<std::size_t>(maxLines)); !lines.empty())
+            return lines;
+    return pack(true, 99); // narrower than any terminal drawn at
+}
+
+void Ui::DrawHelp(Frame& f)
+{
+    // Each key with a long text and a short one for a small screen.
+    static const struct {
+        const char* key;
+        const char* text;
+        const char* brief;
+    } keys[] = {
+        {"F10, title bar", "the menus: arrows walk them, Enter picks, Space marks more for one pick, Esc closes",
+         "menus: arrows, Enter, Space, Esc"},
+        {"Alt+letter", "a menu item's shortcut", "menu shortcut"},
+        {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
+        {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
+         "use a gadget; digits, Left/Right"},
+        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row; Left and Right: sideways, where "
+                                "its lines go on past its edge, marked > and <)",
+         "scroll a pane; Left/Right sideways"},
+        {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
+        {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
+        {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
+         "close, iconify, icon, Tools; m s move, size"},
+        {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
+         nullptr}, // with the line above
+        {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
+        {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
+        {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
+              "PgUp/PgDn scroll it, Esc or l closes it",
+         nullptr}, // brief: with F1
+        {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
+         "run, stop a REXX script"},
+        {"F1  ?", "this help", "this help; p a picture; l the log"},
+        {"q  Ctrl-C", "detach the clients and quit", "quit"},
+        {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
+                        "ADDRESS 'QUORV.1', or the default)",
+         "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART"},
+    };
+    Canvas& c = f.canvas;
+    const int w = std::min(c.width(), 100);
+    std::vector<std::string> lines;
+    for (bool brief : {false, true}) {
+        const int keyWidth = brief ? 12 : 20;
+        const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
+        lines.clear();
+        for (const auto& k : keys) {
+            if (brief && !k.brief)
+                continue;
+            // The text wrapped at the box, under itself.
+            std::string key = k.key, text = brief ? k.brief : k.text;
+            if (brief && key.size() >= static_cast<std::size_t>(keyWidth))
+                key = key.substr(0, std::min(key.find(','), static_cast<std::size_t>(keyWidth - 1)));
+            for (;;) {
+                std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
+                if (cut == std::string::npos || cut == 0)
+                    cut = std::min(room, text.size());
+                lines.push_back(Pad(key, keyWidth) + text.substr(0, cut));
+                key.clear();
+                if (cut >= text.size())
+                    break;
+                text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+            }
+        }
+        if (static_cast<int>(lines.size()) + 2 <= c.height())
+            break;
+    }
+    int h = std::min(static_cast<int>(lines.size()) + 2, c.height());
+    int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " Keys ", kBold);
+    c.Put(x + w - 18, y + h - 1, " any key closes ", kBold);
+    for (int i = 0; i < h - 2; ++i)
+        c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
+    f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
+}
+
+void Ui::DrawLog(Frame& f)
+{
+    Canvas& c = f.canvas;
+    // Over everything between the screen's title bar and the key hints.
+    const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
+    c.Box(x, y, w, h, kBold, '=');
+    std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
+    c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
+    const std::string foot = " Up/Down PgUp/PgDn scroll  Esc or l closes ";
+    c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
+    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    if (log_ && !log_->problem().empty())
+        lines.push_back(log_->problem());
+    if (lines.empty())
+        lines.push_back("nothing written yet");
+    const std::size_t page = static_cast<std::size_t>(std::max(1, h - 2));
+    logPage_ = static_cast<int>(page);
+    const std::size_t most = lines.size() > page ? lines.size() - page : 0;
+    logBack_ = std::min(logBack_, most);
+    const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
+    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i)
+        c.Put(x + 1, y + 1 + static_cast<int>(i),
+              ExpandTabs(Latin1FromUtf8(lines[first + i])).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
+    f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
+}
+
+void Ui::DrawWindow(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
+{
+    Canvas& c = f.canvas;
+    uint8 attr = w.active ? kBold : kNormal;
+    c.Box(x, y, width, height, attr, w.active ? '=' : '-');
+    // The title bar's gadgets the window has: close at the left, iconify at the right.
+    if (w.closeGadget) {
+        c.Put(x + 1, y, "[x]", attr);
+        f.spots.push_back({x + 1, y, 3, 1, [this, t = w.title] {
+                               if (!desk_.ClickCloseGadget(t))
+                                   Fail("\"" + t + "\" has no close gadget to click now");
+                           }});
+    }
+    std::string title = " " + w.title + (w.busy ? " (busy)" : "") + " ";
+    c.Put(x + 5, y, title, attr);
+    if (w.iconifyGadget) {
+        c.Put(x + width - 4, y, "[_]", attr);
+        f.spots.push_back({x + width - 4, y, 3, 1, [this, t = w.title] {
+                               if (!desk_.ClickIconifyGadget(t))
+                                   Fail("\"" + t + "\" cannot be iconified now");
+                           }});
+    }
+    c.Mark(x, y, width, kTitle);
+    if (!w.panes.empty())
+        DrawPanes(f, w, x, y, width, height);
+    else
+        DrawGadgets(f, w, x, y, width, height);
+}
+
+/*
+ * The panes in the rows PaneRows gives them (a row of cells is a row of a
+ * pane in the ROM font) and the columns their boxes cover: each its title
+ * row, then its rows. A line of '-' parts two panes where a row is free.
+ */
+void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
+{
+    Canvas& c = f.canvas;
+    const int n = static_cast<int>(w.panes.size());
+    const std::vector<std::pair<int, int>> spans = PaneRows(w, height);
+    for (int i = 0; i < n; ++i) {
+        const host::PaneView& p = w.panes[i];
+        const int top = y + spans[i].first, rowsHere = spans[i].second - 1;
+        if (i > 0 && spans[i].first > spans[i - 1].first + spans[i - 1].second)
+            c.Fill(x + 1, top - 1, width - 2, 1, '-');
+        CellBox b = CellsOf(p.box.left, p.box.top, p.box.width, p.box.height);
+        const int left = x + std::clamp(b.col, 1, width - 2);
+        const int across = std::clamp(b.width, 3, x + width - 1 - left);
+        bool focused = static_cast<std::size_t>(i) == paneFocus_;
+        // Which of the rows in view fit: the last ones while the view follows the end.
+        int have = static_cast<int>(p.rows.size());
+        int shown = std::max(0, std::min(have, rowsHere));
+        bool atEnd = p.top + p.visible >= p.total;
+        int skip = atEnd ? have - shown : 0;
+        std::string where = p.total == 0 ? std::string("empty")
+                                         : "lines " + std::to_string(p.top + skip + (shown ? 1 : 0)) + "-" +
+                                               std::to_string(p.top + skip + shown) + " of " + std::to_string(p.total);
+        std::string head = std::string(focused ? "> " : "  ") + (p.titlesShown ? p.columnTitle : std::string());
+        c.Put(left, top, head, p.titlesShown ? kUnderline : kNormal);
+        c.Put(left + across - static_cast<int>(where.size()) - 1, top, where, kDim);
+        f.spots.push_back({left, top, across, rowsHere + 1, [this, i] { paneFocus_ = i; }});
+        // Sideways as far as the key took it, and no further than the longest
+        // row goes on; '<' and '>' at the margins where a row goes on.
+        const int room = std::max(0, across - 2);
+        int longest = 0;
+        std::vector<std::string> rows;
+        for (int r = 0; r < shown; ++r) {
+            rows.push_back(ExpandTabs(p.rows[skip + r]));
+            longest = std::max(longest, static_cast<int>(rows.back().size()));
+        }
+        const int most = std::max(0, longest - room);
+        sideMax_[i] = most;
+        int& off = side_[i];
+        off = std::min(off, most);
+        for (int r = 0; r < shown; ++r) {
+            const std::string& row = rows[r];
+            if (static_cast<int>(row.size()) > off)
+                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room));
+            if (off > 0 && !row.empty())
+                c.Put(left, top + 1 + r, "<", kDim);
+            if (static_cast<int>(row.size()) > off + room)
+                c.Put(left + across - 1, top + 1 + r, ">", kDim);
+        }
+    }
+}
+
+/* A gadget's field as text: a button or a checkbox whole, the others the
+ * part right of their label. */
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+{
+    std::string text = Shown(g.text);
+    if (g.kind == "button")
+        return focused ? "[>" + text + "<]" : "[ " + text + " ]";
+    if (g.kind == "checkbox")
+        return std::string(g.selected ? "[x] " : "[ ] ") + text;
+    if (g.kind == "integer") {
+        std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
+        return "[ " + Pad(value, 6) + "]";
+    }
+    if (g.kind == "chooser") {
+        std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
+        return "< " + choice + " >";
+    }
+    if (g.kind == "getfont")
+        return "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
+    return text;
+}
+
+/*
+ * A settings window's gadgets in the cells their boxes cover: a button's
+ * text centred in it, a checkbox's at its left, a labelled gadget's label at
+ * its left and its field where the pixel screen puts it (LabelWidth); each
+ * group's title where its frame has it. A text that runs into the next one
+ * on its row pushes that one along. Where the window is drawn shorter than
+ * its box, rows that hold nothing go first (RowsFitted).
+ */
+void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int width, int height)
+{
+    struct Text {
+        int row, col;
+        std::string text;
+        int gadget;     // its index, or -1 for a group's title
+        int field = -1; // where its field starts in text, for a labelled gadget
+    };
+    std::vector<Text> texts;
+    for (const host::GroupView& g : w.groups)
+        if (Titled(g))
+            texts.push_back({TitleRow(g), Near(g.box.left + qs::kGroupTitleInset, kCellWidth), Shown(g.title), -1});
+    const bool focusHere = w.active && w.title == gadgetWindow_;
+    for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
+        const host::GadgetView& g = w.gadgets[i];
+        CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
+        std::string t = GadgetText(g, focusHere && i == gadgetFocus_);
+        Text cell{TextRow(g.box), b.col, t, static_cast<int>(i)};
+        if (g.kind == "button") {
+            cell.col += std::max(0, (b.width - static_cast<int>(t.size())) / 2);
+        } else if (g.kind != "checkbox") {
+            const std::string label = Shown(g.text);
+            const int field = qs::LabelWidth(static_cast<int>(label.size()) * kCellWidth, g.box.width, kCellWidth);
+            const int at = std::max(static_cast<int>(label.size()) + 1, Near(field, kCellWidth));
+            cell.text = Pad(label, static_cast<std::size_t>(at)) + t;
+            cell.field = at;
+        }
+        texts.push_back(cell);
+    }
+    // The rows as drawn, and each row's texts left to right.
+    const std::vector<bool> used = TextRows(w);
+    for (Text& t : texts)
+        t.row = std::clamp(t.row, 1, std::max(1, static_cast<int>(used.size()) - 2));
+    const std::vector<int> rowAt = RowsFitted(used, height);
+    std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    int lastRow = -1, end = 0;
+    for (const Text& t : texts) {
+        const int row = rowAt[t.row];
+        if (row != lastRow)
+            end = 0;
+        lastRow = row;
+        int col = std::max({t.col, end, 1});
+        end = col + static_cast<int>(t.text.size()) + 1;
+        // Everything is cut at the box: nothing of it is drawn outside.
+        const int room = width - 1 - col;
+        if (row <= 0 || row >= height - 1 || room <= 0)
+            continue;
+        const std::string shown = t.text.substr(0, static_cast<std::size_t>(room));
+        const int cx = x + col, cy = y + row;
+        if (t.gadget < 0) {
+            f.canvas.Put(cx, cy, shown, kBold);
+            continue;
+        }
+        const bool focused = focusHere && static_cast<std::size_t>(t.gadget) == gadgetFocus_;
+        const host::GadgetView g = w.gadgets[t.gadget];
+        f.canvas.Put(cx, cy, shown);
+        if (focused && g.kind != "button" && col > 1)
+            f.canvas.Put(cx - 1, cy, ">");
+        // Its shortcut letter underlined, as the toolkit draws it.
+        if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())
+            if (std::size_t at = shown.find(Shown(g.text)); at != std::string::npos && at + u < shown.size())
+                f.canvas.Put(cx + static_cast<int>(at + u), cy, std::string(1, shown[at + u]), kUnderline);
+        f.spots.push_back({cx, cy, static_cast<int>(shown.size()), 1, [this, gi = t.gadget, g, title = w.title] {
+                               gadgetFocus_ = static_cast<std::size_t>(gi);
+                               gadgetWindow_ = title;
+                               PressGadget(g);
+                           }});
+    }
+}
+
+void Ui::DrawMenus(Frame& f)
+{
+    const host::WindowView* win = nullptr;
+    for (const auto& w : view_.windows)
+        if (w.title == menu_.window)
+            win = &w;
+    if (!win)
+        return;
+    Canvas& c = f.canvas;
+    c.Fill(0, 0, c.width(), 1, ' ', kReverse);
+    // The titles where the screen's bar has them; a disabled one in brackets
+    // (its ghosting), over the title's room and the next one's first cell.
+    const std::vector<qs::Span> titles = qs::MenuTitles(win->menus, kCellWidth);
+    int openX = 1;
+    for (std::size_t m = 0; m < win->menus.size(); ++m) {
+        const host::MenuView& mv = win->menus[m];
+        std::string t = mv.enabled ? " " + mv.title + " " : "(" + mv.title + ")";
+        const int x = Near(titles[m].at, kCellWidth);
+        bool current = static_cast<int>(m) == menu_.menu;
+        if (current)
+            openX = x;
+        c.Put(x, 0, t, current ? kNormal : kReverse);
+        f.spots.push_back({x, 0, static_cast<int>(t.size()), 1, [this, m] {
+                               Ui* self = this;
+                               self->menu_.menu = static_cast<int>(m);
+                               self->menu_.item = 0;
+                               self->MoveItem(0);
+                           }});
+    }
+    const host::MenuView& mv = win->menus.at(menu_.menu);
+    std::vector<std::string> lines;
+    std::size_t labelWidth = 0;
+    for (const auto& item : mv.items)
+        labelWidth = std::max(labelWidth, item.label.size() + 2);
+    for (std::size_t i = 0; i < mv.items.size(); ++i) {
+        const host::MenuItemView& item = mv.items[i];
+        if (item.bar) {
+            lines.push_back(std::string(labelWidth + 13, '-'));
+            continue;
+        }
+        bool marked = std::find(menu_.marked.begin(), menu_.marked.end(),
+                                std::pair<int, int>{menu_.menu, static_cast<int>(i)}) != menu_.marked.end();
+        std::string s = static_cast<int>(i) == menu_.item ? ">" : " ";
+        s += marked ? "+" : " ";
+        s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
+        bool usable = item.enabled && mv.enabled;
+        s += Pad(usable ? item.label : "(" + item.label + ")", labelWidth);
+        s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
+        lines.push_back(s);
+    }
+    int w = static_cast<int>(labelWidth) + 15, h = static_cast<int>(lines.size()) + 2;
+    const int bx = qs::MenuPanelLeft(openX * kCellWidth, w * kCellWidth, c.width() * kCellWidth) / kCellWidth;
+    c.Box(bx, 1, w, h);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bool current = static_cast<int>(i) == menu_.item;
+        c.Put(bx + 1, 2 + static_cast<int>(i), lines[i], current ? kReverse : kNormal);
+        if (!mv.items[i].bar)
+            f.spots.push_back({bx + 1, 2 + static_cast<int>(i), w - 2, 1, [this, i] {
+                                   Ui* self = this;
+                                   self->menu_.item = static_cast<int>(i);
+                                   self->MenuPick();
+                               }});
+    }
+}
+
+/* Where a requester of w x h cells goes: where the pixel screen puts one of
+ * that size, over the window it belongs to, in cells; inside the terminal,
+ * below the screen's bar and above the Workbench line and the keys. */
+std::pair<int, int> Ui::RequesterCells(const std::string& over, int w, int h, int width, int height) const
+{
+    const int screenW = view_.screen ? view_.screen->width : width * kCellWidth;
+    const int screenH = view_.screen ? view_.screen->height : height * kCellHeight;
+    const qs::Point at = qs::RequesterPlace(view_.windows, over, w * kCellWidth, h * kCellHeight, screenW, screenH);
+    return {std::clamp(Near(at.x, kCellWidth), 0, std::max(0, width - w)),
+            1 + std::clamp(Near(at.y, kCellHeight), 0, std::max(0, height - 5 - h))};
+}
+
+void Ui::DrawRequester(Frame& f)
+{
+    const host::RequesterView& r = *view_.requester;
+    Canvas& c = f.canvas;
+    std::vector<std::pair<std::string, bool>> lines; // text, centred
+    bool centre = false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t nl = r.body.find('\n', start);
+        std::string line = r.body.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        for (std::size_t e; (e = line.find("\033c")) != std::string::npos;) {
+            line.erase(e, 2);
+            centre = true;
+        }
+        lines.push_back({line, centre});
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    std::string buttons;
+    std::vector<std::pair<int, int>> at; // x offset and width of each button
+    for (std::size_t i = 0; i < r.buttons.size(); ++i) {
+        bool chosen = static_cast<int>(i) == requesterChoice_;
+        std::string b = chosen ? "[>" + Shown(r.buttons[i]) + "<]" : "[ " + Shown(r.buttons[i]) + " ]";
+        if (!buttons.empty())
+            buttons += "   ";
+        at.push_back({static_cast<int>(buttons.size()), static_cast<int>(b.size())});
+        buttons += b;
+    }
+    int w = static_cast<int>(std::max(buttons.size(), r.title.size() + 8));
+    for (const auto& l : lines)
+        w = std::max(w, static_cast<int>(l.first.size()));
+    w = std::min(w + 4, c.width());
+    int h = std::min(static_cast<int>(lines.size()) + 4, c.height() - 5);
+    auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " " + r.title + " ", kBold);
+    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < h - 4; ++i) {
+        const auto& [text, centred] = lines[i];
+        int lx = centred ? x + (w - static_cast<int>(text.size())) / 2 : x + 2;
+        c.Put(std::max(lx, x + 1), y + 1 + static_cast<int>(i), text.substr(0, w - 2));
+    }
+    int bx = x + (w - static_cast<int>(buttons.size())) / 2, by = y + h - 2;
+    c.Put(bx, by, buttons, kBold);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        f.spots.push_back({bx + at[i].first, by, at[i].second, 1,
+                           [this, i] { AnswerRequester(static_cast<int>(i), nullptr); }});
+}
+
+void Ui::DrawFontRequester(Frame& f)
+{
+    const host::FontRequestView& r = *view_.fontRequester;
+    Canvas& c = f.canvas;
+    const auto& fonts = Fonts();
+    int w = 40, h = static_cast<int>(fonts.size()) + 6;
+    auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
+    c.Box(x, y, w, h, kBold, '=');
+    c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
+    c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        bool chosen = static_cast<int>(i) == fontChoice_;
+        c.Put(x + 2, y + 2 + static_cast<int>(i),
+              std::string(chosen ? "> " : "  ") + fonts[i].first + " " + std::to_string(fonts[i].second),
+              chosen ? kReverse : kNormal);
+        f.spots.push_back({x + 1, y + 2 + static_cast<int>(i), w - 2, 1, [this, i] {
+                               AnswerFont(Fonts()[i], nullptr);
+                           }});
+    }
+    int by = y + h - 2;
+    c.Put(x + 2, by, "[ OK ]   [ Cancel ]", kBold);
+    f.spots.push_back({x + 2, by, 6, 1, [this] { AnswerFont(Fonts()[fontChoice_], nullptr); }});
+    f.spots.push_back({x + 11, by, 10, 1, [this] { AnswerFont(std::nullopt, nullptr); }});
+}
+} // namespace qd

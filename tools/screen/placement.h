@@ -1,0 +1,78 @@
+#ifndef QVSCREEN_PLACEMENT_H
+#define QVSCREEN_PLACEMENT_H
+/*
+ * Where the platform's drawing puts what the toolkit's layout leaves to it,
+ * in pixels: for the pixel screen and for every backend that maps the same
+ * layout onto something else (the terminal's cells), so that both put a
+ * label's field, a group's title, the menus and a requester at the same
+ * place. Plain arithmetic over the desktop's views, with nothing to draw with.
+ */
+#include <desktop/Desktop.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+/* A framed group's title starts this far in from the group's left edge. */
+constexpr int kGroupTitleInset = 10;
+
+/* How much of a labelled gadget's box (boxWidth) its label takes, the label
+ * textWidth wide in a font fontSize high: the text and a gap, leaving the
+ * field at least four characters. */
+inline int LabelWidth(int textWidth, int boxWidth, int fontSize)
+{
+    return std::clamp(textWidth + 8, 0, std::max(0, boxWidth - 4 * fontSize));
+}
+
+/* A span along one axis, in pixels. */
+struct Span {
+    int at = 0, length = 0;
+};
+
+/* The menu bar's titles in the screen's title bar, left to right: each as
+ * wide as its text (characters of fontSize pixels) and a character either
+ * side, the first a little in from the screen's edge. */
+inline std::vector<Span> MenuTitles(const std::vector<host::MenuView>& menus, int fontSize)
+{
+    std::vector<Span> out;
+    int x = 4;
+    for (const host::MenuView& m : menus) {
+        out.push_back({x, static_cast<int>(m.title.size() + 2) * fontSize});
+        x += out.back().length;
+    }
+    return out;
+}
+
+/* A menu's panel, width wide, under its title at titleX, kept on a screen
+ * screenWidth wide. */
+inline int MenuPanelLeft(int titleX, int width, int screenWidth)
+{
+    return std::max(0, std::min(titleX, screenWidth - width));
+}
+
+/* Where a requester width x height goes on a screen screenWidth x
+ * screenHeight: centred over the window it is shown over (by its title),
+ * or over the screen when no window has that title; kept on the screen.
+ * Gives its top-left corner. */
+struct Point {
+    int x = 0, y = 0;
+};
+inline Point RequesterPlace(const std::vector<host::WindowView>& windows, const std::string& over, int width,
+                            int height, int screenWidth, int screenHeight)
+{
+    int cx = screenWidth / 2, cy = screenHeight / 2;
+    for (const host::WindowView& v : windows)
+        if (v.title == over) {
+            cx = v.left + v.width / 2;
+            cy = v.top + v.height / 2;
+            break;
+        }
+    return {std::clamp(cx - width / 2, 0, std::max(0, screenWidth - width)),
+            std::clamp(cy - height / 2, 0, std::max(0, screenHeight - height))};
+}
+
+} // namespace qs
+
+#endif
