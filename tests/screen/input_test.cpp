@@ -17,32 +17,19 @@ namespace {
 constexpr const char* kMain = "Quorvia client";
 constexpr const char* kPrefs = "GUI Preferences";
 
-struct InputTest : GuiTest {
+struct InputTest : OwnerTest {
     void SetUp() override
     {
-        GuiTest::SetUp();
-        owner = std::make_unique<ClientTask>(*sys, "PPC client");
-        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
-        ASSERT_NE(mask, 0u);
+        OwnerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         input = std::make_unique<qs::ScreenInput>(desk(), screen);
         Draw();
-    }
-    void TearDown() override
-    {
-        if (owner)
-            owner->Close();
-        owner.reset();
-        GuiTest::TearDown();
     }
     void Draw()
     {
         std::string why;
         ASSERT_TRUE(screen.Draw(desk(), input->held(), &why)) << why;
-    }
-    /* The owner handles what came: the command flags it got. */
-    uint32 Serve()
-    {
-        return owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
     }
     const qs::Spot& Spot(const std::string& kind, const std::string& text = {})
     {
@@ -89,8 +76,6 @@ struct InputTest : GuiTest {
         Draw();
     }
 
-    std::unique_ptr<ClientTask> owner;
-    uint32 mask = 0;
     qs::PixelScreen screen;
     std::unique_ptr<qs::ScreenInput> input;
 };
