@@ -37,8 +37,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -363,7 +361,7 @@ public:
             SDL_Event e;
             const bool got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
             if (!got) {
-                dirty = true; // the frame's end, or a message came or went
+                dirty = true; // the frame's end, or a message's turn in the strip
                 continue;
             }
             do {
