@@ -27,7 +27,10 @@ fail() {
     tail -n 30 "$LOG" 2>/dev/null
     echo "---- output ----"
     cat "$DIR/out" 2>/dev/null
-    [ -n "${QV_WINDOW_SHOTS:-}" ] && shot && cp "$DIR/shot.png" "$QV_WINDOW_SHOTS/failed.png"
+    if [ -n "${QV_WINDOW_SHOTS:-}" ]; then
+        shot && cp "$DIR/shot.png" "$QV_WINDOW_SHOTS/failed.png"
+        cp "$DIR/screen.png" "${picture:-/nonexistent}" "$QV_WINDOW_SHOTS/" 2>/dev/null
+    fi
     exit 1
 }
 # Polls until the command succeeds, for at most 60 s.

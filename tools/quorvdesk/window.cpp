@@ -542,6 +542,8 @@ private:
                 ui_.Message(note); // once each: a font not installed stays so
         const int w = screen_.width(), h = screen_.height();
         bool whole = help_ || ui_.LogOpen() || overlaid_;
+        if (whole)
+            input_.TakeDamage();
         overlaid_ = help_ || ui_.LogOpen();
         if (!texture_ || w != texW_ || h + kStripHeight != texH_) {
             whole = true;
@@ -565,7 +567,9 @@ private:
         if (whole) {
             screen_.CopyPixels(rows, pitch);
         } else {
-            for (const qs::Rect& r : screen_.damage())
+            std::vector<qs::Rect> damage = input_.TakeDamage();
+            damage.insert(damage.end(), screen_.damage().begin(), screen_.damage().end());
+            for (const qs::Rect& r : damage)
                 for (int y = std::max(0, r.y); y < std::min(h, r.y + r.height); ++y) {
                     auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
                     for (int x = std::max(0, r.x); x < std::min(w, r.x + r.width); ++x)

@@ -100,8 +100,11 @@ ScreenInput::Hit ScreenInput::HitAt(int x, int y) const
 void ScreenInput::Draw()
 {
     screen_.Draw(desk_, held_);
+    damage_.insert(damage_.end(), screen_.damage().begin(), screen_.damage().end());
     redraw_ = true;
 }
+
+std::vector<Rect> ScreenInput::TakeDamage() { return std::exchange(damage_, {}); }
 
 bool ScreenInput::TakeRedraw() { return std::exchange(redraw_, false); }
 std::string ScreenInput::TakeNote() { return std::exchange(note_, {}); }

@@ -60,6 +60,9 @@ public:
     /* Whether the screen has to be drawn again for something only this
      * knows (the menus opened or closed, an item lit); cleared by reading. */
     bool TakeRedraw();
+    /* What its own drawings of the screen repainted since the last call (a
+     * backend that copies only the damage out adds it to the next Draw's). */
+    std::vector<Rect> TakeDamage();
     /* What the last act did or why it did nothing, for a message line; empty
      * when nothing was said. Cleared by reading. */
     std::string TakeNote();
@@ -88,6 +91,7 @@ private:
     PixelScreen& screen_;
     Held held_;
     bool redraw_ = false;
+    std::vector<Rect> damage_;
     std::string note_;
     std::vector<std::string> acts_;
     std::string menuWindow_;                // the window whose menus the right button shows
