@@ -331,7 +331,7 @@ public:
         ChangeWatch watch(desk_, changed);
         ui_.SetPictureHook([this] {
             std::string file = PictureFile(app_).string(), why;
-            ui_.Message(screen_.WritePng(file, &why) ? "picture saved: " + file : why);
+            ui_.Message(app_.WritePicture(file, &why) ? "picture saved: " + file : why);
         });
         bool dirty = true;
         Clock::time_point drawnAt = Clock::now() - kFrame;
