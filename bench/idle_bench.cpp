@@ -166,6 +166,10 @@ private:
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             setenv("TERM", "xterm", 1);
+            // The terminal front end is measured: where there is a display,
+            // quorvdesk would open a window instead.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             const std::string config = config_.string();
             execl(program.c_str(), program.c_str(), "--config", config.c_str(), static_cast<char*>(nullptr));
             _exit(127);

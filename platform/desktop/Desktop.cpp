@@ -206,6 +206,32 @@ void Desktop::SetScreen(const ScreenSetup& setup)
     Changed();
 }
 
+void Desktop::ResizeScreen(int width, int height)
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    if (!setup_)
+        return;
+    ScreenSetup setup = *setup_;
+    setup.width = std::max(width, 1);
+    setup.height = std::max(height, setup.fontSize + 3);
+    SetScreen(setup);
+    for (WindowObject* w : windows_) {
+        struct Window* win = w->window();
+        if (!win)
+            continue;
+        const int bw = win->BorderLeft + win->BorderRight, bh = win->BorderTop + win->BorderBottom;
+        // Moved towards the top-left first; only what still does not fit is cut.
+        const int innerW = std::min<int>(win->GZZWidth, setup.width - bw);
+        const int innerH = std::min<int>(win->GZZHeight, setup.height - bh);
+        const int left = std::min<int>(win->LeftEdge, setup.width - (innerW + bw));
+        const int top = std::min<int>(win->TopEdge, setup.height - (innerH + bh));
+        // The toolkit sizes a window where it is: moved there first.
+        w->ChangeBox(left, top, win->GZZWidth, win->GZZHeight);
+        w->ChangeBox(left, top, innerW, innerH);
+    }
+    Changed();
+}
+
 void Desktop::RemoveScreen()
 {
     std::lock_guard<std::recursive_mutex> g(m_);

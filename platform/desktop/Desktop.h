@@ -183,6 +183,10 @@ public:
 
     /* The default public screen; absent until set or after Remove. */
     void SetScreen(const ScreenSetup& setup);
+    /* The person makes the screen another size (the host's window that shows
+     * it resized): the setup kept otherwise, and each open window moved, then
+     * made smaller where it must be, so that it lies inside the new size. */
+    void ResizeScreen(int width, int height);
     void RemoveScreen();
     bool HasScreen() const;
     /* The screen's size, font and title as set; nullopt when there is none. */

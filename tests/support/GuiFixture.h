@@ -71,6 +71,32 @@ public:
                     uint32 flags, const std::string& font, uint16 fontSize = 8);
 };
 
+/* The PPC client has the GUI open, as its owner, from SetUp on; Serve has
+ * it handle what came, as its loop would, and gives the command flags. */
+class OwnerTest : public GuiTest {
+public:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        owner = std::make_unique<ClientTask>(*sys, "PPC client");
+        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
+        ASSERT_NE(mask, 0u);
+    }
+    void TearDown() override
+    {
+        if (owner)
+            owner->Close();
+        owner.reset();
+        GuiTest::TearDown();
+    }
+    uint32 Serve()
+    {
+        return owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    }
+    std::unique_ptr<ClientTask> owner;
+    uint32 mask = 0;
+};
+
 /* The two clients of the library, each on its own task. */
 class TwoClientsTest : public GuiTest {
 public:

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -271,6 +272,23 @@ const OptionSpec kOptions[] = {
      [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->rexx); }},
     {"--script", "FILE", "play a list of actions without a terminal, printing snapshots", nullptr, nullptr,
      [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->script); }},
+    {"--display", "WHERE",
+     "window: the screen in a window of its own; terminal: in the\n"
+     "terminal (default: a window where there is a display, else the terminal)",
+     nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         if (v != "window" && v != "terminal")
+             return p.Fail(std::string(name) + " takes window or terminal: " + v);
+         p.opt->display = v == "window" ? Options::Display::Window : Options::Display::Terminal;
+         return true;
+     }},
+    {"--scale", "N", "the window shows each of the screen's pixels N by N (1 to 8, default 1)", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         if (v.size() != 1 || v[0] < '1' || v[0] > '8')
+             return p.Fail(std::string(name) + " takes a whole number from 1 to 8: " + v);
+         p.opt->scale = v[0] - '0';
+         return true;
+     }},
     {"--screen", "WxH", "the screen's size in pixels (default 800x600, at least 320x200)", nullptr, nullptr,
      [](Parsing& p, const char*, const std::string& v) { return TakeScreenSize(p, v); }},
     {"--strict", nullptr,
@@ -297,7 +315,8 @@ std::string UsageText(const Options& opt)
 {
     const std::string indent(kHelpColumn, ' ');
     std::string text = "usage: quorvdesk [options]\n"
-                       "  The desktop with quorvgui.library's window and two demo clients, in the terminal.\n";
+                       "  The desktop with quorvgui.library's window and two demo clients, in a\n"
+                       "  window where there is a display, else in the terminal.\n";
     for (const OptionSpec& o : kOptions) {
         std::string head = "  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
         // A name too long to leave two spaces before the text stands on its own line.
@@ -372,6 +391,23 @@ bool HoldWorkDir(const fs::path& dir, std::string* error)
         return false;
     }
     return true; // the descriptor stays open for the rest of the run
+}
+
+std::filesystem::path PictureFile(const App& app)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = app.options().configDir / "pictures";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
+    for (int n = 2; fs::exists(file, ec); ++n)
+        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    return file;
 }
 
 // ---- The application -------------------------------------------------------

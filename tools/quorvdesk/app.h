@@ -40,6 +40,10 @@ struct Options {
     int columns = 90, rows = 28;  // the terminal's size at the start
     int screenWidth = 800, screenHeight = 600; // the screen's, in pixels
     bool strict = false;          // a client is stopped at its first misuse
+    /* Where the screen is shown: a window of the host where there is a
+     * display (and it opens), else the terminal; or the one named. */
+    enum class Display { Any, Window, Terminal } display = Display::Any;
+    int scale = 1; // the window's pixels for one of the screen's, each way
 };
 
 /* Reads the options; on a mistake, a one-line message in *error and false.
@@ -52,6 +56,10 @@ std::string UsageText(const Options& opt);
  * second desktop on it would hand out every unit twice. On failure (another
  * desktop holds it, or it cannot be made) a one-line message in *error. */
 bool HoldWorkDir(const std::filesystem::path& dir, std::string* error);
+
+class App;
+/* A new file in the configuration's pictures folder, named by the time. */
+std::filesystem::path PictureFile(const App& app);
 
 class App {
 public:

@@ -1,10 +1,11 @@
 /*
- * quorvdesk: the desktop of the host system in a terminal, with
+ * quorvdesk: the desktop of the host system in a window or a terminal, with
  * quorvgui.library's window and the two demo clients using it. Without a
  * terminal it plays a script of actions (or a short tour) and prints what the
  * screen shows.
  */
 #include "app.h"
+#include "window.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,7 +32,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvdesk: %s\n", error.c_str());
         return 2;
     }
-    bool terminal = opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A window where there is a display to open one on, unless told otherwise.
+    bool window = false;
+    if (opt.script.empty() && opt.display != qd::Options::Display::Terminal &&
+        (opt.display == qd::Options::Display::Window || qd::DisplayNamed())) {
+        window = qd::OpenDisplay(&error);
+        if (!window && opt.display == qd::Options::Display::Window) {
+            std::fprintf(stderr, "quorvdesk: no window can open: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    bool terminal = !window && opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     struct winsize ws {};
     if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
         opt.columns = ws.ws_col;
@@ -48,6 +59,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvdesk: no client could start (libraries in %s)\n", opt.libsDir.c_str());
         return 1;
     }
+    if (window)
+        return qd::RunWindow(app, opt.scale);
     if (terminal)
         return qd::RunTerminal(app);
     if (!opt.script.empty()) {

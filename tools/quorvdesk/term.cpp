@@ -146,24 +146,6 @@ bool LocaleHasLatin1()
     return true;
 }
 
-/* A new file in the configuration's pictures folder, named by the time. */
-std::filesystem::path PictureFile(const App& app)
-{
-    namespace fs = std::filesystem;
-    fs::path dir = app.options().configDir / "pictures";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
-    for (int n = 2; fs::exists(file, ec); ++n)
-        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
-    return file;
-}
-
 using Clock = std::chrono::steady_clock;
 /* The shortest time between two drawings for changes alone: a pane filling
  * fast is drawn twenty times a second, not at every line. */

@@ -152,6 +152,14 @@ public:
     bool MoveWindow(int dx, int dy, std::string* why);
     bool SizeWindow(int dx, int dy, std::string* why);
 
+    /* For a front end that draws the desktop itself (a window of the host):
+     * whether the log window is open (it is drawn from Render then, and takes
+     * the keys), the line being typed at the prompt with its label (nullopt
+     * while none is open), and the message area's lines now, newest last. */
+    bool LogOpen() const { return logOpen_; }
+    std::optional<std::string> PromptLine() const;
+    std::vector<std::string> MessagesShown() const;
+
     /* The fonts the font requester offers. */
     static const std::vector<std::pair<std::string, int>>& Fonts();
 

@@ -797,19 +797,23 @@ struct PixelScreen::Impl {
         const int gh = bt - 2;
         if (w.closeGadget) {
             DrawTitleGadget(TitleGadget::Close, left, y + 1, gh, frame);
+            spots.push_back({"closegadget", w.title, left, y + 1, kTitleGadgetWidth, gh});
             left += kTitleGadgetWidth;
         }
         if (w.depthGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Depth, right, y + 1, gh, frame);
+            spots.push_back({"depthgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.sizeGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Zoom, right, y + 1, gh, frame);
+            spots.push_back({"zoomgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.iconifyGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Iconify, right, y + 1, gh, frame);
+            spots.push_back({"iconifygadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         Font(8);
         Text(kBlack, left + 4, y + (bt - fontSize) / 2, w.title, right - left - 8);
@@ -823,6 +827,7 @@ struct PixelScreen::Impl {
             for (int j = 0; j < 5; ++j)
                 HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
+            spots.push_back({"sizegadget", w.title, sx, sy, sw, sh});
         }
         for (std::size_t n = 0; n < w.groups.size(); ++n) {
             Part part(*this, 'g', n);
@@ -901,8 +906,10 @@ struct PixelScreen::Impl {
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
+        spots.push_back({"arrowup", {}, sx, ay, kScrollerWidth, kArrowHeight});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
+        spots.push_back({"arrowdown", {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
     }
 
     void DrawGadget(int wx, int wy, const host::GadgetView& g)
@@ -1166,6 +1173,18 @@ uint32_t PixelScreen::At(int x, int y) const
     return v & 0xFFFFFF;
 }
 
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
+{
+    const Impl& d = *impl_;
+    if (!d.surface)
+        return;
+    const unsigned char* data = cairo_image_surface_get_data(d.surface);
+    const int stride = cairo_image_surface_get_stride(d.surface);
+    for (int y = 0; y < d.height; ++y)
+        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch, data + static_cast<std::ptrdiff_t>(y) * stride,
+                    static_cast<std::size_t>(d.width) * 4);
+}
+
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
 const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
@@ -1200,6 +1219,19 @@ bool WriteScreenPicture(host::Desktop& desk, const std::string& path, std::strin
     if (notes)
         notes->insert(notes->end(), screen.notes().begin(), screen.notes().end());
     return screen.WritePng(path, why);
+}
+
+cairo_font_face_t* RomFontFace(std::string* why) { return LoadFace(FindFont(kRomFontName), why).face; }
+
+void CrispDrawing(cairo_t* cr)
+{
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, o);
+    cairo_font_options_destroy(o);
 }
 
 } // namespace qs

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
 namespace qs {
 
 /* The Workbench palette's four pens, as 0xRRGGBB. */
@@ -45,14 +48,17 @@ struct Held {
     int item = -1; // the highlighted item of that menu, -1 for none
 };
 
-/* A place on the screen the drawing noted, for backends that hit-test the
- * pointer and for tests that look there. kind: "menutitle", "menuitem",
- * "scroller" (a pane's knob track), "knob", "reqbutton", "titlebar",
- * "appicon" (its image; text the icon's title). */
 /* A box on the surface, in pixels. */
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+/* A place on the screen the drawing noted, for backends that hit-test the
+ * pointer and for tests that look there. kind: "menutitle", "menuitem",
+ * "scroller" (a pane's knob track), "knob", "arrowup", "arrowdown" (a
+ * scroller's arrows), "reqbutton", "titlebar", "closegadget",
+ * "iconifygadget", "zoomgadget", "depthgadget", "sizegadget" (text the
+ * window's title), "appicon" (its image; text the icon's title). */
 
 struct Spot {
     std::string kind;
@@ -87,6 +93,9 @@ public:
     int height() const;
     /* The colour at a pixel as 0xRRGGBB; 0 outside. */
     uint32_t At(int x, int y) const;
+    /* The whole surface as 0x00RRGGBB words into rows pitch bytes apart
+     * (a backend's texture), width() x height() of them. */
+    void CopyPixels(uint8_t* rows, int pitch) const;
     const std::vector<Spot>& spots() const;
     /* What the last drawing could not draw as asked, one line each: a font
      * that is not installed (drawn in the ROM font). */
@@ -101,6 +110,13 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+/* The ROM font the screen is drawn in, for a backend's own text beside the
+ * screen; loaded once and kept. Null with *why when it cannot be loaded. */
+cairo_font_face_t* RomFontFace(std::string* why);
+/* Drawing as the screen is drawn: every pixel whole, shapes and text alike
+ * neither smoothed nor hinted. */
+void CrispDrawing(cairo_t* cr);
 
 /* The desktop drawn once and written as a PNG of the screen's pixel size;
  * the drawing's notes added to *notes when given. */

@@ -1,0 +1,226 @@
+#!/bin/sh
+# quorvdesk in a window of its own on an X display the test starts itself
+# (Xvfb, on a display number it finds free): xdotool moves the pointer,
+# presses the buttons and types, xwd takes the window's pixels, and the log
+# says what the panes showed and what the person did. Every wait is bounded
+# as a deadlock guard only.
+# Usage: window_test.sh path/to/quorvdesk
+set -u
+BIN=$1
+for tool in Xvfb xdotool xwd convert compare identify; do
+    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed (make test installs it): skipped"; exit 77; }
+done
+
+DIR=$(mktemp -d)
+XPID=
+QPID=
+cleanup() {
+    [ -n "$QPID" ] && kill "$QPID" 2>/dev/null && wait "$QPID" 2>/dev/null
+    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null && wait "$XPID" 2>/dev/null
+    rm -rf "$DIR"
+}
+trap cleanup EXIT INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- log ----"
+    tail -n 30 "$LOG" 2>/dev/null
+    echo "---- output ----"
+    cat "$DIR/out" 2>/dev/null
+    if [ -n "${QV_WINDOW_SHOTS:-}" ]; then
+        shot && cp "$DIR/shot.png" "$QV_WINDOW_SHOTS/failed.png"
+        cp "$DIR/screen.png" "${picture:-/nonexistent}" "$QV_WINDOW_SHOTS/" 2>/dev/null
+    fi
+    exit 1
+}
+# Polls until the command succeeds, for at most 60 s.
+wait_until() {
+    n=0
+    until eval "$1"; do
+        n=$((n + 1))
+        [ $n -gt 600 ] && fail "never: $2"
+        sleep 0.1
+    done
+}
+
+echo "the options: --scale and --display refuse what they cannot do"
+refused() { # expected text, then the options
+    want=$1; shift
+    "$BIN" --config "$DIR/refused" "$@" >"$DIR/out" 2>&1
+    [ $? = 2 ] && grep -qF -- "$want" "$DIR/out" || fail "$* was not refused with: $want"
+}
+refused "--scale takes a whole number from 1 to 8: 9" --scale 9
+refused "--display takes window or terminal: wall" --display wall
+DISPLAY=/nonexistent/display refused "quorvdesk: no window can open" --display window
+
+# Xvfb picks a free display itself and writes its number to the descriptor given.
+Xvfb -displayfd 3 -screen 0 1800x1400x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
+XPID=$!
+wait_until '[ -s "$DIR/display" ]' "Xvfb started ($(cat "$DIR/xvfb.log"))"
+DISPLAY=:$(head -n 1 "$DIR/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+LOG=$DIR/cfg/quorvdesk.log
+# The display's libraries keep a cache: in a home of its own.
+mkdir -p "$DIR/home/.cache"
+HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache "$BIN" --config "$DIR/cfg" >"$DIR/out" 2>&1 &
+QPID=$!
+wait_until 'W=$(xdotool search --name "Workbench Screen - quorvdesk" 2>/dev/null | head -n 1); [ -n "$W" ]' \
+    "the window opened"
+# The pointer goes where the window is, by the screen's pixels (1:1);
+# without a window manager the keys go to the window under it.
+at() { xdotool mousemove --window "$W" "$1" "$2"; }
+# The window as xwd takes it, as a PNG; pixel x y gives one of its colours.
+shot() { xwd -silent -id "$W" >"$DIR/shot.xwd" && convert "$DIR/shot.xwd" "$DIR/shot.png"; }
+pixel() { convert "$DIR/shot.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | awk '{ print $3 }'; }
+logged() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
+count() { grep -cF -- "$1" "$LOG" 2>/dev/null; }
+# Waits for quorvdesk to end of itself; its exit status.
+ended() {
+    n=0
+    while kill -0 "$QPID" 2>/dev/null; do
+        n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
+    done
+    wait "$QPID"
+    s=$?
+    QPID=
+    return $s
+}
+# The close gadget of an active window whose outer top-left is x y: its
+# black frame and its white inside on the blue of the title bar, at the
+# left end of the bar.
+close_gadget_at() {
+    [ "$(pixel $(($1 + 10)) $(($2 + 4)))" = "#000000" ] && [ "$(pixel $(($1 + 10)) $(($2 + 7)))" = "#FFFFFF" ] &&
+        [ "$(pixel $(($1 + 3)) $(($2 + 7)))" = "#6688BB" ]
+}
+
+echo "the window shows the screen with both panes filling"
+wait_until 'logged "pane M68K: unit 1 " && logged "pane PowerPC: unit 1 "' "both panes' first units"
+xdotool getwindowgeometry "$W" | grep -q "Geometry: 800x632" || fail "not the screen 1:1: $(xdotool getwindowgeometry "$W")"
+shot
+close_gadget_at 0 0 || fail "no window at the top-left corner"
+
+# The menu bar the right button shows: titles from x 4, each 8 pixels a
+# character and 16 more; the items from y 12, 10 pixels a row.
+echo "the right button picks 68K Client / Pause: that client pauses, the other goes on"
+at 124 5
+xdotool mousedown 3
+at 110 17
+xdotool mouseup 3
+wait_until 'logged "menu: 68K Client / Pause"' "the pick logged"
+wait_until 'grep -q "pane M68K: .*paused" "$LOG"' "the 68K client paused"
+grep -q "pane PowerPC: .*paused" "$LOG" && fail "the PPC client paused too"
+ppc=$(count "pane PowerPC:")
+m68k=$(count "pane M68K:")
+wait_until '[ "$(count "pane PowerPC:")" -gt $((ppc + 2)) ]' "the PPC client went on"
+[ "$(count "pane M68K:")" = "$m68k" ] || fail "the paused 68K client went on"
+
+echo "a keyboard shortcut: the command key (Super) and P picks Pause All"
+at 400 300
+xdotool key super+p
+wait_until 'logged "key: command+P, menu: Project / Pause All"' "the shortcut picked Pause All"
+wait_until 'grep -q "pane PowerPC: .*paused" "$LOG"' "the PPC client paused by Pause All"
+
+echo "a screenshot of the window is the pixel screen's picture at the same moment"
+# Both clients paused: the screen stays as it is. Ctrl-P writes the picture.
+ppc=$(count "pane PowerPC:")
+xdotool key ctrl+p
+wait_until 'logged "picture saved: "' "the picture saved"
+shot
+picture=$(grep -o "picture saved: .*" "$LOG" | tail -n 1 | cut -d' ' -f3-)
+convert "$DIR/shot.png" -crop 800x600+0+0 +repage "$DIR/screen.png"
+diff=$(compare -metric AE "$DIR/screen.png" "$picture" null: 2>&1)
+[ "$diff" = "0" ] || fail "the window differs from the picture in $diff pixels"
+[ "$(count "pane PowerPC:")" = "$ppc" ] || fail "the screen changed meanwhile: the comparison proves nothing"
+
+echo "dragging the window by its drag bar moves it"
+at 200 5
+xdotool mousedown 1
+at 260 45
+at 300 85
+xdotool mouseup 1
+wait_until 'logged "drag bar: \"Quorvia client\" moved to 100,80"' "the window moved to 100,80"
+wait_until 'shot && close_gadget_at 100 80' "the window drawn at 100,80"
+close_gadget_at 0 0 && fail "the window is still drawn at 0,0"
+
+echo "Hide, then a double-click on the app icon brings the window back"
+xdotool mousedown 3
+at 8 5      # Project
+at 20 27
+at 20 49    # Hide, below Pause All, Clear Window and their bars
+xdotool mouseup 3
+wait_until 'logged "menu: Project / Hide"' "Hide picked"
+# The app icon "quorv": Workbench's default image, 32x20, in the column at
+# the left below the bar.
+wait_until 'shot && [ "$(pixel 20 19)" = "#FFFFFF" ] && ! close_gadget_at 100 80' "the window hidden, its app icon shown"
+at 28 29
+xdotool click --repeat 2 --delay 80 1
+wait_until 'logged "app icon \"quorv\" opened"' "the double-click opened the app icon"
+# Where the toolkit opens it again: where it was, or where it first opened.
+wait_until 'shot && { close_gadget_at 100 80 || close_gadget_at 0 0; }' "the window back"
+wait_until 'shot && [ "$(pixel 20 19)" = "#AAAAAA" ]' "the app icon gone"
+close_gadget_at 100 80 && x0=100 y0=80 || x0=0 y0=0
+
+echo "the ARexx prompt, a REXX script, the help and the log, as in the terminal"
+at 400 300
+xdotool key ctrl+a
+xdotool type "NOSUCH"
+xdotool key Return
+wait_until 'logged "ARexx prompt: \"NOSUCH\" to QUORV.1: RC 10"' "the ARexx command answered"
+printf "say 'hello from' rc\n" >"$DIR/hello.rexx"
+xdotool key ctrl+r ctrl+u
+xdotool type "$DIR/hello.rexx"
+xdotool key Return
+wait_until 'logged "rexx: hello from"' "the REXX script ran"
+# The help: a white box in the middle of the screen, where the backdrop was.
+shot
+[ "$(pixel 90 187)" = "#AAAAAA" ] || fail "no backdrop where the help goes"
+cp "$DIR/shot.png" "$DIR/before.png"
+xdotool key F1
+wait_until 'shot && [ "$(pixel 90 187)" = "#FFFFFF" ]' "the help shown"
+xdotool key space
+wait_until 'shot && [ "$(pixel 90 187)" = "#AAAAAA" ]' "the help closed by a key"
+same() { [ "$(compare -metric AE "$DIR/shot.png" "$DIR/before.png" null: 2>&1)" = "0" ]; }
+xdotool key ctrl+l
+wait_until 'shot && ! same' "the log window shown"
+xdotool key Escape
+wait_until 'shot && same' "the log window closed, the screen as it was"
+
+echo "a smaller window makes the screen smaller, with the windows inside it"
+xdotool windowsize "$W" 500 432
+wait_until 'shot && xdotool getwindowgeometry "$W" | grep -q "Geometry: 500x432" && close_gadget_at 0 $y0' \
+    "the window moved inside the screen of 500x400"
+xdotool key ctrl+p
+wait_until '[ "$(count "picture saved: ")" = 2 ]' "the second picture"
+picture=$(grep -o "picture saved: .*" "$LOG" | tail -n 1 | cut -d' ' -f3-)
+[ "$(identify -format %wx%h "$picture")" = "500x400" ] || fail "the screen is $(identify -format %wx%h "$picture")"
+x0=0
+
+echo "the close gadget quits both clients, and the front end with them"
+at $((x0 + 10)) $((y0 + 5))
+xdotool click 1
+wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked"
+ended
+status=$?
+[ $status = 0 ] || fail "quorvdesk ended with $status"
+grep -qF "quorvdesk: the clients have quit" "$DIR/out" || fail "the clients did not quit of themselves"
+logged "PPC demo client ended" || fail "the PPC client did not end"
+logged "68K demo client ended" || fail "the 68K client did not end"
+
+echo "--scale 2: each of the screen's pixels 2 by 2, the pointer mapped back"
+LOG=$DIR/scaled.log
+HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache "$BIN" --config "$DIR/cfg" --log "$LOG" --scale 2 >"$DIR/out" 2>&1 &
+QPID=$!
+wait_until 'W=$(xdotool search --name "Workbench Screen - quorvdesk" 2>/dev/null | head -n 1); [ -n "$W" ]' \
+    "the scaled window opened"
+wait_until 'logged "pane PowerPC: unit "' "the panes filling"
+xdotool getwindowgeometry "$W" | grep -q "Geometry: 1600x1264" || fail "not twice the screen: $(xdotool getwindowgeometry "$W")"
+shot
+close_gadget_at 0 0 && fail "drawn 1:1"
+[ "$(pixel 20 8)" = "#000000" ] && [ "$(pixel 21 15)" = "#FFFFFF" ] || fail "no close gadget twice as large"
+at 20 14
+xdotool click 1
+wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked at twice its place"
+ended || fail "quorvdesk at --scale 2 ended with $?"
+echo "PASS"

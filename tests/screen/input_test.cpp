@@ -1,0 +1,336 @@
+/* The mouse and keys at the pixel screen: presses, moves and releases at
+ * pixels of the drawn screen become the desktop's input, which the library
+ * then handles as the platform's would be. Each test finds its places from
+ * the drawing (its spots) or the views' boxes, as a person finds them by eye. */
+#include "GuiFixture.h"
+
+#include <input.h>
+#include <screen.h>
+
+#include <quorvgui/quorvgui_ids.h>
+
+#include <future>
+#include <tuple>
+
+namespace {
+
+constexpr const char* kMain = "Quorvia client";
+constexpr const char* kPrefs = "GUI Preferences";
+
+struct InputTest : OwnerTest {
+    void SetUp() override
+    {
+        OwnerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        input = std::make_unique<qs::ScreenInput>(desk(), screen);
+        Draw();
+    }
+    void Draw()
+    {
+        std::string why;
+        ASSERT_TRUE(screen.Draw(desk(), input->held(), &why)) << why;
+    }
+    const qs::Spot& Spot(const std::string& kind, const std::string& text = {})
+    {
+        const qs::Spot* s = screen.FindSpot(kind, text);
+        EXPECT_TRUE(s) << kind << " " << text;
+        static const qs::Spot none{};
+        return s ? *s : none;
+    }
+    static std::pair<int, int> Mid(const qs::Spot& s) { return {s.x + s.width / 2, s.y + s.height / 2}; }
+    /* A left click in the middle of a spot: press and release there. */
+    void Click(const qs::Spot& s, uint32_t ms = 1000)
+    {
+        auto [x, y] = Mid(s);
+        input->Press(qs::ScreenInput::kLeft, x, y, ms);
+        input->Release(qs::ScreenInput::kLeft, x, y);
+        Draw();
+    }
+    void Drag(const qs::Spot& s, int dx, int dy)
+    {
+        auto [x, y] = Mid(s);
+        input->Press(qs::ScreenInput::kLeft, x, y, 1000);
+        input->Move(x + dx / 2, y + dy / 2);
+        input->Move(x + dx, y + dy);
+        input->Release(qs::ScreenInput::kLeft, x + dx, y + dy);
+        Draw();
+    }
+    /* The right button held from anywhere, let go over each item named
+     * after the first: those before the last picked with the left button. */
+    void PickWithRightButton(const std::vector<std::pair<std::string, std::string>>& items)
+    {
+        input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            auto [tx, ty] = Mid(Spot("menutitle", items[i].first));
+            input->Move(tx, ty);
+            auto [x, y] = Mid(Spot("menuitem", items[i].second));
+            input->Move(x, y);
+            if (i + 1 < items.size()) {
+                input->Press(qs::ScreenInput::kLeft, x, y, 1000);
+                input->Release(qs::ScreenInput::kLeft, x, y);
+            } else {
+                input->Release(qs::ScreenInput::kRight, x, y);
+            }
+        }
+        Draw();
+    }
+
+    qs::PixelScreen screen;
+    std::unique_ptr<qs::ScreenInput> input;
+};
+
+/* The right button shows the menu bar and picks the item it is let go over;
+ * left clicks meanwhile pick more for the same pick; let go over nothing, or
+ * over a disabled item, it picks nothing. */
+TEST_F(InputTest, RightButtonPicksMenuItems)
+{
+    input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
+    EXPECT_EQ(input->held().menu, 0) << "the menus are open";
+    Draw();
+    auto [x, y] = Mid(Spot("menutitle", "68K Client"));
+    input->Move(x, y);
+    EXPECT_EQ(input->held().menu, 1) << "the menu under the pointer";
+    auto [px, py] = Mid(Spot("menuitem", "Pause"));
+    input->Move(px, py);
+    EXPECT_EQ(input->held().item, 0) << "the item under the pointer lit";
+    input->Release(qs::ScreenInput::kRight, px, py); // the 68K client is not there: its menu is disabled
+    EXPECT_EQ(input->held().menu, -1) << "the menus closed";
+    EXPECT_EQ(desk().QueuedInput(kMain), 0) << "a disabled item picks nothing";
+    EXPECT_FALSE(input->TakeNote().empty()) << "and says so";
+
+    input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
+    input->Release(qs::ScreenInput::kRight, 400, 300);
+    EXPECT_EQ(desk().QueuedInput(kMain), 0) << "let go over no item";
+
+    PickWithRightButton({{"Project", "Pause All"}});
+    EXPECT_EQ(input->TakeActs(), std::vector<std::string>{"menu: Project / Pause All"});
+    EXPECT_TRUE(Serve() & CMD_PAUSE);
+
+    owner->ConsoleOut(GUI_CPU_PPC, "a line");
+    ASSERT_EQ(MainWindow()->panes.at(0).total, 1u);
+    PickWithRightButton({{"Project", "Pause All"}, {"Project", "Clear Window"}});
+    EXPECT_EQ(input->TakeActs(), std::vector<std::string>{"menu, in one pick: Project / Pause All, Project / Clear Window"});
+    EXPECT_TRUE(Serve() & CMD_UNPAUSE) << "the first item of the pick";
+    EXPECT_EQ(MainWindow()->panes.at(0).total, 0u) << "and the second, in the same pick";
+}
+
+/* The drag bar moves the window and the size gadget sizes it, by as far as
+ * the pointer went between press and release; a press let go where it was
+ * moves nothing. */
+TEST_F(InputTest, DragBarMovesAndSizeGadgetSizes)
+{
+    const host::WindowView before = *MainWindow();
+    Click(Spot("titlebar", kMain));
+    EXPECT_EQ(MainWindow()->left, before.left);
+    EXPECT_EQ(MainWindow()->top, before.top);
+    Drag(Spot("titlebar", kMain), 37, 21);
+    EXPECT_EQ(MainWindow()->left, before.left + 37);
+    EXPECT_EQ(MainWindow()->top, before.top + 21);
+    Drag(Spot("sizegadget", kMain), 30, 40);
+    EXPECT_EQ(MainWindow()->innerWidth, before.innerWidth + 30);
+    EXPECT_EQ(MainWindow()->innerHeight, before.innerHeight + 40);
+    EXPECT_EQ(MainWindow()->left, before.left + 37) << "sizing keeps the place";
+}
+
+/* The close gadget acts when let go over it, not when let go elsewhere. */
+TEST_F(InputTest, CloseGadgetActsOnReleaseInside)
+{
+    const qs::Spot close = Spot("closegadget", kMain);
+    auto [x, y] = Mid(close);
+    input->Press(qs::ScreenInput::kLeft, x, y, 1000);
+    input->Release(qs::ScreenInput::kLeft, x + 200, y + 100);
+    EXPECT_EQ(desk().QueuedInput(kMain), 0);
+    Click(close);
+    EXPECT_TRUE(Serve() & CMD_QUIT);
+}
+
+/* The depth gadget sends the frontmost window behind the others; the zoom
+ * gadget makes the window as large as the screen below its bar, and again
+ * as it was. */
+TEST_F(InputTest, DepthAndZoomGadgets)
+{
+    PickWithRightButton({{"Settings", "Preferences..."}});
+    Serve();
+    Draw();
+    ASSERT_EQ(desk().Windows().front().title, kPrefs);
+    Click(Spot("depthgadget", kPrefs));
+    EXPECT_EQ(desk().Windows().front().title, kMain);
+    ASSERT_TRUE(desk().ClickCloseGadget(kPrefs)); // behind the main window now
+    Serve();
+    ASSERT_FALSE(desk().FindWindow(kPrefs));
+    Draw();
+
+    const host::WindowView was = *MainWindow();
+    const host::ScreenSetup screen = *desk().ScreenShown();
+    Click(Spot("zoomgadget", kMain));
+    host::WindowView zoomed = *MainWindow();
+    EXPECT_EQ(zoomed.left, 0);
+    EXPECT_EQ(zoomed.top, screen.fontSize + 3);
+    EXPECT_EQ(zoomed.width, screen.width);
+    EXPECT_EQ(zoomed.top + zoomed.height, screen.height);
+    Click(Spot("zoomgadget", kMain));
+    host::WindowView back = *MainWindow();
+    EXPECT_EQ(std::tie(back.left, back.top, back.width, back.height),
+              std::tie(was.left, was.top, was.width, was.height));
+}
+
+/* The iconify gadget hides the window to its app icon; a double-click on the
+ * icon brings it back, two clicks too far apart do not. */
+TEST_F(InputTest, IconifyAndDoubleClickTheAppIcon)
+{
+    Click(Spot("iconifygadget", kMain));
+    Serve();
+    ASSERT_FALSE(MainWindow());
+    Draw();
+    const qs::Spot icon = Spot("appicon", "quorv");
+    Click(icon, 1000);
+    Click(icon, 1000 + qs::ScreenInput::kDoubleClickMs + 1);
+    // Nothing came to the owner's ports (the app icon's among them).
+    EXPECT_EQ(owner->Run([&] { return sys->IExec()->SetSignal(0, 0) & mask; }), 0u) << "two single clicks";
+    Click(icon, 5000);
+    Click(icon, 5000 + qs::ScreenInput::kDoubleClickMs / 2);
+    Serve();
+    EXPECT_TRUE(MainWindow()) << "a double-click opens it";
+    EXPECT_TRUE(desk().AppIcons().empty());
+}
+
+/* The scroller: an arrow steps a row, the track beside the knob a page, the
+ * knob dragged to the top scrolls there, the wheel steps rows. */
+TEST_F(InputTest, ScrollerAndWheel)
+{
+    owner->Run([&] {
+        for (int n = 1; n <= 80; ++n)
+            owner->IGui->GuiConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(n)).c_str(), 0);
+        return 0;
+    });
+    Draw();
+    auto pane = [&] { return MainWindow()->panes.at(0); };
+    const uint32 end = pane().top, page = pane().visible;
+    ASSERT_EQ(end, pane().total - page) << "at the end";
+    ASSERT_GT(page, 2u);
+    Click(Spot("arrowup"));
+    EXPECT_EQ(pane().top, end - 1);
+    Click(Spot("arrowdown"));
+    EXPECT_EQ(pane().top, end);
+    const qs::Spot track = Spot("scroller"), knob = Spot("knob");
+    input->Press(qs::ScreenInput::kLeft, track.x + track.width / 2, (track.y + knob.y) / 2, 1000);
+    input->Release(qs::ScreenInput::kLeft, track.x + track.width / 2, (track.y + knob.y) / 2);
+    EXPECT_EQ(pane().top, end - page) << "a page up";
+    Draw();
+    // The knob dragged up by half its way from the track's top: the view
+    // half way from the top to where it was.
+    const qs::Spot k = Spot("knob");
+    const int way = k.y - (track.y + 2), room = track.height - 4 - k.height;
+    ASSERT_GT(way, 10);
+    const uint32 top = pane().top;
+    Drag(k, 0, -way / 2);
+    EXPECT_NEAR(pane().top, double(way - way / 2) * (pane().total - page) / room, 1.0);
+    EXPECT_LT(pane().top, top);
+    Drag(Spot("knob"), 0, -1000);
+    EXPECT_EQ(pane().top, 0u) << "the knob at the top";
+    auto [x, y] = Mid(track);
+    input->Wheel(x - 50, y, 3);
+    EXPECT_EQ(pane().top, 3u);
+    input->Wheel(x - 50, y, -10);
+    EXPECT_EQ(pane().top, 0u);
+}
+
+/* Keys: the command key with a letter picks the item of that shortcut; Esc
+ * goes to the window as its raw key, which the library takes as quit. */
+TEST_F(InputTest, CommandKeyAndRawKeys)
+{
+    EXPECT_TRUE(input->CommandKey('p'));
+    EXPECT_EQ(input->TakeActs(), std::vector<std::string>{"key: command+P, menu: Project / Pause All"});
+    EXPECT_TRUE(Serve() & CMD_PAUSE);
+    EXPECT_FALSE(input->CommandKey('k')) << "no item has K";
+    input->Key(qs::rawkey::kEsc, true);
+    input->Key(qs::rawkey::kEsc, false);
+    EXPECT_TRUE(Serve() & CMD_QUIT);
+    // The keyboard's places, as the platform numbers them.
+    const std::pair<char, uint16> keys[] = {{'1', 0x01}, {'0', 0x0A}, {'q', 0x10}, {'P', 0x19},
+                                            {'a', 0x20}, {'l', 0x28}, {'z', 0x31}, {'m', 0x37}};
+    for (auto [c, code] : keys)
+        EXPECT_EQ(qs::rawkey::OfCharacter(c), code) << c;
+}
+
+/* The preferences window's gadgets: a checkbox toggles when clicked, a
+ * number typed into an integer gadget is entered with Return, a chooser
+ * steps to its next choice. */
+TEST_F(InputTest, SettingsGadgetsByMouse)
+{
+    PickWithRightButton({{"Settings", "Preferences..."}});
+    Serve();
+    auto prefs = [&] { return desk().FindWindow(kPrefs).value(); };
+    Draw();
+    const host::WindowView w = prefs();
+    auto spotOf = [&](const host::GadgetView& g) {
+        return qs::Spot{g.kind, g.text, w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
+    };
+    auto find = [&](const std::string& kind) {
+        for (std::size_t i = 0; i < w.gadgets.size(); ++i)
+            if (w.gadgets[i].kind == kind && !w.gadgets[i].disabled)
+                return i;
+        ADD_FAILURE() << "no " << kind;
+        return std::size_t(0);
+    };
+    const std::size_t box = find("checkbox"), number = find("integer"), chooser = find("chooser");
+    const bool was = w.gadgets[box].selected;
+    // The box of a checkbox is at its left, its label beside it.
+    const qs::Spot b = spotOf(w.gadgets[box]);
+    input->Press(qs::ScreenInput::kLeft, b.x + 4, b.y + b.height / 2, 1000);
+    input->Release(qs::ScreenInput::kLeft, b.x + 4, b.y + b.height / 2);
+    EXPECT_NE(prefs().gadgets[box].selected, was);
+
+    const qs::Spot n = spotOf(w.gadgets[number]);
+    input->Press(qs::ScreenInput::kLeft, n.x + n.width - 8, n.y + n.height / 2, 1000);
+    input->Release(qs::ScreenInput::kLeft, n.x + n.width - 8, n.y + n.height / 2);
+    for (char c : std::string("42"))
+        EXPECT_TRUE(input->Type(c));
+    EXPECT_EQ(input->Typing()->second, "42");
+    input->Key(qs::rawkey::kReturn, true);
+    EXPECT_FALSE(input->Typing());
+    const host::GadgetView typed = prefs().gadgets[number];
+    EXPECT_EQ(typed.number, std::clamp(42, typed.minimum, typed.maximum));
+
+    const host::GadgetView c = w.gadgets[chooser];
+    ASSERT_GT(c.choices.size(), 1u);
+    Click(spotOf(c));
+    EXPECT_EQ(prefs().gadgets[chooser].choice, (c.choice + 1) % static_cast<int>(c.choices.size()));
+}
+
+/* A requester takes the pointer: its button answers it, the window behind
+ * it takes nothing meanwhile. */
+TEST_F(InputTest, RequesterButtonAnswers)
+{
+    PickWithRightButton({{"Project", "About..."}});
+    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    ASSERT_TRUE(desk().WaitForRequester(30000));
+    Draw();
+    const qs::Spot button = Spot("reqbutton", "_Moo!");
+    Click(Spot("closegadget", kMain));
+    EXPECT_EQ(desk().QueuedInput(kMain), 0) << "the window behind the requester";
+    Click(button);
+    EXPECT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(desk().Requester());
+}
+
+/* A smaller screen (the host's window made smaller) keeps the windows inside
+ * it: moved first, made smaller only where they must be. */
+TEST_F(InputTest, SmallerScreenKeepsWindowsInside)
+{
+    ASSERT_TRUE(desk().MoveWindow(kMain, 300, 200));
+    const host::WindowView w = *MainWindow();
+    desk().ResizeScreen(w.width + 100, w.height + 50);
+    host::WindowView moved = *MainWindow();
+    EXPECT_EQ(moved.width, w.width) << "room enough at its size";
+    EXPECT_LE(moved.left + moved.width, w.width + 100);
+    EXPECT_LE(moved.top + moved.height, w.height + 50);
+    desk().ResizeScreen(w.width - 60, w.height + 50);
+    host::WindowView cut = *MainWindow();
+    EXPECT_EQ(cut.left, 0);
+    EXPECT_EQ(cut.width, w.width - 60) << "as wide as the screen";
+    EXPECT_EQ(desk().ScreenShown()->width, w.width - 60);
+}
+
+} // namespace

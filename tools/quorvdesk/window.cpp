@@ -1,0 +1,705 @@
+/*
+ * The window: SDL2 with its software renderer, one streaming texture of the
+ * screen and the strip below it, scaled by nearest neighbour so that the ROM
+ * font stays sharp.
+ *
+ * Between frames it sleeps in SDL_WaitEvent: a thread of its own sleeps in
+ * poll on the desktop's change descriptor and pushes one event for each
+ * change it sees (the next only after that one is drawn), so that nothing
+ * wakes while nothing changes, and a change is drawn at once, at most one
+ * frame (16 ms) after the drawing before.
+ *
+ * The host's keys reach the active window as the platform's raw keys, but
+ * for those the front end keeps: F1 and Help (its help), and Ctrl with A, R,
+ * X, L, P, Q and C (the ARexx prompt, a REXX script, stopping it, the log,
+ * a picture, quit), since the letters alone belong to the platform.
+ */
+#include "window.h"
+
+#include "app.h"
+
+#include <cstdlib>
+
+#if QV_HAVE_SDL
+#include <input.h>
+#include <screen.h>
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace qd {
+
+bool OpenDisplay(std::string* why)
+{
+    // The process's own handlers ask to quit: SDL's would only post SDL_QUIT.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    // A window on the person's display only: not one of SDL's drivers
+    // without a display (offscreen, the console's), which it falls back on
+    // where none opens, unless one is asked for by name (SDL_VIDEODRIVER).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && driver != "x11" && driver != "wayland") {
+        *why = "no X11 or Wayland display could be opened (SDL found only \"" + driver + "\")";
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kFrame = std::chrono::milliseconds(16);
+/* The strip below the screen: two lines of messages (the prompt in the
+ * lower one) and one of keys, each a row of the ROM font. */
+constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
+
+/* Text in the ROM font on a surface of its own: the strip and the help. */
+class Text {
+public:
+    ~Text() { Release(); }
+    bool Make(int w, int h, std::string* why)
+    {
+        if (surface_ && w == w_ && h == h_)
+            return true;
+        Release();
+        face_ = qs::RomFontFace(why);
+        if (!face_)
+            return false;
+        w_ = w, h_ = h;
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cr_ = cairo_create(surface_);
+        qs::CrispDrawing(cr_);
+        cairo_set_font_face(cr_, face_);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
+        cairo_set_font_matrix(cr_, &m);
+        return true;
+    }
+    void Fill(uint32_t c, int x, int y, int w, int h)
+    {
+        Pen(c);
+        cairo_rectangle(cr_, x, y, w, h);
+        cairo_fill(cr_);
+    }
+    /* Latin-1 text with the top of its row at y, cut at the right edge. */
+    void Put(uint32_t c, int x, int y, const std::string& latin1)
+    {
+        std::string s = latin1.substr(0, static_cast<std::size_t>(std::max(0, (w_ - x) / 8)));
+        if (s.empty())
+            return;
+        Pen(c);
+        cairo_move_to(cr_, x, y + 1 + 7);
+        cairo_show_text(cr_, qs::Utf8FromLatin1(s).c_str());
+    }
+    /* Copies the surface into 32-bit pixels at (left, top), which it fits in. */
+    void CopyTo(uint8_t* pixels, int pitch, int left, int top) const
+    {
+        cairo_surface_flush(surface_);
+        const uint8_t* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        for (int y = 0; y < h_; ++y)
+            std::memcpy(pixels + static_cast<std::ptrdiff_t>(top + y) * pitch + left * 4, data + y * stride,
+                        static_cast<std::size_t>(w_) * 4);
+    }
+    int width() const { return w_; }
+
+private:
+    void Pen(uint32_t c)
+    {
+        cairo_set_source_rgb(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+    }
+    void Release()
+    {
+        if (cr_)
+            cairo_destroy(cr_);
+        if (surface_)
+            cairo_surface_destroy(surface_);
+        cr_ = nullptr;
+        surface_ = nullptr;
+    }
+    cairo_font_face_t* face_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    int w_ = 0, h_ = 0;
+};
+
+const char* const kHelp[] = {
+    "quorvdesk: the desktop in a window, the mouse as on the platform",
+    "",
+    "Left button    select; press a button (it acts when let go over it);",
+    "               drag a window by its bar, size it by its size gadget;",
+    "               the close, iconify, zoom and depth gadgets; the scroller's",
+    "               knob, track and arrows; checkboxes; a chooser steps on",
+    "Double-click   open an app icon",
+    "Right button   held: the active window's menus; let go over an item to",
+    "               pick it; left clicks meanwhile pick more for one pick",
+    "Wheel          scroll the pane under the pointer",
+    "Keys           to the active window as the platform's raw keys",
+    "Super, right Alt + key   a menu item's shortcut",
+    "Ctrl-A         an ARexx command to QUORV.1",
+    "Ctrl-R Ctrl-X  run a REXX script; stop the running one",
+    "Ctrl-L         the log window",
+    "Ctrl-P         a picture of the screen into the pictures folder",
+    "Ctrl-Q Ctrl-C  detach the clients and quit (so does closing the window)",
+    "F1 Help        this help",
+    "ARexx words    QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART",
+    "",
+    "any key or click closes this help",
+};
+
+/* The thread that turns the desktop's changes into SDL events, one at a
+ * time: the next is pushed only once the one before has been taken. */
+class ChangeWatch {
+public:
+    ChangeWatch(host::Desktop& desk, uint32_t event) : desk_(desk), event_(event)
+    {
+        if (pipe(stop_) != 0)
+            stop_[0] = stop_[1] = -1;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ChangeWatch()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        if (stop_[1] >= 0 && write(stop_[1], "x", 1) < 0) {
+        }
+        desk_.Changed(); // where there is no descriptor, it waits on the count
+        thread_.join();
+        for (int fd : stop_)
+            if (fd >= 0)
+                close(fd);
+    }
+    /* The change pushed has been seen: the next may come. */
+    void Taken()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            pending_ = false;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        unsigned long seen = desk_.Changes();
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> g(m_);
+                cv_.wait(g, [&] { return !pending_ || stopping_; });
+                if (stopping_)
+                    return;
+            }
+            // Drain, compare, then sleep: no change is lost between the two.
+            desk_.DrainChanges();
+            if (desk_.Changes() == seen) {
+                if (desk_.ChangeFd() >= 0) {
+                    struct pollfd fds[2] = {{desk_.ChangeFd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+                    poll(fds, stop_[0] >= 0 ? 2 : 1, -1);
+                } else {
+                    desk_.WaitForChange(seen, 60000);
+                }
+                continue;
+            }
+            seen = desk_.Changes();
+            {
+                std::lock_guard<std::mutex> g(m_);
+                if (stopping_)
+                    return;
+                pending_ = true;
+            }
+            SDL_Event e{};
+            e.type = event_;
+            SDL_PushEvent(&e);
+        }
+    }
+
+    host::Desktop& desk_;
+    uint32_t event_;
+    int stop_[2] = {-1, -1};
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool pending_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+/* The host's key as the platform's raw key; 0 for one it has not. */
+uint16 RawKey(const SDL_Keysym& k)
+{
+    switch (k.sym) {
+    case SDLK_ESCAPE: return qs::rawkey::kEsc;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return qs::rawkey::kReturn;
+    case SDLK_BACKSPACE: return qs::rawkey::kBackspace;
+    case SDLK_TAB: return qs::rawkey::kTab;
+    case SDLK_DELETE: return qs::rawkey::kDel;
+    case SDLK_SPACE: return qs::rawkey::kSpace;
+    case SDLK_UP: return qs::rawkey::kUp;
+    case SDLK_DOWN: return qs::rawkey::kDown;
+    case SDLK_LEFT: return qs::rawkey::kLeft;
+    case SDLK_RIGHT: return qs::rawkey::kRight;
+    case SDLK_HELP: return qs::rawkey::kHelp;
+    default: break;
+    }
+    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10)
+        return static_cast<uint16>(qs::rawkey::kF1 + (k.sym - SDLK_F1));
+    if (k.sym < 0x80)
+        return qs::rawkey::OfCharacter(static_cast<char>(k.sym));
+    return 0;
+}
+
+/* The host's key as the terminal UI's, for its prompt and its log window; -1 for none. */
+int UiKey(const SDL_Keysym& k)
+{
+    switch (k.sym) {
+    case SDLK_ESCAPE: return kEsc;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kEnter;
+    case SDLK_BACKSPACE: return kBackspace;
+    case SDLK_UP: return kUp;
+    case SDLK_DOWN: return kDown;
+    case SDLK_LEFT: return kLeft;
+    case SDLK_RIGHT: return kRight;
+    case SDLK_PAGEUP: return kPageUp;
+    case SDLK_PAGEDOWN: return kPageDown;
+    case SDLK_HOME: return kHome;
+    case SDLK_END: return kEnd;
+    default: return -1;
+    }
+}
+
+class WindowFront {
+public:
+    WindowFront(App& app, int scale) : app_(app), desk_(app.desk()), ui_(app.ui()), input_(desk_, screen_), scale_(scale) {}
+    ~WindowFront()
+    {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+    }
+
+    bool Open(std::string* why)
+    {
+        if (!screen_.Draw(desk_, {}, why))
+            return false;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // The window's pixels straight to the display (shared memory on X11),
+        // not through an OpenGL context and its rasteriser's threads.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
+                                   SDL_WINDOW_RESIZABLE);
+        if (window_)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            *why = SDL_GetError();
+            return false;
+        }
+        SDL_StartTextInput();
+        return true;
+    }
+
+    int Run()
+    {
+        const uint32_t changed = SDL_RegisterEvents(1);
+        ChangeWatch watch(desk_, changed);
+        ui_.SetPictureHook([this] {
+            std::string file = PictureFile(app_).string(), why;
+            ui_.Message(app_.WritePicture(file, &why) ? "picture saved: " + file : why);
+        });
+        bool dirty = true;
+        Clock::time_point drawnAt = Clock::now() - kFrame;
+        while (!app_.QuitRequested()) {
+            app_.ReportEndings();
+            if (app_.ClientsDone())
+                break;
+            if (dirty && Clock::now() >= drawnAt + kFrame) {
+                // Taken before the desktop is read: a change from here on comes again.
+                watch.Taken();
+                Frame();
+                drawnAt = Clock::now();
+                dirty = false;
+            }
+            // Sleeps until an event: the frame's end when a drawing waits for
+            // it, or a message leaving the strip, else nothing but events.
+            int timeout = -1;
+            auto until = [&](Clock::time_point t) {
+                long long ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
+                int v = static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+                timeout = timeout < 0 ? v : std::min(timeout, v);
+            };
+            if (dirty)
+                until(drawnAt + kFrame);
+            if (auto t = ui_.NextMessageExpiry())
+                until(*t);
+            SDL_Event e;
+            const bool got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+            if (!got) {
+                dirty = true; // the frame's end, or a message's turn in the strip
+                continue;
+            }
+            do {
+                if (e.type == changed)
+                    dirty = true;
+                else
+                    dirty |= Handle(e);
+            } while (SDL_PollEvent(&e));
+        }
+        ui_.SetPictureHook(nullptr);
+        bool ended = app_.ClientsDone() && !app_.QuitRequested();
+        SDL_DestroyWindow(std::exchange(window_, nullptr));
+        app_.StopClients();
+        std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
+        return 0;
+    }
+
+private:
+    std::string Title() const
+    {
+        std::optional<host::ScreenSetup> s = desk_.ScreenShown();
+        return (s ? s->title : std::string("no screen")) + " - quorvdesk";
+    }
+
+    /* Screen pixels of a point in the window. */
+    int X(int wx) const { return wx / scale_; }
+    int Y(int wy) const { return wy / scale_; }
+    bool OnScreen(int wy) const { return Y(wy) < screen_.height(); }
+
+    /* One event; true when the window is to be drawn again. */
+    bool Handle(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_QUIT:
+            app_.RequestQuit();
+            return false;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // No smaller than --screen takes.
+                const int w = std::max(320, e.window.data1 / scale_);
+                const int h = std::max(200, e.window.data2 / scale_ - kStripHeight);
+                if (w != screen_.width() || h != screen_.height())
+                    desk_.ResizeScreen(w, h);
+            }
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (help_) {
+                help_ = false; // a click closes it, and does nothing else
+                return true;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
+                return false;
+            const auto b = e.button.button == SDL_BUTTON_LEFT ? qs::ScreenInput::kLeft : qs::ScreenInput::kRight;
+            const int x = X(e.button.x), y = std::min(Y(e.button.y), screen_.height() - 1);
+            if (e.type == SDL_MOUSEBUTTONDOWN) {
+                if (!OnScreen(e.button.y))
+                    return false;
+                input_.Press(b, x, y, e.button.timestamp);
+            } else {
+                input_.Release(b, x, y);
+            }
+            return After();
+        }
+        case SDL_MOUSEMOTION:
+            input_.Move(X(e.motion.x), std::min(Y(e.motion.y), screen_.height() - 1));
+            return After();
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            // The wheel turned towards the person scrolls down, three rows a notch.
+            input_.Wheel(X(mx), Y(my), -3 * e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return Key(e.key);
+        case SDL_TEXTINPUT:
+            return Typed(e.text.text);
+        default:
+            return false;
+        }
+    }
+
+    bool After()
+    {
+        for (const std::string& act : input_.TakeActs())
+            ui_.Note("command", act);
+        if (std::string note = input_.TakeNote(); !note.empty())
+            ui_.Message(note);
+        return input_.TakeRedraw();
+    }
+
+    bool Key(const SDL_KeyboardEvent& k)
+    {
+        const bool down = k.type == SDL_KEYDOWN;
+        const SDL_Keysym& s = k.keysym;
+        if (help_) {
+            if (down)
+                help_ = false; // any key closes it, and does nothing else
+            return true;
+        }
+        // The prompt and the log window are the terminal UI's: they take the keys.
+        if (ui_.PromptLine() || ui_.LogOpen()) {
+            if (down) {
+                if (int key = UiKey(s); key >= 0)
+                    ui_.Key(key);
+                else if ((s.mod & KMOD_CTRL) && s.sym == SDLK_u)
+                    ui_.Key(kCtrlU);
+                else if ((s.mod & KMOD_CTRL) && s.sym == SDLK_c)
+                    ui_.Key(kCtrlC);
+                else if (ui_.LogOpen() && s.sym == SDLK_l)
+                    ui_.Key('l');
+            }
+            return true;
+        }
+        if (s.mod & KMOD_CTRL) {
+            if (!down || k.repeat)
+                return false;
+            switch (s.sym) {
+            case SDLK_a: ui_.Key(':'); return true;
+            case SDLK_r: ui_.Key('x'); return true;
+            case SDLK_x: ui_.Key(kCtrlX); return true;
+            case SDLK_l: ui_.Key('l'); return true;
+            case SDLK_p: ui_.Key('p'); return true;
+            case SDLK_q:
+            case SDLK_c: app_.RequestQuit(); return false;
+            default: return false;
+            }
+        }
+        if (down && (s.sym == SDLK_F1 || s.sym == SDLK_HELP)) {
+            help_ = true;
+            return true;
+        }
+        // The platform's command key: the Super keys, or the right Alt.
+        if ((s.mod & (KMOD_GUI | KMOD_RALT)) && s.sym < 0x80 && std::isalnum(s.sym)) {
+            if (down && !k.repeat && !input_.CommandKey(static_cast<char>(s.sym)))
+                ui_.Message(std::string("no menu item has the shortcut ") +
+                            static_cast<char>(std::toupper(s.sym)));
+            return After();
+        }
+        if (const uint16 raw = RawKey(s)) {
+            // A character's raw key goes with its text, which an integer
+            // gadget being typed into takes instead.
+            if (!input_.Typing() || s.sym >= 0x80 || !std::isalnum(s.sym))
+                input_.Key(raw, down);
+            return After();
+        }
+        return false;
+    }
+
+    bool Typed(const char* text)
+    {
+        if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
+            return false; // the character of a shortcut, not typed
+        if (ui_.PromptLine()) {
+            for (const char* p = text; *p; ++p)
+                if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F)
+                    ui_.Key(*p);
+            return true;
+        }
+        bool any = false;
+        for (const char* p = text; *p; ++p)
+            any |= input_.Type(*p);
+        return any;
+    }
+
+    void Frame()
+    {
+        ui_.Refresh();
+        std::string why;
+        if (!screen_.Draw(desk_, input_.held(), &why)) {
+            ui_.Message(why);
+            return;
+        }
+        for (const std::string& note : screen_.notes())
+            if (notes_.insert(note).second)
+                ui_.Message(note); // once each: a font not installed stays so
+        const int w = screen_.width(), h = screen_.height();
+        bool whole = help_ || ui_.LogOpen() || overlaid_;
+        if (whole)
+            input_.TakeDamage();
+        overlaid_ = help_ || ui_.LogOpen();
+        if (!texture_ || w != texW_ || h + kStripHeight != texH_) {
+            whole = true;
+            if (texture_)
+                SDL_DestroyTexture(texture_);
+            texW_ = w, texH_ = h + kStripHeight;
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, texW_, texH_);
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            if (ww != w * scale_ || wh != texH_ * scale_)
+                SDL_SetWindowSize(window_, w * scale_, texH_ * scale_);
+        }
+        SDL_SetWindowTitle(window_, Title().c_str());
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+            return;
+        auto* rows = static_cast<uint8_t*>(pixels);
+        // The software renderer's texture keeps its pixels from one lock to
+        // the next: only what the drawing repainted is copied again.
+        if (whole) {
+            screen_.CopyPixels(rows, pitch);
+        } else {
+            std::vector<qs::Rect> damage = input_.TakeDamage();
+            damage.insert(damage.end(), screen_.damage().begin(), screen_.damage().end());
+            for (const qs::Rect& r : damage)
+                for (int y = std::max(0, r.y); y < std::min(h, r.y + r.height); ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
+                    for (int x = std::max(0, r.x); x < std::min(w, r.x + r.width); ++x)
+                        row[x] = screen_.At(x, y);
+                }
+        }
+        if (help_) {
+            // A box over the middle of the screen, the help's lines in it.
+            const int lines = static_cast<int>(std::size(kHelp));
+            const int bw = std::min(w, 78 * 8), bh = std::min(h, (lines + 2) * kRow);
+            if (overlay_.Make(bw, bh, &why)) {
+                overlay_.Fill(qs::kBlack, 0, 0, bw, bh);
+                overlay_.Fill(qs::kWhite, 1, 1, bw - 2, bh - 2);
+                for (int i = 0; i < lines; ++i)
+                    overlay_.Put(qs::kBlack, 8, kRow * (i + 1), kHelp[i]);
+                overlay_.CopyTo(rows, pitch, (w - bw) / 2, (h - bh) / 2);
+            }
+        } else if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
+            DrawCanvas(ui_.Render(w / kCellWidth, h / kCellHeight).canvas);
+            overlay_.CopyTo(rows, pitch, 0, 0);
+        }
+        if (strip_.Make(w, kStripHeight, &why)) {
+            DrawStrip();
+            strip_.CopyTo(rows, pitch, 0, h);
+        }
+        SDL_UnlockTexture(texture_);
+        SDL_RenderClear(renderer_);
+        SDL_Rect dst{0, 0, texW_ * scale_, texH_ * scale_};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void DrawStrip()
+    {
+        Text& t = strip_;
+        t.Fill(qs::kBlack, 0, 0, t.width(), 2);
+        t.Fill(qs::kGrey, 0, 2, t.width(), kStripHeight - 2);
+        std::vector<std::string> lines = ui_.MessagesShown();
+        while (lines.size() < 2)
+            lines.insert(lines.begin(), std::string());
+        if (auto typing = input_.Typing())
+            lines[1] = "typing into " + typing->first + ": " + typing->second + "_";
+        if (auto prompt = ui_.PromptLine())
+            lines[1] = *prompt;
+        for (int i = 0; i < 2; ++i)
+            t.Put(qs::kBlack, 4, 2 + i * kRow, Latin1FromUtf8(lines[static_cast<std::size_t>(i)]));
+        t.Fill(qs::kBlue, 0, 2 + 2 * kRow, t.width(), kRow);
+        t.Put(qs::kWhite, 4, 2 + 2 * kRow,
+              ui_.PromptLine() ? "Return send  Esc cancel  Backspace erase  Ctrl-U erase all"
+              : ui_.LogOpen()  ? "Up/Down PgUp/PgDn Home/End scroll the log  Esc close"
+                               : "F1 help  right button menus  Ctrl-A ARexx  Ctrl-R REXX  Ctrl-L log  Ctrl-P picture  Ctrl-Q quit");
+    }
+
+    void DrawCanvas(const Canvas& c)
+    {
+        Text& t = overlay_;
+        t.Fill(qs::kGrey, 0, 0, t.width(), c.height() * kCellHeight + kCellHeight);
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x) {
+                const Cell& cell = c.at(x, y);
+                const bool lit = cell.attr & kReverse;
+                if (lit)
+                    t.Fill(qs::kBlue, x * kCellWidth, y * kCellHeight, kCellWidth, kCellHeight);
+                if (cell.ch != ' ')
+                    t.Put(lit ? qs::kWhite : cell.attr & kDim ? qs::kBlue : qs::kBlack, x * kCellWidth,
+                          y * kCellHeight, std::string(1, cell.ch));
+            }
+    }
+
+    App& app_;
+    host::Desktop& desk_;
+    Ui& ui_;
+    qs::PixelScreen screen_;
+    qs::ScreenInput input_;
+    int scale_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    Text strip_, overlay_;
+    bool help_ = false;
+    bool overlaid_ = false;         // the help or the log was drawn over the screen last time
+    std::set<std::string> notes_;   // the drawing's notes already shown
+};
+
+} // namespace
+
+int RunWindow(App& app, int scale)
+{
+    int status = 1;
+    {
+        WindowFront shown(app, std::max(1, scale));
+        std::string why;
+        if (shown.Open(&why)) {
+            status = shown.Run();
+        } else {
+            std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", why.c_str());
+            app.StopClients();
+        }
+    }
+    SDL_Quit(); // what OpenDisplay began, the connections to the desktop's buses among it
+    return status;
+}
+
+} // namespace qd
+
+#else // without SDL2: no window
+
+namespace qd {
+
+bool OpenDisplay(std::string* why)
+{
+    *why = "quorvdesk was built without SDL2";
+    return false;
+}
+
+int RunWindow(App&, int) { return 1; }
+
+} // namespace qd
+
+#endif
+
+namespace qd {
+
+bool DisplayNamed()
+{
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* s = std::getenv(v); s && *s)
+            return true;
+    return false;
+}
+
+} // namespace qd
