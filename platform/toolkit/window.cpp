@@ -479,9 +479,9 @@ std::vector<MenuView> ViewMenus(const struct Menu* strip)
             iv.checked = (i->Flags & CHECKED) != 0;
             if (i->Flags & COMMSEQ)
                 iv.key = std::string(1, static_cast<char>(i->Command));
-            mv.items.push_back(iv);
+            mv.items.push_back(std::move(iv));
         }
-        out.push_back(mv);
+        out.push_back(std::move(mv));
     }
     return out;
 }
