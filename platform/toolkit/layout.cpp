@@ -3,6 +3,7 @@
 #include "gadgets.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 #include <gadgets/layout.h>
 
@@ -143,7 +144,9 @@ const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : Toolk
 int LayoutObject::SmallestSize(const Child& c, bool height) const
 {
     int fh = FontHeight(Font());
-    std::string text;
+    if (height)
+        return fh + 6;
+    std::string_view text; // views: a window's view asks this of every gadget
     int own = 0;
     const auto* g = dynamic_cast<const GadgetObject*>(c.object);
     if (g)
@@ -161,16 +164,17 @@ int LayoutObject::SmallestSize(const Child& c, bool height) const
             longest = std::max(longest, c.size());
         own = std::max(own, static_cast<int>(longest) * fh + kChooserGlyph + 2 * kFrame);
     }
-    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-    if (height || text.empty())
+    const auto shown = std::count_if(text.begin(), text.end(), [](char ch) { return ch != '_'; });
+    if (shown == 0)
         return fh + 6;
-    return static_cast<int>(text.size()) * fh + 4 * kFrame + own;
+    return static_cast<int>(shown) * fh + 4 * kFrame + own;
 }
 
 int LayoutObject::MinOf(const Child& c, bool height) const
 {
-    auto* sub = dynamic_cast<const LayoutObject*>(c.object);
-    return sub ? sub->Smallest(height) : SmallestSize(c, height);
+    // Told apart by class, as BoxOf does.
+    const bool sub = c.object && c.object->cls() == &layoutClass;
+    return sub ? static_cast<const LayoutObject*>(c.object)->Smallest(height) : SmallestSize(c, height);
 }
 
 int LayoutObject::Smallest(bool height) const
