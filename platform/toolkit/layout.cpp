@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <gadgets/layout.h>
 
@@ -177,8 +178,35 @@ int LayoutObject::MinOf(const Child& c, bool height) const
     return sub ? static_cast<const LayoutObject*>(c.object)->Smallest(height) : SmallestSize(c, height);
 }
 
+namespace {
+/* What a LayoutMemo keeps: few entries, found by a look along each list. */
+struct Memo {
+    bool active = false;
+    std::vector<std::pair<const ToolkitObject*, Box>> boxes;
+    std::vector<std::pair<const LayoutObject*, int>> smallest[2]; // by width, by height
+};
+thread_local Memo memo;
+} // namespace
+
+LayoutMemo::LayoutMemo() : outer_(!memo.active) { memo.active = true; }
+
+LayoutMemo::~LayoutMemo()
+{
+    if (!outer_)
+        return;
+    memo.active = false;
+    memo.boxes.clear(); // what they hold: the room is kept for the next
+    memo.smallest[0].clear();
+    memo.smallest[1].clear();
+}
+
 int LayoutObject::Smallest(bool height) const
 {
+    auto& kept = memo.smallest[height];
+    if (memo.active)
+        for (const auto& [l, size] : kept)
+            if (l == this)
+                return size;
     int along = 0, across = 0, n = 0;
     for (const Child& c : children_) {
         int a = MinOf(c, height);
@@ -192,6 +220,8 @@ int LayoutObject::Smallest(bool height) const
     size += spaceOuter_ ? 2 * kSpacing : 0;
     if (framed_)
         size += height ? (title_.empty() ? kFrame : FontHeight(Font()) + kFrame) + kFrame : 2 * kFrame;
+    if (memo.active)
+        kept.emplace_back(this, size);
     return size;
 }
 
@@ -252,7 +282,7 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
 
 /* Told apart by their class, not by RTTI: a pane asks for its box with every
  * line it shows. */
-Box BoxOf(const ToolkitObject* obj)
+static Box FindBox(const ToolkitObject* obj)
 {
     const ToolkitObject* p = obj->parent;
     if (!p) {
@@ -265,6 +295,18 @@ Box BoxOf(const ToolkitObject* obj)
     if (p->cls() == &layoutClass)
         return static_cast<const LayoutObject*>(p)->ChildBox(obj, BoxOf(p));
     return {};
+}
+
+Box BoxOf(const ToolkitObject* obj)
+{
+    if (!memo.active)
+        return FindBox(obj);
+    for (const auto& [o, b] : memo.boxes)
+        if (o == obj)
+            return b;
+    const Box b = FindBox(obj);
+    memo.boxes.emplace_back(obj, b);
+    return b;
 }
 
 static ToolkitObject* MakeLayout(Desktop& desk, const struct TagItem* tags) { return new LayoutObject(desk, tags); }

@@ -528,6 +528,7 @@ void WindowObject::CheckStrip(const char* when) const
 
 WindowView WindowObject::View() const
 {
+    LayoutMemo memo; // each gadget's box below lays out the same parents
     WindowView v;
     v.title = title_;
     v.screenTitle = screenTitle_;
