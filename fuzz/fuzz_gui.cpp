@@ -76,6 +76,7 @@ public:
     template <class F> auto Run(F fn) -> decltype(fn())
     {
         decltype(fn()) result{};
+        ++calls;
         std::unique_lock<std::mutex> g(m_);
         job_ = [&] { result = fn(); }; // two references: held without an allocation
         done_ = false;
@@ -96,6 +97,7 @@ public:
     struct GuiIFace* IGui = nullptr;
     bool attached = false;
     uint32 mask = 0;
+    unsigned long calls = 0; // jobs run, as the fuzzer's thread counts them
 
 private:
     host::System::TaskThread* thread_ = nullptr;
@@ -128,18 +130,23 @@ const char* const kFaults[] = {
 const char* const kWords[] = {"QUIT", "HIDE", "SHOW", "PAUSE", "UNPAUSE", "UPDATE", "FETCH", "FLUSH", "RESTART", "show me", "NOSUCH"};
 const uint16 kKeys[] = {0x45, 0x40, 0x44, 0x19, 0x10, 0x21, 0x45 | 0x80};
 
+/* What the real system would punish is a broken invariant here as in the tests. */
+void CheckMisuses()
+{
+    if (fuzz::Sys().misuses().Count())
+        for (const std::string& what : fuzz::Sys().misuses().Take()) {
+            std::fprintf(stderr, "misuse: %s\n", what.c_str());
+            fuzz::Fail("a misuse the real system would punish");
+        }
+}
+
 void Check(Client* const clients[2])
 {
     int attached = 0;
     for (int i = 0; i < 2; ++i)
         attached += clients[i]->attached;
     FUZZ_CHECK(attached <= 2);
-    // What the real system would punish is a broken invariant here as in the tests.
-    if (fuzz::Sys().misuses().Count())
-        for (const std::string& what : fuzz::Sys().misuses().Take()) {
-            std::fprintf(stderr, "misuse: %s\n", what.c_str());
-            fuzz::Fail("a misuse the real system would punish");
-        }
+    CheckMisuses();
 
     ExecIFace* exec = fuzz::Sys().IExec();
     exec->Forbid();
@@ -259,8 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Input in{data, size};
     for (size_t steps = 0; steps < kMaxSteps && in.More(); ++steps) {
+        const unsigned long calls = clients[0]->calls + clients[1]->calls;
         Step(in, clients);
-        Check(clients);
+        // Only a client's call changes what the library shows: it has no task
+        // of its own, and the desktop's input only queues messages for it.
+        if (clients[0]->calls + clients[1]->calls != calls)
+            Check(clients);
+        else
+            CheckMisuses();
     }
 
     // The end: no more failures, every client gone, every blocker answered.
