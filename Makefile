@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest
-.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof clean
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps fuzz-build fuzz-merge proof clean
 
 all: build
 
@@ -82,9 +82,11 @@ FUZZ_PIN := $(if $(FUZZ_CPU),$(shell command -v taskset >/dev/null 2>&1 && echo 
 fuzz-deps:
 	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
 
-fuzz: fuzz-deps
+fuzz-build: fuzz-deps
 	CC=clang CXX=clang++ cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	@set -e; rates=""; for t in $(FUZZ_TARGETS); do \
 	  work=build/fuzz/corpus/$$t; rm -rf $$work; mkdir -p $$work build/fuzz/artifacts; \
 	  cp fuzz/corpus/$$t/* $$work/; \
@@ -97,6 +99,23 @@ fuzz: fuzz-deps
 	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' build/fuzz/$$t.log); \
 	  echo "fuzz_$$t: $$rate exec/s"; rates="$$rates\nfuzz_$$t: $$rate exec/s"; \
 	done; echo "== rates, one core:"; printf "$$rates\n" | sed '/^$$/d'
+
+# Each corpus in fuzz/corpus merged (libFuzzer's -merge=1) with what the last
+# `make fuzz` found in build/fuzz/corpus: the fewest inputs that reach every
+# feature either reached, put in place of the committed ones, so that the
+# repository keeps a small corpus that starts each run where the last left off.
+fuzz-merge: fuzz-build
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  merged=build/fuzz/merged/$$t; rm -rf $$merged; mkdir -p $$merged build/fuzz/corpus/$$t; \
+	  case $$t in prefs) maxlen="-max_len=$(FUZZ_MAXLEN_prefs)";; *) maxlen="";; esac; \
+	  before=$$(ls fuzz/corpus/$$t | wc -l); \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ./build/fuzz/fuzz/fuzz_$$t -merge=1 $$maxlen $$merged fuzz/corpus/$$t build/fuzz/corpus/$$t \
+	      >build/fuzz/$$t-merge.log 2>&1 || { cat build/fuzz/$$t-merge.log; exit 1; }; \
+	  test -n "$$(ls $$merged)"; \
+	  rm -rf fuzz/corpus/$$t; mv $$merged fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $$(ls fuzz/corpus/$$t | wc -l) inputs of $$(cat fuzz/corpus/$$t/* | wc -c) bytes (were $$before)"; \
+	done
 
 # What CI proves after `make test`: the suite under ThreadSanitizer, the suite as
 # PowerPC code under qemu-ppc, each fuzzer for PROOF_FUZZ_SECONDS from its seeds,
