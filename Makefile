@@ -119,8 +119,9 @@ fuzz-merge: fuzz-build
 
 # What CI proves after `make test`: the suite under ThreadSanitizer, the suite as
 # PowerPC code under qemu-ppc, each fuzzer for PROOF_FUZZ_SECONDS from its seeds,
-# and a soak of PROOF_SOAK_SECONDS. .ci/run (make test, then this) took 30 minutes
-# from a fresh clone on 2 cores.
+# and a soak of PROOF_SOAK_SECONDS. .ci/run (make test, then this) took 29 minutes
+# from a fresh clone pinned to 2 cores of a loaded machine: make test 10.5
+# (plain 4.5, sanitizers 6), tsan 3.5, test-ppc 4, fuzz 6, soak 5.
 PROOF_FUZZ_SECONDS ?= 60
 PROOF_SOAK_SECONDS ?= 300
 proof:
