@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3
-.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps proof picture clean
+.PHONY: all deps build run test test-plain test-asan tsan soak test-ppc mutants bench fuzz fuzz-deps fuzz-build fuzz-merge proof picture clean
 
 all: build
 
@@ -85,9 +85,11 @@ FUZZ_PIN := $(if $(FUZZ_CPU),$(shell command -v taskset >/dev/null 2>&1 && echo 
 fuzz-deps:
 	@scripts/deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
 
-fuzz: fuzz-deps
+fuzz-build: fuzz-deps
 	CC=clang CXX=clang++ cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	@set -e; rates=""; for t in $(FUZZ_TARGETS); do \
 	  work=build/fuzz/corpus/$$t; rm -rf $$work; mkdir -p $$work build/fuzz/artifacts; \
 	  cp fuzz/corpus/$$t/* $$work/; \
@@ -101,10 +103,28 @@ fuzz: fuzz-deps
 	  echo "fuzz_$$t: $$rate exec/s"; rates="$$rates\nfuzz_$$t: $$rate exec/s"; \
 	done; echo "== rates, one core:"; printf "$$rates\n" | sed '/^$$/d'
 
+# Each corpus in fuzz/corpus merged (libFuzzer's -merge=1) with what the last
+# `make fuzz` found in build/fuzz/corpus: the fewest inputs that reach every
+# feature either reached, put in place of the committed ones, so that the
+# repository keeps a small corpus that starts each run where the last left off.
+fuzz-merge: fuzz-build
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  merged=build/fuzz/merged/$$t; rm -rf $$merged; mkdir -p $$merged build/fuzz/corpus/$$t; \
+	  case $$t in prefs) maxlen="-max_len=$(FUZZ_MAXLEN_prefs)";; *) maxlen="";; esac; \
+	  before=$$(ls fuzz/corpus/$$t | wc -l); \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ./build/fuzz/fuzz/fuzz_$$t -merge=1 $$maxlen $$merged fuzz/corpus/$$t build/fuzz/corpus/$$t \
+	      >build/fuzz/$$t-merge.log 2>&1 || { cat build/fuzz/$$t-merge.log; exit 1; }; \
+	  test -n "$$(ls $$merged)"; \
+	  rm -rf fuzz/corpus/$$t; mv $$merged fuzz/corpus/$$t; \
+	  echo "fuzz_$$t: $$(ls fuzz/corpus/$$t | wc -l) inputs of $$(cat fuzz/corpus/$$t/* | wc -c) bytes (were $$before)"; \
+	done
+
 # What CI proves after `make test`: the suite under ThreadSanitizer, the suite as
 # PowerPC code under qemu-ppc, each fuzzer for PROOF_FUZZ_SECONDS from its seeds,
-# and a soak of PROOF_SOAK_SECONDS. .ci/run (make test, then this) took 30 minutes
-# from a fresh clone on 2 cores.
+# and a soak of PROOF_SOAK_SECONDS. .ci/run (make test, then this) took 29 minutes
+# from a fresh clone pinned to 2 cores of a loaded machine: make test 10.5
+# (plain 4.5, sanitizers 6), tsan 3.5, test-ppc 4, fuzz 6, soak 5.
 PROOF_FUZZ_SECONDS ?= 60
 PROOF_SOAK_SECONDS ?= 300
 proof:

@@ -86,9 +86,9 @@ inline void WriteFile(const char* name, const uint8_t* data, size_t size)
 inline void Clean(const host::Snapshot& start)
 {
     host::System& sys = Sys();
-    const host::Snapshot now = sys.counts().Take();
-    bool clean = now == start;
-    for (const auto& [name, n] : clean ? host::Snapshot{} : now)
+    bool clean = sys.counts().Matches(start);
+    const host::Snapshot now = clean ? host::Snapshot{} : sys.counts().Take();
+    for (const auto& [name, n] : now)
         if (!start.count(name) || start.at(name) != n) {
             std::fprintf(stderr, "%s: %ld, was %ld\n", name.c_str(), n, start.count(name) ? start.at(name) : 0L);
             clean = false;
@@ -98,6 +98,8 @@ inline void Clean(const host::Snapshot& start)
             std::fprintf(stderr, "%s: gone, was %ld\n", name.c_str(), n);
             clean = false;
         }
+    if (!clean && now == start)
+        std::fprintf(stderr, "counts still moving after the input's end\n");
     if (sys.misuses().Count())
         for (const std::string& what : sys.misuses().Take()) {
             std::fprintf(stderr, "misuse: %s\n", what.c_str());

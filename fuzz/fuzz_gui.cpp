@@ -12,8 +12,8 @@
 #include <quorvgui/quorvgui.h>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -38,7 +38,10 @@ void AnswerBlockers()
         Desk().AnswerFontRequester(std::nullopt);
 }
 
-/* A client of the library on a task of its own; lives as long as the process. */
+/* A client of the library on a task of its own; lives as long as the process.
+ * It runs one job at a time, and what a job allocates to be handed over is
+ * gone before Run returns: an input ends with as many frees as allocations,
+ * so the fuzzer's leak check runs only where something was kept. */
 class Client {
 public:
     explicit Client(const char* name)
@@ -55,11 +58,16 @@ public:
                 std::function<void()> job;
                 {
                     std::unique_lock<std::mutex> g(m_);
-                    cv_.wait(g, [&] { return !jobs_.empty(); });
-                    job = std::move(jobs_.front());
-                    jobs_.pop_front();
+                    cv_.wait(g, [&] { return bool(job_); });
+                    job.swap(job_);
                 }
                 job();
+                job = nullptr;
+                {
+                    std::lock_guard<std::mutex> g(m_);
+                    done_ = true;
+                }
+                cv_.notify_all();
             }
         }).release(); // never joined: it serves until the process ends
         ready.get();
@@ -67,34 +75,36 @@ public:
 
     template <class F> auto Run(F fn) -> decltype(fn())
     {
-        using R = decltype(fn());
-        auto job = std::make_shared<std::packaged_task<R()>>(std::move(fn));
-        auto result = job->get_future();
-        {
-            std::lock_guard<std::mutex> g(m_);
-            jobs_.push_back([job] { (*job)(); });
-        }
+        decltype(fn()) result{};
+        ++calls;
+        std::unique_lock<std::mutex> g(m_);
+        job_ = [&] { result = fn(); }; // two references: held without an allocation
+        done_ = false;
         cv_.notify_all();
         // A deadlock guard, not a timing check: a client that stays away this
         // long is stuck.
-        for (int waited = 0; result.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready; ++waited) {
+        for (int waited = 0; !cv_.wait_for(g, std::chrono::milliseconds(2), [&] { return done_; }); ++waited) {
+            g.unlock();
             AnswerBlockers();
+            g.lock();
             if (waited > 15000)
                 fuzz::Fail("a client did not come back");
         }
-        return result.get();
+        return result;
     }
 
     struct Task* task = nullptr;
     struct GuiIFace* IGui = nullptr;
     bool attached = false;
     uint32 mask = 0;
+    unsigned long calls = 0; // jobs run, as the fuzzer's thread counts them
 
 private:
     host::System::TaskThread* thread_ = nullptr;
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
+    std::function<void()> job_; // the job waiting for the client, if any
+    bool done_ = false;         // the last job has run and is gone
 };
 
 /* The input, read byte by byte; zeros once it is used up. */
@@ -120,18 +130,23 @@ const char* const kFaults[] = {
 const char* const kWords[] = {"QUIT", "HIDE", "SHOW", "PAUSE", "UNPAUSE", "UPDATE", "FETCH", "FLUSH", "RESTART", "show me", "NOSUCH"};
 const uint16 kKeys[] = {0x45, 0x40, 0x44, 0x19, 0x10, 0x21, 0x45 | 0x80};
 
+/* What the real system would punish is a broken invariant here as in the tests. */
+void CheckMisuses()
+{
+    if (fuzz::Sys().misuses().Count())
+        for (const std::string& what : fuzz::Sys().misuses().Take()) {
+            std::fprintf(stderr, "misuse: %s\n", what.c_str());
+            fuzz::Fail("a misuse the real system would punish");
+        }
+}
+
 void Check(Client* const clients[2])
 {
     int attached = 0;
     for (int i = 0; i < 2; ++i)
         attached += clients[i]->attached;
     FUZZ_CHECK(attached <= 2);
-    // What the real system would punish is a broken invariant here as in the tests.
-    if (fuzz::Sys().misuses().Count())
-        for (const std::string& what : fuzz::Sys().misuses().Take()) {
-            std::fprintf(stderr, "misuse: %s\n", what.c_str());
-            fuzz::Fail("a misuse the real system would punish");
-        }
+    CheckMisuses();
 
     ExecIFace* exec = fuzz::Sys().IExec();
     exec->Forbid();
@@ -251,8 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Input in{data, size};
     for (size_t steps = 0; steps < kMaxSteps && in.More(); ++steps) {
+        const unsigned long calls = clients[0]->calls + clients[1]->calls;
         Step(in, clients);
-        Check(clients);
+        // Only a client's call changes what the library shows: it has no task
+        // of its own, and the desktop's input only queues messages for it.
+        if (clients[0]->calls + clients[1]->calls != calls)
+            Check(clients);
+        else
+            CheckMisuses();
     }
 
     // The end: no more failures, every client gone, every blocker answered.
@@ -271,7 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The settings the preferences window stored are put back as they were
     // (none), so that no input sees what an earlier one saved.
     fuzz::Dos()->DeleteFile("ENV:quorvgui_ra.prefs");
-    fuzz::Dos()->DeleteFile("ENVARC:quorvgui_ra.prefs");
+    std::error_code ec; // ENVARC: is the fuzzer's own directory: one unlink, not a DOS lookup
+    std::filesystem::remove(fuzz::Root() / "envarc" / "quorvgui_ra.prefs", ec);
     fuzz::Clean(start);
     return 0;
 }

@@ -73,7 +73,7 @@ struct FileLock : DosObject {
 
 void SetIoErr(System& sys, int32 code) { CurrentTask(sys)->pr_Result2 = code; }
 
-bool SameNoCase(const std::string& a, const std::string& b)
+bool SameNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -107,12 +107,14 @@ std::optional<Place> Resolve(System& sys, CONST_STRPTR name)
         SetIoErr(sys, ERROR_REQUIRED_ARG_MISSING);
         return std::nullopt;
     }
-    std::string s(name);
+    // Views into the caller's name: only what the place keeps is copied.
+    const std::string_view s(name);
     Place place;
-    std::string rest;
-    if (auto colon = s.find(':'); colon != std::string::npos) {
-        place.root = sys.AssignDir(s.substr(0, colon));
-        if (place.root.empty() && SameNoCase(s.substr(0, colon), "RAM"))
+    std::string_view rest;
+    if (auto colon = s.find(':'); colon != std::string_view::npos) {
+        const std::string_view volume = s.substr(0, colon);
+        place.root = sys.AssignDir(volume);
+        if (place.root.empty() && SameNoCase(volume, "RAM"))
             place.root = "RAM:";
         if (auto in = ram::TargetOf(place.root)) {
             place.root = "RAM:";
@@ -147,14 +149,15 @@ std::optional<Place> Resolve(System& sys, CONST_STRPTR name)
             continue;
         }
         std::size_t end = rest.find('/', i);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = rest.size();
-        std::string comp = rest.substr(i, end - i);
-        if (comp == "." || comp == ".." || comp.find('\0') != std::string::npos) {
+        std::string comp(rest.substr(i, end - i));
+        if (comp == "." || comp == "..") {
             SetIoErr(sys, ERROR_INVALID_COMPONENT_NAME);
             return std::nullopt;
         }
-        place.comps.push_back(place.ram ? ram::MatchCase(sys, place.comps, comp) : MatchCase(place.Host(), comp));
+        place.comps.push_back(place.ram ? ram::MatchCase(sys, place.comps, std::move(comp))
+                                        : MatchCase(place.Host(), comp));
         i = end < rest.size() ? end + 1 : end; // one '/' after a name only separates
     }
     return place;

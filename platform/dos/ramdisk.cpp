@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <dos/dos.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -145,7 +147,7 @@ void Collect(const Node& dir, const std::string& prefix, std::vector<std::string
 
 std::optional<Path> TargetOf(const std::filesystem::path& target)
 {
-    const std::string s = target.string();
+    const std::string& s = target.native();
     if (s.size() < 4 || !SameNoCase(s.substr(0, 4), "RAM:"))
         return std::nullopt;
     Path p;
@@ -185,13 +187,15 @@ Kind Stat(System& sys, const Path& path)
     return !n ? Kind::None : n->dir ? Kind::Dir : Kind::File;
 }
 
-std::string MatchCase(System& sys, const Path& dir, const std::string& comp)
+std::string MatchCase(System& sys, const Path& dir, std::string comp)
 {
     auto d = DiskOf(sys);
     std::lock_guard<std::mutex> g(d->m);
     auto n = Find(*d, dir);
     auto c = n && n->dir ? Child(*n, comp) : nullptr;
-    return c ? c->name : comp;
+    if (c && c->name != comp)
+        comp = c->name;
+    return comp;
 }
 
 std::FILE* Open(System& sys, const Path& path, bool create, bool truncate, int32* err)
@@ -285,6 +289,39 @@ std::optional<std::vector<uint8>> Read(System& sys, const Path& path, std::size_
     if (!n || n->dir || n->data.size() > limit)
         return std::nullopt;
     return n->data;
+}
+
+void CopyIn(System& sys, const std::filesystem::path& from, const Path& dir)
+{
+    MakeDirs(sys, dir);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        Path to = dir;
+        to.push_back(it->path().filename().string());
+        if (it->is_directory(ec)) {
+            CopyIn(sys, it->path(), to);
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        if (!in)
+            continue;
+        std::vector<uint8> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad())
+            continue;
+        auto d = DiskOf(sys);
+        std::lock_guard<std::mutex> g(d->m);
+        auto parent = Find(*d, dir);
+        if (!parent || !parent->dir)
+            return; // a file in the way of dir
+        auto file = Child(*parent, to.back());
+        if (file && file->dir)
+            continue;
+        if (!file) {
+            file = std::make_shared<Node>(Node{to.back(), false, {}, {}});
+            parent->children.push_back(file);
+        }
+        file->data = std::move(bytes);
+    }
 }
 
 std::vector<std::string> Files(System& sys)

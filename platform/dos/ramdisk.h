@@ -40,7 +40,7 @@ enum class Kind { None, File, Dir };
 Kind Stat(System& sys, const Path& path);
 
 /* The entry of dir as RAM: spells it, when one matches without case; else comp. */
-std::string MatchCase(System& sys, const Path& dir, const std::string& comp);
+std::string MatchCase(System& sys, const Path& dir, std::string comp);
 
 /* A stream on the file at path (made when create, emptied when truncate), or
  * NULL with the DOS error in *err. */
@@ -52,6 +52,12 @@ int32 Rename(System& sys, const Path& from, const Path& to);
 
 /* The whole file, for readers that take a file at once (icon.library). */
 std::optional<std::vector<uint8>> Read(System& sys, const Path& path, std::size_t limit);
+
+/* Copies the host directory from, with its subdirectories, into RAM: at dir
+ * (made when missing), as the platform's startup copies ENVARC: into ENV:.
+ * What cannot be read is left out, as a copy that goes on past an error
+ * would; a file of the same name there is replaced. */
+void CopyIn(System& sys, const std::filesystem::path& from, const Path& dir);
 
 /* Every file on RAM:, as "RAM:dir/name", sorted (the host's view: DOS here
  * offers no listing of a directory, on any volume). */

@@ -68,17 +68,31 @@ Arena::~Arena()
 
 void Arena::AddFree(FreeList& l, std::size_t off, std::size_t len)
 {
-    l.byOff.emplace(off, len);
-    l.bySize.emplace(len, off);
+    // Nodes given back by RemoveFree are used again: a block's split or merge
+    // then costs no allocation of the host's own.
+    if (l.spareOff) {
+        l.spareOff.key() = off;
+        l.spareOff.mapped() = len;
+        l.byOff.insert(std::move(l.spareOff));
+    } else
+        l.byOff.emplace(off, len);
+    if (l.spareSize) {
+        l.spareSize.key() = len;
+        l.spareSize.mapped() = off;
+        l.bySize.insert(std::move(l.spareSize));
+    } else
+        l.bySize.emplace(len, off);
 }
 
 void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
 {
-    l.byOff.erase(off);
+    if (auto n = l.byOff.extract(off); !l.spareOff)
+        l.spareOff = std::move(n);
     auto [a, b] = l.bySize.equal_range(len);
     for (; a != b; ++a)
         if (a->second == off) {
-            l.bySize.erase(a);
+            if (auto n = l.bySize.extract(a); !l.spareSize)
+                l.spareSize = std::move(n);
             return;
         }
 }
@@ -99,7 +113,12 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner)
         RemoveFree(l, off, have);
         if (have > len)
             AddFree(l, off + len, have - len);
-        live_.emplace(off, Block{len, size, owner});
+        if (spareLive_) {
+            spareLive_.key() = off;
+            spareLive_.mapped() = Block{len, size, owner};
+            live_.insert(std::move(spareLive_));
+        } else
+            live_.emplace(off, Block{len, size, owner});
         p = mem_ + off;
         ARENA_UNPOISON(p, size);
     }
@@ -122,7 +141,8 @@ bool Arena::Free(void* p, void** owner, std::size_t* asked)
         *owner = it->second.owner;
     if (asked)
         *asked = it->second.asked;
-    live_.erase(it);
+    if (auto n = live_.extract(it); !spareLive_)
+        spareLive_ = std::move(n);
     ARENA_POISON(p, len);
     // Coalesce with the free neighbours of its own zone.
     FreeList& l = ListOf(off);

@@ -58,6 +58,9 @@ private:
     struct FreeList {
         std::map<std::size_t, std::size_t> byOff;
         std::multimap<std::size_t, std::size_t> bySize;
+        // One node of each kept from the last removal, for the next addition.
+        std::map<std::size_t, std::size_t>::node_type spareOff;
+        std::multimap<std::size_t, std::size_t>::node_type spareSize;
     };
     FreeList& ListOf(std::size_t off) { return off < protected_ ? protectedFree_ : openFree_; }
     static void AddFree(FreeList& l, std::size_t off, std::size_t len);
@@ -70,6 +73,7 @@ private:
     FreeList openFree_, protectedFree_;
     struct Block { std::size_t len; std::size_t asked; void* owner; };
     std::unordered_map<std::size_t, Block> live_;
+    std::unordered_map<std::size_t, Block>::node_type spareLive_; // from the last Free
 };
 
 } // namespace host

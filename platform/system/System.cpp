@@ -92,6 +92,35 @@ Snapshot Counts::Take() const
     return s;
 }
 
+bool Counts::Matches(const Snapshot& s) const
+{
+    std::size_t res = 0, named = 0;
+    for (const auto& [name, value] : s) {
+        int r = 0;
+        while (r < static_cast<int>(Res::Count_) && name != ResName(static_cast<Res>(r)))
+            ++r;
+        if (r < static_cast<int>(Res::Count_)) {
+            if (v_[r].load() != value)
+                return false;
+            ++res;
+            continue;
+        }
+        const Named* n = Find(name, false);
+        if (!n || n->value.load(std::memory_order_relaxed) != value)
+            return false;
+        ++named;
+    }
+    if (res != static_cast<std::size_t>(Res::Count_))
+        return false;
+    // Every named counter not at 0 is one of those matched (Take leaves out
+    // those at 0, so one at 0 in s is a difference too).
+    std::size_t nonzero = 0;
+    named_.ForEach([&](std::uintptr_t w) {
+        nonzero += reinterpret_cast<const Named*>(w)->value.load(std::memory_order_relaxed) != 0;
+    });
+    return nonzero == named;
+}
+
 void Faults::Rearm()
 {
     armed_.store(counting_ || !failAt_.empty() || !failAlways_.empty() || !actAt_.empty(),

@@ -90,6 +90,9 @@ public:
     /* Every counter by name; named counters at 0 are left out, so a snapshot
      * taken before a counter first appeared still compares equal. */
     Snapshot Take() const;
+    /* Take() == s, without building a snapshot: what a check after every
+     * input or test asks, at no allocation. */
+    bool Matches(const Snapshot& s) const;
 
     /* on: whether anything is counted (SystemConfig::checks). */
     explicit Counts(bool on);

@@ -3,6 +3,8 @@
 #include "gadgets.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 #include <gadgets/layout.h>
 
@@ -144,7 +146,9 @@ const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : Toolk
 int LayoutObject::SmallestSize(const Child& c, bool height) const
 {
     int fh = FontHeight(Font());
-    std::string text;
+    if (height)
+        return fh + 6;
+    std::string_view text; // views: a window's view asks this of every gadget
     int own = 0;
     const auto* g = dynamic_cast<const GadgetObject*>(c.object);
     if (g)
@@ -162,20 +166,48 @@ int LayoutObject::SmallestSize(const Child& c, bool height) const
             longest = std::max(longest, c.size());
         own = std::max(own, static_cast<int>(longest) * fh + kChooserGlyph + 2 * kFrame);
     }
-    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-    if (height || text.empty())
+    const auto shown = std::count_if(text.begin(), text.end(), [](char ch) { return ch != '_'; });
+    if (shown == 0)
         return fh + 6;
-    return static_cast<int>(text.size()) * fh + 4 * kFrame + own;
+    return static_cast<int>(shown) * fh + 4 * kFrame + own;
 }
 
 int LayoutObject::MinOf(const Child& c, bool height) const
 {
-    auto* sub = dynamic_cast<const LayoutObject*>(c.object);
-    return sub ? sub->Smallest(height) : SmallestSize(c, height);
+    // Told apart by class, as BoxOf does.
+    const bool sub = c.object && c.object->cls() == &layoutClass;
+    return sub ? static_cast<const LayoutObject*>(c.object)->Smallest(height) : SmallestSize(c, height);
+}
+
+namespace {
+/* What a LayoutMemo keeps: few entries, found by a look along each list. */
+struct Memo {
+    bool active = false;
+    std::vector<std::pair<const ToolkitObject*, Box>> boxes;
+    std::vector<std::pair<const LayoutObject*, int>> smallest[2]; // by width, by height
+};
+thread_local Memo memo;
+} // namespace
+
+LayoutMemo::LayoutMemo() : outer_(!memo.active) { memo.active = true; }
+
+LayoutMemo::~LayoutMemo()
+{
+    if (!outer_)
+        return;
+    memo.active = false;
+    memo.boxes.clear(); // what they hold: the room is kept for the next
+    memo.smallest[0].clear();
+    memo.smallest[1].clear();
 }
 
 int LayoutObject::Smallest(bool height) const
 {
+    auto& kept = memo.smallest[height];
+    if (memo.active)
+        for (const auto& [l, size] : kept)
+            if (l == this)
+                return size;
     int along = 0, across = 0, n = 0;
     for (const Child& c : children_) {
         int a = MinOf(c, height);
@@ -189,6 +221,8 @@ int LayoutObject::Smallest(bool height) const
     size += spaceOuter_ ? 2 * kSpacing : 0;
     if (framed_)
         size += height ? (title_.empty() ? kFrame : FontHeight(Font()) + kFrame) + kFrame : 2 * kFrame;
+    if (memo.active)
+        kept.emplace_back(this, size);
     return size;
 }
 
@@ -277,7 +311,7 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
 
 /* Told apart by their class, not by RTTI: a pane asks for its box with every
  * line it shows. */
-Box BoxOf(const ToolkitObject* obj)
+static Box FindBox(const ToolkitObject* obj)
 {
     const ToolkitObject* p = obj->parent;
     if (!p) {
@@ -290,6 +324,18 @@ Box BoxOf(const ToolkitObject* obj)
     if (p->cls() == &layoutClass)
         return static_cast<const LayoutObject*>(p)->PlacedBox(obj, BoxOf(p));
     return {};
+}
+
+Box BoxOf(const ToolkitObject* obj)
+{
+    if (!memo.active)
+        return FindBox(obj);
+    for (const auto& [o, b] : memo.boxes)
+        if (o == obj)
+            return b;
+    const Box b = FindBox(obj);
+    memo.boxes.emplace_back(obj, b);
+    return b;
 }
 
 static ToolkitObject* MakeLayout(Desktop& desk, const struct TagItem* tags) { return new LayoutObject(desk, tags); }

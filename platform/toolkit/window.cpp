@@ -478,6 +478,25 @@ std::vector<uint16> StripFlags(const struct Menu* strip)
     return out;
 }
 
+/* StripFlags(strip) == flags, without building the list: asked at every view. */
+bool SameFlags(const struct Menu* strip, const std::vector<uint16>& flags)
+{
+    std::size_t k = 0;
+    auto next = [&](uint16 f) { return k < flags.size() && flags[k++] == f; };
+    for (const struct Menu* m = strip; m; m = m->NextMenu) {
+        if (!next(m->Flags))
+            return false;
+        for (const struct MenuItem* i = m->FirstItem; i; i = i->NextItem) {
+            if (!next(i->Flags))
+                return false;
+            for (const struct MenuItem* s = i->SubItem; s; s = s->NextItem)
+                if (!next(s->Flags))
+                    return false;
+        }
+    }
+    return k == flags.size();
+}
+
 std::vector<MenuView> ViewMenus(const struct Menu* strip)
 {
     std::vector<MenuView> out;
@@ -485,6 +504,10 @@ std::vector<MenuView> ViewMenus(const struct Menu* strip)
         MenuView mv;
         mv.title = m->MenuName ? m->MenuName : "";
         mv.enabled = (m->Flags & MENUENABLED) != 0;
+        std::size_t items = 0;
+        for (const struct MenuItem* i = m->FirstItem; i; i = i->NextItem)
+            ++items;
+        mv.items.reserve(items);
         for (const struct MenuItem* i = m->FirstItem; i; i = i->NextItem) {
             MenuItemView iv;
             auto* text = static_cast<const struct IntuiText*>(i->ItemFill);
@@ -497,9 +520,9 @@ std::vector<MenuView> ViewMenus(const struct Menu* strip)
             iv.checked = (i->Flags & CHECKED) != 0;
             if (i->Flags & COMMSEQ)
                 iv.key = std::string(1, static_cast<char>(i->Command));
-            mv.items.push_back(iv);
+            mv.items.push_back(std::move(iv));
         }
-        out.push_back(mv);
+        out.push_back(std::move(mv));
     }
     return out;
 }
@@ -513,8 +536,7 @@ void WindowObject::MarkStrip()
 
 void WindowObject::CheckStrip(const char* when) const
 {
-    if (!win_ || !markedStrip_ || !sys().checks() || win_->MenuStrip != markedStrip_ ||
-        StripFlags(markedStrip_) == stripFlags_)
+    if (!win_ || !markedStrip_ || !sys().checks() || win_->MenuStrip != markedStrip_ || SameFlags(markedStrip_, stripFlags_))
         return;
     // Noted anew, so that one change is recorded once.
     const_cast<WindowObject*>(this)->MarkStrip();
@@ -524,6 +546,7 @@ void WindowObject::CheckStrip(const char* when) const
 
 WindowView WindowObject::View() const
 {
+    LayoutMemo memo; // each gadget's box below lays out the same parents
     WindowView v;
     v.title = title_;
     v.screenTitle = screenTitle_;

@@ -69,6 +69,21 @@ private:
 /* The box an object occupies in its window, found through its parents. */
 Box BoxOf(const ToolkitObject* obj);
 
+/* While one lives on a thread, the boxes and smallest sizes found are kept
+ * until it ends: a window's view asks for the box of every gadget, each of
+ * which lays out its parents again, and with the desktop locked nothing can
+ * move meanwhile. One made while another lives changes nothing. */
+class LayoutMemo {
+public:
+    LayoutMemo();
+    ~LayoutMemo();
+    LayoutMemo(const LayoutMemo&) = delete;
+    LayoutMemo& operator=(const LayoutMemo&) = delete;
+
+private:
+    bool outer_ = false;
+};
+
 class WindowObject : public ToolkitObject {
 public:
     WindowObject(Desktop& desk, const struct TagItem* tags);

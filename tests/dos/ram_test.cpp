@@ -9,6 +9,8 @@
 
 #include "IconWriter.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,29 @@ TEST_F(RamTest, IconsAreReadFromIt)
     ASSERT_NE(dob, nullptr);
     EXPECT_EQ(dob->do_Magic, WB_DISKMAGIC);
     icon->FreeDiskObject(dob);
+}
+
+/* ENV: filled from ENVARC: as at boot: every file with its subdirectories,
+ * a file of the same name replaced, nothing written back to the disk. */
+TEST_F(RamTest, ADirectoryOfTheDiskIsCopiedIn)
+{
+    const fs::path arc = tmp / "envarc";
+    fs::create_directories(arc / "Sub" / "deeper");
+    auto put = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+    put(arc / "a.prefs", std::string("one\0two", 7));
+    put(arc / "Sub" / "b", "bee");
+    put(arc / "Sub" / "deeper" / "c", "");
+    ASSERT_TRUE(Write("ENV:a.prefs", "older and longer"));
+    host::ram::CopyIn(*sys, arc, {"Env"});
+    EXPECT_EQ(Ram(), (Files{"RAM:Env/Sub/b", "RAM:Env/Sub/deeper/c", "RAM:Env/a.prefs"}));
+    EXPECT_EQ(Read("ENV:a.prefs"), std::string("one\0two", 7));
+    EXPECT_EQ(Read("ENV:sub/B"), "bee");
+    EXPECT_EQ(Read("ENV:Sub/deeper/c"), "");
+    ASSERT_TRUE(Write("ENV:Sub/b", "changed in use"));
+    std::ifstream kept(arc / "Sub" / "b");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "bee");
+    for (const char* f : {"ENV:a.prefs", "ENV:Sub/b", "ENV:Sub/deeper/c", "ENV:Sub/deeper", "ENV:Sub"})
+        EXPECT_TRUE(IDOS->DeleteFile(f)) << f;
 }
 
 /* Each System has a RAM: of its own (what is left in it goes with the System:

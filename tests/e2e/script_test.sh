@@ -30,7 +30,7 @@ has "--screen WxH"
 "$BIN" --config "$DIR/c" --work "$DIR/w" --help >"$DIR/out" 2>&1 || fail "--help failed"
 has "now $DIR/c/envarc"
 has "now $DIR/w"
-has "fresh ENV: each run"
+has "ENV: in RAM:, filled from ENVARC: at the start"
 # The actions a script may hold, from the same table that plays them.
 has '  wait pane N "TEXT"'
 has '  menu "TITLE" "ITEM"'

@@ -3,6 +3,7 @@
 #ifdef QV_HAVE_CAIRO
 #include <screen.h>
 #endif
+#include <dos/ramdisk.h>
 
 #include <curses.h>
 #include <csignal>
@@ -46,66 +47,6 @@ bool Readable(const fs::path& p)
 }
 
 const char* CpuKey(uint32 cpu) { return cpu == GUI_CPU_68K ? "68k" : "ppc"; }
-
-/* The ENV: of a run without --env lies in the temporary directory as
- * quorvdesk-env-PID-XXXXXX, and its desktop holds a lock on the directory
- * itself for as long as it runs. One killed (SIGKILL, a crash) cannot remove
- * its own; the next start removes each of those whose desktop is surely gone:
- * the process of that number is not there and nothing holds the lock (so
- * neither a desktop that has just made its directory nor one whose number
- * this process cannot see, in another pid namespace, loses its ENV:). */
-constexpr std::string_view kRunEnvPrefix = "quorvdesk-env-";
-
-/* The process number in a name of that pattern, or 0 for any other name. */
-pid_t RunEnvOwner(const std::string& name)
-{
-    if (name.compare(0, kRunEnvPrefix.size(), kRunEnvPrefix) != 0)
-        return 0;
-    std::size_t i = kRunEnvPrefix.size(), digits = 0;
-    long pid = 0;
-    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && digits < 10)
-        pid = pid * 10 + (name[i++] - '0'), ++digits;
-    if (!digits || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || i >= name.size() || name[i] != '-')
-        return 0;
-    const std::string tail = name.substr(i + 1); // mkdtemp's six characters
-    if (tail.size() != 6 || !std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return 0;
-    return static_cast<pid_t>(pid);
-}
-
-/* The process is there and has not ended: one that has ended and not yet been
- * waited for by its parent (a zombie) holds nothing any more. */
-bool Alive(pid_t pid)
-{
-    if (kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true; // there, but not to be looked at: taken as alive
-    const std::size_t close = line.rfind(')'); // after the name, which may hold anything
-    return close == std::string::npos || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
-}
-
-void RemoveStaleRunEnvs(const fs::path& tmp)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path dir = it->path();
-        const pid_t pid = RunEnvOwner(dir.filename().string());
-        if (!pid || pid == getpid() || !it->is_directory(ec) || it->is_symlink(ec))
-            continue;
-        if (Alive(pid))
-            continue;
-        int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            fs::remove_all(dir, ec);
-        close(fd);
-    }
-}
 
 /* Whether curses owns the terminal: nothing may write to it then but the UI. */
 std::atomic<bool> terminalInUse{false};
@@ -254,7 +195,7 @@ const OptionSpec kOptions[] = {
      }},
     {"--env", "DIR",
      "ENV:, the settings in use, kept in DIR from run to run (default:\n"
-     "a fresh ENV: each run, filled from ENVARC: at the start, as at boot)",
+     "ENV: in RAM:, filled from ENVARC: at the start, as at boot)",
      nullptr, nullptr, [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->envDir); }},
     {"--libs", "DIR", "where loadable libraries are found (LIBS:)", [](const Options& o) { return o.libsDir; }, nullptr,
      [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->libsDir); }},
@@ -424,31 +365,18 @@ App::App(const Options& opt) : opt_(opt)
     cfg.sysDir = opt.configDir;
     for (const fs::path& d : {cfg.sysDir, cfg.envarcDir, opt.workDir / "ppc", opt.workDir / "68k"})
         fs::create_directories(d, ec);
-    // Every start tidies up after desktops that could not.
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec)
-        tmp = "/tmp";
-    RemoveStaleRunEnvs(tmp);
+    // ENV: in RAM: unless --env names a directory: filled from ENVARC: at the
+    // start, as the platform's startup does, so "Use" lasts until the desktop
+    // ends and "Save" beyond. T: in RAM: too, as on the platform.
     if (!opt.envDir.empty()) {
         cfg.envDir = opt.envDir;
         fs::create_directories(cfg.envDir, ec);
-    } else {
-        // ENV: for this run only, filled from ENVARC: as the system does at
-        // boot: "Use" lasts until the desktop ends, "Save" beyond.
-        std::string name = (tmp / (std::string(kRunEnvPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
-        if (mkdtemp(name.data())) {
-            runEnv_ = name;
-            // Held until the process ends, however it ends.
-            runEnvLock_ = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (runEnvLock_ >= 0)
-                flock(runEnvLock_, LOCK_EX | LOCK_NB);
-        } else
-            runEnv_ = opt.configDir / "env.run"; // no temporary directory: one beside the others
-        fs::create_directories(runEnv_, ec);
-        fs::copy(opt.envarcDir, runEnv_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        cfg.envDir = runEnv_;
-    }
+    } else
+        cfg.envDir = "RAM:Env";
     sys_ = std::make_unique<host::System>(cfg);
+    if (opt.envDir.empty())
+        host::ram::CopyIn(*sys_, opt.envarcDir, {"Env"});
+    sys_->SetAssign("T", "RAM:T");
     sys_->SetStrict(opt.strict);
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
@@ -524,12 +452,6 @@ App::~App()
     ui_.reset();
     sys_.reset();
     log_->Write("desktop", "ended");
-    if (!runEnv_.empty()) {
-        std::error_code ec;
-        fs::remove_all(runEnv_, ec);
-    }
-    if (runEnvLock_ >= 0)
-        close(runEnvLock_);
 }
 
 bool App::Start()

@@ -29,7 +29,7 @@ struct Options {
     std::filesystem::path configDir; // SYS:, and where the three below are unless named
     std::filesystem::path envarcDir; // ENVARC:, the settings kept
     std::filesystem::path workDir;   // the clients' work, one directory each (WORK:)
-    std::filesystem::path envDir;    // ENV:, kept only when named; else one for the run
+    std::filesystem::path envDir;    // ENV:, kept only when named; else in RAM: for the run
     std::filesystem::path icon;   // the first client's icon (".info"), or empty
     std::filesystem::path rexx;   // a REXX script to run at the start
     std::filesystem::path script; // a list of actions to play instead of the terminal
@@ -104,8 +104,6 @@ public:
 
 private:
     Options opt_;
-    std::filesystem::path runEnv_; // ENV: of this run, removed at its end
-    int runEnvLock_ = -1;          // holds runEnv_ while the desktop runs
     std::unique_ptr<Log> log_;
     std::unique_ptr<host::System> sys_;
     host::Desktop* desk_ = nullptr;
