@@ -27,25 +27,7 @@ std::string Describe(const std::vector<qs::Rect>& rects)
     return out.str();
 }
 
-struct DamageTest : GuiTest {
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        owner = std::make_unique<ClientTask>(*sys, "PPC client");
-        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
-        ASSERT_NE(mask, 0u);
-    }
-    void TearDown() override
-    {
-        if (owner)
-            owner->Close();
-        owner.reset();
-        GuiTest::TearDown();
-    }
-    void Serve()
-    {
-        owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
-    }
+struct DamageTest : OwnerTest {
     void Lines(int from, int to)
     {
         owner->Run([&] {
@@ -113,8 +95,6 @@ struct DamageTest : GuiTest {
         return {w.left + p.box.left, w.top + p.box.top, p.box.width, p.box.height};
     }
 
-    std::unique_ptr<ClientTask> owner;
-    uint32 mask = 0;
     qs::PixelScreen screen;
 };
 

@@ -21,13 +21,10 @@ struct At {
 /* The cell a pixel edge is nearest to. */
 int Cell(int pixels, int n) { return (pixels + n / 2) / n; }
 
-struct CellsTest : GuiTest {
+struct CellsTest : OwnerTest {
     void SetUp() override
     {
-        GuiTest::SetUp();
-        owner = std::make_unique<ClientTask>(*sys, "PPC client");
-        mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
-        ASSERT_NE(mask, 0u);
+        OwnerTest::SetUp();
         ui = std::make_unique<qd::Ui>(desk(), qd::Ui::Hooks{});
     }
     void TearDown() override
@@ -36,14 +33,7 @@ struct CellsTest : GuiTest {
         if (guest)
             guest->Close();
         guest.reset();
-        if (owner && mask)
-            owner->Close();
-        owner.reset();
-        GuiTest::TearDown();
-    }
-    void Serve()
-    {
-        owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        OwnerTest::TearDown();
     }
     void OpenPrefs()
     {
@@ -97,8 +87,7 @@ struct CellsTest : GuiTest {
                Row(at.row).compare(static_cast<std::size_t>(at.col), text.size(), text) == 0;
     }
 
-    std::unique_ptr<ClientTask> owner, guest;
-    uint32 mask = 0;
+    std::unique_ptr<ClientTask> guest;
     std::unique_ptr<qd::Ui> ui;
     qd::Frame frame;
 };
