@@ -8,6 +8,7 @@ BIN=$1
 DIR=$(mktemp -d)
 trap 'kill -9 $live 2>/dev/null; rm -rf "$DIR"' EXIT INT TERM
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/hold.sh"
 TMPDIR=$DIR/tmp
 export TMPDIR
 mkdir -p "$TMPDIR"
@@ -26,14 +27,9 @@ gadget "_Cancel"
 wait nowindow "GUI Preferences"
 wait "never shown"
 EOS
-"$BIN" --config "$DIR/c" --script "$DIR/use" </dev/null >"$DIR/out" 2>"$DIR/err" &
-live=$!
-n=0
-until grep -qF '> wait "never shown"' "$DIR/out" 2>/dev/null; do
-    n=$((n + 1)); [ $n -gt 1200 ] && { cat "$DIR/out" "$DIR/err"; fail "the desktop did not get through the Use"; }
-    sleep 0.05
-done
-grep -q 'Max. Lines *\[ 7' "$DIR/out" || { cat "$DIR/out"; fail "the Use was not seen for the rest of the run"; }
+hold "$DIR/use" --config "$DIR/c" --script "$DIR/use"
+live=$held
+grep -q 'Max. Lines *\[ 7' "$DIR/use.out" || { cat "$DIR/use.out"; fail "the Use was not seen for the rest of the run"; }
 stored=$(find "$DIR" -iname 'quorvgui_ra.prefs')
 [ -z "$stored" ] || fail "a Use was written to the disk: $stored"
 kill -9 "$live"

@@ -6,6 +6,7 @@ BIN=$1
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT INT TERM
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/hold.sh"
 run() { "$BIN" --config "$DIR" "$@" </dev/null >"$DIR/out" 2>"$DIR/err"; }
 has() { grep -qF -- "$1" "$DIR/out" || { cat "$DIR/out" "$DIR/err"; fail "output lacks: $1"; }; }
 
@@ -277,13 +278,8 @@ grep -qF "broken:2: the menu \"Project\" has no item \"Nothing\"" "$DIR/err" || 
 
 echo "a second desktop on the same work directory is refused; one with its own starts"
 printf 'wait pane 1 "primes"\nwait "never shown"\n' >"$DIR/hold"
-"$BIN" --config "$DIR/two" --script "$DIR/hold" </dev/null >"$DIR/first.out" 2>"$DIR/first.err" &
-first=$!
-n=0
-until grep -qF '> wait "never shown"' "$DIR/first.out" 2>/dev/null; do
-    n=$((n + 1)); [ $n -gt 600 ] && { cat "$DIR/first.out" "$DIR/first.err"; fail "the first desktop did not start"; }
-    sleep 0.05
-done
+hold "$DIR/first" --config "$DIR/two" --script "$DIR/hold"
+first=$held
 printf 'wait pane 1 "primes"\nquit\n' >"$DIR/short"
 "$BIN" --config "$DIR/two" --script "$DIR/short" </dev/null >"$DIR/out" 2>"$DIR/err"
 status=$?
