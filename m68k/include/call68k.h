@@ -43,4 +43,27 @@ struct Library68; /* a library base: only ever handed over in A6 */
         call68k_d0;                                                                                            \
     })
 
+/* The same for an entry that takes A0-A3 and nothing else (RawDoFmt). */
+#define CALL68K_A3(base, offset, a0v, a1v, a2v, a3v)                                                          \
+    ({                                                                                                         \
+        struct Library68* const call68k_base = (base);                                                         \
+        const ULONG call68k_v4 = (ULONG)(a0v), call68k_v5 = (ULONG)(a1v), call68k_v6 = (ULONG)(a2v);           \
+        const ULONG call68k_v7 = (ULONG)(a3v);                                                                 \
+        register ULONG call68k_d0 __asm__("d0") = 0;                                                           \
+        register ULONG call68k_d1 __asm__("d1") = 0;                                                           \
+        register ULONG call68k_a0 __asm__("a0") = call68k_v4;                                                  \
+        register ULONG call68k_a1 __asm__("a1") = call68k_v5;                                                  \
+        register ULONG call68k_a2 __asm__("a2") = call68k_v6;                                                  \
+        register ULONG call68k_a3 __asm__("a3") = call68k_v7;                                                  \
+        __asm__ volatile("move.l %%a6,-(%%sp)\n\t"                                                             \
+                         "move.l %[lib],%%a6\n\t"                                                             \
+                         "jsr " #offset "(%%a6)\n\t"                                                           \
+                         "move.l (%%sp)+,%%a6"                                                                 \
+                         : "+r"(call68k_d0), "+r"(call68k_d1), "+r"(call68k_a0), "+r"(call68k_a1),             \
+                           "+r"(call68k_a3)                                                                    \
+                         : [lib] "r"(call68k_base), "r"(call68k_a2)                                            \
+                         : "cc", "memory");                                                                    \
+        call68k_d0;                                                                                            \
+    })
+
 #endif

@@ -18,6 +18,8 @@ typedef ULONG BPTR68;
 #define OFFSET_CURRENT 0
 #define OFFSET_END 1
 #define ERROR_OBJECT_NOT_FOUND 205
+#define DOSTRUE (-1)
+#define DOSFALSE 0
 #define TICKS_PER_SECOND 50
 
 struct DateStamp68 {
@@ -62,5 +64,31 @@ static inline struct DateStamp68* DateStamp(struct DateStamp68* date)
  * break signals do not end it early, so a program that must stay responsive
  * waits in short steps and looks at its signals between them. */
 static inline void Delay(long ticks) { (void)DOS_CALL(-198, ticks, 0, 0); }
+
+/* The process's input and output (its pr_CIS and pr_COS): the shell's
+ * terminal for a CLI program, NIL: (reads nothing, swallows writes) when it
+ * was started without one. Not to be closed by the program. */
+static inline BPTR68 Input(void) { return DOS_CALL(-54, 0, 0, 0); }
+static inline BPTR68 Output(void) { return DOS_CALL(-60, 0, 0, 0); }
+/* A character to a file (the character, or -1), and what is buffered for it
+ * written out (DOSTRUE). */
+static inline long FPutC(BPTR68 file, long character) { return (long)DOS_CALL(-312, file, character, 0); }
+static inline long Flush(BPTR68 file) { return (long)DOS_CALL(-360, file, 0, 0); }
+/* format with its arguments in the array args, as RawDoFmt reads them (16-bit
+ * words unless 'l' says long), to a file or to Output: the characters
+ * written, or -1. */
+static inline long VFPrintf(BPTR68 file, const char* format, const void* args)
+{
+    return (long)DOS_CALL(-354, file, format, args);
+}
+static inline long VPrintf(const char* format, const void* args) { return (long)DOS_CALL(-954, format, args, 0); }
+/* IoErr's value set; gives the one before. */
+static inline long SetIoErr(long code) { return (long)DOS_CALL(-462, code, 0, 0); }
+/* The argument line the process was started with, its newline included. */
+static inline char* GetArgStr(void) { return (char*)DOS_CALL(-534, 0, 0, 0); }
+/* Length bytes to Output: the number written, or -1. */
+static inline long WriteChars(const char* buffer, ULONG length) { return (long)DOS_CALL(-942, buffer, length, 0); }
+/* A string to Output: 0, or the error when it could not be written. */
+static inline long PutStr(const char* text) { return (long)DOS_CALL(-948, text, 0, 0); }
 
 #endif

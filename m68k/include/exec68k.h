@@ -21,8 +21,10 @@ struct Node68 {
     char* ln_Name;
 };
 
-/* The start of a task as 68K code sees it (gcc aligns longs to 2 here, as the
- * layout wants). The signal words are those of the moment of FindTask. */
+/* A task as 68K code sees it (gcc aligns longs to 2 here, as the layout
+ * wants; process68k.h has the offsets). The signal words are those of the
+ * moment of FindTask; tc_SPLower and tc_SPUpper bound the task's stack. A
+ * task FindTask(NULL) gives a program is its Process (process68k.h). */
 struct Task68 {
     struct Node68 tc_Node;
     unsigned char tc_Flags;
@@ -32,6 +34,20 @@ struct Task68 {
     ULONG tc_SigAlloc;
     ULONG tc_SigWait;
     ULONG tc_SigRecvd;
+    ULONG tc_SigExcept;
+    unsigned short tc_TrapAlloc;
+    unsigned short tc_TrapAble;
+    void* tc_ExceptData;
+    void* tc_ExceptCode;
+    void* tc_TrapData;
+    void* tc_TrapCode;
+    void* tc_SPReg;
+    void* tc_SPLower;
+    void* tc_SPUpper;
+    void* tc_Switch;
+    void* tc_Launch;
+    unsigned char tc_MemEntry[14]; /* a List */
+    void* tc_UserData;
 };
 
 /* exec.library's base, set by the start-up code from address 4 before Main. */
@@ -45,6 +61,38 @@ static inline struct Task68* FindTask(const char* name)
 static inline ULONG SetSignal(ULONG newSignals, ULONG mask) { return CALL68K(SysBase, -306, newSignals, mask, 0, 0, 0, 0, 0); }
 
 static inline ULONG Wait(ULONG signals) { return CALL68K(SysBase, -318, signals, 0, 0, 0, 0, 0, 0); }
+
+/* No other task runs until the matching Permit (one that waits gives it up
+ * meanwhile); a task that ends in Forbid ends it. */
+static inline void Forbid(void) { (void)CALL68K(SysBase, -132, 0, 0, 0, 0, 0, 0, 0); }
+static inline void Permit(void) { (void)CALL68K(SysBase, -138, 0, 0, 0, 0, 0, 0, 0); }
+
+/* Messages on ports in 68K memory (process68k.h): the first message taken
+ * off the port (NULL when none), a message handed back to its reply port, and
+ * a wait for the port's signal until a message is there (the first, left on
+ * the port). */
+struct MsgPort68;
+struct Message68;
+static inline struct Message68* GetMsg(struct MsgPort68* port)
+{
+    return (struct Message68*)CALL68K(SysBase, -372, 0, 0, 0, 0, port, 0, 0);
+}
+static inline void ReplyMsg(struct Message68* message) { (void)CALL68K(SysBase, -378, 0, 0, 0, 0, 0, message, 0); }
+static inline struct Message68* WaitPort(struct MsgPort68* port)
+{
+    return (struct Message68*)CALL68K(SysBase, -384, 0, 0, 0, 0, port, 0, 0);
+}
+
+/* format as the platform's RawDoFmt reads it (%d %u %x %X %s %b %c, flags '-'
+ * and '0', a width and a .limit; the arguments in data are 16-bit words unless
+ * 'l' says long, strings and BSTRs always long), each character, the closing
+ * NUL included, handed to putChProc in D0 with putChData in A3 (which the
+ * procedure may move on, as "move.b d0,(a3)+" does). Gives the data after the
+ * last argument used. */
+static inline void* RawDoFmt(const char* format, const void* data, void (*putChProc)(void), void* putChData)
+{
+    return (void*)CALL68K_A3(SysBase, -522, format, data, putChProc, putChData);
+}
 
 static inline void CloseLibrary(struct Library68* library) { (void)CALL68K(SysBase, -414, 0, 0, 0, 0, 0, library, 0); }
 

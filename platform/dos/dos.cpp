@@ -10,10 +10,16 @@
  */
 #include "../exec/ExecImpl.h"
 #include "ramdisk.h"
+#include "../system/format68k.h"
 #include "../system/hunks.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <process68k.h>
+#include <unistd.h>
 #include <ctime>
 #include <exec/emulation.h>
 #include <interfaces/dos.h>
@@ -62,6 +68,7 @@ struct FileHandle : DosObject {
     std::FILE* f = nullptr;
     std::string name; // as it was opened, for the faults of its writes
     bool writing = false; // the last access, so a switch can reposition first
+    bool stream = false;  // a terminal, pipe or NIL: (StreamFile68K): no positions, reads take what is there
 };
 
 struct FileLock : DosObject {
@@ -347,6 +354,13 @@ int32 DosImpl::FRead(Self* self, BPTR file, APTR buffer, uint32 blockLen, uint32
         return -1;
     if (!blockLen || !blocks)
         return 0;
+    if (fh->stream && blockLen == 1) { // what the terminal has, a line at the most
+        ssize_t got;
+        do
+            got = ::read(fileno(fh->f), buffer, blocks);
+        while (got < 0 && errno == EINTR);
+        return got < 0 ? -1 : static_cast<int32>(got);
+    }
     Switch(fh, false);
     return static_cast<int32>(std::fread(buffer, blockLen, blocks, fh->f));
 }
@@ -572,6 +586,27 @@ struct DateStamp* DosImpl::DateStamp(Self*, struct DateStamp* date)
 
 const APTR DosImpl::vectors[] = {HOST_STANDARD_VECTORS, INTERFACE_VECTORS(DOS_FUNCS) VECTOR_END};
 
+BPTR StreamFile68K(System& sys, int fd, struct Task* owner)
+{
+    const int d = fd >= 0 ? ::dup(fd) : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (d < 0)
+        return 0;
+    const int access = ::fcntl(d, F_GETFL) & O_ACCMODE;
+    std::FILE* f = ::fdopen(d, access == O_RDONLY ? "rb" : access == O_WRONLY ? "wb" : "r+b");
+    if (!f) {
+        ::close(d);
+        return 0;
+    }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const BPTR h = NewFile(sys, f, fd >= 0 ? "*" : "NIL:");
+    if (h) {
+        std::lock_guard<std::mutex> g(sys.priv().dosMutex);
+        reinterpret_cast<FileHandle*>(h)->stream = true;
+        reinterpret_cast<FileHandle*>(h)->owner68K = owner;
+    }
+    return h;
+}
+
 void ReleaseDosOf(System& sys, struct Task* task)
 {
     std::vector<DosObject*> left;
@@ -741,6 +776,80 @@ uint32 UnLoadSeg68K(uint32* r)
     return 0;
 }
 
+/* A long word of the calling program's Process (process68k.h), 0 for a task
+ * that has none: Input, Output and GetArgStr read what the process holds,
+ * which the program may have changed itself, as on the platform. */
+uint32 ProcessField(DOSIFace* d, uint32 offset)
+{
+    const uint32 pr = CurrentTask(SysOf(d))->process68K;
+    return pr ? ReadBE32(From68K<const uint8>(pr + offset)) : 0;
+}
+uint32 Input68K(uint32* r) { return ProcessField(Dos68K(r), PROCESS68_CIS); }
+uint32 Output68K(uint32* r) { return ProcessField(Dos68K(r), PROCESS68_COS); }
+uint32 GetArgStr68K(uint32* r) { return ProcessField(Dos68K(r), PROCESS68_ARGUMENTS); }
+
+uint32 FPutC68K(uint32* r)
+{
+    return static_cast<uint32>(DosImpl::FPutC(Dos68K(r), r[REG68K_D1], static_cast<int32>(r[REG68K_D2])));
+}
+/* What the host buffers for the file written out. */
+uint32 Flush68K(uint32* r)
+{
+    auto* fh = Known<FileHandle>(SysOf(Dos68K(r)), r[REG68K_D1]);
+    return static_cast<uint32>(fh && std::fflush(fh->f) == 0 ? DOSTRUE : DOSFALSE);
+}
+uint32 SetIoErr68K(uint32* r)
+{
+    HostTask* t = CurrentTask(SysOf(Dos68K(r)));
+    const int32 old = t->pr_Result2;
+    t->pr_Result2 = static_cast<int32>(r[REG68K_D1]);
+    return static_cast<uint32>(old);
+}
+
+/* Length bytes at buffer to the file: the count, or -1. */
+int32 WriteAll(DOSIFace* d, BPTR file, const void* buffer, uint32 length)
+{
+    return length ? DosImpl::FWrite(d, file, buffer, 1, length) : 0;
+}
+uint32 WriteChars68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    return static_cast<uint32>(WriteAll(d, ProcessField(d, PROCESS68_COS), From68K<const void>(r[REG68K_D1]), r[REG68K_D2]));
+}
+/* 0 when the whole string went out, else the error. */
+uint32 PutStr68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    if (r[REG68K_D1] == 0) {
+        Refuse68KCall(SysOf(d), "PutStr: no text (D1 is 0)", 0);
+        return static_cast<uint32>(ERROR_REQUIRED_ARG_MISSING);
+    }
+    const char* text = From68K<const char>(r[REG68K_D1]);
+    const auto n = static_cast<uint32>(std::strlen(text));
+    if (WriteAll(d, ProcessField(d, PROCESS68_COS), text, n) == static_cast<int32>(n))
+        return 0;
+    const int32 err = DosImpl::IoErr(d);
+    return static_cast<uint32>(err ? err : ERROR_OBJECT_WRONG_TYPE);
+}
+/* The line RawDoFmt makes of format and args written to file: its length, or
+ * -1. A string argument outside 68K memory stops the program. */
+uint32 Printf(const char* entry, DOSIFace* d, BPTR file, uint32 format, uint32 args)
+{
+    Formatted68K line = Format68K(SysOf(d), format, args);
+    if (!line.refused.empty()) {
+        Refuse68KCall(SysOf(d), std::string(entry) + ": " + line.refused, line.refusedAt);
+        return static_cast<uint32>(-1);
+    }
+    const int32 n = WriteAll(d, file, line.text.data(), static_cast<uint32>(line.text.size()));
+    return static_cast<uint32>(n == static_cast<int32>(line.text.size()) ? n : -1);
+}
+uint32 VFPrintf68K(uint32* r) { return Printf("VFPrintf", Dos68K(r), r[REG68K_D1], r[REG68K_D2], r[REG68K_D3]); }
+uint32 VPrintf68K(uint32* r)
+{
+    DOSIFace* d = Dos68K(r);
+    return Printf("VPrintf", d, ProcessField(d, PROCESS68_COS), r[REG68K_D1], r[REG68K_D2]);
+}
+
 const struct EmuTrap loadSeg68K{TRAPKIND_RESULT32, LoadSeg68K}, unLoadSeg68K{TRAPKIND_NORESULT, UnLoadSeg68K};
 const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESULT32, Close68K},
     read68K{TRAPKIND_RESULT32, Read68K}, write68K{TRAPKIND_RESULT32, Write68K}, seek68K{TRAPKIND_RESULT32, Seek68K},
@@ -748,12 +857,19 @@ const struct EmuTrap open68K{TRAPKIND_RESULT32, Open68K}, close68K{TRAPKIND_RESU
     unLock68K{TRAPKIND_NORESULT, UnLock68K}, currentDir68K{TRAPKIND_RESULT32, CurrentDir68K},
     ioErr68K{TRAPKIND_RESULT32, IoErr68K}, dateStamp68K{TRAPKIND_RESULT32, DateStamp68K},
     delay68K{TRAPKIND_NORESULT, Delay68K};
+const struct EmuTrap input68K{TRAPKIND_RESULT32, Input68K}, output68K{TRAPKIND_RESULT32, Output68K},
+    fPutC68K{TRAPKIND_RESULT32, FPutC68K}, vFPrintf68K{TRAPKIND_RESULT32, VFPrintf68K},
+    flush68K{TRAPKIND_RESULT32, Flush68K}, setIoErr68K{TRAPKIND_RESULT32, SetIoErr68K},
+    getArgStr68K{TRAPKIND_RESULT32, GetArgStr68K}, writeChars68K{TRAPKIND_RESULT32, WriteChars68K},
+    putStr68K{TRAPKIND_RESULT32, PutStr68K}, vPrintf68K{TRAPKIND_RESULT32, VPrintf68K};
 
 /* The entries 68K programs are given, by offset. */
-const EntryTable68K<33> dos68KTable({{30, &open68K},
+const EntryTable68K<159> dos68KTable({{30, &open68K},
                                      {36, &close68K},
                                      {42, &read68K},
                                      {48, &write68K},
+                                     {54, &input68K},
+                                     {60, &output68K},
                                      {66, &seek68K},
                                      {72, &deleteFile68K},
                                      {78, &rename68K},
@@ -764,7 +880,15 @@ const EntryTable68K<33> dos68KTable({{30, &open68K},
                                      {150, &loadSeg68K},
                                      {156, &unLoadSeg68K},
                                      {192, &dateStamp68K},
-                                     {198, &delay68K}});
+                                     {198, &delay68K},
+                                     {312, &fPutC68K},
+                                     {354, &vFPrintf68K},
+                                     {360, &flush68K},
+                                     {462, &setIoErr68K},
+                                     {534, &getArgStr68K},
+                                     {942, &writeChars68K},
+                                     {948, &putStr68K},
+                                     {954, &vPrintf68K}});
 
 } // namespace
 

@@ -13,8 +13,13 @@
  *
  * A program file is a hunk file (system/hunks.h) whose first hunk is code: it
  * is loaded as a segment list and entered at the first segment's first byte
- * as a subroutine with A0 = its argument line, D0 = the line's
- * length and A1 = its WBArg (or 0); what it leaves in D0 is its exit code.
+ * as a subroutine with A0 = its argument line and D0 = the line's length (the
+ * line ends in a newline, as the platform's shell passes it); what it leaves
+ * in D0 is its exit code. FindTask(NULL) gives it its Process, laid out as
+ * the platform's (m68k/include/process68k.h): the stack's bounds, its port,
+ * Input and Output, the current directory, the argument line, and the CLI
+ * with its command name and module; or, started from an icon, no CLI and the
+ * Workbench start-up message on the port, for it to reply to when it ends.
  */
 #ifdef QV_HAVE_UNICORN
 #include "emul.h"
@@ -50,6 +55,15 @@ struct Program68K {
      * Done says so: what the host does on its behalf while the task is still
      * its own (a GUI it left attached detached, ...). */
     std::function<void()> atEnd = {};
+    /* Input and Output: host descriptors the program reads and writes through
+     * duplicates of; -1 gives it NIL:. */
+    int input = -1;
+    int output = -1;
+    /* Its current directory, a DOS name it gets a lock on; none: 0, the
+     * system's SYS:. */
+    std::string currentDir = {};
+    /* The command name in its CLI; none: the file's name. */
+    std::string commandName = {};
 };
 
 struct Exit68K {

@@ -22,6 +22,11 @@ const EntryPointers kEntries[] = {
     {"exec.library", 92, "OpenLibrary", {{REG68K_A1, PointerKind::String, "name"}}},
     {"exec.library", 104, "CopyMem",
      {{REG68K_A0, PointerKind::Bytes, "source", REG68K_D0}, {REG68K_A1, PointerKind::Bytes, "dest", REG68K_D0, 0, true}}},
+    {"exec.library", 62, "GetMsg", {{REG68K_A0, PointerKind::Bytes, "port", -1, 34, true}}},
+    {"exec.library", 63, "ReplyMsg", {{REG68K_A1, PointerKind::Bytes, "message", -1, 20, true}}},
+    {"exec.library", 64, "WaitPort", {{REG68K_A0, PointerKind::Bytes, "port", -1, 34, true}}},
+    // The format and its arguments are checked as they are read (format68k.h).
+    {"exec.library", 87, "RawDoFmt", {{REG68K_A2, PointerKind::Bytes, "putChProc", -1, 2}}},
     {"dos.library", 5, "Open", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 7, "Read", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3, 0, true}}},
     {"dos.library", 8, "Write", {{REG68K_D2, PointerKind::Bytes, "buffer", REG68K_D3}}},
@@ -30,6 +35,8 @@ const EntryPointers kEntries[] = {
     {"dos.library", 14, "Lock", {{REG68K_D1, PointerKind::String, "name"}}},
     {"dos.library", 32, "DateStamp", {{REG68K_D1, PointerKind::Bytes, "date", -1, 12, true}}},
     {"dos.library", 25, "LoadSeg", {{REG68K_D1, PointerKind::String, "name"}}},
+    {"dos.library", 157, "WriteChars", {{REG68K_D1, PointerKind::Bytes, "buffer", REG68K_D2}}},
+    {"dos.library", 158, "PutStr", {{REG68K_D1, PointerKind::String, "text"}}},
 };
 
 } // namespace
