@@ -70,6 +70,8 @@ struct Exit68K {
     bool faulted = false;
     int32 code = 0;     // D0 at its return, when it returned
     Fault fault;        // what stopped it, when it faulted
+    uint32 pc = 0;      // where it stopped, once it ran: in a library call, the address the call returns to
+    bool inCall = false;
     std::string report; // the one-line report made of it
 };
 

@@ -981,9 +981,17 @@ void Task68K::State::Execute()
             std::lock_guard<std::mutex> g(mu);
             running = nullptr;
         }
-        uint32 pc = 0, d0 = 0;
+        uint32 pc = 0, d0 = 0, sp = 0;
         uc_reg_read(uc, UC_M68K_REG_PC, &pc);
         uc_reg_read(uc, UC_M68K_REG_D0, &d0);
+        uc_reg_read(uc, UC_M68K_REG_A7, &sp);
+        // Stopped in a library call: where the program called it from.
+        e.pc = pc;
+        for (const auto& [begin, end] : hooked)
+            if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
+                e.pc = ReadBE32(From68K<const uint8>(sp));
+                e.inCall = true;
+            }
         if (stopped) {
             e.faulted = true;
             e.fault = stopFault;
@@ -1004,7 +1012,12 @@ void Task68K::State::Execute()
         uc = nullptr;
     }
     if (e.faulted) {
-        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address) + ")";
+        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address);
+        if (e.inCall)
+            e.report += ", in the call from PC " + Hex68K(e.pc);
+        else if (e.pc && e.fault.what.find("PC ") == std::string::npos)
+            e.report += ", PC " + Hex68K(e.pc);
+        e.report += ")";
         sys.reports().Say(name, e.report);
     }
     Finish(std::move(e));

@@ -13,6 +13,7 @@
  *   badformat     RawDoFmt of a %s whose string lies outside 68K memory
  *   badprintf     the same through VPrintf
  *   badputstr     PutStr(NULL)
+ *   crash         reads a long word outside 68K memory
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -314,6 +315,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         else
             VPrintf("%s", nowhere);
         Say("went on");
+    } else if (StrEqual(args, "crash")) {
+        rc = (long)*(volatile ULONG*)0x00F00000;
     } else if (StrEqual(args, "badputstr")) {
         PutStr(0);
         Say("went on");
