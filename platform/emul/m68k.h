@@ -47,8 +47,8 @@ constexpr uint32 kMaxStack68KSize = 0x00200000;
 struct Program68K {
     std::filesystem::path file;
     std::string args;
-    /* A WBArg for the program: the drawer (a DOS name) it gets a lock on, and
-     * the icon's name in it. No drawer: no WBArg. */
+    /* Started from an icon: the drawer (a DOS name) its WBArg gets a lock on,
+     * and the icon's name in it. No drawer: a CLI program. */
     std::string wbDrawer;
     std::string wbName;
     /* Run on the program's task once it has ended (returned or stopped), before

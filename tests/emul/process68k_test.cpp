@@ -70,7 +70,7 @@ TEST_F(Process68KTest, ACliProgramFindsItsCliStreamsStackDirectoryAndArgumentLin
         p.currentDir = "SYS:dir";
         p.commandName = "C:process";
         EXPECT_EQ(Run(p), (std::vector<std::string>{
-                              "cli yes",
+                              "cli yes, node type 13",
                               "command [C:process]",
                               "module holds the code yes",
                               "cli streams yes",
@@ -101,7 +101,7 @@ TEST_F(Process68KTest, AProgramStartedFromAnIconHasNoCliAndRepliesToItsStartupMe
     p.wbName = "process";
     p.currentDir = "SYS:dir";
     EXPECT_EQ(Run(p), (std::vector<std::string>{
-                          "cli no",
+                          "cli no, node type 13",
                           "startup on the port yes, 1 argument, icon [process], segment holds the code yes",
                           "stack 65536, holds the locals yes, pr_StackSize 65536",
                           "streams yes",
@@ -116,6 +116,16 @@ TEST_F(Process68KTest, AProgramStartedFromAnIconHasNoCliAndRepliesToItsStartupMe
     Run(p);
     EXPECT_EQ(sys->misuses().Take(),
               (std::vector<std::string>{"ended without replying to its Workbench start-up message"}));
+}
+
+/* Where the platform's nesting count would go wrong, the host says so. */
+TEST_F(Process68KTest, APermitWithoutAForbidIsAMisuse)
+{
+    emul::Program68K p;
+    p.file = "process.68k";
+    p.args = "permit";
+    EXPECT_EQ(Run(p), std::vector<std::string>{"went on"});
+    EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{"Permit without a Forbid"});
 }
 
 /* Each entry's line: what the program got back, as the platform gives it. */

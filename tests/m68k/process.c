@@ -14,6 +14,7 @@
  *   badprintf     the same through VPrintf
  *   badputstr     PutStr(NULL)
  *   crash         reads a long word outside 68K memory
+ *   permit        a Permit without a Forbid
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -60,7 +61,7 @@ static void Fields(const char* args)
     struct Process68* me = (struct Process68*)FindTask(0);
     struct CommandLineInterface68* cli = BADDR68(me->pr_CLI);
     char local = 0;
-    FormatLine(line, sizeof line, "cli %s", YesNo(me->pr_CLI != 0));
+    FormatLine(line, sizeof line, "cli %s, node type %d", YesNo(me->pr_CLI != 0), me->pr_Task.tc_Node.ln_Type);
     Say(line);
     if (cli) {
         const unsigned char* name = BADDR68(cli->cli_CommandName);
@@ -314,6 +315,9 @@ long Main(const char* args, struct WBArg68* wbArg)
             RawDoFmt("%s", nowhere, PutChar, out);
         else
             VPrintf("%s", nowhere);
+        Say("went on");
+    } else if (StrEqual(args, "permit")) {
+        Permit();
         Say("went on");
     } else if (StrEqual(args, "crash")) {
         rc = (long)*(volatile ULONG*)0x00F00000;
