@@ -43,7 +43,7 @@ constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything ju
 constexpr int kExecEntries = 115;         // up to FreeVec at -690
 /* RawDoFmt's loop over the formatted bytes at A4, each handed to the
  * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
- * as they were and D0 the stream's end, popped from the stack (RawDoFmt68K). */
+ * as they were and D0 the stream's end, popped from the stack (State::RawDoFmt). */
 constexpr uint32 kPutCharLoop = 0x500;
 constexpr uint16 kPutCharLoopCode[] = {
     0x7000,         // 1: moveq #0,d0
@@ -292,10 +292,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
     case Dispatched::Called:
         if (s->breakRequested.load(std::memory_order_relaxed))
             s->Stop({"stopped by the host", static_cast<uint32>(address)});
-        else if (!s->hostTask->refused68K.empty()) {
-            s->Stop({std::move(s->hostTask->refused68K), s->hostTask->refusedAt68K});
-            s->hostTask->refused68K.clear();
-        } else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
+        else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
