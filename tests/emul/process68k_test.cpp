@@ -80,6 +80,7 @@ TEST_F(Process68KTest, ACliProgramFindsItsCliStreamsStackDirectoryAndArgumentLin
                               "current dir yes, set yes, here.txt yes",
                               "arguments [fields\\n]",
                               "GetArgStr is pr_Arguments yes, Main's [fields]",
+                              "task [process], signals allocated ffff, received 8000",
                               "port signals the task yes, bit 8, empty yes",
                           }));
     }
@@ -108,6 +109,7 @@ TEST_F(Process68KTest, AProgramStartedFromAnIconHasNoCliAndRepliesToItsStartupMe
                           "current dir yes, set yes, here.txt yes",
                           "arguments [\\n]",
                           "GetArgStr is pr_Arguments yes, Main's []",
+                          "task [process], signals allocated ffff, received 8000",
                           "port signals the task yes, bit 8, empty yes",
                       }));
     EXPECT_EQ(sys->misuses().Count(), 0u) << "the start-up code replied";

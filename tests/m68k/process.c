@@ -105,6 +105,12 @@ static void Fields(const char* args)
     FormatLine(line, sizeof line, "GetArgStr is pr_Arguments %s, Main's [%s]", YesNo(GetArgStr() == me->pr_Arguments),
                args);
     Say(line);
+    SetSignal(SIGBREAKF_CTRL_F, SIGBREAKF_CTRL_F);
+    struct Task68* task = FindTask(0); /* the signal words as they are now */
+    FormatLine(line, sizeof line, "task [%s], signals allocated %lx, received %lx", task->tc_Node.ln_Name,
+               task->tc_SigAlloc, task->tc_SigRecvd);
+    SetSignal(0, SIGBREAKF_CTRL_F);
+    Say(line);
     struct MsgPort68* port = &me->pr_MsgPort;
     FormatLine(line, sizeof line, "port signals the task %s, bit %d, empty %s",
                YesNo(port->mp_SigTask == &me->pr_Task && port->mp_Flags == 0), port->mp_SigBit,
