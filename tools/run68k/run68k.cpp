@@ -35,6 +35,7 @@ namespace {
 constexpr int kFail = 20;  // RETURN_FAIL
 constexpr int kUsage = 10; // RETURN_ERROR
 
+#ifdef QV_HAVE_UNICORN
 /* One argument as the shell's command line holds it. */
 std::string Quoted(const std::string& arg)
 {
@@ -67,6 +68,7 @@ struct TempDir {
     }
     fs::path path;
 };
+#endif
 
 } // namespace
 
