@@ -194,52 +194,33 @@ TEST_F(Process68KTest, AReturnCodeComesBackAndAMissingEntryIsNamed)
     EXPECT_NE(m.report.find("dos.library has no entry -222 for 68K programs"), std::string::npos) << m.report;
 }
 
-/* A %s string outside 68K memory stops the program, as a PutStr of nothing
- * does, rather than the host reading there for it. */
-TEST_F(Process68KTest, AStringOutsideItsMemoryStopsTheProgramThatFormatsOrWritesIt)
+/* What an entry is handed and will not follow stops the program at the call,
+ * rather than the host reading or writing there for it: checked before the
+ * call (a port or message the host would change where 68K code may not write,
+ * exec's base; a buffer, string or procedure outside 68K memory) or met on
+ * the way (a %s string outside 68K memory, a PutStr of nothing). */
+TEST_F(Process68KTest, WhatAnEntryWillNotFollowStopsTheProgramAtTheCall)
 {
+    const std::string execBase = host::Hex68K(emul::Addr68K(machine->execBase()));
     const struct {
         const char* args;
-        const char* report;
+        std::string report;
     } kCases[] = {
         {"badformat", "RawDoFmt: the string of a %s at 0x00F00000 is not in 68K memory"},
         {"badprintf", "VPrintf: the string of a %s at 0x00F00000 is not in 68K memory"},
         {"badputstr", "PutStr: no text (D1 is 0)"},
+        {"bad getmsg", "GetMsg: port (A0) of 34 bytes at " + execBase + " is not memory 68K code may write"},
+        {"bad waitport", "WaitPort: port of 34 bytes (A0) at 0x00F00000 is not in 68K memory"},
+        {"bad replymsg", "ReplyMsg: message (A1) of 20 bytes at " + execBase + " is not memory 68K code may write"},
+        {"bad putchproc", "RawDoFmt: putChProc of 2 bytes (A2) at 0x00F00000 is not in 68K memory"},
+        {"bad writechars", "WriteChars: buffer of 5 bytes (D1) at 0x00F00000 is not in 68K memory"},
+        {"bad putstr", "PutStr: text (D1) at 0x00F00000 is not in 68K memory"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.args);
         emul::Program68K p;
         p.file = std::filesystem::path(QV_M68K_DIR) / "process.68k";
         p.args = c.args;
-        auto task = machine->Start("process", p);
-        const emul::Exit68K& e = task->Wait();
-        ASSERT_TRUE(e.faulted) << "exit " << e.code;
-        EXPECT_NE(e.report.find(c.report), std::string::npos) << e.report;
-    }
-}
-
-/* What an entry is handed and the host will not follow stops the program at
- * the call: a port or message the host would change where 68K code may not
- * write (exec's base), and a buffer, string or procedure outside its memory. */
-TEST_F(Process68KTest, APortMessageOrBufferTheHostMayNotFollowStopsTheProgramAtTheCall)
-{
-    const std::string execBase = host::Hex68K(emul::Addr68K(machine->execBase()));
-    const struct {
-        const char* entry;
-        std::string report;
-    } kCases[] = {
-        {"getmsg", "GetMsg: port (A0) of 34 bytes at " + execBase + " is not memory 68K code may write"},
-        {"waitport", "WaitPort: port of 34 bytes (A0) at 0x00F00000 is not in 68K memory"},
-        {"replymsg", "ReplyMsg: message (A1) of 20 bytes at " + execBase + " is not memory 68K code may write"},
-        {"putchproc", "RawDoFmt: putChProc of 2 bytes (A2) at 0x00F00000 is not in 68K memory"},
-        {"writechars", "WriteChars: buffer of 5 bytes (D1) at 0x00F00000 is not in 68K memory"},
-        {"putstr", "PutStr: text (D1) at 0x00F00000 is not in 68K memory"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.entry);
-        emul::Program68K p;
-        p.file = std::filesystem::path(QV_M68K_DIR) / "process.68k";
-        p.args = std::string("bad ") + c.entry;
         auto task = machine->Start("process", p);
         const emul::Exit68K& e = task->Wait();
         ASSERT_TRUE(e.faulted) << "exit " << e.code;
