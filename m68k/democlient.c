@@ -235,7 +235,7 @@ static void Fetch(const char* why)
     Say();
 }
 
-static void Flush(const char* why)
+static void FlushUnits(const char* why)
 {
     ULONG n = outCount;
     if (n) {
@@ -372,7 +372,7 @@ static int Handle(ULONG flags)
     if (flags & CMD_FETCH)
         Fetch("fetch: ");
     if (flags & CMD_FLUSH)
-        Flush("flush: ");
+        FlushUnits("flush: ");
     if ((flags & CMD_RESTART) && inCount) {
         pos = primes = 0;
         AppendStr(Dec(AppendStr(line, "unit "), in[0].id), ": restarted");
@@ -432,7 +432,7 @@ static void Slice(void)
     Progress();
     progressIsLast = 0; /* the result stays; the next unit gets a line of its own */
     if (outCount >= OUT_CAPACITY)
-        Flush("out-buffer full: ");
+        FlushUnits("out-buffer full: ");
 }
 
 long Main(const char* args, struct WBArg68* wbArg)

@@ -40,7 +40,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     } else if (StrEqual(args, "wbarg")) {
         GuiOpen(GUI_CPU_68K, 0, (struct WBArg68*)NOWHERE, "again");
     } else if (StrEqual(args, "missing")) {
-        (void)CALL68K(SysBase, -48, 0, 0, 0, 0, 0, 0, 0);
+        (void)CALL68K(SysBase, -48, 0, 0, 0, 0, 0, 0, 0, 0);
     } else if (StrEqual(args, "file")) {
         DOSBase = OpenLibrary("dos.library", 36);
         if (!DOSBase || !Open("SYS:left open", MODE_NEWFILE) || !Lock("SYS:", SHARED_LOCK))

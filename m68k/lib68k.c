@@ -2,6 +2,7 @@
  * so memset does not become a call of itself. */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "process68k.h"
 #include "quorvgui68k.h"
 
 #include <stdarg.h>
@@ -11,6 +12,39 @@
 __attribute__((weak)) struct Library68* SysBase;
 __attribute__((weak)) struct Library68* GuiBase;
 __attribute__((weak)) struct Library68* DOSBase;
+
+long StartUp(const char* line, ULONG length);
+
+/*
+ * What the start-up code calls: as the platform's C runtimes do, it looks at
+ * its process. A CLI program (pr_CLI set) has its argument line in A0 and D0,
+ * ending in a newline; Main gets it without that, NUL-terminated, in a copy on
+ * the stack. A program started from an icon has none: it waits for the
+ * Workbench start-up message on its process's port, gives Main the first of
+ * its arguments (the program's own icon), and hands the message back at the
+ * end, in Forbid, so that nothing unloads the program before it has returned.
+ */
+__attribute__((weak)) struct WBStartup68* WBenchMsg;
+
+long StartUp(const char* line, ULONG length)
+{
+    struct Process68* me = (struct Process68*)FindTask(0);
+    if (!me->pr_CLI) {
+        WaitPort(&me->pr_MsgPort);
+        WBenchMsg = (struct WBStartup68*)GetMsg(&me->pr_MsgPort);
+    }
+    if (length && line[length - 1] == '\n')
+        --length;
+    char args[length + 1];
+    memcpy(args, line, length);
+    args[length] = 0;
+    long rc = Main(args, WBenchMsg ? WBenchMsg->sm_ArgList : 0);
+    if (WBenchMsg) {
+        Forbid();
+        ReplyMsg(&WBenchMsg->sm_Message);
+    }
+    return rc;
+}
 
 void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n)
 {

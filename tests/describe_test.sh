@@ -33,12 +33,18 @@ compiles "$FD" || { fail "the description as it is does not compile"; cat "$T/er
 sed 's/^    text const char\* A0 string$/    text const char* A2 string/' "$FD" >"$T/moved.fd"
 cmp -s "$FD" "$T/moved.fd" && fail "the test's edit of GuiConsoleOut's text register found nothing"
 $GEN "$T/moved.fd" --entries "$T/moved.inc" --header "$T/moved.h" || fail "the moved description is refused"
-grep -qF 'CALL68K(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, text)' "$T/moved.h" ||
+grep -qF 'CALL68K(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, text, 0)' "$T/moved.h" ||
     fail "the client's GuiConsoleOut does not put text in A2"
 sed -n '/^uint32 Entry68K_GuiConsoleOut/,/^}/p' "$T/moved.inc" | grep -q 'ArgOf<F, 1>>(regs\[REG68K_A2\])' ||
     fail "the thunk does not read text from A2"
 grep -qF '{8, "GuiConsoleOut", {{REG68K_A2, EmuPointerKind::String, "text"' "$T/moved.inc" ||
     fail "the host does not check A2 as GuiConsoleOut's text"
+
+# A3 is loaded too (as RawDoFmt's data): GuiConsoleOut's text moved there.
+sed 's/^    text const char\* A0 string$/    text const char* A3 string/' "$FD" >"$T/a3.fd"
+$GEN "$T/a3.fd" --entries "$T/a3.inc" --header "$T/a3.h" || fail "a description with A3 is refused"
+grep -qF 'CALL68K(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, 0, text)' "$T/a3.h" ||
+    fail "the client's GuiConsoleOut does not put text in A3"
 
 # What disagrees with the interface or the library's functions fails to build.
 # case | sed edit of the description | of clients/clients.h | what the compiler says
@@ -66,7 +72,7 @@ cp "$T/clients.h" "$T/src/clients/clients.h"
 while IFS='|' read -r what edit says; do
     [ -n "$what" ] || continue
     sed "$edit" "$FD" >"$T/bad.fd"
-    if $GEN "$T/bad.fd" --entries "$T/bad.inc" 2>"$T/errors"; then
+    if $GEN "$T/bad.fd" --entries "$T/bad.inc" --header "$T/bad.h" 2>"$T/errors"; then
         fail "$what: accepted"
     elif ! grep -q "$says" "$T/errors"; then
         fail "$what: not refused for the reason ($says)"; cat "$T/errors"
@@ -77,6 +83,7 @@ an offset of no entry|s/^-42 GuiHandleMsgs/-40 GuiHandleMsgs/|no entry's offset
 two entries at one offset|s/^-42 GuiHandleMsgs/-36 GuiHandleMsgs/|both at -36
 an entry past the table|s/^##entries 8$/##entries 7/|past ##entries
 a kind of no meaning|s/ A2 string$/ A2 strung/|strung
+a register the call glue does not load|s/^    text const char\* A0 string$/    text const char* A4 string/|loads no A4
 CASES
 
 [ $status -eq 0 ] && echo "describe.py: its tables follow the description and what disagrees does not build"

@@ -10,10 +10,16 @@
  */
 #include "../exec/ExecImpl.h"
 #include "ramdisk.h"
+#include "../system/format68k.h"
 #include "../system/hunks.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <process68k.h>
+#include <unistd.h>
 #include <ctime>
 #include <exec/emulation.h>
 #include <interfaces/dos.h>
@@ -62,6 +68,7 @@ struct FileHandle : DosObject {
     std::FILE* f = nullptr;
     std::string name; // as it was opened, for the faults of its writes
     bool writing = false; // the last access, so a switch can reposition first
+    bool stream = false;  // a terminal, pipe or NIL: (StreamFile68K): no positions, reads take what is there
 };
 
 struct FileLock : DosObject {
@@ -345,6 +352,13 @@ int32 DosImpl::FRead(Self* self, BPTR file, APTR buffer, uint32 blockLen, uint32
         return -1;
     if (!blockLen || !blocks)
         return 0;
+    if (fh->stream && blockLen == 1) { // what the terminal has, a line at the most
+        ssize_t got;
+        do
+            got = ::read(fileno(fh->f), buffer, blocks);
+        while (got < 0 && errno == EINTR);
+        return got < 0 ? -1 : static_cast<int32>(got);
+    }
     Switch(fh, false);
     return static_cast<int32>(std::fread(buffer, blockLen, blocks, fh->f));
 }
@@ -569,6 +583,27 @@ struct DateStamp* DosImpl::DateStamp(Self*, struct DateStamp* date)
 }
 
 
+BPTR StreamFile68K(System& sys, int fd, struct Task* owner)
+{
+    const int d = fd >= 0 ? ::dup(fd) : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (d < 0)
+        return 0;
+    const int access = ::fcntl(d, F_GETFL) & O_ACCMODE;
+    std::FILE* f = ::fdopen(d, access == O_RDONLY ? "rb" : access == O_WRONLY ? "wb" : "r+b");
+    if (!f) {
+        ::close(d);
+        return 0;
+    }
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const BPTR h = NewFile(sys, f, fd >= 0 ? "*" : "NIL:");
+    if (h) {
+        std::lock_guard<std::mutex> g(sys.priv().dosMutex);
+        reinterpret_cast<FileHandle*>(h)->stream = true;
+        reinterpret_cast<FileHandle*>(h)->owner68K = owner;
+    }
+    return h;
+}
+
 void ReleaseDosOf(System& sys, struct Task* task)
 {
     std::vector<DosObject*> left;
@@ -611,6 +646,34 @@ uint32 Owned(DOSIFace* dos, BPTR h)
     return static_cast<uint32>(h);
 }
 
+/* A long word of the calling program's Process (process68k.h), 0 for a task
+ * that has none: Input, Output and GetArgStr read what the process holds,
+ * which the program may have changed itself, as on the platform. */
+uint32 ProcessField(DOSIFace* d, uint32 offset)
+{
+    const uint32 pr = CurrentTask(SysOf(d))->process68K;
+    return pr ? ReadBE32(From68K<const uint8>(pr + offset)) : 0;
+}
+
+/* Length bytes at buffer to the file: the count, or -1. */
+int32 WriteAll(DOSIFace* d, BPTR file, const void* buffer, uint32 length)
+{
+    return length ? DosImpl::FWrite(d, file, buffer, 1, length) : 0;
+}
+
+/* The line RawDoFmt makes of format and args written to file: its length, or
+ * -1. A string argument outside 68K memory stops the program. */
+int32 Printf(const char* entry, DOSIFace* d, BPTR file, uint32 format, uint32 args)
+{
+    Formatted68K line = Format68K(SysOf(d), format, args);
+    if (!line.refused.empty()) {
+        Refuse68KCall(SysOf(d), std::string(entry) + ": " + line.refused, line.refusedAt);
+        return -1;
+    }
+    const int32 n = WriteAll(d, file, line.text.data(), static_cast<uint32>(line.text.size()));
+    return n == static_cast<int32>(line.text.size()) ? n : -1;
+}
+
 /* The 68K entries as the description (dos.fd) calls them, each with the main
  * interface of the base in A6 and its registers converted. */
 struct Dos68K {
@@ -643,6 +706,22 @@ struct Dos68K {
     static void Delay(DOSIFace* d, int32 ticks);
     static uint32 LoadSeg(DOSIFace* d, CONST_STRPTR name);
     static void UnLoadSeg(DOSIFace* d, uint32 segList) { host::UnLoadSeg68K(SysOf(d), segList); }
+    static BPTR Input(DOSIFace* d) { return ProcessField(d, PROCESS68_CIS); }
+    static BPTR Output(DOSIFace* d) { return ProcessField(d, PROCESS68_COS); }
+    static int32 FPutC(DOSIFace* d, BPTR file, int32 character) { return DosImpl::FPutC(d, file, character); }
+    /* Format and args are 68K addresses, followed as the format is read. */
+    static int32 VFPrintf(DOSIFace* d, BPTR file, uint32 format, uint32 args)
+    {
+        return Printf("VFPrintf", d, file, format, args);
+    }
+    /* What the host buffers for the file written out. */
+    static uint32 Flush(DOSIFace* d, BPTR file);
+    static int32 SetIoErr(DOSIFace* d, int32 code);
+    static uint32 GetArgStr(DOSIFace* d) { return ProcessField(d, PROCESS68_ARGUMENTS); }
+    static int32 WriteChars(DOSIFace* d, const void* buffer, uint32 length);
+    /* 0 when the whole string went out, else the error. */
+    static int32 PutStr(DOSIFace* d, CONST_STRPTR text);
+    static int32 VPrintf(DOSIFace* d, uint32 format, uint32 args);
 };
 
 /* The three longwords, big-endian as 68K code reads them. */
@@ -707,13 +786,52 @@ uint32 Dos68K::LoadSeg(DOSIFace* d, CONST_STRPTR name)
     DosImpl::Close(d, fh);
     HunkImage image;
     if (std::string why = ReadHunks(bytes.data(), bytes.size(), &image); !why.empty()) {
-        SetIoErr(sys, why == "no hunk file" ? ERROR_FILE_NOT_OBJECT : ERROR_BAD_HUNK);
+        host::SetIoErr(sys, why == "no hunk file" ? ERROR_FILE_NOT_OBJECT : ERROR_BAD_HUNK);
         return 0;
     }
     const uint32 list = LoadHunks(sys, image, &CurrentTask(sys)->pr_Task);
     if (!list)
-        SetIoErr(sys, ERROR_NO_FREE_STORE);
+        host::SetIoErr(sys, ERROR_NO_FREE_STORE);
     return list;
+}
+
+uint32 Dos68K::Flush(DOSIFace* d, BPTR file)
+{
+    auto* fh = Known<FileHandle>(SysOf(d), file);
+    return static_cast<uint32>(fh && std::fflush(fh->f) == 0 ? DOSTRUE : DOSFALSE);
+}
+
+int32 Dos68K::SetIoErr(DOSIFace* d, int32 code)
+{
+    HostTask* t = CurrentTask(SysOf(d));
+    const int32 old = t->pr_Result2;
+    t->pr_Result2 = code;
+    return old;
+}
+
+int32 Dos68K::WriteChars(DOSIFace* d, const void* buffer, uint32 length)
+{
+    return WriteAll(d, ProcessField(d, PROCESS68_COS), buffer, length);
+}
+
+/* A NULL text is refused where the call is dispatched: the platform would
+ * read address 0. */
+int32 Dos68K::PutStr(DOSIFace* d, CONST_STRPTR text)
+{
+    if (!text) {
+        Refuse68KCall(SysOf(d), "PutStr: no text (D1 is 0)", 0);
+        return ERROR_REQUIRED_ARG_MISSING;
+    }
+    const auto n = static_cast<uint32>(std::strlen(text));
+    if (WriteAll(d, ProcessField(d, PROCESS68_COS), text, n) == static_cast<int32>(n))
+        return 0;
+    const int32 err = DosImpl::IoErr(d);
+    return err ? err : ERROR_OBJECT_WRONG_TYPE;
+}
+
+int32 Dos68K::VPrintf(DOSIFace* d, uint32 format, uint32 args)
+{
+    return Printf("VPrintf", d, ProcessField(d, PROCESS68_COS), format, args);
 }
 
 #include "dos_entries.inc"

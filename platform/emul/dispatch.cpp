@@ -178,6 +178,12 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
             if (arg.role && !CheckPointer(sys.arena(), *r->pointers, arg, regs, fault, stack))
                 return Dispatched::Refused;
     host::CallTrap(*r, regs);
+    // What the entry met on its way and would not follow (host::Refuse68KCall).
+    if (host::HostTask* t = host::BoundTask(sys); t && !t->refused68K.empty()) {
+        Fail(fault, std::move(t->refused68K), t->refusedAt68K);
+        t->refused68K.clear();
+        return Dispatched::Refused;
+    }
     return Dispatched::Called;
 }
 

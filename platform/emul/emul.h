@@ -48,7 +48,9 @@ struct Fault {
  * A buffer the entry fills must be memory 68K code may write itself: not the
  * host's records (system/Arena.h), else the library would write there on the
  * caller's behalf. stack is the calling task's own stack [first, second),
- * which is writable for it though it lies among them.
+ * which is writable for it though it lies among them. An entry that meets a
+ * pointer it will not follow on its way (host::Refuse68KCall) makes the call
+ * Refused too, its result not to be used.
  */
 enum class Dispatched { Called, NoStub, Refused };
 using Held = std::vector<struct Library*>;

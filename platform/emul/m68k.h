@@ -13,8 +13,13 @@
  *
  * A program file is a hunk file (system/hunks.h) whose first hunk is code: it
  * is loaded as a segment list and entered at the first segment's first byte
- * as a subroutine with A0 = its argument line, D0 = the line's
- * length and A1 = its WBArg (or 0); what it leaves in D0 is its exit code.
+ * as a subroutine with A0 = its argument line and D0 = the line's length (the
+ * line ends in a newline, as the platform's shell passes it); what it leaves
+ * in D0 is its exit code. FindTask(NULL) gives it its Process, laid out as
+ * the platform's (m68k/include/process68k.h): the stack's bounds, its port,
+ * Input and Output, the current directory, the argument line, and the CLI
+ * with its command name and module; or, started from an icon, no CLI and the
+ * Workbench start-up message on the port, for it to reply to when it ends.
  */
 #ifdef QV_HAVE_UNICORN
 #include "emul.h"
@@ -42,20 +47,31 @@ constexpr uint32 kMaxStack68KSize = 0x00200000;
 struct Program68K {
     std::filesystem::path file;
     std::string args;
-    /* A WBArg for the program: the drawer (a DOS name) it gets a lock on, and
-     * the icon's name in it. No drawer: no WBArg. */
+    /* Started from an icon: the drawer (a DOS name) its WBArg gets a lock on,
+     * and the icon's name in it. No drawer: a CLI program. */
     std::string wbDrawer;
     std::string wbName;
     /* Run on the program's task once it has ended (returned or stopped), before
      * Done says so: what the host does on its behalf while the task is still
      * its own (a GUI it left attached detached, ...). */
     std::function<void()> atEnd = {};
+    /* Input and Output: host descriptors the program reads and writes through
+     * duplicates of; -1 gives it NIL:. */
+    int input = -1;
+    int output = -1;
+    /* Its current directory, a DOS name it gets a lock on; none: 0, the
+     * system's SYS:. */
+    std::string currentDir = {};
+    /* The command name in its CLI; none: the file's name. */
+    std::string commandName = {};
 };
 
 struct Exit68K {
     bool faulted = false;
     int32 code = 0;     // D0 at its return, when it returned
     Fault fault;        // what stopped it, when it faulted
+    uint32 pc = 0;      // where it stopped, once it ran: in a library call, the address the call returns to
+    bool inCall = false;
     std::string report; // the one-line report made of it
 };
 

@@ -13,9 +13,11 @@
 #include "m68k.h"
 
 #include <system/host.h>
+#include <system/format68k.h>
 #include <system/hunks.h>
 
 #include <interfaces/dos.h>
+#include <process68k.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -38,16 +40,32 @@ namespace {
 
 constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
 constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-constexpr uint32 kTaskRecordSize = 92;    // the 68K view of a task: the classic Task layout
-/* Where a 68K program finds the fields the host writes into that view, in
- * bytes from its start (big-endian, as the 68K reads them). */
-namespace task68k {
-constexpr uint32 kNodeType = 8;  // ln_Type, one byte
-constexpr uint32 kNodeName = 10; // ln_Name, a 68K address
-constexpr uint32 kSigAlloc = 18; // tc_SigAlloc
-constexpr uint32 kSigWait = 22;  // tc_SigWait
-constexpr uint32 kSigRecvd = 26; // tc_SigRecvd
-} // namespace task68k
+/* RawDoFmt's loop over the formatted bytes at A4, each handed to the
+ * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
+ * as they were and D0 the stream's end, popped from the stack (State::RawDoFmt). */
+constexpr uint32 kPutCharLoop = 0x500;
+constexpr uint16 kPutCharLoopCode[] = {
+    0x7000,         // 1: moveq #0,d0
+    0x101C,         //    move.b (a4)+,d0
+    0x48E7, 0x0028, //    movem.l a2/a4,-(sp)
+    0x4E92,         //    jsr (a2)
+    0x4CDF, 0x1400, //    movem.l (sp)+,a2/a4
+    0x4A2C, 0xFFFF, //    tst.b -1(a4)
+    0x66EC,         //    bne.s 1b
+    0x265F,         //    movea.l (sp)+,a3
+    0x285F,         //    movea.l (sp)+,a4
+    0x201F,         //    move.l (sp)+,d0
+    0x4E75,         //    rts
+};
+/* The 68K view of a task is its Process, laid out as the platform lays it
+ * (process68k.h), followed by its CLI, the CLI's command name (a BSTR) and
+ * the task's name. */
+constexpr uint32 kCliAt = PROCESS68_SIZE; // a multiple of 4, as a BPTR wants
+constexpr uint32 kCommandNameAt = kCliAt + CLI68_SIZE;
+constexpr uint32 kMaxBstr = 255;
+constexpr uint32 kTaskNameAt = kCommandNameAt + 1 + kMaxBstr;
+constexpr uint32 kTaskRecordSize = kTaskNameAt;
+static_assert(kCliAt % 4 == 0 && kCommandNameAt % 4 == 0);
 constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
@@ -167,6 +185,10 @@ struct Task68K::State {
     uint32 stackBottom = 0;
     uint32 stackTop = 0;
     BPTR wbLock = 0;
+    BPTR cis = 0, cos = 0, dirLock = 0; // its streams and current directory, made for it
+    uint8* wbStartup = nullptr;         // the Workbench start-up message, then its reply port
+    uint8* formatted = nullptr;         // RawDoFmt's bytes for the loop that hands them out
+    uint32 formattedSize = 0;
     struct Library* dosBase = nullptr;
     DOSIFace* idos = nullptr;
     Held opened; // however it came by them: OpenLibrary or a library's own Open
@@ -218,6 +240,28 @@ struct Task68K::State {
     uint32 OpenLibrary(uint32 nameAddr, uint32 version);
     void CloseLibrary(uint32 base);
     uint32 FindTask(uint32 nameAddr);
+    uint32 GetMsg(uint32 port);
+    uint32 WaitPort(uint32 port);
+    void ReplyMsg(uint32 message);
+    uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
+
+    bool DosNeeded();
+    /* Whether the Workbench start-up message is back on its reply port. */
+    bool Replied() const
+    {
+        const uint8* port = wbStartup + WBSTARTUP68_SIZE;
+        return ReadBE32(port + MSGPORT68_MSGLIST + LIST68_HEAD) == Addr68K(wbStartup);
+    }
+    bool MakeProcess();
+    /* Whether n bytes at a are memory the program may write: the arena's open
+     * zone or its own stack. What the host changes on its behalf must be. */
+    bool Writable(uint32 a, uint32 n) const
+    {
+        host::Arena& arena = sys.arena();
+        const uint64 open = arena.base() + uint64(arena.protectedSize()), end = arena.base() + uint64(arena.size());
+        return (a >= open && uint64(a) + n <= end) || (a >= stackBottom && uint64(a) + n <= stackTop);
+    }
+    void AddTail(uint32 list, uint32 node);
 };
 
 namespace {
@@ -356,6 +400,35 @@ struct Exec68K {
         if (current && block && FreeableBy68K(current->sys, block, 0, "FreeVec"))
             current->sys.IExec()->FreeVec(From68K(block));
     }
+    /* The system lock, as native code takes it. A Permit without its Forbid
+     * is a misuse, not done, where the platform's nesting count would go wrong. */
+    static void Forbid()
+    {
+        if (current)
+            current->sys.priv().forbid.Lock();
+    }
+    static void Permit()
+    {
+        if (!current)
+            return;
+        if (current->sys.priv().forbid.HeldByMe())
+            current->sys.priv().forbid.Unlock();
+        else
+            current->sys.misuses().Record("Permit without a Forbid");
+    }
+    static uint32 GetMsg(uint32 port) { return current ? current->GetMsg(port) : 0; }
+    static void ReplyMsg(uint32 message)
+    {
+        if (current)
+            current->ReplyMsg(message);
+    }
+    static uint32 WaitPort(uint32 port) { return current ? current->WaitPort(port) : 0; }
+    /* The procedure is called by the 68K code the call returns to, so only
+     * the data it is handed (A3) is this call's business. */
+    static uint32 RawDoFmt(uint32 format, uint32 data, uint32 /*putChProc*/, uint32 putChData)
+    {
+        return current ? current->RawDoFmt(format, data, putChData) : 0;
+    }
 };
 
 #include "exec_entries.inc"
@@ -395,6 +468,155 @@ void Task68K::State::CloseLibrary(uint32 base)
         }
 }
 
+// ---- messages on ports in 68K memory ------------------------------------------------
+//
+// Ports and messages are the program's own records, read and changed under
+// the system lock as exec does; every node the host is to change must be
+// memory the program may write, or the call is refused and the program
+// stopped, where the platform would write wherever the pointers lead.
+
+void Task68K::State::AddTail(uint32 list, uint32 node)
+{
+    const uint32 tailPred = ReadBE32(From68K<const uint8>(list + LIST68_TAILPRED));
+    if (!Writable(tailPred, 4)) {
+        host::Refuse68KCall(sys, "the last node " + Hex68K(tailPred) + " of the list at " + Hex68K(list) +
+                                     " is not memory 68K code may write", tailPred);
+        return;
+    }
+    PutBE32(From68K(node + NODE68_SUCC), list + LIST68_TAIL);
+    PutBE32(From68K(node + NODE68_PRED), tailPred);
+    PutBE32(From68K(tailPred + NODE68_SUCC), node);
+    PutBE32(From68K(list + LIST68_TAILPRED), node);
+}
+
+uint32 Task68K::State::GetMsg(uint32 port)
+{
+    host::Forbidden f(sys.priv().forbid);
+    const uint32 list = port + MSGPORT68_MSGLIST;
+    const uint32 head = ReadBE32(From68K<const uint8>(list + LIST68_HEAD));
+    if (!Writable(head, NODE68_SIZE)) {
+        host::Refuse68KCall(sys, "GetMsg: the message at " + Hex68K(head) + " on the port at " + Hex68K(port) +
+                                     " is not memory 68K code may write", head);
+        return 0;
+    }
+    const uint32 succ = ReadBE32(From68K<const uint8>(head + NODE68_SUCC));
+    if (succ == 0) // the head is the list's tail node: empty
+        return 0;
+    if (!Writable(succ, 8)) {
+        host::Refuse68KCall(sys, "GetMsg: the node after the message at " + Hex68K(head) + " lies at " + Hex68K(succ) +
+                                     ", not memory 68K code may write", succ);
+        return 0;
+    }
+    PutBE32(From68K(list + LIST68_HEAD), succ);
+    PutBE32(From68K(succ + NODE68_PRED), list);
+    return head;
+}
+
+/* The port's first message, once there is one; a wait for its signal bit
+ * until then. A program the host stops meanwhile gets 0. */
+uint32 Task68K::State::WaitPort(uint32 port)
+{
+    const uint32 list = port + MSGPORT68_MSGLIST;
+    for (;;) {
+        uint32 bit;
+        {
+            host::Forbidden f(sys.priv().forbid);
+            const uint32 head = ReadBE32(From68K<const uint8>(list + LIST68_HEAD));
+            if (!Writable(head, NODE68_SIZE)) {
+                host::Refuse68KCall(sys, "WaitPort: the message at " + Hex68K(head) + " on the port at " + Hex68K(port) +
+                                             " is not memory 68K code may write", head);
+                return 0;
+            }
+            if (ReadBE32(From68K<const uint8>(head + NODE68_SUCC)) != 0)
+                return head;
+            bit = From68K<const uint8>(port)[MSGPORT68_SIGBIT] & 31;
+        }
+        sys.IExec()->Wait(1u << bit);
+        if (breakRequested.load(std::memory_order_relaxed))
+            return 0;
+    }
+}
+
+/* To its reply port, and that port's task signalled (or, with no reply port,
+ * only marked free), as exec does. */
+void Task68K::State::ReplyMsg(uint32 message)
+{
+    struct Task* wake = nullptr;
+    uint32 bit = 0;
+    {
+        host::Forbidden f(sys.priv().forbid);
+        uint8* msg = From68K(message);
+        const uint32 port = ReadBE32(msg + MESSAGE68_REPLYPORT);
+        if (port == 0) {
+            msg[NODE68_TYPE] = NT_FREEMSG;
+            return;
+        }
+        if (!Writable(port, MSGPORT68_SIZE)) {
+            host::Refuse68KCall(sys, "ReplyMsg: the reply port at " + Hex68K(port) + " of the message at " +
+                                         Hex68K(message) + " is not memory 68K code may write", port);
+            return;
+        }
+        msg[NODE68_TYPE] = NT_REPLYMSG;
+        AddTail(port + MSGPORT68_MSGLIST, message);
+        const uint8* p = From68K<const uint8>(port);
+        if ((p[MSGPORT68_FLAGS] & 3) != PA_SIGNAL)
+            return;
+        const uint32 sigTask = ReadBE32(p + MSGPORT68_SIGTASK);
+        bit = p[MSGPORT68_SIGBIT] & 31;
+        std::lock_guard<std::mutex> g(m.mu);
+        for (State* t : m.tasks)
+            if (Addr68K(t->record) == sigTask)
+                wake = &t->hostTask->pr_Task;
+    }
+    if (wake)
+        sys.IExec()->Signal(wake, 1u << bit);
+}
+
+/* The bytes go to the procedure by the loop in the low page (kPutCharLoop):
+ * the call returns there, with the caller's A3 and A4, the stream's end and
+ * its own return address on the stack below it. Gives the stream's end, or 0
+ * when the call is refused. */
+uint32 Task68K::State::RawDoFmt(uint32 format, uint32 data, uint32 putChData)
+{
+    host::Formatted68K out = host::Format68K(sys, format, data);
+    if (!out.refused.empty()) {
+        host::Refuse68KCall(sys, "RawDoFmt: " + out.refused, out.refusedAt);
+        return 0;
+    }
+    out.text.push_back('\0');
+    const auto need = static_cast<uint32>(out.text.size());
+    if (need > formattedSize) {
+        if (formatted)
+            host::SysFree(sys, formatted);
+        formattedSize = std::max<uint32>(need, 256);
+        formatted = static_cast<uint8*>(host::SysAlloc(sys, formattedSize, false, host::Arena::Zone::Protected));
+        if (!formatted) {
+            formattedSize = 0;
+            host::Refuse68KCall(sys, "RawDoFmt: no memory for " + std::to_string(need) + " bytes", 0);
+            return 0;
+        }
+    }
+    std::memcpy(formatted, out.text.data(), need);
+    // The caller's stack pointer and A4 as the stub met them.
+    uint32 a7 = 0, a4 = 0;
+    uc_reg_read(uc, UC_M68K_REG_A7, &a7);
+    uc_reg_read(uc, UC_M68K_REG_A4, &a4);
+    const uint32 sp = a7 - 16;
+    if (a7 < stackBottom + 16 || a7 > stackTop) {
+        host::Refuse68KCall(sys, "stack overflow: RawDoFmt at A7 " + Hex68K(a7) + ", below the stack's bottom " +
+                                     Hex68K(stackBottom), sp);
+        return 0;
+    }
+    PutBE32(From68K(sp), kPutCharLoop);
+    PutBE32(From68K(sp + 4), putChData);
+    PutBE32(From68K(sp + 8), a4);
+    PutBE32(From68K(sp + 12), out.next);
+    const uint32 bytes = Addr68K(formatted);
+    uc_reg_write(uc, UC_M68K_REG_A4, &bytes);
+    uc_reg_write(uc, UC_M68K_REG_A7, &sp);
+    return out.next;
+}
+
 /* Watches the library's stubs in this engine, and forgets any code translated
  * where its jump table and stubs now lie. */
 bool Task68K::State::HookStubs(struct Library* lib)
@@ -422,14 +644,19 @@ bool Task68K::State::HookStubs(struct Library* lib)
     return true;
 }
 
-/* The signal words of a task record as they are now. */
+/* The signal words of a task record as they are now; and for the caller's
+ * own, its current directory and IoErr, which only it changes. */
 void Task68K::State::Refresh(State* t)
 {
     host::HostTask* h = t->hostTask;
+    if (t == this) {
+        PutBE32(record + PROCESS68_CURRENTDIR, static_cast<uint32>(h->pr_CurrentDir));
+        PutBE32(record + PROCESS68_RESULT2, static_cast<uint32>(h->pr_Result2));
+    }
     std::lock_guard<std::mutex> g(h->m);
-    PutBE32(t->record + task68k::kSigAlloc, h->pr_Task.tc_SigAlloc);
-    PutBE32(t->record + task68k::kSigWait, h->pr_Task.tc_SigWait);
-    PutBE32(t->record + task68k::kSigRecvd, h->pr_Task.tc_SigRecvd);
+    PutBE32(t->record + TASK68_SIGALLOC, h->pr_Task.tc_SigAlloc);
+    PutBE32(t->record + TASK68_SIGWAIT, h->pr_Task.tc_SigWait);
+    PutBE32(t->record + TASK68_SIGRECVD, h->pr_Task.tc_SigRecvd);
 }
 
 uint32 Task68K::State::FindTask(uint32 nameAddr)
@@ -513,7 +740,8 @@ bool Task68K::State::Load(Fault* f)
     if (!segList)
         return bad("no memory");
 
-    argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 1), MEMF_CLEAR));
+    // The line as the platform's shell passes it: ending in a newline.
+    argLine = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(program.args.size() + 2), MEMF_CLEAR));
     // The task record is a view the host refreshes and never reads back:
     // what a program writes there (tc_UserData) harms nothing, so it may.
     record = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(kTaskRecordSize + name.size() + 1), MEMF_CLEAR));
@@ -531,19 +759,24 @@ bool Task68K::State::Load(Fault* f)
     stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;
     stackTop = stackBottom + stackSize;
     PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
-    std::memcpy(argLine, program.args.c_str(), program.args.size() + 1);
-    record[task68k::kNodeType] = NT_TASK;
-    std::memcpy(record + kTaskRecordSize, name.c_str(), name.size() + 1);
-    PutBE32(record + task68k::kNodeName, Addr68K(record + kTaskRecordSize));
+    std::memcpy(argLine, program.args.c_str(), program.args.size());
+    argLine[program.args.size()] = '\n';
+    record[NODE68_TYPE] = NT_PROCESS;
+    std::memcpy(record + kTaskNameAt, name.c_str(), name.size() + 1);
+    PutBE32(record + NODE68_NAME, Addr68K(record + kTaskNameAt));
     {
         std::lock_guard<std::mutex> g(m.mu);
         m.tasks.push_back(this);
     }
 
-    if (!program.wbDrawer.empty()) {
+    if (DosNeeded()) {
         dosBase = exec->OpenLibrary("dos.library", 0);
         idos = dosBase ? reinterpret_cast<DOSIFace*>(exec->GetInterface(dosBase, "main", 1, nullptr)) : nullptr;
-        wbLock = idos ? idos->Lock(program.wbDrawer.c_str(), SHARED_LOCK) : 0;
+        if (!idos)
+            return bad("no dos.library");
+    }
+    if (!program.wbDrawer.empty()) {
+        wbLock = idos->Lock(program.wbDrawer.c_str(), SHARED_LOCK);
         if (!wbLock || wbLock > 0xFFFFFFFFu)
             return bad("no lock on " + program.wbDrawer);
         wbArg = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(8 + program.wbName.size() + 1), MEMF_CLEAR));
@@ -553,6 +786,97 @@ bool Task68K::State::Load(Fault* f)
         PutBE32(wbArg + 4, Addr68K(wbArg + 8));
         std::memcpy(wbArg + 8, program.wbName.c_str(), program.wbName.size() + 1);
     }
+    if (!program.currentDir.empty()) {
+        dirLock = idos->Lock(program.currentDir.c_str(), SHARED_LOCK);
+        if (!dirLock || dirLock > 0xFFFFFFFFu)
+            return bad("no lock on " + program.currentDir);
+        hostTask->pr_CurrentDir = dirLock;
+    }
+    if (!MakeProcess())
+        return bad("no memory");
+    hostTask->process68K = Addr68K(record);
+    return true;
+}
+
+bool Task68K::State::DosNeeded() { return !program.wbDrawer.empty() || !program.currentDir.empty(); }
+
+namespace {
+
+/* An empty list at list: its head the tail node, its tail-pred the header. */
+void NewList68K(uint8* list, uint8 type)
+{
+    const uint32 at = Addr68K(list);
+    PutBE32(list + LIST68_HEAD, at + LIST68_TAIL);
+    PutBE32(list + LIST68_TAIL, 0);
+    PutBE32(list + LIST68_TAILPRED, at + LIST68_HEAD);
+    list[LIST68_TYPE] = type;
+}
+
+/* A message port whose signal goes to task (none: PA_IGNORE). */
+void NewPort68K(uint8* port, uint32 task, uint8 bit)
+{
+    port[NODE68_TYPE] = NT_MSGPORT;
+    port[MSGPORT68_FLAGS] = task ? PA_SIGNAL : PA_IGNORE;
+    port[MSGPORT68_SIGBIT] = bit;
+    PutBE32(port + MSGPORT68_SIGTASK, task);
+    NewList68K(port + MSGPORT68_MSGLIST, NT_MESSAGE);
+}
+
+} // namespace
+
+/*
+ * The rest of the Process a C runtime's start-up reads: the stack bounds, the
+ * port, the streams (Input and Output: the descriptors the program was given,
+ * else NIL:), the current directory, the argument line, and either the CLI
+ * (a CLI program: command name and module) or, for a program started from
+ * an icon, none and the Workbench start-up message on its port, replied to a
+ * port of the host's that nobody waits on (the host unloads the program when
+ * it ends, replied or not; not replying is a misuse all the same).
+ */
+bool Task68K::State::MakeProcess()
+{
+    const uint32 pr = Addr68K(record);
+    PutBE32(record + TASK68_SPLOWER, stackBottom);
+    PutBE32(record + TASK68_SPUPPER, stackTop);
+    NewPort68K(record + PROCESS68_MSGPORT, pr, SIGB_DOS);
+    PutBE32(record + PROCESS68_STACKSIZE, stackTop - stackBottom);
+    cis = host::StreamFile68K(sys, program.input, &hostTask->pr_Task);
+    cos = host::StreamFile68K(sys, program.output, &hostTask->pr_Task);
+    if (!cis || !cos || cis > 0xFFFFFFFFu || cos > 0xFFFFFFFFu)
+        return false;
+    PutBE32(record + PROCESS68_CIS, static_cast<uint32>(cis));
+    PutBE32(record + PROCESS68_COS, static_cast<uint32>(cos));
+    PutBE32(record + PROCESS68_CURRENTDIR, static_cast<uint32>(dirLock));
+    PutBE32(record + PROCESS68_ARGUMENTS, Addr68K(argLine));
+    if (program.wbDrawer.empty()) {
+        uint8* cli = record + kCliAt;
+        PutBE32(record + PROCESS68_CLI, (pr + kCliAt) >> 2);
+        std::string command = program.commandName.empty() ? program.file.filename().string() : program.commandName;
+        command.resize(std::min<std::size_t>(command.size(), kMaxBstr));
+        record[kCommandNameAt] = static_cast<uint8>(command.size());
+        std::memcpy(record + kCommandNameAt + 1, command.data(), command.size());
+        PutBE32(cli + CLI68_COMMANDNAME, (pr + kCommandNameAt) >> 2);
+        for (uint32 at : {CLI68_STANDARDINPUT, CLI68_CURRENTINPUT})
+            PutBE32(cli + at, static_cast<uint32>(cis));
+        for (uint32 at : {CLI68_STANDARDOUTPUT, CLI68_CURRENTOUTPUT})
+            PutBE32(cli + at, static_cast<uint32>(cos));
+        PutBE32(cli + CLI68_DEFAULTSTACK, (stackTop - stackBottom) / 4);
+        PutBE32(cli + CLI68_MODULE, segList);
+        return true;
+    }
+    wbStartup = static_cast<uint8*>(sys.IExec()->AllocVec(WBSTARTUP68_SIZE + MSGPORT68_SIZE, MEMF_CLEAR));
+    if (!wbStartup)
+        return false;
+    uint8* replyPort = wbStartup + WBSTARTUP68_SIZE;
+    NewPort68K(replyPort, 0, 0);
+    wbStartup[NODE68_TYPE] = NT_MESSAGE;
+    PutBE32(wbStartup + MESSAGE68_REPLYPORT, Addr68K(replyPort));
+    PutBE16(wbStartup + MESSAGE68_LENGTH, WBSTARTUP68_SIZE);
+    PutBE32(wbStartup + WBSTARTUP68_PROCESS, pr + PROCESS68_MSGPORT);
+    PutBE32(wbStartup + WBSTARTUP68_SEGMENT, segList);
+    PutBE32(wbStartup + WBSTARTUP68_NUMARGS, 1);
+    PutBE32(wbStartup + WBSTARTUP68_ARGLIST, Addr68K(wbArg));
+    AddTail(pr + PROCESS68_MSGPORT + MSGPORT68_MSGLIST, Addr68K(wbStartup));
     return true;
 }
 
@@ -567,10 +891,12 @@ bool Task68K::State::SetUpEngine(Fault* f)
     std::vector<uint8> low(kLowPageSize, 0);
     PutBE32(&low[4], Addr68K(m.exec));
     PutBE16(&low[kSentinel], kIllegalOpcode);
+    for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
+        PutBE16(&low[kPutCharLoop + 2 * i], kPutCharLoopCode[i]);
     const uint32 top = stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
-    uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size()), a1 = wbArg ? Addr68K(wbArg) : 0;
+    uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size() + 1), a1 = 0;
     uc_hook h;
     bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
               uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
@@ -617,13 +943,22 @@ void Task68K::State::Execute()
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
         uc_err err = uc_emu_start(uc, host::SegmentStart(segList), kSentinel, 0, 0);
         current = nullptr;
+        sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
             std::lock_guard<std::mutex> g(mu);
             running = nullptr;
         }
-        uint32 pc = 0, d0 = 0;
+        uint32 pc = 0, d0 = 0, sp = 0;
         uc_reg_read(uc, UC_M68K_REG_PC, &pc);
         uc_reg_read(uc, UC_M68K_REG_D0, &d0);
+        uc_reg_read(uc, UC_M68K_REG_A7, &sp);
+        // Stopped in a library call: where the program called it from.
+        e.pc = pc;
+        for (const auto& [begin, end] : hooked)
+            if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
+                e.pc = ReadBE32(From68K<const uint8>(sp));
+                e.inCall = true;
+            }
         if (stopped) {
             e.faulted = true;
             e.fault = stopFault;
@@ -635,6 +970,8 @@ void Task68K::State::Execute()
             e.fault = {"stopped at PC " + Hex68K(pc), pc};
         } else {
             e.code = static_cast<int32>(d0);
+            if (wbStartup && !Replied())
+                sys.misuses().Record("ended without replying to its Workbench start-up message");
         }
     }
     if (uc) {
@@ -642,7 +979,12 @@ void Task68K::State::Execute()
         uc = nullptr;
     }
     if (e.faulted) {
-        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address) + ")";
+        e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address);
+        if (e.inCall)
+            e.report += ", in the call from PC " + Hex68K(e.pc);
+        else if (e.pc && e.fault.what.find("PC ") == std::string::npos)
+            e.report += ", PC " + Hex68K(e.pc);
+        e.report += ")";
         sys.reports().Say(name, e.report);
     }
     Finish(std::move(e));
@@ -668,8 +1010,13 @@ void Task68K::State::Cleanup()
         std::erase(m.tasks, this);
     }
     if (hostTask) {
+        hostTask->process68K = 0;
         host::ReleaseDosOf(sys, &hostTask->pr_Task);
         host::UnLoadSegsOf(sys, &hostTask->pr_Task);
+        if (dirLock) {
+            hostTask->pr_CurrentDir = 0;
+            idos->UnLock(dirLock);
+        }
     }
     while (!opened.empty()) {
         exec->CloseLibrary(opened.back());
@@ -682,7 +1029,7 @@ void Task68K::State::Cleanup()
     if (dosBase)
         exec->CloseLibrary(dosBase);
     host::UnLoadSeg68K(sys, segList);
-    for (uint8* p : {argLine, wbArg, record, stackBlock})
+    for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
 }

@@ -594,6 +594,15 @@ HostTask* CurrentTask(System& sys)
     return HostOf(sys.AdoptThread());
 }
 
+void Refuse68KCall(System& sys, std::string what, uint32 address)
+{
+    HostTask* t = CurrentTask(sys);
+    if (t->refused68K.empty()) {
+        t->refused68K = std::move(what);
+        t->refusedAt68K = address;
+    }
+}
+
 namespace {
 std::unique_ptr<HostTask> NewTask(System& sys, std::string name)
 {

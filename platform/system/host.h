@@ -67,6 +67,13 @@ struct HostTask : Process {
     // host's own adopted as a task: only such a task is stopped in strict mode.
     bool program = false;
     unsigned long wakeUps = 0;  // returns from Wait
+    // A 68K program's task: the 68K view of its Process (process68k.h), where
+    // its dos.library entries find its streams and argument line; else 0.
+    uint32 process68K = 0;
+    // What a 68K entry met that it could not follow (Refuse68KCall): the
+    // program is stopped with it when the entry returns.
+    std::string refused68K;
+    uint32 refusedAt68K = 0;
     /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
      * the next time at nextTick. */
     uint32 tickMask = 0;
@@ -77,6 +84,19 @@ struct HostTask : Process {
 /* Thrown from Wait into a native program that is to stop (strict mode): its
  * task's thread unwinds to where the host started the program. */
 struct TaskStopped {};
+
+/* A file handle on the host descriptor fd (a duplicate of it, closed with
+ * the handle), as a 68K program's Input or Output: reads give what is there
+ * (a line from a terminal) rather than waiting for the whole length, writes go
+ * out at once. fd < 0 is NIL:, where reads find the end and writes vanish.
+ * The handle is owner's, as if its program had opened it: ReleaseDosOf closes
+ * it. 0 when it cannot be made. */
+BPTR StreamFile68K(System& sys, int fd, struct Task* owner);
+
+/* A 68K entry that finds, while it works, a pointer it may not follow (a
+ * string argument of a format outside 68K memory) says so here: the calling
+ * program is stopped with what when the entry returns, its result unused. */
+void Refuse68KCall(System& sys, std::string what, uint32 address);
 
 /* The calling thread's task in sys, or nullptr: never adopts the thread. */
 HostTask* BoundTask(System& sys);

@@ -302,8 +302,8 @@ struct DosEntriesTest : SystemTest {
             *fault = f;
         return regs[REG68K_D0];
     }
-    enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kInput = 9, kSeek = 11, kLock = 14, kUnLock = 15,
-           kIoErr = 22, kDateStamp = 32 };
+    enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
+           kIoErr = 22, kDateStamp = 32, kExecute = 37 };
     struct Library* dos = nullptr;
 };
 
@@ -359,7 +359,7 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         {"Read past the arena's end", kRead, 1, arenaEnd - 8, 16, arenaEnd - 8},
         {"Write from NULL", kWrite, 1, 0, 4, 0},
         {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
-        {"Input, not given", kInput, 0, 0, 0, emul::Addr68K(dos) - 54},
+        {"Execute, not given", kExecute, 0, 0, 0, emul::Addr68K(dos) - 222},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -368,8 +368,8 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         EXPECT_EQ(fault.address, b.faultAt) << fault.what;
     }
     emul::Fault fault;
-    Call(kInput, 0, 0, 0, &fault);
-    EXPECT_EQ(fault.what, "dos.library has no entry -54 for 68K programs");
+    Call(kExecute, 0, 0, 0, &fault);
+    EXPECT_EQ(fault.what, "dos.library has no entry -222 for 68K programs");
     EXPECT_EQ(sys->counts().Get(host::Res::Files), 0);
 }
 

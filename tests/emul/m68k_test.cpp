@@ -201,9 +201,10 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
         EXPECT_EQ(MainWindow()->panes.size(), 1u);
     }
     EXPECT_EQ(Rows("PowerPC").back(), "after file");
-    EXPECT_EQ(sys->counts().Get(host::Res::Files), 0) << "what the stopped program left open is closed";
-    EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
     const emul::Exit68K& other = busy->Wait();
+    EXPECT_EQ(sys->counts().Get(host::Res::Files), 2)
+        << "what the stopped programs left open is closed: only the other's Input and Output are open";
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
     EXPECT_FALSE(other.faulted) << other.report;
     EXPECT_EQ(other.code, 0);
     EXPECT_EQ(native->Close(), 0u);
