@@ -243,7 +243,15 @@ TEST_F(CellsTest, TheFontListScrollsToTheChosenFont)
     auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
     ASSERT_TRUE(desk().WaitForFontRequester(30000));
     const auto& fonts = qd::Ui::Fonts();
-    constexpr int kHeight = 24;
+    // One row short of the whole list, however many fonts the host has; a
+    // host with fewer than the smallest terminal shows (no fontconfig: the
+    // ROM font's two sizes) has no list to scroll.
+    const int kHeight = static_cast<int>(fonts.size()) + 7;
+    if (kHeight < 16) {
+        ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        GTEST_SKIP() << "only " << fonts.size() << " fonts: a terminal of 16 rows shows them all";
+    }
     Draw(100, kHeight);
     const std::size_t steps = fonts.size() - 1;
     for (std::size_t i = 0; i < steps; ++i)
@@ -253,7 +261,6 @@ TEST_F(CellsTest, TheFontListScrollsToTheChosenFont)
     const bool shown = !FindAll(last).empty(), buttons = !FindAll("[ OK ]   [ Cancel ]").empty();
     ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_GT(fonts.size(), static_cast<std::size_t>(kHeight - 8)) << "the list fits: nothing to scroll";
     EXPECT_TRUE(shown) << last << " not on\n" << frame.canvas.Text();
     EXPECT_TRUE(buttons) << frame.canvas.Text();
 }
