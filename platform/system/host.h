@@ -101,6 +101,17 @@ void ProgramStarts(HostTask* task);
 void LedgerCount(TaskLedger* ledger, std::map<std::string, long, std::less<>> TaskLedger::*map, std::string_view name,
                  long delta);
 
+/* Whether two names are the same, compared here rather than by strcmp: the
+ * library manager compares a name with each on its lists at every open, and a
+ * fuzzing build hooks every strcmp (to learn from it), which costs far more than
+ * the compare. */
+inline bool SameName(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 inline HostTask* HostOf(struct Task* t) { return static_cast<HostTask*>(reinterpret_cast<Process*>(t)); }
 
 /*
