@@ -160,6 +160,10 @@ struct LibRecord {
 struct SegList {
     void* handle = nullptr; // the host loader's
     std::string path;
+    // Where its loaded segments lie, found once at LoadSeg: the call boundary
+    // asks at every open and close whether a caller's code is a loaded
+    // library's, which would otherwise be a look-up in the host loader each time.
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
 };
 
 struct SystemPrivate {
