@@ -77,10 +77,15 @@ public:
     {
         decltype(fn()) result{};
         ++calls;
-        std::unique_lock<std::mutex> g(m_);
-        job_ = [&] { result = fn(); }; // two references: held without an allocation
-        done_ = false;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            job_ = [&] { result = fn(); }; // two references: held without an allocation
+            done_ = false;
+        }
+        // Woken with the lock free: on one core a client woken under it would
+        // run only to sleep on the lock again, two hand-offs more a call.
         cv_.notify_all();
+        std::unique_lock<std::mutex> g(m_);
         // A deadlock guard, not a timing check: a client that stays away this
         // long is stuck.
         for (int waited = 0; !cv_.wait_for(g, std::chrono::milliseconds(2), [&] { return done_; }); ++waited) {

@@ -434,7 +434,7 @@ struct Interface* ExecImpl::GetInterface(ExecIFace* self, struct Library* librar
         if (!sys.priv().libs.count(library))
             return nullptr;
         for (struct Interface* i = LibExtension(library)->FirstIFace; i; i = i->Data.Next)
-            if (std::strcmp(i->Data.Name, name) == 0 && i->Data.Version >= version) {
+            if (SameName(i->Data.Name, name) && i->Data.Version >= version) {
                 found = i;
                 break;
             }

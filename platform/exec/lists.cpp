@@ -71,7 +71,7 @@ struct Node* ExecImpl::FindName(ExecIFace*, struct List* list, CONST_STRPTR name
     if (!list || !name)
         return nullptr;
     for (struct Node* n = list->lh_Head; n->ln_Succ; n = n->ln_Succ)
-        if (n->ln_Name && std::strcmp(n->ln_Name, name) == 0)
+        if (n->ln_Name && SameName(n->ln_Name, name))
             return n;
     return nullptr;
 }

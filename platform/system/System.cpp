@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <cctype>
 #include <utility>
@@ -208,7 +209,10 @@ void Faults::Clear(std::string_view kind)
 void Faults::Reset()
 {
     std::lock_guard<std::mutex> g(m_);
-    calls_.clear();
+    // The counts go back to 0 but their names stay: a fuzzer resets at every
+    // input and would otherwise allocate each name anew at its first call.
+    for (auto& [key, n] : calls_)
+        n = 0;
     failAt_.clear();
     failAlways_.clear();
     actAt_.clear();
@@ -226,16 +230,20 @@ void Faults::SetLibraryMissing(std::string name, bool missing)
 {
     std::lock_guard<std::mutex> g(m_);
     missing_[std::move(name)] = missing;
+    libraryRules_.store(true, std::memory_order_relaxed);
 }
 
 void Faults::SetLibraryVersion(std::string name, unsigned version)
 {
     std::lock_guard<std::mutex> g(m_);
     version_[std::move(name)] = version;
+    libraryRules_.store(true, std::memory_order_relaxed);
 }
 
 bool Faults::LibraryMissing(std::string_view name) const
 {
+    if (!libraryRules_.load(std::memory_order_relaxed))
+        return false;
     std::lock_guard<std::mutex> g(m_);
     auto it = missing_.find(name);
     return it != missing_.end() && it->second;
@@ -243,14 +251,19 @@ bool Faults::LibraryMissing(std::string_view name) const
 
 unsigned Faults::LibraryVersion(std::string_view name, unsigned actual) const
 {
+    if (!libraryRules_.load(std::memory_order_relaxed))
+        return actual;
     std::lock_guard<std::mutex> g(m_);
     auto it = version_.find(name);
     return it == version_.end() || it->second == 0 ? actual : it->second;
 }
 
-bool Faults::HitOne(const std::string& key, std::vector<std::function<void()>>* acts)
+bool Faults::HitOne(std::string_view key, std::vector<std::function<void()>>* acts)
 {
-    unsigned long n = ++calls_[key];
+    auto at = calls_.find(key);
+    if (at == calls_.end())
+        at = calls_.emplace(std::string(key), 0).first;
+    unsigned long n = ++at->second;
     if (auto it = actAt_.find(key); it != actAt_.end() && it->second.first == n) {
         acts->push_back(std::move(it->second.second));
         actAt_.erase(it);
@@ -272,11 +285,22 @@ bool Faults::HitArmed(std::string_view kind, std::string_view name)
     bool fail;
     {
         std::lock_guard<std::mutex> g(m_);
-        std::string key(kind);
-        fail = HitOne(key, &acts);
+        fail = HitOne(kind, &acts);
         if (!name.empty()) {
-            key += ':';
-            key += name;
+            // "kind:name" put together on the stack: a call allocates nothing
+            // once its names are known.
+            char buf[192];
+            std::string longKey;
+            std::string_view key;
+            if (kind.size() + 1 + name.size() <= sizeof buf) {
+                std::memcpy(buf, kind.data(), kind.size());
+                buf[kind.size()] = ':';
+                std::memcpy(buf + kind.size() + 1, name.data(), name.size());
+                key = std::string_view(buf, kind.size() + 1 + name.size());
+            } else {
+                longKey = std::string(kind) + ':' + std::string(name);
+                key = longKey;
+            }
             fail = HitOne(key, &acts) || fail;
         }
     }

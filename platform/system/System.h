@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct WBArg;
@@ -167,12 +168,21 @@ public:
 
 private:
     bool HitArmed(std::string_view kind, std::string_view name);
-    bool HitOne(const std::string& key, std::vector<std::function<void()>>* acts);
+    bool HitOne(std::string_view key, std::vector<std::function<void()>>* acts);
     void Rearm(); // under m_
     std::atomic<bool> armed_{false};
+    // Whether any library is made missing or given another version: OpenLibrary
+    // asks at each call, and without such a rule it is one relaxed load.
+    std::atomic<bool> libraryRules_{false};
     bool counting_ = false;
     mutable std::mutex m_;
-    std::map<std::string, unsigned long, std::less<>> calls_;
+    // Looked up at every call while armed: hashed, so that a call costs one
+    // compare of its key, not one at each level of a tree.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, unsigned long, KeyHash, std::equal_to<>> calls_;
     std::map<std::string, unsigned long, std::less<>> failAt_; // absolute ordinal
     std::map<std::string, std::pair<unsigned long, std::function<void()>>, std::less<>> actAt_;
     std::map<std::string, bool, std::less<>> failAlways_;

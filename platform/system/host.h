@@ -121,6 +121,17 @@ void ProgramStarts(HostTask* task);
 void LedgerCount(TaskLedger* ledger, std::map<std::string, long, std::less<>> TaskLedger::*map, std::string_view name,
                  long delta);
 
+/* Whether two names are the same, compared here rather than by strcmp: the
+ * library manager compares a name with each on its lists at every open, and a
+ * fuzzing build hooks every strcmp (to learn from it), which costs far more than
+ * the compare. */
+inline bool SameName(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
 inline HostTask* HostOf(struct Task* t) { return static_cast<HostTask*>(reinterpret_cast<Process*>(t)); }
 
 /*
@@ -169,6 +180,10 @@ struct LibRecord {
 struct SegList {
     void* handle = nullptr; // the host loader's
     std::string path;
+    // Where its loaded segments lie, found once at LoadSeg: the call boundary
+    // asks at every open and close whether a caller's code is a loaded
+    // library's, which would otherwise be a look-up in the host loader each time.
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
 };
 
 struct SystemPrivate {

@@ -58,16 +58,37 @@ struct link_map* MapOf(const SegList* s)
 
 } // namespace
 
+namespace {
+struct SpanArgs {
+    std::uintptr_t base;
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>>* spans;
+};
+
+int CollectSpans(struct dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* args = static_cast<SpanArgs*>(data);
+    if (info->dlpi_addr != args->base)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+            std::uintptr_t lo = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+            args->spans->emplace_back(lo, lo + info->dlpi_phdr[i].p_memsz);
+        }
+    return 1;
+}
+} // namespace
+
 bool InLibraryCode(System& sys, const void* pc)
 {
-    Dl_info info;
-    struct link_map* lm = nullptr;
-    if (!pc || !dladdr1(pc, &info, reinterpret_cast<void**>(&lm), RTLD_DL_LINKMAP) || !lm)
+    if (!pc)
         return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(pc);
     Forbidden f(sys.priv().forbid);
     for (const auto& [lib, rec] : sys.priv().libs)
-        if (rec.seg && MapOf(reinterpret_cast<SegList*>(rec.seg)) == lm)
-            return true;
+        if (rec.seg)
+            for (const auto& [lo, hi] : reinterpret_cast<SegList*>(rec.seg)->spans)
+                if (at >= lo && at < hi)
+                    return true;
     return false;
 }
 
@@ -78,7 +99,11 @@ BPTR LoadSeg(System& sys, const std::filesystem::path& file)
     void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h)
         return 0;
-    auto* s = new SegList{h, file.string()};
+    auto* s = new SegList{h, file.string(), {}};
+    if (struct link_map* lm = MapOf(s)) {
+        SpanArgs args{lm->l_addr, &s->spans};
+        dl_iterate_phdr(CollectSpans, &args);
+    }
     sys.counts().Add(Res::Segments, 1);
     return reinterpret_cast<BPTR>(s);
 }
@@ -194,7 +219,7 @@ std::string System::CommandProblem(const std::filesystem::path& file)
         const char* why = dlerror();
         return why ? why : "the loader refuses it";
     }
-    SegList probe{h, file.string()};
+    SegList probe{h, file.string(), {}};
     const bool library = FindResident(reinterpret_cast<BPTR>(&probe)) != nullptr;
     dlclose(h);
     return library ? "a library, not a program" : "";

@@ -576,13 +576,17 @@ WindowView WindowObject::View() const
     v.hasMenus = strip != nullptr;
     v.menusLaidOut = strip != nullptr && MenusLaidOut(sys(), strip);
     v.menus = ViewMenus(strip);
-    for (const ListBrowserObject* lb : Panes())
+    const std::vector<ListBrowserObject*> panes = Panes();
+    v.panes.reserve(panes.size());
+    for (const ListBrowserObject* lb : panes)
         v.panes.push_back(lb->View());
-    for (const ShownGadget& s : Gadgets()) {
+    std::vector<ShownGadget> shown = Gadgets();
+    v.gadgets.reserve(shown.size());
+    for (ShownGadget& s : shown) {
         GadgetView g = s.gadget->View();
-        g.text = s.text;
-        g.group = s.group;
-        v.gadgets.push_back(g);
+        g.text = std::move(s.text);
+        g.group = std::move(s.group);
+        v.gadgets.push_back(std::move(g));
     }
     if (auto* root = dynamic_cast<const LayoutObject*>(layout_))
         CollectGroups(root, nullptr, 0, v.groups);
