@@ -11,35 +11,7 @@ BIN=$1 TEXT=$2 FAULT=${3:-}
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 locale -a 2>/dev/null | grep -qi '^c\.utf-\?8$' || { echo "no C.UTF-8 locale: skipped"; exit 77; }
 
-DIR=$(mktemp -d)
-RUN=0
-T=true
-trap '$T kill-server 2>/dev/null; rm -rf "$DIR"' EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- screen ----"
-    screen
-    exit 1
-}
-screen() { $T capture-pane -p 2>/dev/null; }
-keys() { $T send-keys "$@"; }
-wait_for() {
-    n=0
-    until screen | grep -qF -- "$1"; do
-        n=$((n + 1))
-        [ $n -gt 1200 ] && fail "never saw: $1"
-        sleep 0.05
-    done
-}
-wait_gone() {
-    n=0
-    while screen | grep -qF -- "$1"; do
-        n=$((n + 1))
-        [ $n -gt 1200 ] && fail "still there: $1"
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/tmux.sh"
 pos() { screen | awk -v s="$1" '{ i = index($0, s); if (i) { print i - 1, NR - 1; exit } }'; }
 # The window's frame: "ok" when every row from its title bar down to its
 # bottom edge has the frame at both sides (the right one ends the row: the

@@ -6,36 +6,7 @@ set -u
 BIN=$1
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
-DIR=$(mktemp -d)
-RUN=0
-T=true
-trap '$T kill-server 2>/dev/null; rm -rf "$DIR"' EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "---- screen ----"
-    screen
-    exit 1
-}
-screen() { $T capture-pane -p 2>/dev/null; }
-keys() { $T send-keys "$@"; }
-# Polls the screen until it shows the text (a fixed string), for at most 60 s.
-wait_for() {
-    n=0
-    until screen | grep -qF -- "$1"; do
-        n=$((n + 1))
-        [ $n -gt 1200 ] && fail "never saw: $1"
-        sleep 0.05
-    done
-}
-wait_gone() {
-    n=0
-    while screen | grep -qF -- "$1"; do
-        n=$((n + 1))
-        [ $n -gt 1200 ] && fail "still there: $1"
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/tmux.sh"
 # The rows of a pane as shown: from the line of its column title to the next
 # separator, the blank ones left out; last_row is the last of them.
 pane() {
