@@ -12,6 +12,7 @@
 #include <system/host.h>
 
 #include <interfaces/dos.h>
+#include <execbase68k.h>
 #include <process68k.h>
 #include <unicorn/unicorn.h>
 
