@@ -58,6 +58,7 @@
 #define AFB68_68881 4
 #define AFB68_68882 5
 
+#ifdef __mc68000__
 struct Library68 {
     struct Node68 lib_Node;
     unsigned char lib_Flags;
@@ -166,5 +167,6 @@ EXECBASE68_CHECK(ExecBase68, SemaphoreList, EXECBASE68_SEMAPHORELIST);
 EXECBASE68_CHECK(ExecBase68, ex_EClockFrequency, EXECBASE68_ECLOCKFREQUENCY);
 EXECBASE68_CHECK(ExecBase68, ex_CacheControl, EXECBASE68_CACHECONTROL);
 _Static_assert(sizeof(struct ExecBase68) == EXECBASE68_SIZE, "an ExecBase is 632 bytes");
+#endif
 
 #endif
