@@ -5,7 +5,7 @@
  * the exit code is 0 when every case gave what it should, else 10. Its
  * argument line may instead name a misuse:
  *   divzero    SDivMod32 by 0
- *   freeother  FreeTagItems of a block AllocVec gave
+ *   freeother  FreeTagItems of a list on its stack
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -382,7 +382,8 @@ long Main(const char* args, struct WBArg68* wbArg)
     if (StrEqual(args, "divzero")) {
         CASE32("SDivMod32 1/0", SDivMod32(1, 0), 0);
     } else if (StrEqual(args, "freeother")) {
-        FreeTagItems((struct TagItem68*)AllocVec(16, MEMF_CLEAR));
+        struct TagItem68 local[] = {{TAG_USER, 1}, {TAG_DONE, 0}};
+        FreeTagItems(local);
     } else {
         Utility();
         Ffp();
