@@ -193,6 +193,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+            uc_reg_write(uc, UC_M68K_REG_D1, &regs[REG68K_D1]); // a result's second half, else as it was
             s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
         }
         return;

@@ -279,6 +279,8 @@ extern const struct Resident intuitionResident;
 extern const struct Resident gadtoolsResident;
 extern const struct Resident iconResident;
 extern const struct Resident workbenchResident;
+extern const struct Resident mathffpResident, mathtransResident, mathieeesingbasResident, mathieeesingtransResident,
+    mathieeedoubbasResident, mathieeedoubtransResident;
 extern const struct Resident windowClassLibResident, requesterClassLibResident, arexxClassLibResident,
     layoutClassLibResident, listBrowserClassLibResident, getFontClassLibResident, buttonClassLibResident,
     checkBoxClassLibResident, integerClassLibResident, chooserClassLibResident, labelClassLibResident;
