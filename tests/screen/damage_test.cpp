@@ -226,18 +226,24 @@ TEST_F(DamageTest, RowsMovedByALineAreCopiedNotRepainted)
         auto w = MainWindow().value();
         const host::PaneView& p = w.panes.at(0);
         ASSERT_GE(p.total, p.visible + 1) << "the pane is full";
-        const qs::Rect rows{w.left + p.box.left, w.top + p.box.top, p.box.width - qs::kScrollerWidth,
-                            p.box.height - 2};
+        ASSERT_GE(p.rows.size(), 2u);
+        // The rows above the last, which were all in view before, one lower.
+        const int firstRow = w.top + p.box.top + 2 + (p.titlesShown ? p.rowHeight : 0);
+        const qs::Rect moved{w.left + p.box.left + 2, firstRow, p.box.width - 4 - qs::kScrollerWidth,
+                             static_cast<int>(p.rows.size() - 1) * p.rowHeight};
         long painted = 0;
         for (const qs::Rect& r : screen.repainted()) {
-            const int top = std::max(r.y, rows.y), bottom = std::min(r.y + r.height, rows.y + rows.height);
-            const int left = std::max(r.x, rows.x), right = std::min(r.x + r.width, rows.x + rows.width);
+            const int top = std::max(r.y, moved.y), bottom = std::min(r.y + r.height, moved.y + moved.height);
+            const int left = std::max(r.x, moved.x), right = std::min(r.x + r.width, moved.x + moved.width);
             if (bottom > top && right > left)
                 painted += long(bottom - top) * (right - left);
         }
-        EXPECT_LE(painted, long(rows.width) * p.rowHeight * 2)
-            << "the new row at most, not the rows that moved: repainted" << Describe(screen.repainted())
-            << ", damage" << Describe(screen.damage());
+        EXPECT_EQ(painted, 0) << "the rows that moved were copied, not painted: repainted"
+                              << Describe(screen.repainted()) << ", damage" << Describe(screen.damage());
+        bool copied = false;
+        for (const qs::Rect& r : screen.damage())
+            copied = copied || Within(moved, r);
+        EXPECT_TRUE(copied) << "their pixels changed: the damage holds them" << Describe(screen.damage());
         EXPECT_EQ(DrawAndCompare("after the copy"), "");
     }
     // The last row written over with a text of its length: every row's box is
