@@ -179,8 +179,8 @@ TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClie
                      // Resumed, it counts on below that line at once.
                      "rexx UNPAUSE\nwait pane 1 \"resumed\"\nkey esc\nwait end\nquit\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
-                          "68K demo client ended (exit 0)"})
+    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host, its last line \"leaver attached\")",
+                          "ARexx UNPAUSE: RC 0", "68K demo client ended (exit 0)"})
         EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
     EXPECT_NE(r.err.find("client \"leaver\" ended still attached to the GUI: the host detached it"), std::string::npos)
         << r.err;
