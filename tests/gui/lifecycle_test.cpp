@@ -327,7 +327,17 @@ struct ModuleData {
     std::vector<std::pair<std::uintptr_t, std::vector<uint8>>> spans; // at offset from base: bytes
 };
 
-__attribute__((no_sanitize_address)) ModuleData ReadModuleData(const std::string& path)
+/* Every byte, the padding between the module's variables included, which
+ * AddressSanitizer would take for overflows (and a copy it intercepts). */
+__attribute__((no_sanitize_address)) std::vector<uint8> Bytes(const uint8* p, std::size_t n)
+{
+    std::vector<uint8> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<const volatile uint8*>(p)[i];
+    return out;
+}
+
+ModuleData ReadModuleData(const std::string& path)
 {
     ModuleData d;
     d.path = path;
@@ -349,7 +359,7 @@ __attribute__((no_sanitize_address)) ModuleData ReadModuleData(const std::string
                 if (from >= to)
                     continue;
                 const uint8* p = reinterpret_cast<const uint8*>(info->dlpi_addr + from);
-                d->spans.emplace_back(from, std::vector<uint8>(p, p + (to - from)));
+                d->spans.emplace_back(from, Bytes(p, to - from));
             }
             return 1;
         },
