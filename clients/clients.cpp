@@ -77,6 +77,14 @@ static void removePane(struct ClientSlot* slot)
     *pane = NULL;
 }
 
+/* With the GUI gone (torn down, or never built), the record holds nothing of
+ * it: no client, no lines, no settings, no name; all zero, as when the
+ * library was loaded, so that no pointer into what was released stays. */
+static void forgetGui(void)
+{
+    gui = GuiState{};
+}
+
 /****** quorvgui.library/GuiOpen ***********************************************
  *
  *  NAME
@@ -133,6 +141,8 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
             gui.guest = NULL;
             UpdateClientMenus();
             mask = slot->sigMask;
+        } else {
+            forgetGui();
         }
         IExec->ReleaseSemaphore(&base->guiSemaphore);
         return mask;
@@ -223,10 +233,7 @@ uint32 GuiClose(struct GuiIFace* Self, APTR reserved)
     if (gui.guest == NULL) {
         DestroyGui();
         CloseClassLibraries();
-        gui.openClients = 0;
-        gui.slotPPC.task = NULL;
-        gui.owner = NULL;
-        gui.slot68K.task = NULL;
+        forgetGui();
         IExec->ReleaseSemaphore(&base->guiSemaphore);
         return 0;
     }

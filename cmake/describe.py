@@ -27,6 +27,9 @@ The format, one item a line, '#' to the end of a line a comment:
   ##function &GuiIFace::{name}  that callee's address, whose type gives the
                                 argument types (member or free function)
   ##self Dos68K(regs)           a first argument the thunk passes, if any
+  ##results all                 every entry's trap is of the kind that puts a
+                                32-bit result in D0 (a void entry's is 0);
+                                without it a void entry leaves D0 as it was
   ##header ... ##end            text copied into the 68K header before the
                                 entries (types, constants, the base)
   ##doc text                    a comment above the next entry's 68K function
@@ -114,7 +117,8 @@ def parse(path):
                 inHeader = True
             elif key == "doc":
                 doc.append(value)
-            elif key in ("library", "base", "entries", "interface", "vectors", "standard", "call", "function", "self"):
+            elif key in ("library", "base", "entries", "interface", "vectors", "standard", "call", "function", "self",
+                         "results"):
                 d.settings[key] = value
             else:
                 raise Fail("%s: no setting ##%s" % (where, key))
@@ -286,9 +290,13 @@ def entriesSource(d, ident, source):
                 continue
             out += thunk(d, e)
             out.append("")
+        results = d.settings.get("results")
+        if results not in (None, "all"):
+            raise Fail("##results takes only all, not %s" % results)
+        allResults = results == "all"
         for e in entries68:
             fn = e.handWritten or "Entry68K_%s" % e.name
-            kind = "TRAPKIND_NORESULT" if e.result == "void" else "TRAPKIND_RESULT32"
+            kind = "TRAPKIND_NORESULT" if e.result == "void" and not allResults else "TRAPKIND_RESULT32"
             out.append("const struct EmuTrap trap68K_%s = {%s, %s};" % (e.name, kind, fn))
         out.append("")
         out.append("} // namespace")

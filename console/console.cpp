@@ -85,6 +85,8 @@ void ClearConsole(struct ConsoleList* list, struct Object* pane)
         SetGadgetAttrsRefreshTags(gui.window, pane, LISTBROWSER_Labels, &list->lines, TAG_END);
 }
 
+static void addLine(uint32 cpu, CONST_STRPTR text, int32 overwrite);
+
 /****** quorvgui.library/GuiConsoleOut *****************************************
  *
  *  NAME
@@ -116,26 +118,28 @@ void GuiConsoleOut(struct GuiIFace* Self, uint32 cpu, CONST_STRPTR text, int32 o
     struct Task* me = IExec->FindTask(NULL);
 
     IExec->ObtainSemaphore(&base->guiSemaphore);
-    if (me != gui.slot68K.task && me != gui.slotPPC.task) {
-        // A line from a task that is not (or no more) attached goes where its
-        // id says, as ever; its author is told, outside the semaphore.
-        IExec->ReleaseSemaphore(&base->guiSemaphore);
+    // A line from a task that is not (or no more) attached goes where its id
+    // says, as ever; its author is told once the line is in and the semaphore
+    // given back, so that no other client's call comes between.
+    const BOOL stranger = me != gui.slot68K.task && me != gui.slotPPC.task;
+    addLine(cpu, text, overwrite);
+    IExec->ReleaseSemaphore(&base->guiSemaphore);
+    if (stranger)
         IExec->DebugReport("quorvgui.library: GuiConsoleOut by a task that is not attached (after its GuiClose?)");
-        IExec->ObtainSemaphore(&base->guiSemaphore);
-    }
-    if (gui.owner == NULL) {
-        IExec->ReleaseSemaphore(&base->guiSemaphore);
+}
+
+/* The work of GuiConsoleOut, with the GUI semaphore held. */
+static void addLine(uint32 cpu, CONST_STRPTR text, int32 overwrite)
+{
+    if (gui.owner == NULL)
         return;
-    }
     struct ConsoleList* list = cpu == GUI_CPU_PPC ? &gui.listPPC : &gui.list68K;
     struct Object* pane = cpu == GUI_CPU_PPC ? gui.panePPC : gui.pane68K;
     BOOL replace = cpu == GUI_CPU_PPC ? overwrite != 0 : static_cast<int16>(overwrite) != 0;
 
     struct Node* node = IListBrowser->AllocListBrowserNode(1, LBNCA_CopyText, TRUE, LBNCA_Text, text, TAG_END);
-    if (node == NULL) {
-        IExec->ReleaseSemaphore(&base->guiSemaphore);
+    if (node == NULL)
         return;
-    }
     if (gui.window != NULL)
         SetGadgetAttrsRefreshTags(gui.window, pane, LISTBROWSER_Labels, ~0UL, TAG_END);
 
@@ -159,5 +163,4 @@ void GuiConsoleOut(struct GuiIFace* Self, uint32 cpu, CONST_STRPTR text, int32 o
         else
             SetGadgetAttrsRefreshTags(gui.window, pane, LISTBROWSER_Labels, &list->lines, TAG_END);
     }
-    IExec->ReleaseSemaphore(&base->guiSemaphore);
 }

@@ -42,6 +42,6 @@ struct Screen;
 
 void SetDefaultPrefs(struct Screen* screen);
 void LoadPrefs(void);
-void SavePrefs(CONST_STRPTR path);
+BOOL SavePrefs(CONST_STRPTR path);
 
 #endif

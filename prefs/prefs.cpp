@@ -218,28 +218,38 @@ void LoadPrefs(void)
  *      SavePrefs -- write the settings to a file
  *
  *  SYNOPSIS
- *      SavePrefs(path)
+ *      saved = SavePrefs(path)
  *
  *  FUNCTION
  *      Writes the record of this version (size PREFS_RECORDSIZE, version
  *      PREFS_VERSION, the flag bits it does not know marked as unknown), a
- *      length byte and the font name with its zero. An existing file is
- *      replaced. The record in gui.prefs is given the same size, version and
- *      mask.
+ *      length byte and the font name with its zero. The whole of it goes to a
+ *      new file beside the old one (the name with ".new" added), every write
+ *      and the closing checked, and only then is it renamed over the old one:
+ *      a full disk or a write error leaves the file as it was, never a part
+ *      of the new one that a later start would read as settings. The record
+ *      in gui.prefs is given the same size, version and mask.
  *
  *  INPUTS
  *      path - PREFS_ENVFILE to use the settings, PREFS_ENVARCFILE to keep them
  *
- *  NOTES
- *      A file that cannot be opened is not written; write errors are not
- *      reported.
+ *  RESULT
+ *      saved - FALSE when the file could not be written; it is then as it was
  *
  ******************************************************************************/
-void SavePrefs(CONST_STRPTR path)
+BOOL SavePrefs(CONST_STRPTR path)
 {
-    BPTR file = IDOS->Open(path, MODE_NEWFILE);
+    char newPath[PREFS_FONTNAMESIZE];
+    static const char suffix[] = ".new";
+    size_t pathLen = strnlen(path, sizeof newPath);
+    if (pathLen + sizeof suffix > sizeof newPath)
+        return FALSE;
+    memcpy(newPath, path, pathLen);
+    memcpy(newPath + pathLen, suffix, sizeof suffix);
+
+    BPTR file = IDOS->Open(newPath, MODE_NEWFILE);
     if (file == 0)
-        return;
+        return FALSE;
 
     gui.prefs.size = PREFS_RECORDSIZE;
     gui.prefs.version = PREFS_VERSION;
@@ -247,12 +257,18 @@ void SavePrefs(CONST_STRPTR path)
 
     uint8 rec[PREFS_RECORDSIZE];
     encodeRecord(&gui.prefs, rec);
-    IDOS->FWrite(file, rec, 1, PREFS_RECORDSIZE);
-
     // Bounded so that the length byte always tells the truth.
     uint32 len = (uint32)strnlen(gui.fontName, PREFS_MAXFONTNAME);
-    IDOS->FPutC(file, (int32)(len + 1));
-    IDOS->FWrite(file, gui.fontName, 1, len);
-    IDOS->FPutC(file, 0);
-    IDOS->Close(file);
+    BOOL whole = IDOS->FWrite(file, rec, 1, PREFS_RECORDSIZE) == PREFS_RECORDSIZE &&
+                 IDOS->FPutC(file, (int32)(len + 1)) == (int32)(len + 1) &&
+                 (len == 0 || IDOS->FWrite(file, gui.fontName, 1, len) == (int32)len) &&
+                 IDOS->FPutC(file, 0) == 0;
+    // What was buffered is written out at the close, which can fail too.
+    if (!IDOS->Close(file))
+        whole = FALSE;
+    if (!whole || !IDOS->Rename(newPath, path)) {
+        IDOS->DeleteFile(newPath);
+        return FALSE;
+    }
+    return TRUE;
 }

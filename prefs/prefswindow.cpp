@@ -9,6 +9,7 @@
 #include "../library/GuiLibrary.h"
 #include "../window/classlibs.h"
 
+#include <classes/requester.h>
 #include <classes/window.h>
 #include <cstring>
 #include <gadgets/button.h>
@@ -265,6 +266,28 @@ static void keepAWayBack(uint32 other)
         SetGadgetAttrsRefreshTags(gui.prefsWindow, G(other), GA_Selected, TRUE, TAG_END);
 }
 
+/* Tells the user that the settings could not be written to one file (or
+ * two), which keeps what it held: a requester over the main window, as the
+ * About requester is, that returns once answered. */
+static void tellNotSaved(CONST_STRPTR first, CONST_STRPTR second)
+{
+    std::uintptr_t args[3] = {reinterpret_cast<std::uintptr_t>(first),
+                              reinterpret_cast<std::uintptr_t>(second != NULL ? " and " : ""),
+                              reinterpret_cast<std::uintptr_t>(second != NULL ? second : "")};
+    struct Object* req = IIntuition->NewObject(IRequesterClass->GetClass(), NULL,
+                                               REQ_TitleText, "GUI Preferences",
+                                               REQ_Type, REQTYPE_INFO,
+                                               REQ_GadgetText, "_OK",
+                                               REQ_BodyText, "The settings could not be saved to %s%s%s.\n"
+                                                             "The settings saved there before are kept.",
+                                               REQ_VarArgs, args,
+                                               TAG_END);
+    if (req == NULL)
+        return;
+    IIntuition->IDoMethod(req, RM_OPENREQ, NULL, gui.window, NULL);
+    IIntuition->DisposeObject(req);
+}
+
 /****** quorvgui.library/HandlePrefsEvents *************************************
  *
  *  NAME
@@ -274,15 +297,17 @@ static void keepAWayBack(uint32 other)
  *      Handles every event waiting for the window, in order, then closes it
  *      when one of them asked for that: the font button opens the font
  *      requester, Save applies and writes ENVARC: then ENV:, Use applies and
- *      writes ENV:, Cancel and the close gadget only close. Nothing to do
- *      while the window is not open. Gives no command flags.
+ *      writes ENV:, Cancel and the close gadget only close. A file that
+ *      could not be written keeps what it held, and a requester says so once
+ *      the window is closed. Nothing to do while the window is not open.
+ *      Gives no command flags.
  *
  ******************************************************************************/
 void HandlePrefsEvents(void)
 {
     if (gui.prefsWinObj == NULL)
         return;
-    BOOL close = FALSE;
+    BOOL close = FALSE, failedArc = FALSE, failedEnv = FALSE;
     uint16 code = 0;
     std::uintptr_t input;
     while ((input = IIntuition->IDoMethod(gui.prefsWinObj, WM_HANDLEINPUT, &code)) != WMHI_LASTMSG) {
@@ -305,13 +330,14 @@ void HandlePrefsEvents(void)
                 break;
             case GID_SAVE:
                 ApplyPrefsGadgets();
-                SavePrefs(PREFS_ENVARCFILE);
-                SavePrefs(PREFS_ENVFILE);
+                // A failure on ENVARC: does not keep ENV: from being written.
+                failedArc = !SavePrefs(PREFS_ENVARCFILE);
+                failedEnv = !SavePrefs(PREFS_ENVFILE);
                 close = TRUE;
                 break;
             case GID_USE:
                 ApplyPrefsGadgets();
-                SavePrefs(PREFS_ENVFILE);
+                failedEnv = !SavePrefs(PREFS_ENVFILE);
                 close = TRUE;
                 break;
             case GID_CANCEL:
@@ -327,4 +353,6 @@ void HandlePrefsEvents(void)
     }
     if (close)
         ClosePrefsWindow();
+    if (failedArc || failedEnv)
+        tellNotSaved(failedArc ? PREFS_ENVARCFILE : PREFS_ENVFILE, failedArc && failedEnv ? PREFS_ENVFILE : NULL);
 }

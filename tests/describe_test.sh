@@ -115,5 +115,19 @@ a pair of one register|0,/^    right double D2\/D3$/s//    right double D2\/D2/|
 a pair that is a pointer too|0,/^    right double D2\/D3$/s//    right double D2\/D3 string/|two registers
 CASES
 
+# Every entry of the library is a trap that sets D0 (##results all), the one
+# with no result too; without the setting such an entry leaves D0 alone.
+$GEN "$FD" --entries "$T/traps.inc" || fail "the description is refused"
+[ "$(grep -c 'TRAPKIND_RESULT32, ' "$T/traps.inc")" -eq 8 ] || fail "not all eight entries set D0"
+grep -qF 'trap68K_GuiConsoleOut = {TRAPKIND_RESULT32, Entry68K_GuiConsoleOut}' "$T/traps.inc" ||
+    fail "GuiConsoleOut's entry does not set D0"
+sed '/^##results all$/d' "$FD" >"$T/noresults.fd"
+cmp -s "$FD" "$T/noresults.fd" && fail "the test's edit of ##results found nothing"
+$GEN "$T/noresults.fd" --entries "$T/noresults.inc" || fail "a description without ##results is refused"
+grep -qF 'trap68K_GuiConsoleOut = {TRAPKIND_NORESULT, Entry68K_GuiConsoleOut}' "$T/noresults.inc" ||
+    fail "without ##results a void entry sets D0"
+sed 's/^##results all$/##results some/' "$FD" >"$T/badresults.fd"
+$GEN "$T/badresults.fd" --entries "$T/badresults.inc" 2>/dev/null && fail "##results some is accepted"
+
 [ $status -eq 0 ] && echo "describe.py: its tables follow the description and what disagrees does not build"
 exit $status

@@ -368,8 +368,10 @@ std::vector<uint8> Pens(const struct Image* im, int width, int height)
     std::vector<uint8> out(static_cast<std::size_t>(width) * height, 0);
     const int words = (im->Width + 15) / 16;
     const std::size_t plane = static_cast<std::size_t>(words) * std::max<int16>(0, im->Height);
-    for (int y = 0; y < std::min<int>(height, im->Height); ++y)
-        for (int x = 0; x < std::min<int>(width, im->Width); ++x) {
+    // The image lies at its LeftEdge and TopEdge within the icon's box; what
+    // falls outside the box is not drawn.
+    for (int y = std::max(0, -im->TopEdge); y < std::min<int>(height - im->TopEdge, im->Height); ++y)
+        for (int x = std::max(0, -im->LeftEdge); x < std::min<int>(width - im->LeftEdge, im->Width); ++x) {
             uint8 pen = 0;
             int next = 0; // the next plane of ImageData
             for (int p = 0; p < 8; ++p) {
@@ -383,7 +385,7 @@ std::vector<uint8> Pens(const struct Image* im, int width, int height)
                     pen |= im->PlaneOnOff & (1 << p);
                 }
             }
-            out[static_cast<std::size_t>(y) * width + x] = pen;
+            out[static_cast<std::size_t>(y + im->TopEdge) * width + x + im->LeftEdge] = pen;
         }
     return out;
 }

@@ -390,11 +390,17 @@ int32 DosImpl::FGetC(Self* self, BPTR file)
     return c == EOF ? -1 : c;
 }
 
+/* A write fault as FWrite's: the byte is not written. */
 int32 DosImpl::FPutC(Self* self, BPTR file, int32 character)
 {
-    auto* fh = Known<FileHandle>(SysOf(self), file);
+    System& sys = SysOf(self);
+    auto* fh = Known<FileHandle>(sys, file);
     if (!fh)
         return -1;
+    if (sys.faults().Hit("Write", fh->name)) {
+        SetIoErr(sys, ERROR_DISK_FULL);
+        return -1;
+    }
     Switch(fh, true);
     int c = std::fputc(static_cast<unsigned char>(character), fh->f);
     return c == EOF ? -1 : c;

@@ -272,6 +272,8 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
         // by its runner when the call returns.
         if (t->emulated)
             return signalSet;
+        if (!t->ledger->stopped.exchange(true))
+            sys.reports().Say(t->name, t->name + ": stopped at its first misuse");
         sys.priv().forbid.Break();
         throw TaskStopped{};
     }

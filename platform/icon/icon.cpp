@@ -89,7 +89,7 @@ std::optional<std::string> ReadString(Reader& r)
 
 /* An image as stored: its header's numbers and its planes' words. */
 struct PlanarImage {
-    int16 width = 0, height = 0, depth = 0;
+    int16 leftEdge = 0, topEdge = 0, width = 0, height = 0, depth = 0;
     uint8 planePick = 0, planeOnOff = 0;
     std::vector<uint16> words;
 };
@@ -101,6 +101,8 @@ std::optional<PlanarImage> ReadImage(Reader& r)
     if (!h)
         return std::nullopt;
     PlanarImage im;
+    im.leftEdge = static_cast<int16>(Be16(h));
+    im.topEdge = static_cast<int16>(Be16(h + 2));
     im.width = static_cast<int16>(Be16(h + 4));
     im.height = static_cast<int16>(Be16(h + 6));
     im.depth = static_cast<int16>(Be16(h + 8));
@@ -211,6 +213,8 @@ struct DiskObject* Build(System& sys, const Parsed& p)
     auto image = [&](const PlanarImage& im) {
         auto* out = reinterpret_cast<struct Image*>(nextImage);
         nextImage += up(sizeof(struct Image));
+        out->LeftEdge = im.leftEdge;
+        out->TopEdge = im.topEdge;
         out->Width = im.width;
         out->Height = im.height;
         out->Depth = im.depth;

@@ -469,8 +469,9 @@ void System::Attribute(const std::string& what, bool once)
             std::lock_guard<std::mutex> g(t->ledger->m);
             t->ledger->stopReason = what;
         }
+        // Said where it is stopped: native code at its next Wait, 68K code by
+        // its runner once the call returns.
         t->ledger->stopRequested = true;
-        reports_.Say(t->name, t->name + ": stopped at its first misuse");
     }
 }
 
@@ -572,6 +573,9 @@ std::vector<std::string> System::Leftovers(struct Task* task)
             line += (i ? ", " : "") + held[i];
         lines.push_back(line);
     }
+    if (l.stopRequested.load() && !l.stopped.load() && !t->emulated)
+        lines.push_back(t->name + ": not stopped at its first misuse: it called no Wait after it, where a native "
+                                  "program is stopped, and ran on to its end");
     if (!l.misuses.empty()) {
         std::string line = t->name + ": misuses: ";
         bool first = true;

@@ -40,7 +40,8 @@ struct TaskLedger {
     std::atomic<long> semaphores{0};       // semaphores held (not nesting)
     std::atomic<long> ports{0};            // CreateMsgPort not deleted
     std::atomic<long> files{0}, locks{0};  // DOS handles not closed / unlocked
-    std::atomic<bool> stopRequested{false}; // strict: stopped at its first misuse
+    std::atomic<bool> stopRequested{false}; // strict: to be stopped since its first misuse
+    std::atomic<bool> stopped{false};       // and stopped (native code, at its next Wait)
     bool endChecked = false;                // its end looked at for what it still holds
     std::mutex m;                           // guards the maps and the start marks
     std::map<std::string, long, std::less<>> libraries;  // by name: opens not closed

@@ -168,6 +168,7 @@ TEST_F(GuiEntriesTest, ConsoleOutCountsOnlyTheLowWordOfD1AndRefusesTextOutside68
         regs[REG68K_D1] = s.d1;
         ASSERT_TRUE(Call(8, regs));
         EXPECT_EQ(Rows68K(), s.rows) << "D1 " << std::hex << s.d1;
+        EXPECT_EQ(regs[REG68K_D0], 0u) << "D0 is the entry's result, not the caller's cpu left in it";
     }
     // The PPC pane counts all of overwrite natively: from 68K code, too, only
     // the low word of D1 reaches it.
@@ -217,6 +218,28 @@ TEST_F(GuiEntriesTest, ConsoleOutCountsOnlyTheLowWordOfD1AndRefusesTextOutside68
     EXPECT_EQ(MainWindow().value().panes.size(), 1u) << "no second client attached";
     EXPECT_EQ(Rows68K(), (std::vector<std::string>{"first", "third"}));
     client->Close();
+}
+
+/* Each of the eight entries is a trap whose result the emulator puts in D0. */
+TEST_F(GuiEntriesTest, EveryEntryIsOfTheKindThatSetsD0)
+{
+    struct Library* lib = client->base;
+    std::vector<uint32> stubs;
+    {
+        host::Forbidden f(sys->priv().forbid);
+        stubs = sys->priv().libs.at(lib).stubs;
+    }
+    ASSERT_GE(stubs.size(), 8u);
+    int entries = 0;
+    for (uint32 stub : stubs) {
+        const host::StubRecord* r = sys->priv().stubs->Find(stub);
+        if (!r || r->base != lib || !r->trap)
+            continue;
+        SCOPED_TRACE("entry " + std::to_string(r->entry));
+        EXPECT_EQ(r->trap->et_Kind, static_cast<uint32>(TRAPKIND_RESULT32));
+        ++entries;
+    }
+    EXPECT_EQ(entries, 8);
 }
 
 TEST_F(GuiEntriesTest, OpenTakesAnyVersionAndExpungeLeavesTheLibraryAlone)

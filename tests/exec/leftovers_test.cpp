@@ -6,6 +6,7 @@
 #include <dos/dos.h>
 #include <interfaces/dos.h>
 #include <interfaces/utility.h>
+#include <system/host.h>
 
 #include <atomic>
 #include <mutex>
@@ -225,6 +226,52 @@ TEST_F(LeftoversTest, StrictStopsATaskAtItsNextWaitAfterItsFirstMisuseWhileTheOt
     EXPECT_EQ(IExec->Wait(SIGBREAKF_CTRL_F), SIGBREAKF_CTRL_F);
     std::lock_guard<std::mutex> g(m_);
     EXPECT_EQ(said_, std::vector<std::string>{"test|test: the host's own"});
+}
+
+/* Strict: what the author is told is what happened. A program stopped at its
+ * next Wait is said to be stopped, once; one that makes no Wait after its
+ * misuse runs on to its end, and is told so, not that it was stopped. Each
+ * misuse is counted once. */
+TEST_F(LeftoversTest, StrictSaysStoppedOnlyOfAProgramThatWasStopped)
+{
+    sys->SetStrict(true);
+    struct Case {
+        const char* what;
+        bool waits;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"waits after it", true,
+         {"hello|hello: a misuse", "hello|hello: stopped at its first misuse",
+          "hello|hello: misuses: a misuse (2 times)"}},
+        {"ends without a Wait", false,
+         {"hello|hello: a misuse",
+          "hello|hello: not stopped at its first misuse: it called no Wait after it, where a native program is "
+          "stopped, and ran on to its end",
+          "hello|hello: misuses: a misuse (2 times)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> ranOn{false}, stopped{false};
+        auto t = sys->StartTask("hello", [&] {
+            try {
+                IExec->DebugReport("a misuse");
+                IExec->DebugReport("a misuse");
+                if (c.waits) {
+                    IExec->Signal(IExec->FindTask(nullptr), SIGBREAKF_CTRL_F);
+                    IExec->Wait(SIGBREAKF_CTRL_F);
+                }
+                ranOn = true;
+            } catch (const host::TaskStopped&) {
+                stopped = true; // as the host's runner of a program catches it
+            }
+            sys->TaskEnded(IExec->FindTask(nullptr));
+        });
+        t->Join();
+        EXPECT_EQ(stopped.load(), c.waits);
+        EXPECT_EQ(ranOn.load(), !c.waits);
+        std::lock_guard<std::mutex> g(m_);
+        EXPECT_EQ(std::exchange(said_, {}), c.said);
+    }
 }
 
 } // namespace

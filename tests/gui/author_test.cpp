@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -110,6 +111,30 @@ TEST_F(AuthorTest, ALineOfALeftClientStillReachesThePaneOfItsIdAndIsReported)
     ASSERT_FALSE(w->panes.empty());
     const auto& rows = w->panes.back().rows;
     EXPECT_NE(std::find(rows.begin(), rows.end(), "from outside"), rows.end());
+}
+
+/* The line of a task that is not attached is in its pane before its author
+ * is told, and the telling holds no semaphore: a client that writes while the
+ * report is made (here, from within it) comes after it and is not kept
+ * waiting. */
+TEST_F(AuthorTest, TheLineOfATaskNotAttachedIsInBeforeTheReportAndNoCallComesBetween)
+{
+    ClientTask owner(*sys, "owner");
+    ASSERT_NE(owner.Open(GUI_CPU_PPC), 0u);
+    std::atomic<int> reports{0};
+    sys->reports().SetSink([&](const std::string&, const std::string& text) {
+        if (text.find("GuiConsoleOut by a task that is not attached") == std::string::npos || reports++ != 0)
+            return;
+        owner.ConsoleOut(GUI_CPU_PPC, "the owner's, while the report is made");
+    });
+    RunClient([](struct GuiIFace* gui) { gui->GuiConsoleOut(GUI_CPU_PPC, "from outside", 0); });
+    EXPECT_EQ(reports.load(), 2) << "the misuse at once and in the summary";
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->panes.empty());
+    EXPECT_EQ(w->panes.back().rows,
+              (std::vector<std::string>{"from outside", "the owner's, while the report is made"}));
+    owner.Close();
 }
 
 } // namespace

@@ -7,7 +7,13 @@
 #include <workbench/startup.h>
 
 #include <exec/ports.h>
+#include <system/host.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <link.h>
 
 namespace {
 
@@ -307,6 +313,122 @@ TEST_F(LifecycleTest, NoScreenFailsTheBuildAndAScreenLetsItSucceed)
     EXPECT_EQ(w->panes.at(0).fontName, "helvetica.font") << "the screen's font by default";
     EXPECT_EQ(w->panes.at(0).fontSize, 13);
     EXPECT_EQ(a->Close(), 0u);
+}
+
+/* The module's own variables (its interface handles, the GUI's record, the
+ * rest of its data) between the end of what the loader makes read-only and
+ * the end of its data: after the library is used and its last client has
+ * closed it, they hold what they held when the file was just loaded. Read
+ * with the module mapped and not yet unloaded; "" when alike, else the
+ * offsets that differ. */
+struct ModuleData {
+    std::string path;
+    std::uintptr_t base = 0;
+    std::vector<std::pair<std::uintptr_t, std::vector<uint8>>> spans; // at offset from base: bytes
+};
+
+/* Every byte, the padding between the module's variables included, which
+ * AddressSanitizer would take for overflows (and a copy it intercepts). */
+__attribute__((no_sanitize_address)) std::vector<uint8> Bytes(const uint8* p, std::size_t n)
+{
+    std::vector<uint8> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<const volatile uint8*>(p)[i];
+    return out;
+}
+
+ModuleData ReadModuleData(const std::string& path)
+{
+    ModuleData d;
+    d.path = path;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, std::size_t, void* data) {
+            auto* d = static_cast<ModuleData*>(data);
+            if (!info->dlpi_name || d->path != info->dlpi_name)
+                return 0;
+            d->base = info->dlpi_addr;
+            std::uintptr_t relroEnd = 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO)
+                    relroEnd = info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W))
+                    continue;
+                std::uintptr_t from = std::max<std::uintptr_t>(ph.p_vaddr, relroEnd), to = ph.p_vaddr + ph.p_memsz;
+                if (from >= to)
+                    continue;
+                const uint8* p = reinterpret_cast<const uint8*>(info->dlpi_addr + from);
+                d->spans.emplace_back(from, Bytes(p, to - from));
+            }
+            return 1;
+        },
+        &d);
+    return d;
+}
+
+std::string Differences(const ModuleData& was, const ModuleData& now)
+{
+    if (was.spans.size() != now.spans.size() || was.spans.empty())
+        return "the module's data is not found alike";
+    std::string out;
+    for (std::size_t s = 0; s < was.spans.size(); ++s) {
+        const auto& [at, bytes] = was.spans[s];
+        const auto& other = now.spans[s].second;
+        for (std::size_t i = 0; i < bytes.size() && i < other.size(); i += 8) {
+            const std::size_t n = std::min<std::size_t>(8, bytes.size() - i);
+            if (std::memcmp(&bytes[i], &other[i], n) != 0) {
+                char hex[32];
+                std::snprintf(hex, sizeof hex, " 0x%zx", static_cast<std::size_t>(at + i));
+                out += hex;
+            }
+        }
+    }
+    return out;
+}
+
+struct ReloadTest : GuiTest {};
+
+TEST_F(ReloadTest, AfterTheLastCloseTheModulesVariablesAreAsAFreshLoadLeftThem)
+{
+    const std::string path = std::string(QV_LIBS_DIR) + "/quorvgui.library";
+    ASSERT_EQ(sys->FindLibrary("quorvgui.library"), nullptr);
+    BPTR seg = host::LoadSeg(*sys, path);
+    ASSERT_NE(seg, 0u);
+    const ModuleData fresh = ReadModuleData(path);
+    ASSERT_FALSE(fresh.spans.empty());
+    const struct Resident* res = host::FindResident(seg);
+    ASSERT_NE(res, nullptr);
+    auto* lib = static_cast<struct Library*>(IExec->InitResident(const_cast<struct Resident*>(res), seg));
+    ASSERT_NE(lib, nullptr);
+    // A first open that fails half way (no utility.library).
+    sys->faults().SetLibraryMissing("utility.library", true);
+    EXPECT_EQ(IExec->OpenLibrary("quorvgui.library", 1), nullptr);
+    sys->faults().SetLibraryMissing("utility.library", false);
+    {
+        // Used as clients use it: two attached, lines, a hand-over, the last
+        // one leaving; then the library closed by both.
+        ClientTask owner(*sys, "owner"), guest(*sys, "guest");
+        ASSERT_EQ(owner.base, lib);
+        ASSERT_NE(owner.Open(GUI_CPU_PPC, nullptr, "owner 1.0"), 0u);
+        ASSERT_NE(guest.Open(GUI_CPU_68K, nullptr, "guest 1.0"), 0u);
+        owner.ConsoleOut(GUI_CPU_PPC, "a line");
+        guest.ConsoleOut(GUI_CPU_68K, "another");
+        EXPECT_EQ(owner.Close(), 1u);
+        guest.ConsoleOut(GUI_CPU_68K, "alone");
+        EXPECT_EQ(guest.Close(), 0u);
+        // Last, a GUI whose window cannot be made, its settings read first.
+        WritePrefs(10, 20, 400, 150, 0, 77, 0x1E, "courier.font", 13);
+        sys->faults().FailNth("WM_OPEN", 1);
+        EXPECT_EQ(owner.Open(GUI_CPU_PPC, nullptr, "owner 1.0"), 0u);
+    }
+    ASSERT_EQ(lib->lib_OpenCnt, 0);
+    // Expunged as the system does, the file kept mapped to be looked at.
+    struct LibraryManagerInterface* mgr = LibExtension(lib)->ILibrary;
+    APTR expunged = mgr->LibExpunge();
+    ASSERT_EQ(reinterpret_cast<BPTR>(expunged), seg);
+    EXPECT_EQ(Differences(fresh, ReadModuleData(path)), "");
+    host::UnLoadSeg(*sys, seg);
 }
 
 } // namespace

@@ -244,11 +244,13 @@ TEST_F(PrefsWindowTest, SaveWritesEnvarcThenEnvAndUseOnlyEnv)
     ASSERT_TRUE(desk().TypeNumber(kPrefs, "_Max. Lines", "450"));
     sys->EnableTrace(true);
     Press("_Save");
+    // Each written whole beside the old one, then put in its place.
     std::vector<std::string> opens;
     for (const auto& e : sys->TakeTrace())
-        if (e.rfind("Open ", 0) == 0)
+        if (e.rfind("Open ", 0) == 0 || e.rfind("Rename ", 0) == 0)
             opens.push_back(e);
-    EXPECT_EQ(opens, (std::vector<std::string>{"Open ENVARC:quorvgui_ra.prefs", "Open ENV:quorvgui_ra.prefs"}));
+    EXPECT_EQ(opens, (std::vector<std::string>{"Open ENVARC:quorvgui_ra.prefs.new", "Rename ENVARC:quorvgui_ra.prefs",
+                                               "Open ENV:quorvgui_ra.prefs.new", "Rename ENV:quorvgui_ra.prefs"}));
     StoredPrefs env = Stored("env"), envarc = Stored("envarc");
     EXPECT_EQ(env.bytes, envarc.bytes);
     auto main = MainWindow();
@@ -284,9 +286,9 @@ TEST_F(PrefsWindowTest, SaveWritesEnvarcThenEnvAndUseOnlyEnv)
     Press("_Use");
     opens.clear();
     for (const auto& e : sys->TakeTrace())
-        if (e.rfind("Open ", 0) == 0)
+        if (e.rfind("Open ", 0) == 0 || e.rfind("Rename ", 0) == 0)
             opens.push_back(e);
-    EXPECT_EQ(opens, (std::vector<std::string>{"Open ENV:quorvgui_ra.prefs"}));
+    EXPECT_EQ(opens, (std::vector<std::string>{"Open ENV:quorvgui_ra.prefs.new", "Rename ENV:quorvgui_ra.prefs"}));
     EXPECT_EQ(Stored("env").maxLines(), 77);
     EXPECT_FALSE(Stored("envarc").present);
     owner->Close();
@@ -491,10 +493,75 @@ TEST_F(PrefsWindowTest, AFileThatCannotBeWrittenIsSkipped)
     std::filesystem::remove_all(tmp / "envarc");
     OpenPrefs();
     ASSERT_TRUE(desk().TypeNumber(kPrefs, "_Max. Lines", "5"));
-    Press("_Save");
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Save"));
+    auto served = ServeLater();
+    ASSERT_TRUE(desk().WaitForRequester(30000));
+    auto req = desk().Requester();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->body, "The settings could not be saved to ENVARC:quorvgui_ra.prefs.\n"
+                         "The settings saved there before are kept.");
+    ASSERT_TRUE(desk().AnswerRequester(0));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_FALSE(Prefs());
     EXPECT_EQ(Stored("env").maxLines(), 5) << "ENV: is written all the same";
     std::filesystem::create_directories(tmp / "envarc");
+    owner->Close();
+}
+
+/* A write that fails (a full disk) keeps each file as it was, and the user is
+ * told; the next GUI starts with the settings saved before. */
+TEST_F(PrefsWindowTest, AFailedWriteKeepsTheOldSettingsAndSaysSo)
+{
+    Build();
+    OpenPrefs();
+    ASSERT_TRUE(desk().TypeNumber(kPrefs, "_Max. Lines", "321"));
+    Press("_Save");
+    const StoredPrefs env = Stored("env"), envarc = Stored("envarc");
+    ASSERT_EQ(env.maxLines(), 321);
+
+    struct Case {
+        const char* button;
+        std::vector<const char*> faults; // each file's first write fails
+        const char* says;
+    } cases[] = {
+        {"_Use", {"Write:ENV:quorvgui_ra.prefs.new"}, "ENV:quorvgui_ra.prefs"},
+        {"_Save", {"Write:ENVARC:quorvgui_ra.prefs.new"}, "ENVARC:quorvgui_ra.prefs"},
+        {"_Save", {"Write:ENVARC:quorvgui_ra.prefs.new", "Write:ENV:quorvgui_ra.prefs.new"},
+         "ENVARC:quorvgui_ra.prefs and ENV:quorvgui_ra.prefs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        OpenPrefs();
+        ASSERT_TRUE(desk().TypeNumber(kPrefs, "_Max. Lines", "12"));
+        for (const char* f : c.faults)
+            sys->faults().FailNth(f, 1);
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, c.button));
+        auto served = ServeLater();
+        ASSERT_TRUE(desk().WaitForRequester(30000));
+        auto req = desk().Requester();
+        ASSERT_TRUE(req);
+        EXPECT_EQ(req->body, std::string("The settings could not be saved to ") + c.says +
+                                 ".\nThe settings saved there before are kept.");
+        EXPECT_EQ(req->buttons, std::vector<std::string>{"_OK"});
+        ASSERT_TRUE(desk().AnswerRequester(0));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_FALSE(Prefs());
+        if (c.faults.size() == 2 || std::string(c.button) == "_Use")
+            EXPECT_EQ(Stored("env").bytes, env.bytes);
+        else
+            EXPECT_EQ(Stored("env").maxLines(), 12) << "ENV: is written all the same";
+        EXPECT_EQ(Stored("envarc").bytes, envarc.bytes);
+        EXPECT_FALSE(std::filesystem::exists(tmp / "env" / "quorvgui_ra.prefs.new"));
+        EXPECT_FALSE(std::filesystem::exists(tmp / "envarc" / "quorvgui_ra.prefs.new"));
+        // Back to what both held before the next case.
+        std::ofstream(tmp / "env" / "quorvgui_ra.prefs", std::ios::binary)
+            .write(reinterpret_cast<const char*>(env.bytes.data()), std::streamsize(env.bytes.size()));
+    }
+    owner->Close();
+    Build();
+    OpenPrefs();
+    EXPECT_EQ(Gadget(*Prefs(), "_Max. Lines").number, 321) << "the next GUI reads the settings saved before";
+    Press("_Cancel");
     owner->Close();
 }
 

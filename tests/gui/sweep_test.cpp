@@ -119,7 +119,20 @@ TEST_F(SweepTest, EveryScenarioSurvivesEachFailureAndLeavesNothing)
              if (!d.TypeNumber("GUI Preferences", "_Max. Lines", "300"))
                  return false;
              d.ClickGadget("GUI Preferences", "_Save");
-             Serve(a, m, s);
+             // A file that cannot be written is told of in a requester, which
+             // holds the call until answered.
+             auto served = a.Start([&] {
+                 uint32 got = 0;
+                 for (int i = 0; i < 3000 && !got; ++i) {
+                     got = s.IExec()->SetSignal(0, m) & m;
+                     if (!got)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 }
+                 a.IGui->GuiHandleMsgs(got);
+             });
+             while (served.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                 if (d.Requester())
+                     d.AnswerRequester(0);
              return true;
          }},
         {"hand-over",

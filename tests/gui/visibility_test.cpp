@@ -190,4 +190,36 @@ TEST_F(VisibilityTest, TheAppIconIsTheClientsIconPlacedFreely)
     dos->UnLock(drawer);
 }
 
+/* The app icon's image is drawn where the icon file places it in its box. */
+TEST_F(VisibilityTest, TheAppIconsImageLiesAtItsEdgesInTheBox)
+{
+    qvtest::IconParts parts;
+    parts.width = 24;
+    parts.height = 9;
+    parts.render = qvtest::IconImage{16, 4, 1, 3, 2};
+    qvtest::WriteIcon(tmp / "sys" / "Clients" / "quorvppc.info", parts);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    uint32 mask = cppc->Open(GUI_CPU_PPC, &arg);
+    ASSERT_NE(mask, 0u);
+    ASSERT_TRUE(desk().ClickIconifyGadget(kWin));
+    Serve(*cppc, mask);
+    auto icons = desk().AppIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_EQ(icons[0].image.size(), 24u * 9u);
+    // One plane of one word a row, its bytes the writer's pattern.
+    std::vector<uint8> expected(24 * 9, 0);
+    for (int y = 0; y < 4; ++y) {
+        const uint16 word = static_cast<uint16>(((0xA5 ^ (2 * y)) << 8) | (0xA5 ^ (2 * y + 1)));
+        for (int x = 0; x < 16; ++x)
+            expected[static_cast<std::size_t>(y + 2) * 24 + x + 3] = (word >> (15 - x)) & 1;
+    }
+    EXPECT_EQ(icons[0].image, expected);
+    EXPECT_EQ(cppc->Close(), 0u);
+    dos->UnLock(drawer);
+}
+
 } // namespace

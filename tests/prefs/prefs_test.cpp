@@ -361,6 +361,53 @@ TEST_F(PrefsTest, SaveKeepsTheLengthByteTrueForAFullBuffer)
     EXPECT_EQ(file.back(), 0);
 }
 
+/* A save that fails anywhere (each of its four writes, the rename) leaves the
+ * file as it was, byte for byte, and no new file beside it, and says so; the
+ * settings read afterwards are the old ones. A good save leaves nothing
+ * beside the file either. */
+TEST_F(PrefsTest, AFailedSaveKeepsTheOldFileWhole)
+{
+    std::strcpy(gui.fontName, kFileName);
+    gui.prefs.maxLines = 1234;
+    ASSERT_TRUE(SavePrefs(PREFS_ENVFILE));
+    const Bytes old = ReadFile(Host("quorvgui_ra.prefs"));
+    ASSERT_EQ(old.size(), 32u + 1 + std::strlen(kFileName) + 1);
+    EXPECT_FALSE(std::filesystem::exists(Host("quorvgui_ra.prefs.new")));
+
+    struct Case {
+        const char* what;
+        const char* kind;
+        unsigned long nth;
+    } cases[] = {
+        {"the record", "Write:ENV:quorvgui_ra.prefs.new", 1},
+        {"the length byte", "Write:ENV:quorvgui_ra.prefs.new", 2},
+        {"the name", "Write:ENV:quorvgui_ra.prefs.new", 3},
+        {"the name's zero", "Write:ENV:quorvgui_ra.prefs.new", 4},
+        {"the rename", "Rename:ENV:quorvgui_ra.prefs", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(gui.fontName, "other.font");
+        gui.prefs.maxLines = 77;
+        gui.prefs.font.ta_YSize = 99;
+        sys->faults().FailNth(c.kind, c.nth);
+        EXPECT_FALSE(SavePrefs(PREFS_ENVFILE));
+        EXPECT_EQ(ReadFile(Host("quorvgui_ra.prefs")), old);
+        EXPECT_FALSE(std::filesystem::exists(Host("quorvgui_ra.prefs.new")));
+        Reset();
+        LoadPrefs();
+        EXPECT_EQ(gui.prefs.maxLines, 1234);
+        EXPECT_EQ(gui.prefs.font.ta_YSize, 13) << "the screen's, as the old file held it";
+        ExpectNameIntact(kFileName);
+    }
+    std::strcpy(gui.fontName, "other.font");
+    EXPECT_TRUE(SavePrefs(PREFS_ENVFILE));
+    Reset();
+    LoadPrefs();
+    ExpectNameIntact("other.font");
+    EXPECT_FALSE(std::filesystem::exists(Host("quorvgui_ra.prefs.new")));
+}
+
 TEST_F(PrefsTest, NothingChangesWhenTheFileCannotBeOpened)
 {
     WriteEnvFile(Cat(Image(kStored), Name(kFileName)));

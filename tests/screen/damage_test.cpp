@@ -210,6 +210,49 @@ TEST_F(DamageTest, ConsoleLineDamagesOnlyItsPane)
     EXPECT_LT(area, long(PaneBox().width) * PaneBox().height) << "not even the whole pane: its frame stays";
 }
 
+/* A line added to a full pane moves every row up by one: the rows that stay
+ * in view are copied to their new places, and only the row that came in (and
+ * the scroller) is painted; what is shown is what a whole Draw shows. A row
+ * is moved by its whole note, its text included: one written over in place
+ * is not taken for the row below it moved up. */
+TEST_F(DamageTest, RowsMovedByALineAreCopiedNotRepainted)
+{
+    Lines(1, 80);
+    Draw();
+    for (int next = 81; next < 84; ++next) {
+        SCOPED_TRACE(next);
+        Lines(next, next);
+        Draw();
+        auto w = MainWindow().value();
+        const host::PaneView& p = w.panes.at(0);
+        ASSERT_GE(p.total, p.visible + 1) << "the pane is full";
+        ASSERT_GE(p.rows.size(), 2u);
+        // The rows above the last, which were all in view before, one lower.
+        const int firstRow = w.top + p.box.top + 2 + (p.titlesShown ? p.rowHeight : 0);
+        const qs::Rect moved{w.left + p.box.left + 2, firstRow, p.box.width - 4 - qs::kScrollerWidth,
+                             static_cast<int>(p.rows.size() - 1) * p.rowHeight};
+        long painted = 0;
+        for (const qs::Rect& r : screen.repainted()) {
+            const int top = std::max(r.y, moved.y), bottom = std::min(r.y + r.height, moved.y + moved.height);
+            const int left = std::max(r.x, moved.x), right = std::min(r.x + r.width, moved.x + moved.width);
+            if (bottom > top && right > left)
+                painted += long(bottom - top) * (right - left);
+        }
+        EXPECT_EQ(painted, 0) << "the rows that moved were copied, not painted: repainted"
+                              << Describe(screen.repainted()) << ", damage" << Describe(screen.damage());
+        bool copied = false;
+        for (const qs::Rect& r : screen.damage())
+            copied = copied || Within(moved, r);
+        EXPECT_TRUE(copied) << "their pixels changed: the damage holds them" << Describe(screen.damage());
+        EXPECT_EQ(DrawAndCompare("after the copy"), "");
+    }
+    // The last row written over with a text of its length: every row's box is
+    // the one below's, but only their texts tell that nothing moved.
+    owner->ConsoleOut(GUI_CPU_PPC, "LINE 83", 1);
+    EXPECT_EQ(DrawAndCompare("the last row written over"), "");
+    EXPECT_EQ(MainWindow().value().panes.at(0).rows.back(), "LINE 83");
+}
+
 /* Nothing changed, nothing drawn; Invalidate and a new size draw it all. */
 TEST_F(DamageTest, NoChangeNoDamage)
 {

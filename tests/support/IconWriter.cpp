@@ -29,8 +29,8 @@ struct Out {
     }
     void Image(const IconImage& im)
     {
-        U16(0);
-        U16(0);
+        U16(static_cast<uint16>(im.leftEdge));
+        U16(static_cast<uint16>(im.topEdge));
         U16(static_cast<uint16>(im.width));
         U16(static_cast<uint16>(im.height));
         U16(static_cast<uint16>(im.depth));

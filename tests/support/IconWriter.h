@@ -18,6 +18,7 @@ namespace qvtest {
 
 struct IconImage {
     int16 width = 0, height = 0, depth = 0;
+    int16 leftEdge = 0, topEdge = 0; // where it is drawn in the gadget
 };
 
 struct IconParts {

@@ -5,6 +5,7 @@
 
 #include <interfaces/dos.h>
 #include <interfaces/icon.h>
+#include <intuition/intuition.h>
 
 #include <cstring>
 #include <functional>
@@ -80,8 +81,8 @@ TEST_F(IconTest, ReadsEveryKeptFieldAndKeepsThemUntilFreed)
     parts.type = WBPROJECT;
     parts.width = 52;
     parts.height = 23;
-    parts.render = IconImage{37, 19, 3}; // odd widths: rows of three words
-    parts.select = IconImage{17, 5, 1};
+    parts.render = IconImage{37, 19, 3, 4, 2}; // odd widths: rows of three words
+    parts.select = IconImage{17, 5, 1, -3, 260};
     parts.defaultTool = "SYS:Utilities/Viewer";
     parts.toolTypes = {"HIDE", "PUBSCREEN=Work", "", "(DONOTWAIT)"};
     parts.toolWindow = "CON:0/0/400/100";
@@ -104,6 +105,22 @@ TEST_F(IconTest, ReadsEveryKeptFieldAndKeepsThemUntilFreed)
     EXPECT_EQ(d->do_CurrentY, -7);
     EXPECT_EQ(d->do_StackSize, 65536);
     EXPECT_EQ(ToolTypes(d), parts.toolTypes);
+    // Each image where the file places it in the gadget, with its size.
+    struct {
+        const char* which;
+        const struct Image* image;
+        const IconImage& stored;
+    } images[] = {{"render", d->do_GadgetRender, *parts.render},
+                  {"select", d->do_SelectRender, *parts.select}};
+    for (const auto& im : images) {
+        SCOPED_TRACE(im.which);
+        ASSERT_NE(im.image, nullptr);
+        EXPECT_EQ(im.image->LeftEdge, im.stored.leftEdge);
+        EXPECT_EQ(im.image->TopEdge, im.stored.topEdge);
+        EXPECT_EQ(im.image->Width, im.stored.width);
+        EXPECT_EQ(im.image->Height, im.stored.height);
+        EXPECT_EQ(im.image->Depth, im.stored.depth);
+    }
     // The file is gone and other icons come and go: the object stands alone.
     fs::remove(tmp / "sys" / "Viewer.info");
     EXPECT_EQ(Read("Viewer"), "NULL");

@@ -120,7 +120,10 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     // Its own Restart ends it, the GUI still attached.
     ASSERT_TRUE(desk().PickMenuItem("Quorvia client", leaverMenu, "Restart"));
     ASSERT_TRUE(WaitUntil([&] { return leaver->Done(); }));
-    EXPECT_EQ(leaver->Ending(), "exit 0, still attached: detached by the host");
+    // Its pane goes with it, maybe before the front end drew it: the ending
+    // names the last line it wrote.
+    EXPECT_EQ(leaver->Ending(),
+              "exit 0, still attached: detached by the host, its last line \"" + file.stem().string() + " attached\"");
     auto said = Said();
     EXPECT_EQ(std::count(said.begin(), said.end(),
                          "client \"" + name + "\" ended still attached to the GUI: the host detached it "

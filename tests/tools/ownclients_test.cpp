@@ -98,7 +98,11 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
          "menu \"PPC Client\" \"Restart\"\nwait last 1 \"unit 1: flags 0x001\"\n"
          "menu \"Project\" \"Quit\"\nwait end\nquit\n",
          {"fault.68k ended (stopped: 68K task \"fault.68k\" stopped: bus error: read of 4 bytes at 0x00F00000",
-          "hello ended (exit 0)"}},
+          "still attached: detached by the host, its last line \"about to fault\")", "hello ended (exit 0)"}},
+        {"a 68K client alone that writes a line, then to where there is no memory",
+         "--clients 68k --client68k " QV_M68K_FAULT " --args68k write", "wait end\nquit\n",
+         {"fault.68k ended (stopped: 68K task \"fault.68k\" stopped: bus error: write of 4 bytes at 0x00F00000",
+          "its last line \"about to fault\")"}},
         {"a 68K program of one's own gets the argument line it is given",
          "--clients 68k --client68k " QV_M68K_CONTRACT
          " --args68k 'args from the front end'",
@@ -116,6 +120,11 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         for (const std::string& s : c.shown)
             EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
+        // What ended, as shown, is logged too.
+        const std::string log = Slurp(dir / "config" / "quorvdesk.log");
+        for (const std::string& s : c.shown)
+            if (s.find(" ended (") != std::string::npos || s.find("its last line") != std::string::npos)
+                EXPECT_NE(log.find(s), std::string::npos) << "the log lacks \"" << s << "\":\n" << log;
     }
 }
 
@@ -170,8 +179,8 @@ TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClie
                      // Resumed, it counts on below that line at once.
                      "rexx UNPAUSE\nwait pane 1 \"resumed\"\nkey esc\nwait end\nquit\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host)", "ARexx UNPAUSE: RC 0",
-                          "68K demo client ended (exit 0)"})
+    for (const char* s : {"leaver ended (exit 0, still attached: detached by the host, its last line \"leaver attached\")",
+                          "ARexx UNPAUSE: RC 0", "68K demo client ended (exit 0)"})
         EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
     EXPECT_NE(r.err.find("client \"leaver\" ended still attached to the GUI: the host detached it"), std::string::npos)
         << r.err;

@@ -4,6 +4,7 @@
 #include <quorvgui/quorvgui.h>
 #include <system/host.h>
 
+#include <desktop/Desktop.h>
 #include <dos/dos.h>
 #include <filesystem>
 #include <functional>
@@ -53,12 +54,49 @@ std::string DetachOnItsBehalf(host::System& sys, const std::string& who)
     return left;
 }
 
+/* The last line of the client's pane (the one of its id), as UTF-8, or empty
+ * when no pane of it shows. Its pane goes when the host detaches it, at once,
+ * before the front end may have drawn (or logged) what it wrote last: the
+ * line a faulting client wrote just before its fault. So the ending names it.
+ * The pane is scrolled to its end to read it: it is about to go. */
+std::string LastLine(host::System& sys, uint32 cpu)
+{
+    static const char kWindow[] = "Quorvia client";
+    host::Desktop& desk = host::Desktop::Of(sys);
+    std::optional<host::WindowView> w = desk.FindWindow(kWindow);
+    const char* column = cpu == GUI_CPU_68K ? "M68K" : "PowerPC";
+    for (std::size_t i = 0; w && i < w->panes.size(); ++i) {
+        if (w->panes[i].columnTitle != column)
+            continue;
+        desk.ScrollPaneToEnd(kWindow, i);
+        w = desk.FindWindow(kWindow);
+        if (!w || i >= w->panes.size() || w->panes[i].rows.empty())
+            return {};
+        const std::string& row = w->panes[i].rows.back();
+        std::string out;
+        for (std::size_t k = 0; k < row.size() && k < 200; ++k) {
+            const unsigned char c = static_cast<unsigned char>(row[k]);
+            if (c < 0x80) {
+                out += static_cast<char>(c < 0x20 || c == 0x7F ? ' ' : c);
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return row.size() > 200 ? out + "..." : out;
+    }
+    return {};
+}
+
 /* What the host does when a client program has ended, on the program's own
  * task before the task goes: it detaches it if it is still attached, then
  * tells its author what else it left behind. */
-std::string AfterProgram(host::System& sys, const std::string& who)
+std::string AfterProgram(host::System& sys, const std::string& who, uint32 cpu)
 {
+    const std::string last = LastLine(sys, cpu);
     std::string left = DetachOnItsBehalf(sys, who);
+    if (!left.empty() && !last.empty())
+        left += ", its last line \"" + last + "\"";
     sys.TaskEnded(sys.IExec()->FindTask(NULL));
     return left;
 }
@@ -81,7 +119,7 @@ public:
             } catch (const host::TaskStopped&) {
                 code_ = 20; // stopped at its first misuse (strict), as a failed command ends
             }
-            left_ = AfterProgram(sys, name);
+            left_ = AfterProgram(sys, name, cpu_);
             done_ = true;
         });
     }
@@ -153,7 +191,7 @@ public:
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
         std::string name = demo ? "68K demo client" : program.filename().string();
-        p.atEnd = [this, &sys, name] { left_ = AfterProgram(sys, name); };
+        p.atEnd = [this, &sys, name] { left_ = AfterProgram(sys, name, GUI_CPU_68K); };
         task_ = machine_.Start(name, p);
         // The 68K exec has no timer: the program counts a slice on each Ctrl-F.
         if (demo)

@@ -51,12 +51,13 @@ namespace {
 struct Face {
     cairo_font_face_t* face = nullptr;
     bool rom = true;
+    int32_t number = 0; // from 1, in the order the process loaded them; what a note tells faces by
 };
 
 Face LoadFace(const FontFile& file, std::string* why)
 {
     static std::mutex m;
-    static std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
+    static std::map<std::pair<std::string, int>, std::pair<cairo_font_face_t*, int32_t>> faces;
     static FT_Library lib = nullptr;
     std::lock_guard<std::mutex> g(m);
     auto key = std::make_pair(file.path, file.index);
@@ -67,11 +68,11 @@ Face LoadFace(const FontFile& file, std::string* why)
         if ((lib || FT_Init_FreeType(&lib) == 0) && !file.path.empty() &&
             FT_New_Face(lib, file.path.c_str(), file.index, &ft) == 0)
             face = cairo_ft_font_face_create_for_ft_face(ft, file.rom ? FT_LOAD_NO_HINTING : 0);
-        it = faces.emplace(key, face).first;
+        it = faces.emplace(key, std::make_pair(face, static_cast<int32_t>(faces.size() + 1))).first;
     }
-    if (!it->second && why)
+    if (!it->second.first && why)
         *why = "cannot load the font " + (file.path.empty() ? std::string("of the ROM (fonts-amiga)") : file.path);
-    return {it->second, file.rom};
+    return {it->second.first, file.rom, it->second.second};
 }
 
 /* A gadget's text without underscores (as the layout measures it), and
@@ -207,6 +208,10 @@ struct PixelScreen::Impl {
      * instead, when nothing but the pane draws over its rows' band, before
      * or now: only the rows that came into view are painted, and the damage
      * holds the whole band, since its pixels changed. */
+    // A primitive's note: its op, pen, box, font size, face and the length
+    // of the text that follows it.
+    static constexpr std::size_t kNoteWords = 9;
+    static constexpr std::size_t kNoteX = 2, kNoteY = 3, kNoteWidth = 4, kNoteHeight = 5, kNoteText = 8;
     struct Band {
         Rect area; // the rows' band: shown rows of pitch pixels from its top
         int pitch = 0;
@@ -271,10 +276,9 @@ struct PixelScreen::Impl {
             return false;
         }
         Element& e = elements[open.back()];
-        // Text's face by its cached pointer: a font changed is a change drawn.
-        const int32_t faceNote = op == 'T' ? static_cast<int32_t>(reinterpret_cast<std::uintptr_t>(face.face)) : 0;
-        const int32_t note[] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize, faceNote,
-                                static_cast<int32_t>(text.size())};
+        // Text's face by its number: a font changed is a change drawn.
+        const int32_t note[kNoteWords] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize,
+                                          op == 'T' ? face.number : 0, static_cast<int32_t>(text.size())};
         e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
         e.ops.append(text);
         e.box = Union(e.box, r);
@@ -287,23 +291,37 @@ struct PixelScreen::Impl {
         if (noting)
             elements[open.back()].band = band;
     }
+    /* The note at byte at of ops (its words, and its text after them) and
+     * where the next one begins; false past the last. Every reader of the
+     * notes goes through here, so that they read what Paints wrote. */
+    static bool NoteAt(const std::string& ops, std::size_t& at, int32_t (&n)[kNoteWords], std::string_view* text)
+    {
+        if (at + sizeof n > ops.size())
+            return false;
+        std::memcpy(n, ops.data() + at, sizeof n);
+        const std::size_t length = static_cast<std::size_t>(n[kNoteText]);
+        if (length > ops.size() - at - sizeof n)
+            return false;
+        *text = std::string_view(ops).substr(at + sizeof n, length);
+        at += sizeof n + length;
+        return true;
+    }
     /* Whether b's notes are a's, dy pixels lower. */
     static bool SameMoved(const std::string& a, const std::string& b, int dy)
     {
-        constexpr std::size_t kNote = 8 * sizeof(int32_t);
         if (a.size() != b.size())
             return false;
-        for (std::size_t at = 0; at + kNote <= a.size();) {
-            int32_t na[8], nb[8];
-            std::memcpy(na, a.data() + at, kNote);
-            std::memcpy(nb, b.data() + at, kNote);
-            na[3] += dy;
-            const std::size_t text = static_cast<std::size_t>(na[7]);
-            if (std::memcmp(na, nb, kNote) != 0 || a.compare(at + kNote, text, b, at + kNote, text) != 0)
+        std::size_t atA = 0, atB = 0;
+        int32_t na[kNoteWords], nb[kNoteWords];
+        std::string_view ta, tb;
+        while (NoteAt(a, atA, na, &ta)) {
+            if (!NoteAt(b, atB, nb, &tb))
                 return false;
-            at += kNote + text;
+            na[kNoteY] += dy;
+            if (std::memcmp(na, nb, sizeof na) != 0 || ta != tb)
+                return false;
         }
-        return true;
+        return atA == a.size() && atB == b.size();
     }
     /* Whether anything but the pane at index at (and what it holds) draws
      * over its band: what came before, the pane's ground hides, unless it
@@ -356,13 +374,12 @@ struct PixelScreen::Impl {
             return std::nullopt;
         // Below the rows only the pane's own ground: a fill over the band.
         bool ground = false;
-        for (std::size_t at = 0; at + 32 <= e.ops.size() && !ground;) {
-            int32_t n[8];
-            std::memcpy(n, e.ops.data() + at, sizeof n);
-            ground = n[0] == 'F' && n[2] <= b.area.x && n[3] <= b.area.y && n[2] + n[4] >= b.area.x + b.area.width &&
-                     n[3] + n[5] >= b.area.y + b.area.height;
-            at += sizeof n + static_cast<std::size_t>(n[7]);
-        }
+        int32_t n[kNoteWords];
+        std::string_view text;
+        for (std::size_t at = 0; !ground && NoteAt(e.ops, at, n, &text);)
+            ground = n[0] == 'F' && n[kNoteX] <= b.area.x && n[kNoteY] <= b.area.y &&
+                     n[kNoteX] + n[kNoteWidth] >= b.area.x + b.area.width &&
+                     n[kNoteY] + n[kNoteHeight] >= b.area.y + b.area.height;
         if (!ground)
             return std::nullopt;
         // By how many rows: row j now is row j + k then, k rows higher.
@@ -1155,6 +1172,7 @@ bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
 }
 
 const std::vector<Rect>& PixelScreen::damage() const { return impl_->damage; }
+const std::vector<Rect>& PixelScreen::repainted() const { return impl_->repaint; }
 
 void PixelScreen::Invalidate() { impl_->invalid = true; }
 

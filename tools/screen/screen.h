@@ -85,6 +85,9 @@ public:
      * boxes out: none when nothing changed, the whole surface after the
      * first Draw, a change of size, or Invalidate. */
     const std::vector<Rect>& damage() const;
+    /* What of the damage the last Draw painted; the rest of it was copied
+     * from elsewhere on the surface (a pane's rows moved by whole rows). */
+    const std::vector<Rect>& repainted() const;
     /* The next Draw paints the whole surface (after the surface was shown
      * somewhere that lost it, say). */
     void Invalidate();
