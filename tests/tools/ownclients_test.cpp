@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,13 +201,27 @@ TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
 TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
 {
     std::ofstream(dir / "notes.txt") << "not a program\n";
+    const std::string pipe = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string args;
         std::string says;
     } cases[] = {
         {"--client " + (dir / "missing").string(), "no such file"},
         {"--client68k " + (dir / "missing").string(), "no such file"},
-        {"--client " + dir.string(), "not a file"},
+        {"--client " + dir.string(), "--client " + dir.string() + ": a directory, not a file"},
+        {"--client68k " + dir.string(), "--client68k " + dir.string() + ": a directory, not a file"},
+        {"--client " + pipe, "--client " + pipe + ": not a regular file"},
+        {"--client68k /dev/null", "--client68k /dev/null: not a regular file"},
+        // Every other file it reads from the person: a directory or what is
+        // no regular file refused in one line, never an abort.
+        {"--icon " + dir.string(), "--icon " + dir.string() + ": a directory, not a file"},
+        {"--icon " + pipe, "--icon " + pipe + ": not a regular file"},
+        {"--rexx " + dir.string(), "--rexx " + dir.string() + ": a directory, not a file"},
+        {"--rexx /dev/null", "--rexx /dev/null: not a regular file"},
+        {"--script " + dir.string(), "--script " + dir.string() + ": a directory, not a file"},
+        {"--script /", "--script /: a directory, not a file"},
+        {"--script " + (dir / "missing").string(), "--script " + (dir / "missing").string() + ": no such file"},
         {"--client " + (dir / "notes.txt").string(), "not a program file of this system"},
         {"--client " QV_LIBS_DIR "/quorvgui.library", "a library, not a program"},
         {"--client", "needs a value"},

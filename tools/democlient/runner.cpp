@@ -206,8 +206,10 @@ std::string ProgramProblem(uint32 cpu, const std::filesystem::path& file)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return "no such file";
+    if (std::filesystem::is_directory(file, ec))
+        return "a directory, not a file";
     if (!std::filesystem::is_regular_file(file, ec))
-        return "not a file";
+        return "not a regular file";
 #ifdef QV_HAVE_UNICORN
     const bool is68K = emul::ProgramProblem(file).empty();
 #else

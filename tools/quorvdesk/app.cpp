@@ -37,13 +37,23 @@ fs::path ConfigDir()
     return fs::temp_directory_path() / "quorvgui";
 }
 
-bool Readable(const fs::path& p)
+/* Why the file named cannot be read for an option, in a few words, or
+ * nothing when it can. Any readable file but a directory does where it is
+ * read once from start to end (a pipe, /dev/null); otherwise it must be a
+ * regular file. Not opened here: a pipe's open waits for its writer. */
+std::string FileProblem(const fs::path& p, bool regularOnly)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec))
-        return false;
-    std::ifstream f(p);
-    return f.good();
+    const fs::file_status st = fs::status(p, ec);
+    if (!fs::exists(st))
+        return "no such file";
+    if (fs::is_directory(st))
+        return "a directory, not a file";
+    if (regularOnly && !fs::is_regular_file(st))
+        return "not a regular file";
+    if (access(p.c_str(), R_OK) != 0)
+        return std::string("unreadable (") + std::strerror(errno) + ")";
+    return {};
 }
 
 const char* CpuKey(uint32 cpu) { return cpu == GUI_CPU_68K ? "68k" : "ppc"; }
@@ -87,10 +97,10 @@ struct OptionSpec {
 };
 
 /* --icon, --rexx and --script: a file that can be read, kept absolute. */
-bool TakeReadable(Parsing& p, const std::string& v, fs::path* into)
+bool TakeReadable(Parsing& p, const char* name, const std::string& v, bool regularOnly, fs::path* into)
 {
-    if (!Readable(v))
-        return p.Fail("cannot read " + v);
+    if (std::string why = FileProblem(v, regularOnly); !why.empty())
+        return p.Fail(std::string(name) + " " + v + ": " + why);
     *into = fs::absolute(v);
     return true;
 }
@@ -168,8 +178,8 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--icon", "FILE", "the first client starts from Workbench with this icon (.info)", nullptr, nullptr,
-     [](Parsing& p, const char*, const std::string& v) {
-         if (!TakeReadable(p, v, &p.opt->icon))
+     [](Parsing& p, const char* name, const std::string& v) {
+         if (!TakeReadable(p, name, v, true, &p.opt->icon))
              return false;
          if (p.opt->icon.extension() != ".info")
              return p.Fail("--icon wants an icon file ending in .info: " + v);
@@ -210,9 +220,9 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--rexx", "FILE", "a REXX script to run once the clients are up (key x runs one too)", nullptr, nullptr,
-     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->rexx); }},
-    {"--script", "FILE", "play a list of actions without a terminal, printing snapshots", nullptr, nullptr,
-     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->script); }},
+     [](Parsing& p, const char* name, const std::string& v) { return TakeReadable(p, name, v, true, &p.opt->rexx); }},
+    {"--script", "FILE", "play a list of actions without a terminal, printing snapshots\n(any readable file: a pipe too)", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) { return TakeReadable(p, name, v, false, &p.opt->script); }},
     {"--display", "WHERE",
      "window: the screen in a window of its own; terminal: in the\n"
      "terminal (default: a window where there is a display, else the terminal)",
