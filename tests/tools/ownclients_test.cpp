@@ -131,6 +131,7 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
         std::string args;
         int status;
         std::vector<std::string> out, err, notErr;
+        std::string script = "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n";
     } cases[] = {
         {"the native client obeys only Ctrl-C", "--client " + clients + "/breakonly", 0,
          {"breakonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}},
@@ -144,10 +145,15 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
 #endif
         {"the native client obeys neither", "--client " + clients + "/deaf", 1, {},
          {"quorvdesk: deaf does not stop\n"}, {"68K demo client does not stop"}},
+        // Quit at once: the guest, started last, is still on its way to its
+        // loop; it gets the quit all the same, not only a Ctrl-C.
+        {"quit right after the start, the native guest obeys only the quit",
+         "--clients 68k,ppc --client " + clients + "/quitonly", 0,
+         {"quitonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}, "quit\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeskRun r = Desk(c.args, "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n");
+        DeskRun r = Desk(c.args, c.script);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         for (const std::string& s : c.out)
             EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;

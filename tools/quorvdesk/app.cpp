@@ -550,6 +550,18 @@ void App::StopClients()
     };
     if (ClientsDone())
         return;
+    // The quit reaches only the clients attached by then: one just started
+    // (a guest still loading) is let come to its loop first, its first Wait,
+    // bounded by the same wait as the quit's.
+    auto inLoop = [this] {
+        for (const auto& c : clients_)
+            if (!c->Done() && sys_->WakeUps(c->task()) <= 0 && !sys_->TaskSleeps(c->task()))
+                return false;
+        return true;
+    };
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         !inLoop() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // As a person quits: the library's own quit first, which reaches both
     // clients whether the window is shown or hidden (ARexx QUIT, not the
     // menu, which a hidden window has not got); not waited for, as an owner
