@@ -535,6 +535,14 @@ void App::ReportEndings()
 
 void App::StopClients()
 {
+    // However they were told (q, Ctrl-Q, a script's quit, the close gadget),
+    // each client's end is logged and said.
+    StopAll();
+    ReportEndings();
+}
+
+void App::StopAll()
+{
     // Waits for the clients to end, answering what blocks them: a client held
     // by a requester sees nothing until it is answered.
     auto stopWithin = [this](std::chrono::milliseconds limit) {
@@ -574,6 +582,7 @@ void App::StopClients()
             c->Break();
     if (stopWithin(std::chrono::seconds(10)))
         return;
+    ReportEndings(); // those that did end
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!clients_[i]->Done())
             sys_->reports().Say(labels_[i], "quorvdesk: " + labels_[i] + " does not stop");

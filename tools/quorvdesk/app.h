@@ -77,9 +77,11 @@ public:
     /* Tells the clients to quit as a person would, answering what blocks
      * them, and waits: the library's quit to both, Ctrl-C after a short wait
      * to those still running; one that still runs after a longer one is named
-     * in a report and the process ends (status 1). */
+     * in a report and the process ends (status 1). Each end is noted as by
+     * ReportEndings. */
     void StopClients();
-    /* Notes about clients that have ended, once each. */
+    /* Notes about clients that have ended, once each: in the log and the
+     * message area. */
     void ReportEndings();
 
     /* An ARexx command to the port, waited for on a thread of its own; the
@@ -103,6 +105,8 @@ public:
     Log& log() { return *log_; }
 
 private:
+    void StopAll(); // StopClients but for the notes of the endings
+
     Options opt_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<host::System> sys_;
