@@ -391,6 +391,8 @@ App::App(const Options& opt) : opt_(opt)
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
+    // Every line a client writes reaches the log, whatever its pane shows.
+    desk_->KeepListLines(true);
     // The screen of the size asked for; the pointer rests in its top-left
     // corner, so that a window placed under it opens there.
     host::ScreenSetup screen;
@@ -409,6 +411,12 @@ App::App(const Options& opt) : opt_(opt)
     };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
     ui_->SetLog(log_.get());
+    ui_->SetLineNames([this](const struct Task* task) {
+        for (const auto& c : clients_)
+            if (c->task() == task)
+                return std::string("pane ") + (c->cpu() == GUI_CPU_68K ? "M68K" : "PowerPC");
+        return std::string("pane"); // a task of no client's
+    });
     if (!log_->problem().empty())
         ui_->Message(log_->problem(), false);
     // What the host has to tell a person: in the log, and on the screen while
@@ -524,6 +532,7 @@ bool App::ClientsDone() const
 
 void App::ReportEndings()
 {
+    ui_->NoteLines(); // a client's last lines come before its end
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!reported_[i] && clients_[i]->Done()) {
             reported_[i] = true;
