@@ -204,8 +204,11 @@ bool Desktop::Settled(const std::vector<const struct Task*>& programs, SettleMar
     }
     if (!mark->set) {
         mark->wakeUps.clear();
-        for (const struct Task* t : tasks)
+        mark->polls.clear();
+        for (const struct Task* t : tasks) {
             mark->wakeUps[t] = sys_.WakeUps(t);
+            mark->polls[t] = sys_.LooksOf(t).polls;
+        }
         mark->set = true;
     }
     for (const struct Task* t : tasks) {
@@ -214,10 +217,18 @@ bool Desktop::Settled(const std::vector<const struct Task*>& programs, SettleMar
         auto it = mark->wakeUps.find(t);
         if (it == mark->wakeUps.end()) {
             mark->wakeUps[t] = sys_.WakeUps(t); // a port's task seen only now
+            mark->polls[t] = sys_.LooksOf(t).polls;
             return false;
         }
-        if (sys_.WakeUps(t) < it->second + 2)
-            return false;
+        if (sys_.WakeUps(t) >= it->second + 2)
+            continue;
+        // A program that never waits: one that polls has dealt with its
+        // input once it has looked twice since; one that never even looks
+        // has nothing to come back to.
+        const System::Looks looks = sys_.LooksOf(t);
+        if (looks.waits == 0 && (looks.polls == 0 || looks.polls >= mark->polls[t] + 2))
+            continue;
+        return false;
     }
     return true;
 }

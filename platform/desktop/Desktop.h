@@ -209,14 +209,17 @@ public:
      * so when it sleeps in Wait with nothing received (System::TaskSleeps),
      * or, busy with a clock that is always due (a slow machine), when it has
      * come back from Wait twice since its ports were first seen empty (the
-     * first return may be the one that brings the input). A requester on
+     * first return may be the one that brings the input). A program that
+     * never calls Wait has done so when it has polled its signals
+     * (SetSignal) twice since, or at once when it never even polls: there is
+     * no Wait it could come back to. A requester on
      * screen, not yet answered, is settled too: its program waits for the
      * person. For one who acts and then keeps looking, without a fixed pause:
      * mark keeps the count across calls, and a message that comes meanwhile
      * starts it over. */
     struct SettleMark {
         bool set = false;
-        std::map<const struct Task*, long> wakeUps;
+        std::map<const struct Task*, long> wakeUps, polls;
     };
     bool Settled(const std::vector<const struct Task*>& programs, SettleMark* mark) const;
 

@@ -184,6 +184,28 @@ TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClie
         << r.err;
 }
 
+/* A client that never waits, polling its signals instead, does not stall a
+ * script: each action ends once it has dealt with it (the snapshot right
+ * after a pick shows what it did), and the quit at once reaches it. */
+TEST_F(OwnClientsTest, AClientThatPollsInsteadOfWaitingDoesNotStallAScript)
+{
+    const std::string poller = " --client " + std::string(QV_TEST_CLIENTS) + "/poller";
+    for (const char* clients : {"--clients ppc", "--clients ppc,68k"}) {
+        SCOPED_TRACE(clients);
+        DeskRun r = Desk(clients + poller, "wait pane 1 \"poller attached\"\n"
+                                           "menu \"PPC Client\" \"Pause\"\nsnapshot\n"
+                                           "rexx UNPAUSE\nwait last 1 \"resumed\"\n"
+                                           "key alt-p\nsnapshot\nquit\n");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("does not come back"), std::string::npos) << r.err;
+        const std::size_t first = r.out.find("--- snapshot 1"), second = r.out.find("--- snapshot 2");
+        ASSERT_NE(second, std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.substr(first, second - first).find("paused"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.substr(second).find("paused"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("poller ended (exit 0)"), std::string::npos) << r.out;
+    }
+}
+
 /* Without a terminal and a script the tour plays, fitted to a person's own
  * program: it waits for no demo client's text from it. */
 TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)

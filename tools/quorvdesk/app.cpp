@@ -568,12 +568,17 @@ void App::StopAll()
     if (ClientsDone())
         return;
     // The quit reaches only the clients attached by then: one just started
-    // (a guest still loading) is let come to its loop first, its first Wait,
-    // bounded by the same wait as the quit's.
+    // (a guest still loading) is let come to its loop first, its first look
+    // for its signals (a Wait, or a poll), bounded by the same wait as the
+    // quit's.
     auto inLoop = [this] {
-        for (const auto& c : clients_)
-            if (!c->Done() && sys_->WakeUps(c->task()) <= 0 && !sys_->TaskSleeps(c->task()))
+        for (const auto& c : clients_) {
+            if (c->Done() || sys_->TaskSleeps(c->task()))
+                continue;
+            const host::System::Looks looks = sys_->LooksOf(c->task());
+            if (looks.waits <= 0 && looks.polls <= 0)
                 return false;
+        }
         return true;
     };
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
