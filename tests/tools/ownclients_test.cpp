@@ -204,6 +204,12 @@ TEST_F(OwnClientsTest, AClientThatPollsInsteadOfWaitingDoesNotStallAScript)
         EXPECT_NE(r.out.substr(second).find("paused"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("poller ended (exit 0)"), std::string::npos) << r.out;
     }
+    // A native client's argument line: its entry point's line and length.
+    DeskRun r = Desk("--clients ppc --args 'two words' " + poller, "wait pane 1 \"poller attached\"\nsnapshot\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("poller attached, args [two words] of 9"), std::string::npos) << r.out;
+    r = Desk("--clients ppc" + poller, "wait pane 1 \"poller attached\"\nsnapshot\nquit\n");
+    EXPECT_NE(r.out.find("poller attached, args [] of 0"), std::string::npos) << r.out;
 }
 
 /* Without a terminal and a script the tour plays, fitted to a person's own
@@ -258,6 +264,7 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         {"--client68k " + kNative, "a native program: start it as the native client"},
         {"--client68k " + (dir / "notes.txt").string(), "not a 68K program"},
         {"--args68k 'work elsewhere'", "give it with --client68k FILE"},
+        {"--args 'work elsewhere'", "give it with --client FILE"},
         {"--client68k " QV_EXAMPLE_68K " --args68k", "needs a value"},
         {"--client " QV_EXAMPLE_68K_ELF, "built for m68k"},
         {"--client68k " QV_EXAMPLE_68K_ELF, "not a 68K program (no hunk file)"},

@@ -177,6 +177,12 @@ const OptionSpec kOptions[] = {
          p.opt->args68K = v;
          return true;
      }},
+    {"--args", "LINE", "the argument line your native client's entry point gets, with its\nlength (default: none)",
+     nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->argsNative = v;
+         return true;
+     }},
     {"--icon", "FILE", "the first client starts from Workbench with this icon (.info)", nullptr, nullptr,
      [](Parsing& p, const char* name, const std::string& v) {
          if (!TakeReadable(p, name, v, true, &p.opt->icon))
@@ -312,6 +318,8 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
     // The demo client's argument line is its work directory: not to be replaced.
     if (!opt->args68K.empty() && opt->program68K.empty())
         return p.Fail("--args68k is the argument line of a program of your own: give it with --client68k FILE");
+    if (!opt->argsNative.empty() && opt->programNative.empty())
+        return p.Fail("--args is the argument line of a program of your own: give it with --client FILE");
     // A program of one's own runs whether or not --clients names its kind.
     for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
         if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
@@ -501,7 +509,7 @@ bool App::Start()
         std::string note;
         const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
         if (!own.empty())
-            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : std::string()));
+            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : opt_.argsNative));
         else
             clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());

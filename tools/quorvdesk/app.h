@@ -37,6 +37,7 @@ struct Options {
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
     std::string args68K; // the argument line program68K's Main gets ("" when none)
+    std::string argsNative; // the argument line programNative's entry point gets
     int columns = 90, rows = 28;  // the terminal's size at the start
     int screenWidth = 800, screenHeight = 600; // the screen's, in pixels
     bool strict = false;          // a client is stopped at its first misuse
