@@ -302,8 +302,9 @@ TEST_F(CellsTest, ALongMessageIsWrappedWholeAtItsBlanks)
         EXPECT_GT(row - first[0].row, 1) << "wrapped";
         const std::vector<At> older = FindAll("an older message");
         ASSERT_EQ(older.size(), size.older ? 1u : 0u) << frame.canvas.Text();
-        if (size.older)
+        if (size.older) {
             EXPECT_EQ(older[0].row, first[0].row - 1) << frame.canvas.Text();
+        }
     }
 }
 
