@@ -4,6 +4,8 @@
  *   - GuiConsoleOut with the window hidden and shown, at several line limits,
  *     against the least a line list can do (allocate a node, copy the text,
  *     link it, free the oldest);
+ *   - GuiConsoleOut with every line kept for the front end's log, against
+ *     the same without;
  *   - the heap each stored line takes, over its text;
  *   - a 68K entry called through the jump table, against the same call made
  *     through the interface;
@@ -24,6 +26,7 @@
 #include <quorvgui/quorvgui.h>
 #include <system/System.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -259,6 +262,45 @@ BENCHMARK(BM_GuiConsoleOut)
     ->ArgNames({"limit", "shown", "checks"})
     ->ArgsProduct({{200, 9999}, {0}, {1, 0}})
     ->ArgsProduct({{10, 200, 1000, 9999}, {1}, {1, 0}});
+
+/* The same, limit 200, with the desktop keeping every line for a front end's
+ * log (1) or not (0), and a thread that takes them as the front end's loop
+ * does, at most once a frame (10 ms) and as soon as the desktop says it has
+ * changed: the client's call must cost no more. */
+void BM_GuiConsoleOutKept(benchmark::State& state)
+{
+    const bool kept = state.range(0) != 0, shown = state.range(1) != 0;
+    Host h(200, shown ? 0x1E : 0x1E | 0x01, state.range(2) != 0);
+    h.sys->AdoptThread("bench");
+    host::Desktop& desk = host::Desktop::Of(*h.sys);
+    desk.KeepListLines(kept);
+    std::atomic<bool> stop{false};
+    std::size_t taken = 0;
+    std::thread taker([&] {
+        while (!stop) {
+            const unsigned long seen = desk.Changes();
+            taken += desk.TakeListLines().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            desk.WaitForChange(seen, 10);
+        }
+        taken += desk.TakeListLines().size();
+    });
+    {
+        Client c(*h.sys);
+        if (c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0") == 0)
+            throw std::runtime_error("GuiOpen failed");
+        for (auto _ : state)
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+        c.IGui->GuiClose(nullptr);
+    }
+    stop = true;
+    taker.join();
+    if (kept && taken < static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("lines were lost on the way to the taker");
+    desk.KeepListLines(false);
+    h.End(state);
+}
+BENCHMARK(BM_GuiConsoleOutKept)->ArgNames({"kept", "shown", "checks"})->ArgsProduct({{0, 1}, {0, 1}, {1, 0}});
 
 /* The heap a stored line takes beyond its text, as the allocator counts it. */
 void BM_HeapPerLine(benchmark::State& state)
@@ -499,6 +541,9 @@ void PrintTable(const Collector& c)
         return [=](int checks) { return t(a(checks)) / t(b(checks)); };
     };
     auto floor = [&](const char* name) { return [name](int) { return std::string(name); }; };
+    auto kept = [&](int keep, int shown) {
+        return on("BM_GuiConsoleOutKept/kept:" + std::to_string(keep) + "/shown:" + std::to_string(shown) + "/checks:");
+    };
     auto entry = [&](int trap, int e) {
         return on("BM_Entry/trap:" + std::to_string(trap) + "/entry:" + std::to_string(e) + "/checks:");
     };
@@ -513,6 +558,9 @@ void PrintTable(const Collector& c)
         {"GuiConsoleOut hidden, limit 9999 / floor", ratio(out("9999", 0), floor("BM_Floor_LineList/9999")), 1.5, "x"},
         {"GuiConsoleOut shown, limit 200 / floor", ratio(out("200", 1), floor("BM_Floor_LineList/200")), 4, "x"},
         {"GuiConsoleOut shown, limit 9999 / limit 200", ratio(out("9999", 1), out("200", 1)), 1.5, "x"},
+        // Hidden, the call draws nothing: the copy of the line is what it costs.
+        {"GuiConsoleOut hidden, lines kept for the log / not", ratio(kept(1, 0), kept(0, 0)), 1.5, "x"},
+        {"GuiConsoleOut shown, lines kept for the log / not", ratio(kept(1, 1), kept(0, 1)), 1.1, "x"},
         {"heap per stored line over its text",
          [&](int checks) {
              return counter("BM_HeapPerLine/checks:" + std::to_string(checks) + "/iterations:1/bytes_over_text");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -60,6 +61,59 @@ void Desktop::ChangedInSignal()
         ssize_t n = write(changeFd_, &one, sizeof one);
         (void)n; // full only after 2^64 writes
     }
+}
+
+void Desktop::KeepListLines(bool on) { keepLines_.store(on, std::memory_order_relaxed); }
+
+namespace {
+
+/* The lock of the kept lines, held for a few dozen instructions at a time. */
+struct SpinGuard {
+    explicit SpinGuard(std::atomic_flag& f) : flag(f)
+    {
+        while (flag.test_and_set(std::memory_order_acquire))
+            while (flag.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    ~SpinGuard() { flag.clear(std::memory_order_release); }
+    std::atomic_flag& flag;
+};
+
+} // namespace
+
+void Desktop::NoteListLine(const char* text, std::size_t length)
+{
+    HostTask* t = BoundTask(sys_);
+    const struct Task* task = t ? &t->pr_Task : nullptr;
+    bool first;
+    {
+        SpinGuard g(linesLock_);
+        first = lineEnds_.empty();
+        lineBytes_.append(text, length);
+        lineEnds_.emplace_back(task, lineBytes_.size());
+    }
+    if (first)
+        Changed(); // once a take: the taker wakes for the lot
+}
+
+std::vector<Desktop::ListLine> Desktop::TakeListLines()
+{
+    std::lock_guard<std::mutex> taking(takeMutex_);
+    takenBytes_.clear();
+    takenEnds_.clear();
+    {
+        SpinGuard g(linesLock_);
+        lineBytes_.swap(takenBytes_);
+        lineEnds_.swap(takenEnds_);
+    }
+    std::vector<ListLine> lines;
+    lines.reserve(takenEnds_.size());
+    std::size_t from = 0;
+    for (const auto& [task, end] : takenEnds_) {
+        lines.push_back({task, takenBytes_.substr(from, end - from)});
+        from = end;
+    }
+    return lines;
 }
 
 void Desktop::Changed()
@@ -150,8 +204,11 @@ bool Desktop::Settled(const std::vector<const struct Task*>& programs, SettleMar
     }
     if (!mark->set) {
         mark->wakeUps.clear();
-        for (const struct Task* t : tasks)
+        mark->polls.clear();
+        for (const struct Task* t : tasks) {
             mark->wakeUps[t] = sys_.WakeUps(t);
+            mark->polls[t] = sys_.LooksOf(t).polls;
+        }
         mark->set = true;
     }
     for (const struct Task* t : tasks) {
@@ -160,10 +217,18 @@ bool Desktop::Settled(const std::vector<const struct Task*>& programs, SettleMar
         auto it = mark->wakeUps.find(t);
         if (it == mark->wakeUps.end()) {
             mark->wakeUps[t] = sys_.WakeUps(t); // a port's task seen only now
+            mark->polls[t] = sys_.LooksOf(t).polls;
             return false;
         }
-        if (sys_.WakeUps(t) < it->second + 2)
-            return false;
+        if (sys_.WakeUps(t) >= it->second + 2)
+            continue;
+        // A program that never waits: one that polls has dealt with its
+        // input once it has looked twice since; one that never even looks
+        // has nothing to come back to.
+        const System::Looks looks = sys_.LooksOf(t);
+        if (looks.waits == 0 && (looks.polls == 0 || looks.polls >= mark->polls[t] + 2))
+            continue;
+        return false;
     }
     return true;
 }

@@ -209,14 +209,17 @@ public:
      * so when it sleeps in Wait with nothing received (System::TaskSleeps),
      * or, busy with a clock that is always due (a slow machine), when it has
      * come back from Wait twice since its ports were first seen empty (the
-     * first return may be the one that brings the input). A requester on
+     * first return may be the one that brings the input). A program that
+     * never calls Wait has done so when it has polled its signals
+     * (SetSignal) twice since, or at once when it never even polls: there is
+     * no Wait it could come back to. A requester on
      * screen, not yet answered, is settled too: its program waits for the
      * person. For one who acts and then keeps looking, without a fixed pause:
      * mark keeps the count across calls, and a message that comes meanwhile
      * starts it over. */
     struct SettleMark {
         bool set = false;
-        std::map<const struct Task*, long> wakeUps;
+        std::map<const struct Task*, long> wakeUps, polls;
     };
     bool Settled(const std::vector<const struct Task*>& programs, SettleMark* mark) const;
 
@@ -357,6 +360,30 @@ public:
     int ChangeFd() const { return changeFd_; }
     void DrainChanges();
 
+    /* ---- The lines programs write into lists ----
+     * Each row of text a program hands the toolkit for a list (a list
+     * browser node made with a text), with the task that made it, in the
+     * order made, from the first KeepListLines(true) on: a front end that
+     * logs what its clients write gets every line whether or not a pane
+     * shows it (scrolled back, the window hidden, a line written over in
+     * place: each state of it). The writer pays a copy of the text into a
+     * buffer behind a lock held only to append or to swap it; the first line
+     * after a take counts as a change (Changed), so that one who sleeps until
+     * the screen changes wakes to take them. What is not taken is kept. */
+    struct ListLine {
+        const struct Task* task = nullptr; // compare it only: the task may have ended
+        std::string text;
+    };
+    void KeepListLines(bool on);
+    /* The lines made since the last take, oldest first. */
+    std::vector<ListLine> TakeListLines();
+    /* The toolkit's note of a row's text (length bytes), made by the calling task. */
+    void ListLineMade(const char* text, std::size_t length)
+    {
+        if (keepLines_.load(std::memory_order_relaxed))
+            NoteListLine(text, length);
+    }
+
     // ---- For the toolkit's libraries ----
     std::recursive_mutex& mutex() const { return m_; }
 
@@ -470,6 +497,17 @@ private:
     bool fontAnswered_ = false;
     std::optional<FontChoice> fontChoice_;
     bool closing_ = false;
+
+    std::atomic<bool> keepLines_{false};
+    void NoteListLine(const char* text, std::size_t length);
+    /* Held to append a line or to swap the buffers, a few dozen instructions
+     * either way: a spin costs the writer less than a mutex would. */
+    std::atomic_flag linesLock_ = ATOMIC_FLAG_INIT;
+    std::string lineBytes_;              // the texts one after another
+    std::vector<std::pair<const struct Task*, std::size_t>> lineEnds_; // each line's task and its end in lineBytes_
+    std::mutex takeMutex_;               // one taker at a time, for the buffers below
+    std::string takenBytes_;             // the taker's: swapped in, keeping their room
+    std::vector<std::pair<const struct Task*, std::size_t>> takenEnds_;
 
     std::atomic<unsigned long> changes_{0}; // lock-free on every host, for a signal handler
     int changeFd_ = -1;

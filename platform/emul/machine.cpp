@@ -277,6 +277,9 @@ namespace {
 /* The bytes of a program file; false when it cannot be read. */
 bool ReadProgram(const std::filesystem::path& path, std::vector<uint8>* file)
 {
+    std::error_code ec; // a directory or a pipe would throw from the read, or never end
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

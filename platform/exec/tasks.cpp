@@ -174,10 +174,12 @@ void ExecImpl::Signal(ExecIFace* self, struct Task* task, uint32 signals)
         SignalTask(HostOf(task), signals);
 }
 
+/* The program's SetSignal, counted as a look for its signals. */
 uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
 {
     HostTask* t = CurrentTask(SysOf(self));
     std::lock_guard<std::mutex> g(t->m);
+    ++t->polls;
     uint32 old = t->pr_Task.tc_SigRecvd;
     t->pr_Task.tc_SigRecvd = (old & ~mask) | (newSignals & mask);
     return old;
@@ -209,6 +211,16 @@ long System::WakeUps(const struct Task* task) const
     HostTask* h = HostOf(const_cast<struct Task*>(task));
     std::lock_guard<std::mutex> tg(h->m);
     return static_cast<long>(h->wakeUps);
+}
+
+System::Looks System::LooksOf(const struct Task* task) const
+{
+    std::lock_guard<std::mutex> g(p_->tasksMutex);
+    if (!task || !p_->tasks.count(task))
+        return {-1, -1};
+    HostTask* h = HostOf(const_cast<struct Task*>(task));
+    std::lock_guard<std::mutex> tg(h->m);
+    return {static_cast<long>(h->programWaits), static_cast<long>(h->polls)};
 }
 
 bool System::WaitsInVain(struct MsgPort* port)
@@ -277,7 +289,12 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
         sys.priv().forbid.Break();
         throw TaskStopped{};
     }
-    return WaitFor(sys, t, signalSet);
+    const uint32 got = WaitFor(sys, t, signalSet);
+    {
+        std::lock_guard<std::mutex> g(t->m);
+        ++t->programWaits;
+    }
+    return got;
 }
 
 void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
@@ -342,7 +359,10 @@ void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     Forbidden f(sys.priv().forbid);
     struct SemaphoreRequest req {};
     req.sr_Waiter = &me->pr_Task;
-    SetSignal(self, 0, SIGF_SINGLE);
+    {
+        std::lock_guard<std::mutex> g(me->m); // not the program's look at its signals
+        me->pr_Task.tc_SigRecvd &= ~SIGF_SINGLE;
+    }
     AddTail(self, reinterpret_cast<struct List*>(&sem->ss_WaitQueue), reinterpret_cast<struct Node*>(&req));
     QueueOf(sem).fetch_add(1, std::memory_order_seq_cst);
     struct Task* holder = nullptr;

@@ -302,6 +302,13 @@ public:
     void SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period);
     /* How many times the task has returned from Wait; -1 for no live task. */
     long WakeUps(const struct Task* task) const;
+    /* How often the program on the task has looked for its signals: its own
+     * Wait calls returned (not the waits inside a semaphore's), and its
+     * SetSignal calls (a program that polls); -1 each for no live task. */
+    struct Looks {
+        long waits = 0, polls = 0;
+    };
+    Looks LooksOf(const struct Task* task) const;
 
     /* A task of this system that is still alive, or nullptr. */
     bool IsTask(const struct Task* task) const;

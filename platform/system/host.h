@@ -67,7 +67,10 @@ struct HostTask : Process {
     // Started by the host to run a program (StartTask), not a thread of the
     // host's own adopted as a task: only such a task is stopped in strict mode.
     bool program = false;
-    unsigned long wakeUps = 0;  // returns from Wait
+    unsigned long wakeUps = 0;  // returns from Wait (a semaphore's wait among them)
+    // The program's own looks for its signals: its Wait calls, and its
+    // SetSignal calls (a program that polls instead of waiting).
+    unsigned long programWaits = 0, polls = 0;
     // A 68K program's task: the 68K view of its Process (process68k.h), where
     // its dos.library entries find its streams and argument line; else 0.
     uint32 process68K = 0;

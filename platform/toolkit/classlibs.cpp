@@ -78,6 +78,8 @@ struct Node* ListBrowserImpl::AllocListBrowserNodeA(Self* self, uint16 columns, 
         std::memcpy(n + 1, &text, sizeof text);
     }
     sys.counts().Add("ListBrowserNodes", 1);
+    if (text) // a row's text, for a front end that logs what programs write
+        Desktop::Of(sys).ListLineMade(text, inline_ ? length - 1 : std::strlen(text));
     return &n->node;
 }
 

@@ -36,6 +36,15 @@ has "ENV: in RAM:, filled from ENVARC: at the start"
 has '  wait pane N "TEXT"'
 has '  menu "TITLE" "ITEM"'
 
+echo "a script read from any readable file: /dev/null, a pipe"
+run --clients ppc --script /dev/null || fail "--script /dev/null gave status $?: $(cat "$DIR/err")"
+mkfifo "$DIR/pipe"
+printf 'wait pane 1 "primes"\nsnapshot\nquit\n' >"$DIR/pipe" &
+run --clients ppc --script "$DIR/pipe" || fail "--script from a pipe gave status $?: $(cat "$DIR/err")"
+wait
+has "> wait pane 1 \"primes\""
+has "--- snapshot 1"
+
 echo "a script's mistakes: the file and line, what is wrong, exit status 1"
 for case in 'bogus|no action bogus' 'menu "Project"|menu needs 2 arguments' 'wait window|wait needs 2 arguments' \
     'size 10|size takes a width and a height'; do

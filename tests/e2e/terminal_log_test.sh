@@ -121,6 +121,10 @@ keys q
 wait_for "quorvdesk exit 0"
 screen | grep -qF "textclient: flags 0x" ||
     fail "what was written on standard error is not there once the terminal is given back"
+# q tells the clients to quit: each one's end is in the log, as after the close gadget.
+for text in "textclient ended (exit 0)" "client: 68K demo client ended (exit 0)"; do
+    grep -qF -- "$text" "$DIR/quorvdesk.log" || fail "after q the log lacks: $text"
+done
 
 if [ -n "$FAULT" ] && [ -f "$FAULT" ]; then
     echo "a faulting 68K client's report is shown in the message area and logged, the screen kept whole"

@@ -223,4 +223,17 @@ at 20 14
 xdotool click 1
 wait_until 'logged "close gadget of \"Quorvia client\""' "the close gadget clicked at twice its place"
 ended || fail "quorvdesk at --scale 2 ended with $?"
+
+echo "Ctrl-Q quits both clients, and each one's end is in the log"
+LOG=$DIR/ctrlq.log
+HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache "$BIN" --config "$DIR/cfg" --log "$LOG" >"$DIR/out" 2>&1 &
+QPID=$!
+wait_until 'W=$(xdotool search --name "Workbench Screen - quorvdesk" 2>/dev/null | head -n 1); [ -n "$W" ]' \
+    "the window opened for Ctrl-Q"
+wait_until 'logged "pane M68K: unit " && logged "pane PowerPC: unit "' "both panes filling"
+at 20 20
+xdotool key ctrl+q
+ended || fail "quorvdesk after Ctrl-Q ended with $?"
+logged "client: PPC demo client ended (exit 0)" || fail "Ctrl-Q: the log lacks the PPC client's end: $(cat "$LOG")"
+logged "client: 68K demo client ended (exit 0)" || fail "Ctrl-Q: the log lacks the 68K client's end: $(cat "$LOG")"
 echo "PASS"

@@ -49,6 +49,7 @@ TEST(ArenaZonesTest, EachPartGivesMemoryOnlyFromItself)
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -268,6 +269,22 @@ TEST_F(Protect68KTest, AProgramThatAsksForALargerStackGetsIt)
     EXPECT_EQ(emul::ProgramProblem(greedy), "asks for a stack of 3000000 bytes, more than 2097152");
     auto refused = machine->Start("68K greedy", {greedy, {}, {}, {}});
     EXPECT_TRUE(refused->Wait().faulted);
+}
+
+/* What is not a regular file is refused unread: reading a directory throws
+ * and a pipe may never end. */
+TEST_F(Protect68KTest, ADirectoryOrAPipeIsNoProgramFileAndIsRefusedUnread)
+{
+    const std::filesystem::path pipe = tmp / "pipe.68k";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {tmp, pipe}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(emul::ProgramProblem(file), "unreadable");
+        auto refused = machine->Start("68K not a program", {file, {}, {}, {}});
+        const emul::Exit68K& e = refused->Wait();
+        EXPECT_TRUE(e.faulted);
+        EXPECT_NE(e.report.find("cannot load " + file.string() + ": unreadable"), std::string::npos) << e.report;
+    }
 }
 
 } // namespace

@@ -347,6 +347,39 @@ TEST_F(SemaphoreTest, NestsForItsHolderAndBlocksOthersUntilTheLastRelease)
     EXPECT_EQ(Queued(), 0);
 }
 
+/* A program's own looks for its signals are counted, its Wait calls and its
+ * SetSignal polls each, and a wait for a semaphore is neither: it is how the
+ * desktop tells a program that polls from one that waits. */
+TEST_F(SemaphoreTest, TheProgramsWaitsAndPollsAreCountedAndASemaphoresWaitIsNeither)
+{
+    IExec->ObtainSemaphore(&sem);
+    std::atomic<bool> queued{false}, polled{false};
+    auto t = sys->StartTask("looker", [&] {
+        IExec->ObtainSemaphore(&sem); // waits: held by the test
+        IExec->ReleaseSemaphore(&sem);
+        queued = true;
+        for (int i = 0; i < 3; ++i)
+            IExec->SetSignal(0, SIGBREAKF_CTRL_C);
+        polled = true;
+        IExec->Wait(SIGBREAKF_CTRL_C);
+        IExec->Wait(SIGBREAKF_CTRL_C);
+    });
+    EXPECT_TRUE(QueueReaches(1));
+    const host::System::Looks before = sys->LooksOf(t->task());
+    EXPECT_EQ(before.waits, 0);
+    EXPECT_EQ(before.polls, 0);
+    IExec->ReleaseSemaphore(&sem);
+    EXPECT_TRUE(WaitUntil([&] { return polled.load(); }));
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(sys->LooksOf(t->task()).waits, 0) << "the semaphore's wait counted as the program's";
+    EXPECT_EQ(sys->LooksOf(t->task()).polls, 3);
+    IExec->Signal(t->task(), SIGBREAKF_CTRL_C);
+    EXPECT_TRUE(WaitUntil([&] { return sys->LooksOf(t->task()).waits == 1; }));
+    IExec->Signal(t->task(), SIGBREAKF_CTRL_C);
+    t->Join();
+    EXPECT_EQ(sys->LooksOf(t->task()).waits, -1) << "no live task";
+}
+
 TEST_F(SemaphoreTest, AttemptFailsWhileAnotherTaskHoldsIt)
 {
     struct Task* me = Me();

@@ -67,4 +67,54 @@ TEST_F(ChangesTest, WhatAClientShowsWakesWhoeverDrawsTheDesktopAndNothingElseDoe
     Quiet("with no client left");
 }
 
+/* Kept for a front end's log, every line a client writes comes with the
+ * task that wrote it, in the order written, whatever the pane shows: at its
+ * end, scrolled back, the window hidden, each state of a line written over.
+ * The first line after a take wakes whoever sleeps until a change, the
+ * window hidden too; nothing is kept before it is asked for. */
+TEST_F(ChangesTest, TheDesktopKeepsEveryLineWithItsWriterWhateverThePaneShows)
+{
+    host::Desktop& d = desk();
+    using Line = std::pair<const struct Task*, std::string>;
+    auto take = [&] {
+        std::vector<Line> lines;
+        for (host::Desktop::ListLine& l : d.TakeListLines())
+            lines.emplace_back(l.task, std::move(l.text));
+        return lines;
+    };
+    const uint32 mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    ASSERT_NE(cppc->Open(GUI_CPU_PPC), 0u);
+    c68k->ConsoleOut(GUI_CPU_68K, "before it was asked for");
+    EXPECT_EQ(take(), std::vector<Line>{});
+
+    d.KeepListLines(true);
+    std::vector<Line> written;
+    auto out = [&](ClientTask& c, uint32 cpu, const std::string& text, int32 overwrite = 0) {
+        c.ConsoleOut(cpu, text.c_str(), overwrite);
+        written.emplace_back(c.task(), text);
+    };
+    for (int i = 0; i < 300; ++i) // more than a pane shows, and past its limit
+        out(i % 3 ? *c68k : *cppc, i % 3 ? GUI_CPU_68K : GUI_CPU_PPC, "line " + std::to_string(i));
+    ASSERT_TRUE(d.ScrollPane("Quorvia client", 0, 0));
+    out(*c68k, GUI_CPU_68K, "scrolled back");
+    out(*c68k, GUI_CPU_68K, "progress 1");
+    out(*c68k, GUI_CPU_68K, "progress 2", 1);
+    EXPECT_EQ(take(), written);
+    written.clear();
+
+    ASSERT_TRUE(d.SendARexx("QUORV.1", "HIDE", false));
+    c68k->HandleMsgs(mask);
+    ASSERT_FALSE(MainWindow());
+    Wakes("a line written while hidden", [&] { out(*cppc, GUI_CPU_PPC, "while hidden"); });
+    out(*c68k, GUI_CPU_68K, "and over it", 1);
+    EXPECT_EQ(take(), written);
+    EXPECT_EQ(take(), std::vector<Line>{}) << "taken once";
+    d.KeepListLines(false);
+    c68k->ConsoleOut(GUI_CPU_68K, "no longer kept");
+    EXPECT_EQ(take(), std::vector<Line>{});
+    cppc->Close();
+    c68k->Close();
+}
+
 } // namespace

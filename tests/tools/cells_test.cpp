@@ -264,3 +264,48 @@ TEST_F(CellsTest, TheFontListScrollsToTheChosenFont)
     EXPECT_TRUE(shown) << last << " not on\n" << frame.canvas.Text();
     EXPECT_TRUE(buttons) << frame.canvas.Text();
 }
+
+namespace {
+
+/* A message longer than the terminal is wide is wrapped at its blanks, not
+ * cut: a report's hint is at its end. The area grows to show the newest
+ * whole where its usual rows are too few, and an older one stays above it. */
+TEST_F(CellsTest, ALongMessageIsWrappedWholeAtItsBlanks)
+{
+    const std::string report = "quorvgui.library: the client \"sloppy\" ended with 3 lines in its pane and its "
+                               "window's port still open, which the host freed (call GuiClose before the program ends)";
+    const struct {
+        int width, height;
+        bool older; // room for the older message too
+    } kSizes[] = {{60, 40, true}, {64, 24, false}, {100, 24, false}, {100, 36, true}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        ui = std::make_unique<qd::Ui>(desk(), qd::Ui::Hooks{}); // no messages waiting their turn
+        ui->Message("an older message");
+        ui->Message(report);
+        Draw(size.width, size.height);
+        const std::vector<At> first = FindAll("quorvgui.library: the client");
+        ASSERT_EQ(first.size(), 1u) << frame.canvas.Text();
+        std::string joined;
+        int row = first[0].row;
+        for (; row < size.height && !Row(row).empty(); ++row) {
+            std::string r = Row(row);
+            r.erase(r.find_last_not_of(' ') + 1);
+            if (row > first[0].row) {
+                if (r.rfind("  ", 0) != 0)
+                    break; // not a row of this message
+                r = " " + r.substr(2);
+            }
+            joined += r;
+        }
+        EXPECT_EQ(joined, report) << frame.canvas.Text();
+        EXPECT_GT(row - first[0].row, 1) << "wrapped";
+        const std::vector<At> older = FindAll("an older message");
+        ASSERT_EQ(older.size(), size.older ? 1u : 0u) << frame.canvas.Text();
+        if (size.older) {
+            EXPECT_EQ(older[0].row, first[0].row - 1) << frame.canvas.Text();
+        }
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,7 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
         std::string args;
         int status;
         std::vector<std::string> out, err, notErr;
+        std::string script = "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n";
     } cases[] = {
         {"the native client obeys only Ctrl-C", "--client " + clients + "/breakonly", 0,
          {"breakonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}},
@@ -152,10 +154,15 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
 #endif
         {"the native client obeys neither", "--client " + clients + "/deaf", 1, {},
          {"quorvdesk: deaf does not stop\n"}, {"68K demo client does not stop"}},
+        // Quit at once: the guest, started last, is still on its way to its
+        // loop; it gets the quit all the same, not only a Ctrl-C.
+        {"quit right after the start, the native guest obeys only the quit",
+         "--clients 68k,ppc --client " + clients + "/quitonly", 0,
+         {"quitonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}, "quit\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeskRun r = Desk(c.args, "wait pane 1 \"\"\nwait pane 2 \"\"\nquit\n");
+        DeskRun r = Desk(c.args, c.script);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         for (const std::string& s : c.out)
             EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
@@ -186,6 +193,34 @@ TEST_F(OwnClientsTest, AProgramThatEndsAttachedIsDetachedAndNamedAndTheOtherClie
         << r.err;
 }
 
+/* A client that never waits, polling its signals instead, does not stall a
+ * script: each action ends once it has dealt with it (the snapshot right
+ * after a pick shows what it did), and the quit at once reaches it. */
+TEST_F(OwnClientsTest, AClientThatPollsInsteadOfWaitingDoesNotStallAScript)
+{
+    const std::string poller = " --client " + std::string(QV_TEST_CLIENTS) + "/poller";
+    for (const char* clients : {"--clients ppc", "--clients ppc,68k"}) {
+        SCOPED_TRACE(clients);
+        DeskRun r = Desk(clients + poller, "wait pane 1 \"poller attached\"\n"
+                                           "menu \"PPC Client\" \"Pause\"\nsnapshot\n"
+                                           "rexx UNPAUSE\nwait last 1 \"resumed\"\n"
+                                           "key alt-p\nsnapshot\nquit\n");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("does not come back"), std::string::npos) << r.err;
+        const std::size_t first = r.out.find("--- snapshot 1"), second = r.out.find("--- snapshot 2");
+        ASSERT_NE(second, std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.substr(first, second - first).find("paused"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.substr(second).find("paused"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("poller ended (exit 0)"), std::string::npos) << r.out;
+    }
+    // A native client's argument line: its entry point's line and length.
+    DeskRun r = Desk("--clients ppc --args 'two words' " + poller, "wait pane 1 \"poller attached\"\nsnapshot\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("poller attached, args [two words] of 9"), std::string::npos) << r.out;
+    r = Desk("--clients ppc" + poller, "wait pane 1 \"poller attached\"\nsnapshot\nquit\n");
+    EXPECT_NE(r.out.find("poller attached, args [] of 0"), std::string::npos) << r.out;
+}
+
 /* Without a terminal and a script the tour plays, fitted to a person's own
  * program: it waits for no demo client's text from it. */
 TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
@@ -209,13 +244,27 @@ TEST_F(OwnClientsTest, TheTourFitsAPersonsOwnProgram)
 TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
 {
     std::ofstream(dir / "notes.txt") << "not a program\n";
+    const std::string pipe = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string args;
         std::string says;
     } cases[] = {
         {"--client " + (dir / "missing").string(), "no such file"},
         {"--client68k " + (dir / "missing").string(), "no such file"},
-        {"--client " + dir.string(), "not a file"},
+        {"--client " + dir.string(), "--client " + dir.string() + ": a directory, not a file"},
+        {"--client68k " + dir.string(), "--client68k " + dir.string() + ": a directory, not a file"},
+        {"--client " + pipe, "--client " + pipe + ": not a regular file"},
+        {"--client68k /dev/null", "--client68k /dev/null: not a regular file"},
+        // Every other file it reads from the person: a directory or what is
+        // no regular file refused in one line, never an abort.
+        {"--icon " + dir.string(), "--icon " + dir.string() + ": a directory, not a file"},
+        {"--icon " + pipe, "--icon " + pipe + ": not a regular file"},
+        {"--rexx " + dir.string(), "--rexx " + dir.string() + ": a directory, not a file"},
+        {"--rexx /dev/null", "--rexx /dev/null: not a regular file"},
+        {"--script " + dir.string(), "--script " + dir.string() + ": a directory, not a file"},
+        {"--script /", "--script /: a directory, not a file"},
+        {"--script " + (dir / "missing").string(), "--script " + (dir / "missing").string() + ": no such file"},
         {"--client " + (dir / "notes.txt").string(), "not a program file of this system"},
         {"--client " QV_LIBS_DIR "/quorvgui.library", "a library, not a program"},
         {"--client", "needs a value"},
@@ -224,6 +273,7 @@ TEST_F(OwnClientsTest, AFileThatIsNoClientProgramOfItsKindIsOneLineAndStatusTwo)
         {"--client68k " + kNative, "a native program: start it as the native client"},
         {"--client68k " + (dir / "notes.txt").string(), "not a 68K program"},
         {"--args68k 'work elsewhere'", "give it with --client68k FILE"},
+        {"--args 'work elsewhere'", "give it with --client FILE"},
         {"--client68k " QV_EXAMPLE_68K " --args68k", "needs a value"},
         {"--client " QV_EXAMPLE_68K_ELF, "built for m68k"},
         {"--client68k " QV_EXAMPLE_68K_ELF, "not a 68K program (no hunk file)"},

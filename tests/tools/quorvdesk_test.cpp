@@ -213,4 +213,108 @@ TEST(QuorvDesk, TheLogHoldsPaneLinesCommandsWithTheirSourceAndRcAndRotatesPastIt
 #endif
 }
 
+/* The entries of a log, the older part (FILE.1) first, that are about what:
+ * their texts in order. */
+[[maybe_unused]] std::vector<std::string> Entries(const fs::path& log, const std::string& what)
+{
+    std::vector<std::string> texts;
+    for (const fs::path& f : {fs::path(log.string() + ".1"), log}) {
+        std::istringstream lines(Slurp(f));
+        const std::string mark = "  " + what + ": ";
+        for (std::string line; std::getline(lines, line);)
+            if (const std::size_t at = line.find(mark); at != std::string::npos && at < 30)
+                texts.push_back(line.substr(at + mark.size()));
+    }
+    return texts;
+}
+
+/* Every line a client writes reaches the log with its client, in order,
+ * written as fast as it can: while its pane shows the end, while the pane is
+ * scrolled back, while the window is hidden, and each state of a line it
+ * writes over in place. */
+TEST(QuorvDesk, EveryLineAClientWritesIsLoggedInOrderWhateverItsPaneShows)
+{
+#if !defined(QV_QUORVDESK) || !defined(QV_TEST_CLIENTS)
+    GTEST_SKIP() << "quorvdesk is not built";
+#else
+    fs::path dir = fs::temp_directory_path() / ("quorvdesk-flood-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "play") << "wait pane 1 \"burst 1 done\"\n"
+                                   "scroll 1 0\n"
+                                   "menu \"PPC Client\" \"Update\"\n" // burst 2, scrolled back
+                                   "iconify\n"
+                                   "rexx UPDATE\n"                   // burst 3, hidden
+                                   "appicon\n"
+                                   "scroll 1 end\n"
+                                   "wait pane 1 \"burst 3 done\"\n"
+                                   "quit\n";
+    const fs::path log = dir / "desk.log";
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --log " + log.string() +
+                      " --clients ppc --client " QV_TEST_CLIENTS "/flood --script " + (dir / "play").string() + " >" +
+                      (dir / "out").string() + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
+    std::vector<std::string> expected;
+    for (int burst = 1; burst <= 3; ++burst) {
+        const std::string b = "burst " + std::to_string(burst);
+        for (int i = 1; i <= 3000; ++i) {
+            expected.push_back(b + " line " + std::to_string(i));
+            if (i % 100 == 0)
+                for (const char* step : {"a", "b", "c"})
+                    expected.push_back(b + " step " + std::to_string(i) + ": " + step);
+        }
+        expected.push_back(b + " done");
+    }
+    const std::vector<std::string> logged = Entries(log, "pane PowerPC");
+    EXPECT_EQ(logged.size(), expected.size());
+    const auto diff = std::mismatch(logged.begin(), logged.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(diff.first == logged.end() && diff.second == expected.end())
+        << "first difference at entry " << (diff.first - logged.begin()) << ": logged \""
+        << (diff.first != logged.end() ? *diff.first : "(none)") << "\", written \""
+        << (diff.second != expected.end() ? *diff.second : "(none)") << "\"";
+    EXPECT_TRUE(Entries(log, "pane").empty()) << "a line without its client";
+    // The client's end comes after its last line.
+    const std::string text = Slurp(log);
+    EXPECT_LT(text.find("pane PowerPC: burst 3 done"), text.find("client: flood ended (exit 0)")) << text.substr(0, 2000);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+#endif
+}
+
+/* Each pane's lines are logged under their own client after the other
+ * client, which owned the window, has gone: the 68K client's pane is then
+ * the first, and still the M68K one. */
+TEST(QuorvDesk, TheLogNamesEachClientsPaneAfterTheOwnerHasGone)
+{
+#if !defined(QV_QUORVDESK) || !defined(QV_TEST_CLIENTS)
+    GTEST_SKIP() << "quorvdesk is not built";
+#else
+    fs::path dir = fs::temp_directory_path() / ("quorvdesk-panes-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "play") << "wait pane 1 \"leaver attached\"\n"
+                                   "wait pane 2 \"68K demo client\"\n"
+                                   "menu \"PPC Client\" \"Restart\"\n" // the owner leaves
+                                   "wait pane 1 \"primes\"\n"
+                                   "menu \"68K Client\" \"Pause\"\n"
+                                   "wait last 1 \"paused\"\n"
+                                   "quit\n";
+    const fs::path log = dir / "desk.log";
+    std::string cmd = std::string(QV_QUORVDESK) + " --config " + dir.string() + " --log " + log.string() +
+                      " --client " QV_TEST_CLIENTS "/leaver --script " + (dir / "play").string() + " >" +
+                      (dir / "out").string() + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "out");
+    const std::string text = Slurp(log);
+    const std::size_t gone = text.find("client: leaver ended");
+    ASSERT_NE(gone, std::string::npos) << text;
+    const std::string after = text.substr(gone);
+    EXPECT_EQ(after.find("pane PowerPC:"), std::string::npos) << after;
+    EXPECT_NE(after.find("pane M68K: "), std::string::npos) << after;
+    EXPECT_NE(after.find("paused"), std::string::npos) << after;
+    EXPECT_EQ(Entries(log, "pane PowerPC"), std::vector<std::string>{"leaver attached"});
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(dir);
+#endif
+}
+
 } // namespace

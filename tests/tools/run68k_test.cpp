@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #if defined(QV_RUN68K) && defined(QV_M68K_DIR) && defined(QV_HAVE_UNICORN)
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +62,13 @@ protected:
      * pipe is left open until it has ended when keepOpen, as a terminal is. */
     Ran Run(std::vector<std::string> args, const std::string& input = {}, bool keepOpen = false)
     {
-        args.insert(args.begin(), {QV_RUN68K, std::string(QV_M68K_DIR) + "/process.68k"});
+        args.insert(args.begin(), std::string(QV_M68K_DIR) + "/process.68k");
+        return RunFile(std::move(args), input, keepOpen);
+    }
+    /* run68k with args, the first being the program file. */
+    Ran RunFile(std::vector<std::string> args, const std::string& input = {}, bool keepOpen = false)
+    {
+        args.insert(args.begin(), QV_RUN68K);
         int in[2], out[2], err[2];
         if (pipe(in) || pipe(out) || pipe(err))
             return {};
@@ -147,6 +155,34 @@ TEST_F(Run68KTest, AFaultOrAMissingEntryIsReportedWithWhereAndFails)
         EXPECT_EQ(r.status, 20);
     }
     EXPECT_NE(Run({"missing"}).err.find(", in the call from PC 0x"), std::string::npos);
+}
+
+/* A file that is no program is refused in one line with a failing status,
+ * whatever it is: a read of a directory throws, and one of a pipe never ends. */
+TEST_F(Run68KTest, WhatIsNoProgramFileIsRefusedInOneLine)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir / "text") << "no hunks here\n";
+    const struct {
+        fs::path file;
+        const char* says;
+    } kCases[] = {
+        {dir, "a directory, not a program file"},
+        {"/", "a directory, not a program file"},
+        {dir / "pipe", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {dir / "absent", "no such file"},
+        {dir / "text", "cannot run"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file.string());
+        const Ran r = RunFile({c.file.string()});
+        EXPECT_EQ(r.status, 20);
+        EXPECT_EQ(r.err.rfind("run68k: cannot run " + c.file.string() + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 } // namespace

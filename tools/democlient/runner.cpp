@@ -229,13 +229,11 @@ std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const
 #ifdef QV_HAVE_UNICORN
     if (cpu == GUI_CPU_68K)
         return std::make_unique<Client68K>(sys, settings, file, false, args);
-#else
-    (void)args;
 #endif
-    // A native program file, started as a command.
-    return std::make_unique<NativeClient>(sys, cpu, file.filename().string(), [&sys, file, settings] {
+    // A native program file, started as a command with the line as its arguments.
+    return std::make_unique<NativeClient>(sys, cpu, file.filename().string(), [&sys, file, settings, args] {
         return RunFromWorkbench(sys.IExec(), settings,
-                                [&](struct WBArg* wbArg) { return sys.RunCommand(file, {}, wbArg); });
+                                [&](struct WBArg* wbArg) { return sys.RunCommand(file, args, wbArg); });
     });
 }
 
@@ -244,8 +242,10 @@ std::string ProgramProblem(uint32 cpu, const std::filesystem::path& file)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return "no such file";
+    if (std::filesystem::is_directory(file, ec))
+        return "a directory, not a file";
     if (!std::filesystem::is_regular_file(file, ec))
-        return "not a file";
+        return "not a regular file";
 #ifdef QV_HAVE_UNICORN
     const bool is68K = emul::ProgramProblem(file).empty();
 #else

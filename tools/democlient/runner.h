@@ -40,8 +40,8 @@ std::unique_ptr<RunningClient> Start68K(host::System& sys, ClientSettings settin
  * with its Workbench argument when the settings give a drawer: a 68K program
  * file (platform/emul/m68k.h) on a 68K task, or a native program file (a
  * loadable module with a program entry point, dos/dos.h) started as a command.
- * Check the file with ProgramProblem first. A 68K program's Main gets args as
- * its argument line. */
+ * Check the file with ProgramProblem first. args is the argument line: a 68K
+ * program's Main gets it, a native one's entry point gets it with its length. */
 std::unique_ptr<RunningClient> StartProgram(host::System& sys, uint32 cpu, const std::filesystem::path& file,
                                             const ClientSettings& settings, const std::string& args = {});
 

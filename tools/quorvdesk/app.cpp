@@ -37,13 +37,23 @@ fs::path ConfigDir()
     return fs::temp_directory_path() / "quorvgui";
 }
 
-bool Readable(const fs::path& p)
+/* Why the file named cannot be read for an option, in a few words, or
+ * nothing when it can. Any readable file but a directory does where it is
+ * read once from start to end (a pipe, /dev/null); otherwise it must be a
+ * regular file. Not opened here: a pipe's open waits for its writer. */
+std::string FileProblem(const fs::path& p, bool regularOnly)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec))
-        return false;
-    std::ifstream f(p);
-    return f.good();
+    const fs::file_status st = fs::status(p, ec);
+    if (!fs::exists(st))
+        return "no such file";
+    if (fs::is_directory(st))
+        return "a directory, not a file";
+    if (regularOnly && !fs::is_regular_file(st))
+        return "not a regular file";
+    if (access(p.c_str(), R_OK) != 0)
+        return std::string("unreadable (") + std::strerror(errno) + ")";
+    return {};
 }
 
 const char* CpuKey(uint32 cpu) { return cpu == GUI_CPU_68K ? "68k" : "ppc"; }
@@ -87,10 +97,10 @@ struct OptionSpec {
 };
 
 /* --icon, --rexx and --script: a file that can be read, kept absolute. */
-bool TakeReadable(Parsing& p, const std::string& v, fs::path* into)
+bool TakeReadable(Parsing& p, const char* name, const std::string& v, bool regularOnly, fs::path* into)
 {
-    if (!Readable(v))
-        return p.Fail("cannot read " + v);
+    if (std::string why = FileProblem(v, regularOnly); !why.empty())
+        return p.Fail(std::string(name) + " " + v + ": " + why);
     *into = fs::absolute(v);
     return true;
 }
@@ -167,9 +177,15 @@ const OptionSpec kOptions[] = {
          p.opt->args68K = v;
          return true;
      }},
-    {"--icon", "FILE", "the first client starts from Workbench with this icon (.info)", nullptr, nullptr,
+    {"--args", "LINE", "the argument line your native client's entry point gets, with its\nlength (default: none)",
+     nullptr, nullptr,
      [](Parsing& p, const char*, const std::string& v) {
-         if (!TakeReadable(p, v, &p.opt->icon))
+         p.opt->argsNative = v;
+         return true;
+     }},
+    {"--icon", "FILE", "the first client starts from Workbench with this icon (.info)", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         if (!TakeReadable(p, name, v, true, &p.opt->icon))
              return false;
          if (p.opt->icon.extension() != ".info")
              return p.Fail("--icon wants an icon file ending in .info: " + v);
@@ -210,9 +226,9 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--rexx", "FILE", "a REXX script to run once the clients are up (key x runs one too)", nullptr, nullptr,
-     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->rexx); }},
-    {"--script", "FILE", "play a list of actions without a terminal, printing snapshots", nullptr, nullptr,
-     [](Parsing& p, const char*, const std::string& v) { return TakeReadable(p, v, &p.opt->script); }},
+     [](Parsing& p, const char* name, const std::string& v) { return TakeReadable(p, name, v, true, &p.opt->rexx); }},
+    {"--script", "FILE", "play a list of actions without a terminal, printing snapshots\n(any readable file: a pipe too)", nullptr, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) { return TakeReadable(p, name, v, false, &p.opt->script); }},
     {"--display", "WHERE",
      "window: the screen in a window of its own; terminal: in the\n"
      "terminal (default: a window where there is a display, else the terminal)",
@@ -302,6 +318,8 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
     // The demo client's argument line is its work directory: not to be replaced.
     if (!opt->args68K.empty() && opt->program68K.empty())
         return p.Fail("--args68k is the argument line of a program of your own: give it with --client68k FILE");
+    if (!opt->argsNative.empty() && opt->programNative.empty())
+        return p.Fail("--args is the argument line of a program of your own: give it with --client FILE");
     // A program of one's own runs whether or not --clients names its kind.
     for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC})
         if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
@@ -381,6 +399,8 @@ App::App(const Options& opt) : opt_(opt)
     sys_->SetAssign("WORK", opt.workDir);
     sys_->AdoptThread("quorvdesk");
     desk_ = &host::Desktop::Of(*sys_);
+    // Every line a client writes reaches the log, whatever its pane shows.
+    desk_->KeepListLines(true);
     // The screen of the size asked for; the pointer rests in its top-left
     // corner, so that a window placed under it opens there.
     host::ScreenSetup screen;
@@ -399,6 +419,12 @@ App::App(const Options& opt) : opt_(opt)
     };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
     ui_->SetLog(log_.get());
+    ui_->SetLineNames([this](const struct Task* task) {
+        for (const auto& c : clients_)
+            if (c->task() == task)
+                return std::string("pane ") + (c->cpu() == GUI_CPU_68K ? "M68K" : "PowerPC");
+        return std::string("pane"); // a task of no client's
+    });
     if (!log_->problem().empty())
         ui_->Message(log_->problem(), false);
     // What the host has to tell a person: in the log, and on the screen while
@@ -483,7 +509,7 @@ bool App::Start()
         std::string note;
         const fs::path& own = cpu == GUI_CPU_68K ? opt_.program68K : opt_.programNative;
         if (!own.empty())
-            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : std::string()));
+            clients_.push_back(demo::StartProgram(*sys_, cpu, own, s, cpu == GUI_CPU_68K ? opt_.args68K : opt_.argsNative));
         else
             clients_.push_back(cpu == GUI_CPU_68K ? demo::Start68K(*sys_, s, &note) : demo::StartNative(*sys_, s));
         labels_.push_back(own.empty() ? std::string(demo::CpuName(cpu)) + " demo client" : own.filename().string());
@@ -514,6 +540,7 @@ bool App::ClientsDone() const
 
 void App::ReportEndings()
 {
+    ui_->NoteLines(); // a client's last lines come before its end
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!reported_[i] && clients_[i]->Done()) {
             reported_[i] = true;
@@ -524,6 +551,14 @@ void App::ReportEndings()
 }
 
 void App::StopClients()
+{
+    // However they were told (q, Ctrl-Q, a script's quit, the close gadget),
+    // each client's end is logged and said.
+    StopAll();
+    ReportEndings();
+}
+
+void App::StopAll()
 {
     // Waits for the clients to end, answering what blocks them: a client held
     // by a requester sees nothing until it is answered.
@@ -540,6 +575,23 @@ void App::StopClients()
     };
     if (ClientsDone())
         return;
+    // The quit reaches only the clients attached by then: one just started
+    // (a guest still loading) is let come to its loop first, its first look
+    // for its signals (a Wait, or a poll), bounded by the same wait as the
+    // quit's.
+    auto inLoop = [this] {
+        for (const auto& c : clients_) {
+            if (c->Done() || sys_->TaskSleeps(c->task()))
+                continue;
+            const host::System::Looks looks = sys_->LooksOf(c->task());
+            if (looks.waits <= 0 && looks.polls <= 0)
+                return false;
+        }
+        return true;
+    };
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         !inLoop() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // As a person quits: the library's own quit first, which reaches both
     // clients whether the window is shown or hidden (ARexx QUIT, not the
     // menu, which a hidden window has not got); not waited for, as an owner
@@ -552,6 +604,7 @@ void App::StopClients()
             c->Break();
     if (stopWithin(std::chrono::seconds(10)))
         return;
+    ReportEndings(); // those that did end
     for (std::size_t i = 0; i < clients_.size(); ++i)
         if (!clients_[i]->Done())
             sys_->reports().Say(labels_[i], "quorvdesk: " + labels_[i] + " does not stop");

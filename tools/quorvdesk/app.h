@@ -37,6 +37,7 @@ struct Options {
     /* A person's own client programs, each in place of the demo client of its kind. */
     std::filesystem::path program68K, programNative;
     std::string args68K; // the argument line program68K's Main gets ("" when none)
+    std::string argsNative; // the argument line programNative's entry point gets
     int columns = 90, rows = 28;  // the terminal's size at the start
     int screenWidth = 800, screenHeight = 600; // the screen's, in pixels
     bool strict = false;          // a client is stopped at its first misuse
@@ -77,9 +78,11 @@ public:
     /* Tells the clients to quit as a person would, answering what blocks
      * them, and waits: the library's quit to both, Ctrl-C after a short wait
      * to those still running; one that still runs after a longer one is named
-     * in a report and the process ends (status 1). */
+     * in a report and the process ends (status 1). Each end is noted as by
+     * ReportEndings. */
     void StopClients();
-    /* Notes about clients that have ended, once each. */
+    /* Notes about clients that have ended, once each: in the log and the
+     * message area. */
     void ReportEndings();
 
     /* An ARexx command to the port, waited for on a thread of its own; the
@@ -103,6 +106,8 @@ public:
     Log& log() { return *log_; }
 
 private:
+    void StopAll(); // StopClients but for the notes of the endings
+
     Options opt_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<host::System> sys_;

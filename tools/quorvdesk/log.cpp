@@ -68,33 +68,54 @@ void Log::Write(std::string_view what, std::string_view text)
 {
     const std::string stamp = Now();
     std::lock_guard<std::mutex> g(m_);
+    Append(stamp, what, text);
+    if (out_)
+        std::fflush(out_); // read while the desktop runs, and kept if it is killed
+}
+
+void Log::WriteAll(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (entries.empty())
+        return;
+    const std::string stamp = Now();
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& [what, text] : entries)
+        Append(stamp, what, text);
+    if (out_)
+        std::fflush(out_);
+}
+
+void Log::Append(const std::string& stamp, std::string_view what, std::string_view text)
+{
     std::size_t start = 0;
     do {
         std::size_t nl = text.find('\n', start);
         std::string_view part = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        std::string line = stamp + "  " + std::string(what) + ": " + std::string(part);
-        recent_.push_back(line);
+        std::string line;
+        line.reserve(stamp.size() + what.size() + part.size() + 5);
+        line.append(stamp).append("  ").append(what).append(": ").append(part);
+        if (out_) {
+            line += '\n';
+            if (size_ > 0 && size_ + line.size() > limit_) {
+                // The older part kept beside it, one generation deep.
+                std::fclose(out_);
+                out_ = nullptr;
+                fs::path older = file_;
+                older += ".1";
+                std::error_code ec;
+                fs::rename(file_, older, ec);
+                OpenFile();
+            }
+            if (out_) {
+                std::fwrite(line.data(), 1, line.size(), out_);
+                size_ += line.size();
+            }
+            line.pop_back();
+        }
+        recent_.push_back(std::move(line));
         if (recent_.size() > kRecent)
             recent_.pop_front();
-        if (!out_)
-            continue;
-        line += '\n';
-        if (size_ > 0 && size_ + line.size() > limit_) {
-            // The older part kept beside it, one generation deep.
-            std::fclose(out_);
-            out_ = nullptr;
-            fs::path older = file_;
-            older += ".1";
-            std::error_code ec;
-            fs::rename(file_, older, ec);
-            OpenFile();
-            if (!out_)
-                continue;
-        }
-        std::fwrite(line.data(), 1, line.size(), out_);
-        std::fflush(out_); // read while the desktop runs, and kept if it is killed
-        size_ += line.size();
     } while (start <= text.size());
 }
 

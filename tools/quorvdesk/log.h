@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qd {
@@ -36,6 +37,9 @@ public:
     /* One entry: what it is about ("pane PowerPC", "command", "report", ...)
      * and its text, both UTF-8. A text of several lines makes as many entries. */
     void Write(std::string_view what, std::string_view text);
+    /* Several entries at once, each (what, text) as by Write, with one time
+     * and one flush of the file: for lines that come in bursts. */
+    void WriteAll(const std::vector<std::pair<std::string, std::string>>& entries);
     /* The last n entries as written, oldest first. */
     std::vector<std::string> Recent(std::size_t n = kRecent) const;
 
@@ -44,6 +48,7 @@ public:
 
 private:
     void OpenFile();
+    void Append(const std::string& stamp, std::string_view what, std::string_view text); // m_ held
 
     std::filesystem::path file_;
     std::uintmax_t limit_;

@@ -65,6 +65,10 @@ int main(int argc, char** argv)
         return qd::RunTerminal(app);
     if (!opt.script.empty()) {
         std::ifstream in(opt.script);
+        if (!in) {
+            std::fprintf(stderr, "quorvdesk: --script %s: unreadable\n", opt.script.c_str());
+            return 2;
+        }
         return qd::RunScript(app, in, opt.script.string(), std::cout);
     }
     std::istringstream tour(qd::TourScript(opt));

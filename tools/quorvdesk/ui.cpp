@@ -120,73 +120,19 @@ void Ui::Note(std::string_view what, std::string_view text)
         log_->Write(what, text);
 }
 
-/*
- * How a pane seen now lines up with what was seen before, both times at the
- * end of its list: where, in now, the last row seen before is (-1: before
- * the first), or nullopt when nothing lines up. The views are lined up by the
- * list's totals, or, where the list dropped its oldest lines for new ones (at
- * its limit), by the smallest shift beyond that under which the rows seen
- * before, but for the last (which a client may write over), are the same.
- */
-static std::optional<long> LastSeenAt(const std::vector<std::string>& was, uint32 wasTotal,
-                                      const std::vector<std::string>& now, uint32 nowTotal)
+void Ui::NoteLines()
 {
-    const long wn = static_cast<long>(was.size()), nn = static_cast<long>(now.size());
-    if (wn == 0)
-        return std::nullopt;
-    // A row at i in was is at i + o in now.
-    const long byTotals = (static_cast<long>(wasTotal) - wn) - (static_cast<long>(nowTotal) - nn);
-    for (long d = 0; d < wn; ++d) {
-        const long o = byTotals - d;
-        bool lined = true;
-        for (long i = 0; i + 1 < wn && lined; ++i)
-            if (i + o >= 0 && i + o < nn)
-                lined = was[static_cast<std::size_t>(i)] == now[static_cast<std::size_t>(i + o)];
-        if (lined)
-            return wn - 1 + o;
-    }
-    return std::nullopt;
-}
-
-/*
- * A line is logged when it appears; one that its client writes over (a
- * progress line) is logged as it ends up, once a line after it appears or the
- * front end ends, so that the log holds what the pane showed without every
- * step between.
- */
-void Ui::NotePaneLines()
-{
-    if (!log_)
+    std::vector<host::Desktop::ListLine> lines = desk_.TakeListLines();
+    if (!log_ || lines.empty())
         return;
-    for (const auto& w : view_.windows)
-        for (std::size_t i = 0; i < w.panes.size(); ++i) {
-            const host::PaneView& p = w.panes[i];
-            PaneSeen& seen = seen_[w.title + "\n" + std::to_string(i)];
-            if (seen.who.empty())
-                seen.who = "pane " + (p.columnTitle.empty() ? std::to_string(i + 1) : Utf8FromLatin1(p.columnTitle));
-            const bool atEnd = p.top + p.rows.size() >= p.total;
-            if (!atEnd || (p.total == seen.total && p.rows == seen.rows))
-                continue;
-            const long n = static_cast<long>(p.rows.size());
-            std::optional<long> last = LastSeenAt(seen.rows, seen.total, p.rows, p.total);
-            long from = last ? *last + 1 : 0;
-            if (from < n && last && *last >= 0 && *last < n && p.rows[*last] != seen.logged)
-                Note(seen.who, Utf8FromLatin1(p.rows[*last])); // written over, and now followed
-            for (long r = std::max(0L, from); r < n; ++r)
-                Note(seen.who, Utf8FromLatin1(p.rows[r]));
-            if (from < n)
-                seen.logged = p.rows.back();
-            seen.rows = p.rows;
-            seen.total = p.total;
-        }
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(lines.size());
+    for (const host::Desktop::ListLine& l : lines)
+        entries.emplace_back(lineName_ ? lineName_(l.task) : std::string("pane"), Utf8FromLatin1(l.text));
+    log_->WriteAll(entries);
 }
 
-Ui::~Ui()
-{
-    for (auto& [key, seen] : seen_)
-        if (!seen.rows.empty() && seen.rows.back() != seen.logged)
-            Note(seen.who, Utf8FromLatin1(seen.rows.back()));
-}
+Ui::~Ui() { NoteLines(); }
 
 std::vector<std::string> Ui::TakeNewMessages()
 {
@@ -219,7 +165,7 @@ std::string Ui::ActiveTitle() const
 void Ui::Refresh()
 {
     view_ = ReadDesk(desk_);
-    NotePaneLines();
+    NoteLines();
     if (menu_.open) {
         auto it = std::find_if(view_.windows.begin(), view_.windows.end(),
                                [&](const host::WindowView& w) { return w.title == menu_.window; });

@@ -101,6 +101,11 @@ public:
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
     /* Logs the pane lines still to be logged. */
     ~Ui();
+    /* Writes the lines the clients have written since the last call to the
+     * log (those the desktop keeps: KeepListLines), each with its client as
+     * name gives it ("pane M68K"); Refresh does it too. */
+    void NoteLines();
+    void SetLineNames(std::function<std::string(const struct Task*)> name) { lineName_ = std::move(name); }
 
     /* Reads the desktop again; the UI's own state follows what went away. */
     void Refresh();
@@ -191,8 +196,6 @@ private:
     void DrawHelp(Frame& f);
     void DrawLog(Frame& f);
     void LogKey(int key);
-    /* Writes the pane lines that have appeared since the last look. */
-    void NotePaneLines();
     void SideKey(int key);
     std::string MenuName(const std::string& window, int menu, int item) const;
     /* The key hints for what is on screen, in as many lines as they need at
@@ -224,14 +227,7 @@ private:
     std::size_t logBack_ = 0; // entries scrolled back from the log's end
     int logPage_ = 10;        // entries the log window shows
     Log* log_ = nullptr;
-    /* What each pane showed at the last look: its rows, for the new ones. */
-    struct PaneSeen {
-        std::string who; // "pane" and its client
-        std::vector<std::string> rows;
-        uint32 total = 0;
-        std::string logged; // the last row as it was logged
-    };
-    std::map<std::string, PaneSeen> seen_;
+    std::function<std::string(const struct Task*)> lineName_;
     /* Columns each pane is scrolled sideways by, and the most each can be. */
     std::map<std::size_t, int> side_;
     std::map<std::size_t, int> sideMax_;

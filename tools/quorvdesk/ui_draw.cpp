@@ -154,6 +154,32 @@ int ShortestHeight(const host::WindowView& w)
     return std::min(natural, rows);
 }
 
+/* A message in rows of at most width cells: broken after the last blank
+ * that fits, or in a word longer than a row; the rows after the first
+ * indented by two, so that they read as one message. */
+std::vector<std::string> WrapMessage(const std::string& text, int width)
+{
+    const std::size_t w = static_cast<std::size_t>(std::max(width, 8));
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    while (at < text.size() || rows.empty()) {
+        const std::string indent = rows.empty() ? "" : "  ";
+        const std::size_t room = w - indent.size();
+        if (text.size() - at <= room) {
+            rows.push_back(indent + text.substr(at));
+            break;
+        }
+        std::size_t cut = text.rfind(' ', at + room);
+        if (cut == std::string::npos || cut <= at)
+            cut = at + room; // no blank to break at
+        rows.push_back(indent + text.substr(at, cut - at));
+        at = cut;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+    }
+    return rows;
+}
+
 } // namespace
 
 Frame Ui::Render(int width, int height)
@@ -178,6 +204,24 @@ Frame Ui::Render(int width, int height)
     // keys.
     const int hintLines = static_cast<int>(Hints(width).size());
     int messageLines = std::clamp(height - 24, 2, 6) - (hintLines - 1);
+    // The messages in the area now, each in the rows it wraps to, the newest
+    // last; the area grows to show the newest whole (a report's hint is at
+    // its end), up to a third of the terminal.
+    std::vector<std::pair<std::vector<std::string>, bool>> shownMessages; // rows, the newest
+    {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> g(msgMutex_);
+        const auto times = MessageTimes();
+        for (std::size_t i = 0; i < messages_.size(); ++i)
+            if (times[i].first <= now && now < times[i].second)
+                shownMessages.push_back({WrapMessage(Latin1FromUtf8(messages_[i].text), width), false});
+        messageLines_ = messageLines;
+    }
+    if (!shownMessages.empty()) {
+        shownMessages.back().second = true;
+        const int newest = static_cast<int>(shownMessages.back().first.size());
+        messageLines = std::max(messageLines, std::min(newest, std::max(2, height / 3)));
+    }
     int areaTop = 1, areaHeight = height - 2 - hintLines - messageLines;
     for (auto it = view_.windows.rbegin(); it != view_.windows.rend(); ++it) {
         // Where the toolkit has it, in the cells its box covers; kept inside
@@ -234,19 +278,21 @@ Frame Ui::Render(int width, int height)
         x += static_cast<int>(item.size()) + 2;
     }
 
-    // Messages, or the line being typed.
+    // Messages, or the line being typed: the newest at the bottom, each
+    // whole (the newest from its start where even the grown area is short).
     {
-        // Those in the area now, the newest at the bottom.
-        const auto now = Clock::now();
-        std::lock_guard<std::mutex> g(msgMutex_);
-        messageLines_ = messageLines;
-        const auto times = MessageTimes();
-        int row = 0;
-        for (std::size_t i = messages_.size(); i-- > 0 && row < messageLines;)
-            if (times[i].first <= now && now < times[i].second) {
-                c.Put(0, height - 1 - hintLines - row, Latin1FromUtf8(messages_[i].text), row == 0 ? kNormal : kDim);
-                ++row;
-            }
+        int bottom = height - 1 - hintLines, free = messageLines;
+        for (auto it = shownMessages.rbegin(); it != shownMessages.rend() && free > 0; ++it) {
+            const std::vector<std::string>& rows = it->first;
+            const int n = static_cast<int>(rows.size());
+            if (n > free && !it->second)
+                break;
+            const int shown = std::min(n, free);
+            for (int r = 0; r < shown; ++r)
+                c.Put(0, bottom - shown + 1 + r, rows[static_cast<std::size_t>(r)], it->second ? kNormal : kDim);
+            bottom -= shown;
+            free -= shown;
+        }
     }
     if (prompt_ != Prompt::None) {
         std::string label = prompt_ == Prompt::ARexx ? std::string("ARexx command for ") + kRexxPort + ": "

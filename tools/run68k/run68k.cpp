@@ -85,6 +85,17 @@ int main(int argc, char** argv)
     return kFail;
 #else
     const std::string file = argv[1];
+    std::error_code fileEc;
+    const fs::file_status kind = fs::status(file, fileEc);
+    // Said plainly before the loader's own reasons, which know only bytes.
+    const char* notAProgram = !fs::exists(kind)            ? "no such file"
+                              : fs::is_directory(kind)     ? "a directory, not a program file"
+                              : !fs::is_regular_file(kind) ? "not a regular file"
+                                                           : nullptr;
+    if (notAProgram) {
+        std::fprintf(stderr, "run68k: cannot run %s: %s\n", file.c_str(), notAProgram);
+        return kFail;
+    }
     if (std::string why = emul::ProgramProblem(file); !why.empty()) {
         std::fprintf(stderr, "run68k: cannot run %s: %s\n", file.c_str(), why.c_str());
         return kFail;
