@@ -238,8 +238,8 @@ static void CannotWrite(const char* what)
     Say();
 }
 
-/* keepNow: written at once (the person's Fetch, which tries a stalled
- * directory again); else with the next Keep. */
+/* keepNow: written at once, with what waits (a directory that cannot be
+ * written stops the client before it counts); else with the next Keep. */
 static void Fetch(const char* why, int keepNow)
 {
     ULONG n = 0;
@@ -456,7 +456,7 @@ static void Slice(void)
             return;
     }
     if (!inCount) {
-        Fetch("in-buffer empty: ", 0);
+        Fetch("in-buffer empty: ", 1);
         if (stalled || !inCount)
             return;
         pos = primes = 0;

@@ -73,8 +73,8 @@ void Worker::Keep()
 
 void Worker::Fetch(const char* why, bool keepNow)
 {
-    // The person's Fetch writes at once (and so tries a stalled directory
-    // again); the one of an empty in-buffer waits for the next Keep.
+    // Units taken are written at once: a directory that cannot be written
+    // stops the client before it counts what it could not keep.
     int n = buf_.Fetch(keepNow || stalled_);
     if (n < 0)
         return CannotWrite(why);
@@ -181,7 +181,7 @@ void Worker::Slice()
             return;
     }
     if (buf_.in().empty()) {
-        Fetch("in-buffer empty: ", false);
+        Fetch("in-buffer empty: ", true);
         if (stalled_ || buf_.in().empty())
             return;
         pos_ = primes_ = 0;
