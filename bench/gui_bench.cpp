@@ -236,6 +236,29 @@ void BM_Floor_LineList(benchmark::State& state)
 }
 BENCHMARK(BM_Floor_LineList)->Arg(200)->Arg(9999);
 
+/* The least a line can cost in the library: the list above, under one
+ * uncontended ObtainSemaphore and ReleaseSemaphore of the host's own
+ * semaphores (every line takes the GUI's), the checks off. */
+void BM_Floor_LineListUnderSemaphore(benchmark::State& state)
+{
+    Host h(200, 0x1E | 0x01, false);
+    h.sys->AdoptThread("bench");
+    ExecIFace* IExec = h.sys->IExec();
+    struct SignalSemaphore sem;
+    std::memset(&sem, 0, sizeof sem);
+    IExec->InitSemaphore(&sem);
+    FloorList list(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i)
+        list.Add(kLine);
+    for (auto _ : state) {
+        IExec->ObtainSemaphore(&sem);
+        list.Add(kLine);
+        IExec->ReleaseSemaphore(&sem);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Floor_LineListUnderSemaphore)->Arg(200)->Arg(9999);
+
 // ---- GuiConsoleOut ----------------------------------------------------------------
 
 /* Lines from the PPC client into a full pane of the limit given, the window
@@ -367,7 +390,7 @@ BENCHMARK(BM_Entry)->ArgNames({"trap", "entry", "checks"})->ArgsProduct({{0, 1},
 // ---- A menu pick to the guest's wake-up -------------------------------------------
 
 void BM_Floor_CondvarPingPong(benchmark::State& state) { CondvarPingPong(state); }
-BENCHMARK(BM_Floor_CondvarPingPong);
+BENCHMARK(BM_Floor_CondvarPingPong)->MeasureProcessCPUTime()->UseRealTime();
 
 /* The 68K client owns and serves; the bench is the PPC guest, which picks its
  * own "Restart", waits for its signal and fetches the flag. */
@@ -416,7 +439,7 @@ void BM_MenuPickToGuestFetch(benchmark::State& state)
     owner.Run([&] { owner.client().IGui->GuiClose(nullptr); });
     h.End(state);
 }
-BENCHMARK(BM_MenuPickToGuestFetch)->ArgName("checks")->Arg(1)->Arg(0);
+BENCHMARK(BM_MenuPickToGuestFetch)->ArgName("checks")->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime();
 
 // ---- Hand-over, building and tearing down -----------------------------------------
 
@@ -495,6 +518,7 @@ public:
             if (r.error_occurred || r.run_type != Run::RT_Iteration)
                 continue;
             ns[r.benchmark_name()] = r.GetAdjustedRealTime() * ToNs(r.time_unit);
+            cpu[r.benchmark_name()] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
             for (const auto& [k, c] : r.counters)
                 counters[r.benchmark_name() + "/" + k] = c.value;
         }
@@ -513,7 +537,7 @@ public:
             return 1;
         }
     }
-    std::map<std::string, double> ns, counters;
+    std::map<std::string, double> ns, cpu, counters;
 };
 
 /* Each figure twice: with the host's checks and counts on (as the tests and
@@ -544,6 +568,18 @@ void PrintTable(const Collector& c)
     auto kept = [&](int keep, int shown) {
         return on("BM_GuiConsoleOutKept/kept:" + std::to_string(keep) + "/shown:" + std::to_string(shown) + "/checks:");
     };
+    // CPU time of the whole process (both threads of a hand-over): the wall
+    // time of a wake-up is the scheduler's.
+    auto cpuRatio = [&](std::function<std::string(int)> a, std::function<std::string(int)> b) -> Figure {
+        return [=, &c](int checks) {
+            auto at = c.cpu.find(a(checks)), bt = c.cpu.find(b(checks));
+            return at == c.cpu.end() || bt == c.cpu.end() ? std::nan("") : at->second / bt->second;
+        };
+    };
+    // Registered with the real time used: their names carry it.
+    auto real = [](std::function<std::string(int)> f) {
+        return [f](int checks) { return f(checks) + "/process_time/real_time"; };
+    };
     auto entry = [&](int trap, int e) {
         return on("BM_Entry/trap:" + std::to_string(trap) + "/entry:" + std::to_string(e) + "/checks:");
     };
@@ -554,9 +590,11 @@ void PrintTable(const Collector& c)
         const char* unit;
     };
     std::vector<Row> rows = {
-        {"GuiConsoleOut hidden, limit 200 / floor", ratio(out("200", 0), floor("BM_Floor_LineList/200")), 1.5, "x"},
-        {"GuiConsoleOut hidden, limit 9999 / floor", ratio(out("9999", 0), floor("BM_Floor_LineList/9999")), 1.5, "x"},
-        {"GuiConsoleOut shown, limit 200 / floor", ratio(out("200", 1), floor("BM_Floor_LineList/200")), 4, "x"},
+        {"GuiConsoleOut hidden, limit 200 / floor", ratio(out("200", 0), floor("BM_Floor_LineListUnderSemaphore/200")), 1.5, "x"},
+        {"GuiConsoleOut hidden, limit 9999 / floor", ratio(out("9999", 0), floor("BM_Floor_LineListUnderSemaphore/9999")), 1.5, "x"},
+        {"GuiConsoleOut shown, limit 200 / floor", ratio(out("200", 1), floor("BM_Floor_LineListUnderSemaphore/200")), 2, "x"},
+        {"GuiConsoleOut shown, limit 9999 / floor", ratio(out("9999", 1), floor("BM_Floor_LineListUnderSemaphore/9999")), 2, "x"},
+        {"GuiConsoleOut shown / hidden, limit 200", ratio(out("200", 1), out("200", 0)), 1.5, "x"},
         {"GuiConsoleOut shown, limit 9999 / limit 200", ratio(out("9999", 1), out("200", 1)), 1.5, "x"},
         // Hidden, the call draws nothing: the copy of the line is what it costs.
         {"GuiConsoleOut hidden, lines kept for the log / not", ratio(kept(1, 0), kept(0, 0)), 1.5, "x"},
@@ -568,8 +606,10 @@ void PrintTable(const Collector& c)
          64, "B"},
         {"GuiHandleMsgs through the 68K jump table / direct", ratio(entry(1, 7), entry(0, 7)), 1.2, "x"},
         {"GuiConsoleOut through the 68K jump table / direct", ratio(entry(1, 8), entry(0, 8)), 1.2, "x"},
-        {"menu pick to the guest's fetch / condvar ping-pong",
-         ratio(on("BM_MenuPickToGuestFetch/checks:"), floor("BM_Floor_CondvarPingPong")), 2, "x"},
+        {"menu pick to the guest's fetch / condvar ping-pong, wall",
+         ratio(real(on("BM_MenuPickToGuestFetch/checks:")), real(floor("BM_Floor_CondvarPingPong"))), 2, "x"},
+        {"menu pick to the guest's fetch / condvar ping-pong, CPU",
+         cpuRatio(real(on("BM_MenuPickToGuestFetch/checks:")), real(floor("BM_Floor_CondvarPingPong"))), 2, "x"},
     };
     auto cell = [](double v, const char* unit) {
         char buf[32];

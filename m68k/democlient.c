@@ -23,6 +23,9 @@
 #define SLICE_SIZE 5000UL
 #define IN_CAPACITY 4UL
 #define OUT_CAPACITY 8UL
+/* Work done is written at most once in this many ticks (a second of the
+ * host's 20 ms tick), and at once on a pause, a flush or a quit. */
+#define KEEP_TICKS 50UL
 #define MAX_UNITS 32UL /* lines kept of a buffer file; others could only come of damage */
 
 enum { TRIAL = PW_TRIAL, SIEVE = PW_SIEVE };
@@ -72,6 +75,8 @@ static uint32_t nextId;   /* the next unit to fetch */
 static ULONG pos, primes; /* of the first unit in the in-buffer */
 static int paused;
 static int stalled; /* the work directory could not be written */
+static int inDirty, outDirty, nextDirty; /* what the files do not hold yet */
+static ULONG ticksSinceKept;
 static char path[256];
 static char text[MAX_UNITS * PW_LINE_MAX];
 
@@ -190,20 +195,38 @@ static int Load(void)
     return ok;
 }
 
+/* What changed since the files were written: the out-buffer before the
+ * in-buffer, so that a crash between the two leaves a unit in both (done)
+ * rather than in neither. */
 static int SaveIn(void)
 {
-    Format(in, inCount, 0);
-    if (!WriteText("in.buffer", 0))
-        return 0;
-    AppendStr(Dec(text, nextId), "\n");
-    return WriteText("next", 0);
+    if (inDirty) {
+        Format(in, inCount, 0);
+        if (!WriteText("in.buffer", 0))
+            return 0;
+        inDirty = 0;
+    }
+    if (nextDirty) {
+        AppendStr(Dec(text, nextId), "\n");
+        if (!WriteText("next", 0))
+            return 0;
+        nextDirty = 0;
+    }
+    return 1;
 }
 
 static int SaveOut(void)
 {
-    Format(out, outCount, 1);
-    return WriteText("out.buffer", 0);
+    if (outDirty) {
+        Format(out, outCount, 1);
+        if (!WriteText("out.buffer", 0))
+            return 0;
+        outDirty = 0;
+    }
+    return 1;
 }
+
+static int Save(void) { return SaveOut() && SaveIn(); }
 
 /* Work that cannot be kept is not done: it says so and takes no further unit
  * until a Fetch asked for works. */
@@ -215,17 +238,24 @@ static void CannotWrite(const char* what)
     Say();
 }
 
-static void Fetch(const char* why)
+/* keepNow: written at once, with what waits (a directory that cannot be
+ * written stops the client before it counts); else with the next Keep. */
+static void Fetch(const char* why, int keepNow)
 {
     ULONG n = 0;
+    int inWas = inDirty, nextWas = nextDirty;
     for (; inCount < IN_CAPACITY; ++n, ++inCount) {
         struct PwUnit u = {nextId, nextId * UNIT_SIZE, UNIT_SIZE, 0};
         ++nextId;
         in[inCount] = u;
     }
-    if (n && !SaveIn()) {
+    if (n)
+        inDirty = nextDirty = 1;
+    if (n && (keepNow || stalled) && !Save()) {
         inCount -= n; /* units that cannot be kept are not taken */
         nextId -= n;
+        inDirty = inWas;
+        nextDirty = nextWas;
         CannotWrite(why);
         return;
     }
@@ -239,12 +269,18 @@ static void FlushUnits(const char* why)
 {
     ULONG n = outCount;
     if (n) {
+        /* What waits first: a sent unit is never left in the in-buffer's file. */
+        if (!Save()) {
+            CannotWrite("flush: ");
+            return;
+        }
         Format(out, outCount, 1);
         if (!WriteText("sent.log", 1)) {
             CannotWrite("flush: ");
             return;
         }
         outCount = 0;
+        outDirty = 1;
         if (!SaveOut()) {
             CannotWrite("flush: ");
             return;
@@ -254,9 +290,8 @@ static void FlushUnits(const char* why)
     Say();
 }
 
-/* The first unit of the in-buffer is done. The result is kept before the unit
- * leaves the in-buffer: a crash between the two redoes a unit rather than
- * losing one. */
+/* The first unit of the in-buffer is done; the files hear of it at the next
+ * Keep (a crash before that only has it counted again). */
 static int Complete(ULONG found)
 {
     if (!inCount || outCount >= MAX_UNITS)
@@ -266,7 +301,16 @@ static int Complete(ULONG found)
     for (ULONG i = 1; i < inCount; ++i)
         in[i - 1] = in[i];
     --inCount;
-    return SaveOut() && SaveIn();
+    inDirty = outDirty = 1;
+    return 1;
+}
+
+/* Writes the work done that the files do not hold yet. */
+static void Keep(void)
+{
+    ticksSinceKept = 0;
+    if ((inDirty || outDirty || nextDirty) && !Save())
+        CannotWrite("");
 }
 
 /* ---- the flags ---- */
@@ -370,7 +414,7 @@ static int Handle(ULONG flags)
         Benchmark(core);
     }
     if (flags & CMD_FETCH)
-        Fetch("fetch: ");
+        Fetch("fetch: ", 1);
     if (flags & CMD_FLUSH)
         FlushUnits("flush: ");
     if ((flags & CMD_RESTART) && inCount) {
@@ -382,6 +426,7 @@ static int Handle(ULONG flags)
     ULONG pause = flags & (CMD_PAUSE | CMD_UNPAUSE);
     if (pause == CMD_PAUSE && !paused) {
         paused = 1;
+        Keep();
         if (!inCount) {
             AppendStr(line, "paused");
         } else {
@@ -394,15 +439,24 @@ static int Handle(ULONG flags)
         AppendStr(line, "resumed");
         Say();
     }
-    return (flags & CMD_QUIT) == 0;
+    if (flags & CMD_QUIT) {
+        Keep();
+        return 0;
+    }
+    return 1;
 }
 
 static void Slice(void)
 {
     if (paused || stalled)
         return;
+    if (++ticksSinceKept >= KEEP_TICKS && (inDirty || outDirty || nextDirty)) {
+        Keep();
+        if (stalled)
+            return;
+    }
     if (!inCount) {
-        Fetch("in-buffer empty: ");
+        Fetch("in-buffer empty: ", 1);
         if (stalled || !inCount)
             return;
         pos = primes = 0;
@@ -463,8 +517,10 @@ long Main(const char* args, struct WBArg68* wbArg)
 
     for (;;) {
         ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (paused || stalled ? 0 : SIGBREAKF_CTRL_F));
-        if (got & SIGBREAKF_CTRL_C)
+        if (got & SIGBREAKF_CTRL_C) {
+            Keep();
             break;
+        }
         if ((got & mask) && !Handle(GuiHandleMsgs(got)))
             break;
         if (got & SIGBREAKF_CTRL_F)

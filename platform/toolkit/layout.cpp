@@ -321,8 +321,12 @@ static Box FindBox(const ToolkitObject* obj)
     }
     if (p->cls() == &windowClass)
         return static_cast<const WindowObject*>(p)->InnerBox();
-    if (p->cls() == &layoutClass)
-        return static_cast<const LayoutObject*>(p)->PlacedBox(obj, BoxOf(p));
+    if (p->cls() == &layoutClass) {
+        // A placed layout keeps its children's boxes: its own is not needed,
+        // and a pane asking with each line walks no further up.
+        const auto* l = static_cast<const LayoutObject*>(p);
+        return l->placed() ? l->PlacedBox(obj, {}) : l->PlacedBox(obj, BoxOf(p));
+    }
     return {};
 }
 

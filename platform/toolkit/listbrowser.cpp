@@ -61,11 +61,18 @@ uint32 ListBrowserObject::NumberFrom(struct Node* from, uint32 number)
 
 uint32 ListBrowserObject::CountNodes()
 {
-    if (!labels_ || IsListEmpty(labels_))
-        return 0;
+    const bool sameList = counted_ == labels_;
+    counted_ = labels_;
+    if (!sameList || !labels_ || IsListEmpty(labels_)) {
+        cursor_ = nullptr;
+        if (!labels_ || IsListEmpty(labels_))
+            return 0;
+    }
     struct Node* head = labels_->lh_Head;
-    if (LB(head)->numberedBy != serial_)
+    if (LB(head)->numberedBy != serial_) {
+        cursor_ = nullptr;
         return NumberFrom(head, 0);
+    }
     // Back from the end over the nodes added since, to the last one numbered.
     struct Node* last = labels_->lh_TailPred;
     uint32 added = 0;
@@ -74,8 +81,14 @@ uint32 ListBrowserObject::CountNodes()
         ++added;
     }
     const uint32 first = LB(head)->number, upTo = LB(last)->number;
-    if (upTo < first || upTo > UINT32_MAX - added - 1)
+    // The node last drawn is still there when its number is among the
+    // survivors'; otherwise it may have been freed.
+    if (cursor_ && (cursorNumber_ < first || cursorNumber_ > upTo))
+        cursor_ = nullptr;
+    if (upTo < first || upTo > UINT32_MAX - added - 1) {
+        cursor_ = nullptr;
         return NumberFrom(head, 0);
+    }
     NumberFrom(last->ln_Succ, upTo + 1);
     return upTo - first + 1 + added;
 }
@@ -227,28 +240,56 @@ PaneView ListBrowserObject::View() const
         v.fontSize = f->ta_YSize;
     }
     if (labels_) {
-        // The rows in view, reached from the nearer end: a view at the end of
-        // a long list is drawn without walking it.
         uint32 fit = RowsFit(), top = top_, total = total_, end = std::min(top + fit, total);
-        auto text = [](struct Node* p) {
-            const char* t = TextOf(LB(p));
-            return std::string(t ? t : "");
-        };
-        if (top < end && total - end < top) {
-            struct Node* p = labels_->lh_TailPred;
-            for (uint32 i = total; i > end && p->ln_Pred; --i)
-                p = p->ln_Pred;
-            for (uint32 i = top; i < end && p->ln_Pred; ++i, p = p->ln_Pred)
-                v.rows.push_back(text(p));
-            std::reverse(v.rows.begin(), v.rows.end());
-        } else {
-            uint32 i = 0;
-            for (struct Node* p = labels_->lh_Head; p->ln_Succ && i < end; p = p->ln_Succ, ++i)
-                if (i >= top)
-                    v.rows.push_back(text(p));
+        if (top < end) {
+            struct Node* p = NodeAt(top);
+            cursor_ = p;
+            cursorNumber_ = LB(labels_->lh_Head)->number + top;
+            v.rows.reserve(end - top);
+            for (uint32 i = top; i < end && p->ln_Succ; ++i, p = p->ln_Succ) {
+                const char* t = TextOf(LB(p));
+                v.rows.emplace_back(t ? t : "");
+            }
         }
     }
     return v;
+}
+
+struct Node* ListBrowserObject::NodeAt(uint32 i) const
+{
+    // Distances from the head, the tail and the cursor; the nearest is walked.
+    const uint32 total = total_;
+    uint32 best = i;
+    int from = 0; // 0 the head, 1 the tail, 2 the cursor
+    if (total - 1 - i < best)
+        best = total - 1 - i, from = 1;
+    int64_t delta = 0;
+    if (cursor_) {
+        delta = static_cast<int64_t>(LB(labels_->lh_Head)->number) + i - cursorNumber_;
+        if (static_cast<uint64_t>(delta < 0 ? -delta : delta) < best)
+            from = 2;
+    }
+    struct Node* p = nullptr;
+    switch (from) {
+    case 0:
+        p = labels_->lh_Head;
+        for (uint32 k = 0; k < i && p->ln_Succ->ln_Succ; ++k)
+            p = p->ln_Succ;
+        break;
+    case 1:
+        p = labels_->lh_TailPred;
+        for (uint32 k = total - 1; k > i && p->ln_Pred->ln_Pred; --k)
+            p = p->ln_Pred;
+        break;
+    default:
+        p = cursor_;
+        for (; delta > 0 && p->ln_Succ->ln_Succ; --delta)
+            p = p->ln_Succ;
+        for (; delta < 0 && p->ln_Pred->ln_Pred; ++delta)
+            p = p->ln_Pred;
+        break;
+    }
+    return p;
 }
 
 static ToolkitObject* MakeListBrowser(Desktop& desk, const struct TagItem* tags)

@@ -65,6 +65,9 @@ private:
     uint32 CountNodes();
     uint32 NumberFrom(struct Node* from, uint32 number);
     uint32 MaxTop(uint32 fit) const;
+    /* The attached list's node at place i (of total_), reached from the
+     * nearest of its ends and the node last drawn at the top. */
+    struct Node* NodeAt(uint32 i) const;
     const uint32 serial_; // the mark of the nodes this gadget has numbered
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
@@ -72,6 +75,13 @@ private:
     struct List* labels_ = nullptr;
     Ends seen_;
     mutable bool reported_ = false; // once per attach
+    /* The node last drawn at the top and its number, so that a view scrolled
+     * back into a long list costs what it moved since, not its distance from
+     * an end. Kept only while that node is known to be in the list: its
+     * number lies among those that survived the last count. */
+    mutable struct Node* cursor_ = nullptr;
+    mutable uint32 cursorNumber_ = 0;
+    const struct List* counted_ = nullptr; // the list the numbers were counted in
     // Changed under the desktop's lock; the scroller's values are read without.
     std::atomic<uint32> top_{0}, total_{0}, visible_{0};
 };

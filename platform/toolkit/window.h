@@ -52,6 +52,7 @@ public:
      * layout in own would put it now. */
     Box PlacedBox(const ToolkitObject* child, Box own) const;
     const std::vector<Child>& children() const { return children_; }
+    bool placed() const { return placed_; }
     bool vertical() const { return vertical_; }
     bool framed() const { return framed_; }
     const std::string& title() const { return title_; }

@@ -2,6 +2,8 @@
  * replace-in-place and the follow-the-end rule. */
 #include "GuiFixture.h"
 
+#include <deque>
+
 namespace {
 
 constexpr const char* kWin = "Quorvia client";
@@ -130,6 +132,71 @@ TEST_F(ConsoleTest, ScrolledBackViewStaysAndTheEndFollows)
     Lines(*c68k, GUI_CPU_68K, 36, 36);
     EXPECT_EQ(Pane(0).rows.back(), "line 36");
     c68k->Close();
+}
+
+/* A pane scrolled back into a full list while lines arrive, are replaced and
+ * it scrolls about: each view shows exactly the rows at its top, as a walk
+ * of the whole list gives them (the view reaches them from where it last
+ * drew, not from an end). */
+TEST_F(ConsoleTest, AScrolledBackViewShowsTheRowsAtItsTopWhateverMovedBefore)
+{
+    WritePrefs(0, 0, 535, 160, 2, 40, 0x1E, "topaz.font");
+    const uint32 mask = cppc->Open(GUI_CPU_PPC);
+    ASSERT_NE(mask, 0u);
+    std::deque<std::string> model;
+    int next = 1;
+    auto add = [&](int n, int32 overwrite) {
+        for (int k = 0; k < n; ++k, ++next) {
+            std::string text = "line " + std::to_string(next);
+            cppc->ConsoleOut(GUI_CPU_PPC, text.c_str(), overwrite);
+            if (overwrite && !model.empty())
+                model.back() = text;
+            else
+                model.push_back(text);
+            if (model.size() > 40)
+                model.pop_front();
+        }
+    };
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        host::PaneView p = Pane(0);
+        ASSERT_EQ(p.total, model.size());
+        ASSERT_GT(p.visible, 2u);
+        const size_t shown = std::min<size_t>(p.visible, p.total - p.top);
+        ASSERT_EQ(p.rows.size(), shown);
+        for (size_t k = 0; k < shown; ++k)
+            EXPECT_EQ(p.rows[k], model[p.top + k]) << "row " << k << " of a view at " << p.top;
+    };
+    add(45, 0);
+    check("full, at the end");
+    struct Step {
+        const char* what;
+        int scrollTo; // -1 stays
+        int add;
+        int32 overwrite;
+    } steps[] = {
+        {"scrolled to 10", 10, 0, 0},       {"five more while back", -1, 5, 0},
+        {"the last replaced", -1, 1, 1},    {"scrolled up to 3", 3, 0, 0},
+        {"down to 20", 20, 0, 0},           {"a line more", -1, 1, 0},
+        {"to the first row", 0, 0, 0},      {"many more than the list", -1, 90, 0},
+        {"near the end", 27, 0, 0},         {"replaced twice", -1, 2, 1},
+        {"back to 5", 5, 3, 0},
+    };
+    for (const Step& s : steps) {
+        if (s.scrollTo >= 0)
+            ASSERT_TRUE(desk().ScrollPane(kWin, 0, static_cast<uint32>(s.scrollTo)));
+        check(s.what);
+        add(s.add, s.overwrite);
+        check(s.what);
+    }
+    // A list emptied and filled again is counted afresh.
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Clear Window"));
+    cppc->Run([&] { return cppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    model.clear();
+    add(30, 0);
+    ASSERT_TRUE(desk().ScrollPane(kWin, 0, 4));
+    check("after Clear Window");
+    cppc->Close();
 }
 
 TEST_F(ConsoleTest, LinesCollectWhileHiddenAndShowAtTheEnd)

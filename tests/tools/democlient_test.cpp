@@ -299,6 +299,57 @@ TEST_F(WorkerTest, PauseRestartAndQuit)
     EXPECT_FALSE(worker->Handle(CMD_QUIT | CMD_PAUSE));
 }
 
+/* Working at the real client's pace (units of 100000 numbers, 5000 a tick of
+ * 20 ms, buffers of 4 and 8), the files are written at most once a second of
+ * ticks and on a pause or a quit; they then hold exactly what the worker has. */
+TEST_F(WorkerTest, WorkIsKeptAtMostOnceASecondAndAtAPauseAndAQuit)
+{
+    demo::ClientSettings real;
+    real.workDir = settings.workDir;
+    demo::WorkBuffer b(IDOS, real.workDir, real.unitSize, real.inCapacity, real.outCapacity);
+    ASSERT_TRUE(b.Load());
+    std::vector<Line> said;
+    demo::Worker w(real, b, [&](const std::string& t, bool r) { said.push_back({t, r}); });
+    auto calls = [&] {
+        // Each Open has its Close; the sent log's, one Seek to its end.
+        auto& f = sys->faults();
+        return 2 * f.Calls("Open") + f.Calls("Write") + f.Calls("Rename") + f.Calls("Lock") + b.Sent().size() / 8;
+    };
+    auto filesHold = [&](const demo::WorkBuffer& mine) {
+        demo::WorkBuffer again(IDOS, real.workDir, real.unitSize, real.inCapacity, real.outCapacity);
+        EXPECT_TRUE(again.Load());
+        return again.in() == mine.in() && again.out() == mine.out() && again.next() == mine.next() &&
+               again.Sent().size() == mine.Sent().size();
+    };
+    sys->faults().CountCalls(true);
+    const uint32 ticksASecond = 1000 / real.tickMs;
+    // Ten seconds of ticks: 25 units, three flushes of a full out-buffer.
+    unsigned long writesBefore = 0;
+    uint32 quietTicks = 0, longestQuiet = 0;
+    for (uint32 tick = 0; tick < 10 * ticksASecond; ++tick) {
+        writesBefore = sys->faults().Calls("Write");
+        w.Slice();
+        const bool wrote = sys->faults().Calls("Write") != writesBefore;
+        quietTicks = wrote ? 0 : quietTicks + 1;
+        longestQuiet = std::max(longestQuiet, quietTicks);
+    }
+    EXPECT_EQ(b.Sent().size(), 24u) << "three flushes of eight";
+    EXPECT_LE(calls(), 20u * 10) << "file system calls in ten seconds of work: " << sys->faults().Calls("Open")
+                                 << " opens, " << sys->faults().Calls("Write") << " writes, "
+                                 << sys->faults().Calls("Rename") << " renames";
+    EXPECT_LE(longestQuiet, ticksASecond) << "work done was left unwritten for more than a second";
+    const unsigned long beforePause = calls();
+    EXPECT_TRUE(w.Handle(CMD_PAUSE));
+    EXPECT_GT(calls(), beforePause) << "the pause wrote what was done";
+    EXPECT_TRUE(filesHold(b)) << "paused";
+    EXPECT_TRUE(w.Handle(CMD_UNPAUSE));
+    for (int i = 0; i < 30; ++i)
+        w.Slice();
+    EXPECT_FALSE(filesHold(b)) << "a unit done within a second is not written at once";
+    EXPECT_FALSE(w.Handle(CMD_QUIT));
+    EXPECT_TRUE(filesHold(b)) << "quit";
+}
+
 TEST_F(WorkerTest, ReportingAndBufferFlags)
 {
     struct Case {
@@ -475,14 +526,23 @@ TEST_F(BothClientsTest, The68KProgramCountsAsTheNativeClientAndPausesAlone)
     ppc = demo::StartNative(*sys, sppc);
 
     ASSERT_TRUE(Shows("68K", "unit 0 [0, 100000): 9592 primes"));
-    // The 68K program's work files, as the native client writes them.
-    EXPECT_EQ(ReadWork("out.buffer"), "unit 0 0 100000 9592\n");
-    EXPECT_EQ(ReadWork("in.buffer"), "unit 1 100000 100000\nunit 2 200000 100000\nunit 3 300000 100000\n");
-    EXPECT_EQ(ReadWork("next"), "4\n");
     ASSERT_TRUE(Shows("PowerPC", "primes"));
     ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Pause"));
     ASSERT_TRUE(Shows("68K", ": paused at "));
     std::string paused = Pane("68K")->rows.back();
+    // Paused, the 68K program has kept its work, in the files the native
+    // client writes: the units done in the out-buffer, the rest of the four
+    // fetched in the in-buffer, each once.
+    const std::string out = ReadWork("out.buffer"), in = ReadWork("in.buffer");
+    EXPECT_EQ(out.substr(0, 21), "unit 0 0 100000 9592\n");
+    const char* units[] = {"unit 0 0 100000 9592\n", "unit 1 100000 100000", "unit 2 200000 100000",
+                           "unit 3 300000 100000"};
+    for (const char* u : units)
+        EXPECT_EQ((out.find(u) != std::string::npos) + (in.find(u) != std::string::npos), 1) << u << " in " << out << in;
+    EXPECT_EQ(ReadWork("next"), "4\n");
+    EXPECT_EQ(in.substr(0, 21), "unit " + std::to_string(std::count(out.begin(), out.end(), '\n')) + " " +
+                                    std::to_string(std::count(out.begin(), out.end(), '\n')) + "00000 100000\n")
+        << "the paused unit heads the in-buffer";
     // The PPC client goes on for ten units; then the 68K client answers a
     // command with nothing counted between the pause and its answer.
     auto ppcUnit = [&] {
@@ -568,10 +628,11 @@ TEST_F(BothClientsTest, The68KProgramGoesOnFromItsWorkFilesAndAddsToTheSentLog)
     ASSERT_TRUE(Shows("68K", "1 unit in the in-buffer, 1 result in the out-buffer"));
     ASSERT_TRUE(Shows("68K", "unit 7 [700000, 800000): " + unit7 + " primes"));
     ASSERT_TRUE(Shows("68K", "in-buffer empty: 4 units fetched, 4 in the in-buffer"));
-    EXPECT_EQ(ReadWork("in.buffer").substr(0, 21), "unit 8 800000 100000\n") << "an id handed out twice";
 
     ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "68K Client", "Flush"));
     ASSERT_TRUE(Shows("68K", "flush: 2 results sent, out-buffer empty"));
+    // What the fetch took is written before the flush sends.
+    EXPECT_EQ(ReadWork("in.buffer").substr(0, 21), "unit 8 800000 100000\n") << "an id handed out twice";
     EXPECT_EQ(ReadWork("sent.log"), "unit 1 100000 100000 9\nunit 5 500000 100000 7\nunit 7 700000 100000 " + unit7 + "\n");
     EXPECT_EQ(ReadWork("out.buffer"), "");
 

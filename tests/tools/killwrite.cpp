@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     demo::ClientSettings s;
     s.workDir = "SYS:work";
     s.tickMs = 1;
+    s.saveMs = 50; // as often, in ticks, as the 68K program keeps its work
     std::unique_ptr<demo::RunningClient> client;
     if (is68K) {
         std::string note;

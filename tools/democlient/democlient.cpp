@@ -64,9 +64,18 @@ void Worker::Start()
             " in the out-buffer");
 }
 
-void Worker::Fetch(const char* why)
+void Worker::Keep()
 {
-    int n = buf_.Fetch();
+    ticksSinceKept_ = 0;
+    if (buf_.unsaved() && !buf_.Save())
+        CannotWrite("");
+}
+
+void Worker::Fetch(const char* why, bool keepNow)
+{
+    // Units taken are written at once: a directory that cannot be written
+    // stops the client before it counts what it could not keep.
+    int n = buf_.Fetch(keepNow || stalled_);
     if (n < 0)
         return CannotWrite(why);
     stalled_ = false;
@@ -134,7 +143,7 @@ bool Worker::Handle(uint32 flags)
         Benchmark(s_.core);
     }
     if (flags & CMD_FETCH)
-        Fetch("fetch: ");
+        Fetch("fetch: ", true);
     if (flags & CMD_FLUSH)
         Flush("flush: ");
     if ((flags & CMD_RESTART) && !buf_.in().empty()) {
@@ -145,6 +154,7 @@ bool Worker::Handle(uint32 flags)
     uint32 pause = flags & (CMD_PAUSE | CMD_UNPAUSE);
     if (pause == CMD_PAUSE && !paused_) {
         paused_ = true;
+        Keep();
         Say(buf_.in().empty() ? std::string("paused")
                               : Format("unit %u: paused at %u%%", buf_.in().front().id,
                                        static_cast<uint32>(uint64(pos_) * 100 / buf_.in().front().count)));
@@ -152,15 +162,26 @@ bool Worker::Handle(uint32 flags)
         paused_ = false;
         Say("resumed");
     }
-    return (flags & CMD_QUIT) == 0;
+    if (flags & CMD_QUIT) {
+        Keep();
+        return false;
+    }
+    return true;
 }
 
 void Worker::Slice()
 {
     if (paused_ || stalled_)
         return;
+    // A second's ticks since the files were written: what was done is kept.
+    const uint32 keepTicks = std::max<uint32>(1, s_.saveMs / std::max<uint32>(1, s_.tickMs));
+    if (++ticksSinceKept_ >= keepTicks && buf_.unsaved()) {
+        Keep();
+        if (stalled_)
+            return;
+    }
     if (buf_.in().empty()) {
-        Fetch("in-buffer empty: ");
+        Fetch("in-buffer empty: ", true);
         if (stalled_ || buf_.in().empty())
             return;
         pos_ = primes_ = 0;
@@ -179,7 +200,7 @@ void Worker::Slice()
     std::string result = Format("unit %u [%u, %u): %u primes", u.id, u.from, u.from + u.count, primes_);
     uint32 primes = primes_;
     pos_ = primes_ = 0;
-    if (!buf_.Complete(primes))
+    if (!buf_.Complete(primes, false))
         return CannotWrite("");
     Progress(result);
     progressIsLast_ = false; // the result stays; the next unit gets a line of its own
@@ -231,8 +252,10 @@ int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
             // The clock only while there is work to count: paused, it sleeps
             // until the person or the system has something for it.
             uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C | (worker.working() ? timerMask : 0));
-            if (got & SIGBREAKF_CTRL_C)
+            if (got & SIGBREAKF_CTRL_C) {
+                worker.Keep();
                 break;
+            }
             if ((got & mask) && !worker.Handle(IGui->GuiHandleMsgs(got)))
                 break;
             if (got & timerMask)

@@ -33,6 +33,10 @@ struct ClientSettings {
     uint32 unitSize = 100000;
     uint32 sliceSize = 5000; // numbers counted each tick
     uint32 tickMs = 20;
+    /* Work done is written at most this often (counted in ticks), and at
+     * once on a pause, a flush or a quit: a crash loses at most that much
+     * counting, never a unit or a result. */
+    uint32 saveMs = 1000;
     uint32 inCapacity = 4, outCapacity = 8;
 };
 
@@ -58,6 +62,9 @@ public:
      * want of a work directory it can write. Only then does it need its clock. */
     bool working() const { return !paused_ && !stalled_; }
     uint32 position() const { return pos_; } // numbers done of the current unit
+    /* Writes the work done that the files do not hold yet (as it pauses,
+     * flushes or quits, and at most once a saveMs while it counts). */
+    void Keep();
 
 private:
     void Say(const std::string& line);     // a line of its own
@@ -65,7 +72,7 @@ private:
     void Benchmark(Core core);
     void Test();
     void Config();
-    void Fetch(const char* why);
+    void Fetch(const char* why, bool keepNow);
     void Flush(const char* why);
     void CannotWrite(const char* what);
 
@@ -76,6 +83,7 @@ private:
     bool progressIsLast_ = false; // the pane's last line is the current unit's
     bool stalled_ = false;        // the work directory could not be written
     uint32 pos_ = 0, primes_ = 0;
+    uint32 ticksSinceKept_ = 0;
 };
 
 /* A client's clock: the task's tick (host::System::SetTick), as a timer

@@ -93,6 +93,7 @@ bool WorkBuffer::Load()
     std::erase_if(in_, [&](const Unit& u) {
         return std::any_of(out_.begin(), out_.end(), [&](const Unit& r) { return r.id == u.id; });
     });
+    inDirty_ = outDirty_ = nextDirty_ = false;
     next_ = 0;
     if (!PwParseNumber(next.data(), next.data() + next.size(), &next_))
         next_ = 0;
@@ -106,15 +107,31 @@ bool WorkBuffer::Load()
 
 bool WorkBuffer::SaveIn()
 {
-    char buf[16];
-    char* end = PwFormatNumber(buf, next_);
-    *end++ = '\n';
-    return WriteFile("in.buffer", Format(in_, false)) && WriteFile("next", std::string(buf, end));
+    if (inDirty_ && !WriteFile("in.buffer", Format(in_, false)))
+        return false;
+    inDirty_ = false;
+    if (nextDirty_) {
+        char buf[16];
+        char* end = PwFormatNumber(buf, next_);
+        *end++ = '\n';
+        if (!WriteFile("next", std::string(buf, end)))
+            return false;
+    }
+    nextDirty_ = false;
+    return true;
 }
 
-bool WorkBuffer::SaveOut() { return WriteFile("out.buffer", Format(out_, true)); }
+bool WorkBuffer::SaveOut()
+{
+    if (outDirty_ && !WriteFile("out.buffer", Format(out_, true)))
+        return false;
+    outDirty_ = false;
+    return true;
+}
 
-int WorkBuffer::Fetch()
+bool WorkBuffer::Save() { return SaveOut() && SaveIn(); }
+
+int WorkBuffer::Fetch(bool save)
 {
     // Units that cannot be kept are not taken.
     const std::size_t had = in_.size();
@@ -128,9 +145,14 @@ int WorkBuffer::Fetch()
         in_.push_back(u);
         ++fetched;
     }
-    if (fetched && !SaveIn()) {
+    if (!fetched)
+        return 0;
+    const bool inWas = inDirty_, nextWas = nextDirty_;
+    inDirty_ = nextDirty_ = true;
+    if (save && !Save()) {
         in_.resize(had);
         next_ = wasNext;
+        inDirty_ = inWas, nextDirty_ = nextWas;
         return -1;
     }
     return fetched;
@@ -140,14 +162,15 @@ int WorkBuffer::Flush()
 {
     if (out_.empty())
         return 0;
-    if (!WriteFile("sent.log", Format(out_, true), true))
+    if (!Save() || !WriteFile("sent.log", Format(out_, true), true))
         return -1;
     int sent = static_cast<int>(out_.size());
     out_.clear();
+    outDirty_ = true;
     return SaveOut() ? sent : -1;
 }
 
-bool WorkBuffer::Complete(uint32 primes)
+bool WorkBuffer::Complete(uint32 primes, bool save)
 {
     if (in_.empty())
         return false;
@@ -155,9 +178,8 @@ bool WorkBuffer::Complete(uint32 primes)
     u.primes = primes;
     in_.erase(in_.begin());
     out_.push_back(u);
-    // The result is kept before the unit leaves the in-buffer: a crash between
-    // the two redoes a unit rather than losing one.
-    return SaveOut() && SaveIn();
+    inDirty_ = outDirty_ = true;
+    return !save || Save();
 }
 
 std::vector<Unit> WorkBuffer::Sent() const

@@ -40,12 +40,23 @@ public:
     const std::string& dir() const { return dir_; }
 
     /* Fills the in-buffer up to its capacity: the number of units fetched, or
-     * -1 when a file could not be written. */
-    int Fetch();
-    /* Appends the out-buffer to sent.log and empties it: the results sent, or -1. */
+     * -1 when a file could not be written. save false: kept in memory until
+     * the next Save (lost by a crash before it, and fetched again then). */
+    int Fetch(bool save = true);
+    /* Appends the out-buffer to sent.log and empties it: the results sent, or
+     * -1. What waits for a Save is written first, so that a sent unit is never
+     * left in the in-buffer's file. */
     int Flush();
-    /* The first unit of the in-buffer is done: it moves to the out-buffer. */
-    bool Complete(uint32 primes);
+    /* The first unit of the in-buffer is done: it moves to the out-buffer.
+     * save false: kept in memory until the next Save (a crash before it only
+     * has the unit counted again). */
+    bool Complete(uint32 primes, bool save = true);
+    /* Writes what changed since the files were last written: the out-buffer
+     * before the in-buffer, so that a crash between the two leaves a unit in
+     * both (done) rather than in neither. False when a file could not be written. */
+    bool Save();
+    /* Whether memory holds what the files do not. */
+    bool unsaved() const { return inDirty_ || outDirty_ || nextDirty_; }
     /* What sent.log holds. */
     std::vector<Unit> Sent() const;
 
@@ -63,6 +74,7 @@ private:
     uint32 unitSize_, inCap_, outCap_;
     std::vector<Unit> in_, out_;
     uint32 next_ = 0;
+    bool inDirty_ = false, outDirty_ = false, nextDirty_ = false;
 };
 
 } // namespace demo

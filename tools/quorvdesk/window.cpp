@@ -1,7 +1,10 @@
 /*
- * The window: SDL2 with its software renderer, one streaming texture of the
- * screen and the strip below it, scaled by nearest neighbour so that the ROM
- * font stays sharp.
+ * The window: SDL2's window surface, with a frame of the screen and the strip
+ * below it at one pixel a pixel beside it. A frame copies into the frame only
+ * what the drawing repainted (the strip only when its text changed), scales
+ * those rectangles by nearest neighbour, so that the ROM font stays sharp,
+ * into the window surface, and hands only them to the display: what a frame
+ * costs grows with what changed, not with the window's size.
  *
  * Between frames it sleeps in SDL_WaitEvent: a thread of its own sleeps in
  * poll on the desktop's change descriptor and pushes one event for each
@@ -296,10 +299,8 @@ public:
     WindowFront(App& app, int scale) : app_(app), desk_(app.desk()), ui_(app.ui()), input_(desk_, screen_), scale_(scale) {}
     ~WindowFront()
     {
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
+        if (frame_)
+            SDL_FreeSurface(frame_);
         if (window_)
             SDL_DestroyWindow(window_);
     }
@@ -315,9 +316,7 @@ public:
         window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
                                    SDL_WINDOW_RESIZABLE);
-        if (window_)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
+        if (!window_) {
             *why = SDL_GetError();
             return false;
         }
@@ -399,6 +398,7 @@ private:
             app_.RequestQuit();
             return false;
         case SDL_WINDOWEVENT:
+            exposed_ = true; // the window system may have lost what it showed
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 // No smaller than --screen takes.
                 const int w = std::max(320, e.window.data1 / scale_);
@@ -541,40 +541,51 @@ private:
             if (notes_.insert(note).second)
                 ui_.Message(note); // once each: a font not installed stays so
         const int w = screen_.width(), h = screen_.height();
-        bool whole = help_ || ui_.LogOpen() || overlaid_;
+        bool whole = help_ || ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
         if (whole)
             input_.TakeDamage();
         overlaid_ = help_ || ui_.LogOpen();
-        if (!texture_ || w != texW_ || h + kStripHeight != texH_) {
+        if (!frame_ || w != frame_->w || h + kStripHeight != frame_->h) {
             whole = true;
-            if (texture_)
-                SDL_DestroyTexture(texture_);
-            texW_ = w, texH_ = h + kStripHeight;
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, texW_, texH_);
+            if (frame_)
+                SDL_FreeSurface(frame_);
+            frame_ = SDL_CreateRGBSurfaceWithFormat(0, w, h + kStripHeight, 32, SDL_PIXELFORMAT_RGB888);
             int ww = 0, wh = 0;
             SDL_GetWindowSize(window_, &ww, &wh);
-            if (ww != w * scale_ || wh != texH_ * scale_)
-                SDL_SetWindowSize(window_, w * scale_, texH_ * scale_);
+            if (frame_ && (ww != w * scale_ || wh != frame_->h * scale_))
+                SDL_SetWindowSize(window_, w * scale_, frame_->h * scale_);
         }
-        SDL_SetWindowTitle(window_, Title().c_str());
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (!texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0)
+        if (std::string title = Title(); title != title_) {
+            SDL_SetWindowTitle(window_, title.c_str());
+            title_ = std::move(title);
+        }
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!frame_ || !shown)
             return;
-        auto* rows = static_cast<uint8_t*>(pixels);
-        // The software renderer's texture keeps its pixels from one lock to
-        // the next: only what the drawing repainted is copied again.
+        if (shown != shown_ || shown->w != shownW_ || shown->h != shownH_)
+            whole = true; // a new surface (the window was sized) holds nothing yet
+        shown_ = shown, shownW_ = shown->w, shownH_ = shown->h;
+        auto* rows = static_cast<uint8_t*>(frame_->pixels);
+        const int pitch = frame_->pitch;
+        std::vector<SDL_Rect> changed;
         if (whole) {
             screen_.CopyPixels(rows, pitch);
+            changed.push_back({0, 0, w, h + kStripHeight});
         } else {
             std::vector<qs::Rect> damage = input_.TakeDamage();
             damage.insert(damage.end(), screen_.damage().begin(), screen_.damage().end());
-            for (const qs::Rect& r : damage)
-                for (int y = std::max(0, r.y); y < std::min(h, r.y + r.height); ++y) {
+            for (const qs::Rect& r : damage) {
+                const int x0 = std::max(0, r.x), x1 = std::min(w, r.x + r.width);
+                const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.height);
+                if (x0 >= x1 || y0 >= y1)
+                    continue;
+                for (int y = y0; y < y1; ++y) {
                     auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
-                    for (int x = std::max(0, r.x); x < std::min(w, r.x + r.width); ++x)
+                    for (int x = x0; x < x1; ++x)
                         row[x] = screen_.At(x, y);
                 }
+                changed.push_back({x0, y0, x1 - x0, y1 - y0});
+            }
         }
         if (help_) {
             // A box over the middle of the screen, the help's lines in it.
@@ -591,36 +602,53 @@ private:
             DrawCanvas(ui_.Render(w / kCellWidth, h / kCellHeight).canvas);
             overlay_.CopyTo(rows, pitch, 0, 0);
         }
-        if (strip_.Make(w, kStripHeight, &why)) {
-            DrawStrip();
-            strip_.CopyTo(rows, pitch, 0, h);
+        // The strip drawn again only when what it says changed.
+        std::vector<std::string> says = StripLines();
+        if (whole || says != stripSaid_) {
+            if (strip_.Make(w, kStripHeight, &why)) {
+                DrawStrip(says);
+                strip_.CopyTo(rows, pitch, 0, h);
+                changed.push_back({0, h, w, kStripHeight});
+            }
+            stripSaid_ = std::move(says);
         }
-        SDL_UnlockTexture(texture_);
-        SDL_RenderClear(renderer_);
-        SDL_Rect dst{0, 0, texW_ * scale_, texH_ * scale_};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
+        pixelsTouched_ = 0;
+        for (SDL_Rect& r : changed) {
+            SDL_Rect to{r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
+            SDL_BlitScaled(frame_, &r, shown, &to);
+            r = to;
+            pixelsTouched_ += static_cast<long long>(to.w) * to.h;
+        }
+        if (!changed.empty())
+            SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
     }
 
-    void DrawStrip()
+    /* What the strip says: its two lines of messages and its line of keys. */
+    std::vector<std::string> StripLines() const
     {
-        Text& t = strip_;
-        t.Fill(qs::kBlack, 0, 0, t.width(), 2);
-        t.Fill(qs::kGrey, 0, 2, t.width(), kStripHeight - 2);
         std::vector<std::string> lines = ui_.MessagesShown();
         while (lines.size() < 2)
             lines.insert(lines.begin(), std::string());
+        lines.resize(2);
         if (auto typing = input_.Typing())
             lines[1] = "typing into " + typing->first + ": " + typing->second + "_";
         if (auto prompt = ui_.PromptLine())
             lines[1] = *prompt;
+        lines.push_back(ui_.PromptLine() ? "Return send  Esc cancel  Backspace erase  Ctrl-U erase all"
+                        : ui_.LogOpen()  ? "Up/Down PgUp/PgDn Home/End scroll the log  Esc close"
+                                         : "F1 help  right button menus  Ctrl-A ARexx  Ctrl-R REXX  Ctrl-L log  Ctrl-P picture  Ctrl-Q quit");
+        return lines;
+    }
+
+    void DrawStrip(const std::vector<std::string>& lines)
+    {
+        Text& t = strip_;
+        t.Fill(qs::kBlack, 0, 0, t.width(), 2);
+        t.Fill(qs::kGrey, 0, 2, t.width(), kStripHeight - 2);
         for (int i = 0; i < 2; ++i)
             t.Put(qs::kBlack, 4, 2 + i * kRow, Latin1FromUtf8(lines[static_cast<std::size_t>(i)]));
         t.Fill(qs::kBlue, 0, 2 + 2 * kRow, t.width(), kRow);
-        t.Put(qs::kWhite, 4, 2 + 2 * kRow,
-              ui_.PromptLine() ? "Return send  Esc cancel  Backspace erase  Ctrl-U erase all"
-              : ui_.LogOpen()  ? "Up/Down PgUp/PgDn Home/End scroll the log  Esc close"
-                               : "F1 help  right button menus  Ctrl-A ARexx  Ctrl-R REXX  Ctrl-L log  Ctrl-P picture  Ctrl-Q quit");
+        t.Put(qs::kWhite, 4, 2 + 2 * kRow, lines[2]);
     }
 
     void DrawCanvas(const Canvas& c)
@@ -646,9 +674,13 @@ private:
     qs::ScreenInput input_;
     int scale_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texW_ = 0, texH_ = 0;
+    SDL_Surface* frame_ = nullptr;  // the screen and the strip, one pixel a pixel
+    SDL_Surface* shown_ = nullptr;  // the window's surface as last drawn into
+    int shownW_ = 0, shownH_ = 0;
+    bool exposed_ = false;          // the window system asked for everything again
+    std::string title_;
+    std::vector<std::string> stripSaid_;
+    long long pixelsTouched_ = 0;   // window pixels the last frame handed to the display
     Text strip_, overlay_;
     bool help_ = false;
     bool overlaid_ = false;         // the help or the log was drawn over the screen last time
