@@ -10,70 +10,24 @@
  * whoever writes code tells every engine (CodeChanged), and an engine drops the
  * range from its cache the next time it passes a trap.
  */
-#include "m68k.h"
+#include "task68k.h"
 
-#include <system/host.h>
 #include <system/format68k.h>
 #include <system/hunks.h>
 
-#include <interfaces/dos.h>
-#include <process68k.h>
-#include <unicorn/unicorn.h>
-
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <mutex>
 #include <thread>
-#include <utility>
-#include <vector>
 
 namespace emul {
 
+thread_local Task68K::State* current = nullptr;
+
 namespace {
-
-constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
-constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
-/* RawDoFmt's loop over the formatted bytes at A4, each handed to the
- * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
- * as they were and D0 the stream's end, popped from the stack (State::RawDoFmt). */
-constexpr uint32 kPutCharLoop = 0x500;
-constexpr uint16 kPutCharLoopCode[] = {
-    0x7000,         // 1: moveq #0,d0
-    0x101C,         //    move.b (a4)+,d0
-    0x48E7, 0x0028, //    movem.l a2/a4,-(sp)
-    0x4E92,         //    jsr (a2)
-    0x4CDF, 0x1400, //    movem.l (sp)+,a2/a4
-    0x4A2C, 0xFFFF, //    tst.b -1(a4)
-    0x66EC,         //    bne.s 1b
-    0x265F,         //    movea.l (sp)+,a3
-    0x285F,         //    movea.l (sp)+,a4
-    0x201F,         //    move.l (sp)+,d0
-    0x4E75,         //    rts
-};
-/* The 68K view of a task is its Process, laid out as the platform lays it
- * (process68k.h), followed by its CLI, the CLI's command name (a BSTR) and
- * the task's name. */
-constexpr uint32 kCliAt = PROCESS68_SIZE; // a multiple of 4, as a BPTR wants
-constexpr uint32 kCommandNameAt = kCliAt + CLI68_SIZE;
-constexpr uint32 kMaxBstr = 255;
-constexpr uint32 kTaskNameAt = kCommandNameAt + 1 + kMaxBstr;
-constexpr uint32 kTaskRecordSize = kTaskNameAt;
-static_assert(kCliAt % 4 == 0 && kCommandNameAt % 4 == 0);
-constexpr uint32 kPage = 0x1000;          // the engine's page
-constexpr auto kDeadlockGuard = std::chrono::seconds(60);
-
-using host::From68K;
-using host::Hex68K;
-using host::PutBE16;
-using host::PutBE32;
-using host::ReadBE32;
 
 std::mutex engineMutex;
 
@@ -145,128 +99,7 @@ const char* ExceptionName(uint32 n)
 
 } // namespace
 
-struct Machine::Impl {
-    explicit Impl(host::System& s) : sys(s) {}
-    host::System& sys;
-    struct Library* exec = nullptr;
-
-    std::mutex mu;
-    std::vector<Task68K::State*> tasks; // those with a task record, for FindTask by name
-    std::vector<std::pair<uint32, uint32>> changes; // code written by the host: [begin, end)
-    std::atomic<std::size_t> changeCount{0};
-
-    void CodeChanged(uint32 begin, uint32 end)
-    {
-        std::lock_guard<std::mutex> g(mu);
-        changes.emplace_back(begin, end);
-        changeCount.store(changes.size(), std::memory_order_release);
-    }
-};
-
-struct Task68K::State {
-    State(Machine::Impl& machine, std::string n, Program68K p)
-        : m(machine), sys(machine.sys), name(std::move(n)), program(std::move(p))
-    {
-    }
-    Machine::Impl& m;
-    host::System& sys;
-    std::string name;
-    Program68K program;
-    std::unique_ptr<host::System::TaskThread> thread;
-
-    // On the task's thread only; hostTask and record also for FindTask, once
-    // the task is on the machine's list.
-    host::HostTask* hostTask = nullptr;
-    uint32 segList = 0; // the program's segment list: its code is the first segment
-    uint8* argLine = nullptr;
-    uint8* wbArg = nullptr;
-    uint8* record = nullptr;
-    uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
-    uint32 stackBottom = 0;
-    uint32 stackTop = 0;
-    BPTR wbLock = 0;
-    BPTR cis = 0, cos = 0, dirLock = 0; // its streams and current directory, made for it
-    uint8* wbStartup = nullptr;         // the Workbench start-up message, then its reply port
-    uint8* formatted = nullptr;         // RawDoFmt's bytes for the loop that hands them out
-    uint32 formattedSize = 0;
-    struct Library* dosBase = nullptr;
-    DOSIFace* idos = nullptr;
-    Held opened; // however it came by them: OpenLibrary or a library's own Open
-    uc_engine* uc = nullptr;
-    std::vector<std::pair<uint32, uint32>> hooked;
-    std::size_t changesSeen = 0;
-    bool stopped = false;
-    Fault stopFault;
-    bool memFaulted = false;
-    Fault memFault;
-
-    // Shared with the host side.
-    std::atomic<bool> breakRequested{false};
-    uc_engine* running = nullptr; // the engine while it runs, under mu
-    mutable std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
-    Exit68K exit;
-    std::deque<std::function<void()>> jobs;
-    bool quit = false;
-
-    void Body();
-    bool Load(Fault* f);
-    bool SetUpEngine(Fault* f);
-    void Execute();
-    void Cleanup();
-    void Finish(Exit68K e);
-
-    void Stop(Fault f)
-    {
-        if (!stopped) {
-            stopped = true;
-            stopFault = std::move(f);
-        }
-        uc_emu_stop(uc);
-    }
-    void ApplyCodeChanges()
-    {
-        if (m.changeCount.load(std::memory_order_acquire) == changesSeen)
-            return;
-        std::lock_guard<std::mutex> g(m.mu);
-        for (; changesSeen < m.changes.size(); ++changesSeen)
-            uc_ctl_remove_cache(uc, m.changes[changesSeen].first, m.changes[changesSeen].second);
-    }
-    bool HookStubs(struct Library* lib);
-    void Refresh(State* t);
-
-    // The 68K exec.library, on this task.
-    uint32 OpenLibrary(uint32 nameAddr, uint32 version);
-    void CloseLibrary(uint32 base);
-    uint32 FindTask(uint32 nameAddr);
-    uint32 GetMsg(uint32 port);
-    uint32 WaitPort(uint32 port);
-    void ReplyMsg(uint32 message);
-    uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
-
-    bool DosNeeded();
-    /* Whether the Workbench start-up message is back on its reply port. */
-    bool Replied() const
-    {
-        const uint8* port = wbStartup + WBSTARTUP68_SIZE;
-        return ReadBE32(port + MSGPORT68_MSGLIST + LIST68_HEAD) == Addr68K(wbStartup);
-    }
-    bool MakeProcess();
-    /* Whether n bytes at a are memory the program may write: the arena's open
-     * zone or its own stack. What the host changes on its behalf must be. */
-    bool Writable(uint32 a, uint32 n) const
-    {
-        host::Arena& arena = sys.arena();
-        const uint64 open = arena.base() + uint64(arena.protectedSize()), end = arena.base() + uint64(arena.size());
-        return (a >= open && uint64(a) + n <= end) || (a >= stackBottom && uint64(a) + n <= stackTop);
-    }
-    void AddTail(uint32 list, uint32 node);
-};
-
 namespace {
-
-thread_local Task68K::State* current = nullptr;
 
 void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
 {
@@ -342,280 +175,7 @@ void OnException(uc_engine* uc, uint32_t n, void* user)
         {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex68K(pc), pc});
 }
 
-/*
- * Memory for 68K programs: blocks of the arena's open zone, the calling task's
- * own. AllocMem's block is freed by FreeMem with the size it was asked with;
- * the host keeps that size, so a FreeMem of another size, or of what is no
- * block a program may have been given (the host's records lie in the
- * protected zone), is a misuse, recorded and not done, where the platform
- * would corrupt its free list. The same for FreeVec.
- */
-bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
-{
-    host::Arena& arena = sys.arena();
-    const std::size_t asked = arena.BlockSize(From68K(a));
-    const bool open = a >= arena.base() + arena.protectedSize();
-    if (asked && open && (size == 0 || asked == size))
-        return true;
-    sys.misuses().Record(std::string(entry) + " of " + (size ? std::to_string(size) + " bytes at " : "") + Hex68K(a) +
-                         (!asked || !open ? ", which is no block a program was given"
-                                          : ", a block of " + std::to_string(asked) + " bytes"));
-    return false;
-}
-
-/* The 68K exec.library's entries, as its description (exec.fd) calls them
- * with their registers converted. Each runs on the calling 68K task, whose
- * host task is the thread's own. Pointer arguments are checked before
- * (dispatch.cpp); addresses the task looks up itself stay 68K addresses. */
-struct Exec68K {
-    static void* AllocMem(uint32 size, uint32 flags)
-    {
-        return current ? current->sys.IExec()->AllocVec(size, flags) : nullptr;
-    }
-    static void FreeMem(uint32 block, uint32 size)
-    {
-        if (current && block && FreeableBy68K(current->sys, block, size, "FreeMem"))
-            current->sys.IExec()->FreeVec(From68K(block));
-    }
-    static uint32 FindTask(uint32 name) { return current ? current->FindTask(name) : 0; }
-    static uint32 SetSignal(uint32 newSignals, uint32 mask)
-    {
-        return current ? current->sys.IExec()->SetSignal(newSignals, mask) : 0;
-    }
-    static uint32 Wait(uint32 signals) { return current ? current->sys.IExec()->Wait(signals) : 0; }
-    static void CloseLibrary(uint32 library)
-    {
-        if (current)
-            current->CloseLibrary(library);
-    }
-    static uint32 OpenLibrary(uint32 name, uint32 version) { return current ? current->OpenLibrary(name, version) : 0; }
-    static void CopyMem(const void* source, void* dest, uint32 size)
-    {
-        if (current)
-            current->sys.IExec()->CopyMem(source, dest, size);
-    }
-    static void* AllocVec(uint32 size, uint32 flags) { return AllocMem(size, flags); }
-    static void FreeVec(uint32 block)
-    {
-        if (current && block && FreeableBy68K(current->sys, block, 0, "FreeVec"))
-            current->sys.IExec()->FreeVec(From68K(block));
-    }
-    /* The system lock, as native code takes it. A Permit without its Forbid
-     * is a misuse, not done, where the platform's nesting count would go wrong. */
-    static void Forbid()
-    {
-        if (current)
-            current->sys.priv().forbid.Lock();
-    }
-    static void Permit()
-    {
-        if (!current)
-            return;
-        if (current->sys.priv().forbid.HeldByMe())
-            current->sys.priv().forbid.Unlock();
-        else
-            current->sys.misuses().Record("Permit without a Forbid");
-    }
-    static uint32 GetMsg(uint32 port) { return current ? current->GetMsg(port) : 0; }
-    static void ReplyMsg(uint32 message)
-    {
-        if (current)
-            current->ReplyMsg(message);
-    }
-    static uint32 WaitPort(uint32 port) { return current ? current->WaitPort(port) : 0; }
-    /* The procedure is called by the 68K code the call returns to, so only
-     * the data it is handed (A3) is this call's business. */
-    static uint32 RawDoFmt(uint32 format, uint32 data, uint32 /*putChProc*/, uint32 putChData)
-    {
-        return current ? current->RawDoFmt(format, data, putChData) : 0;
-    }
-};
-
-#include "exec_entries.inc"
-
 } // namespace
-
-// ---- the 68K exec.library -------------------------------------------------------
-
-uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
-{
-    const char* libName = From68K<const char>(nameAddr);
-    if (!libName)
-        return 0;
-    if (std::strcmp(libName, "exec.library") == 0)
-        return version <= m.exec->lib_Version ? Addr68K(m.exec) : 0;
-    struct Library* lib = sys.IExec()->OpenLibrary(libName, version);
-    if (!lib)
-        return 0;
-    // A library without 68K entries has no jump table to call through.
-    if (LibExtension(lib)->Num68K == 0 || !HookStubs(lib)) {
-        sys.IExec()->CloseLibrary(lib);
-        return 0;
-    }
-    opened.push_back(lib);
-    return Addr68K(lib);
-}
-
-void Task68K::State::CloseLibrary(uint32 base)
-{
-    // Only what this task opened: a second close would take another's count.
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        if (Addr68K(*it) == base) {
-            struct Library* lib = *it;
-            opened.erase(std::next(it).base());
-            sys.IExec()->CloseLibrary(lib);
-            return;
-        }
-}
-
-// ---- messages on ports in 68K memory ------------------------------------------------
-//
-// Ports and messages are the program's own records, read and changed under
-// the system lock as exec does; every node the host is to change must be
-// memory the program may write, or the call is refused and the program
-// stopped, where the platform would write wherever the pointers lead.
-
-void Task68K::State::AddTail(uint32 list, uint32 node)
-{
-    const uint32 tailPred = ReadBE32(From68K<const uint8>(list + LIST68_TAILPRED));
-    if (!Writable(tailPred, 4)) {
-        host::Refuse68KCall(sys, "the last node " + Hex68K(tailPred) + " of the list at " + Hex68K(list) +
-                                     " is not memory 68K code may write", tailPred);
-        return;
-    }
-    PutBE32(From68K(node + NODE68_SUCC), list + LIST68_TAIL);
-    PutBE32(From68K(node + NODE68_PRED), tailPred);
-    PutBE32(From68K(tailPred + NODE68_SUCC), node);
-    PutBE32(From68K(list + LIST68_TAILPRED), node);
-}
-
-uint32 Task68K::State::GetMsg(uint32 port)
-{
-    host::Forbidden f(sys.priv().forbid);
-    const uint32 list = port + MSGPORT68_MSGLIST;
-    const uint32 head = ReadBE32(From68K<const uint8>(list + LIST68_HEAD));
-    if (!Writable(head, NODE68_SIZE)) {
-        host::Refuse68KCall(sys, "GetMsg: the message at " + Hex68K(head) + " on the port at " + Hex68K(port) +
-                                     " is not memory 68K code may write", head);
-        return 0;
-    }
-    const uint32 succ = ReadBE32(From68K<const uint8>(head + NODE68_SUCC));
-    if (succ == 0) // the head is the list's tail node: empty
-        return 0;
-    if (!Writable(succ, 8)) {
-        host::Refuse68KCall(sys, "GetMsg: the node after the message at " + Hex68K(head) + " lies at " + Hex68K(succ) +
-                                     ", not memory 68K code may write", succ);
-        return 0;
-    }
-    PutBE32(From68K(list + LIST68_HEAD), succ);
-    PutBE32(From68K(succ + NODE68_PRED), list);
-    return head;
-}
-
-/* The port's first message, once there is one; a wait for its signal bit
- * until then. A program the host stops meanwhile gets 0. */
-uint32 Task68K::State::WaitPort(uint32 port)
-{
-    const uint32 list = port + MSGPORT68_MSGLIST;
-    for (;;) {
-        uint32 bit;
-        {
-            host::Forbidden f(sys.priv().forbid);
-            const uint32 head = ReadBE32(From68K<const uint8>(list + LIST68_HEAD));
-            if (!Writable(head, NODE68_SIZE)) {
-                host::Refuse68KCall(sys, "WaitPort: the message at " + Hex68K(head) + " on the port at " + Hex68K(port) +
-                                             " is not memory 68K code may write", head);
-                return 0;
-            }
-            if (ReadBE32(From68K<const uint8>(head + NODE68_SUCC)) != 0)
-                return head;
-            bit = From68K<const uint8>(port)[MSGPORT68_SIGBIT] & 31;
-        }
-        sys.IExec()->Wait(1u << bit);
-        if (breakRequested.load(std::memory_order_relaxed))
-            return 0;
-    }
-}
-
-/* To its reply port, and that port's task signalled (or, with no reply port,
- * only marked free), as exec does. */
-void Task68K::State::ReplyMsg(uint32 message)
-{
-    struct Task* wake = nullptr;
-    uint32 bit = 0;
-    {
-        host::Forbidden f(sys.priv().forbid);
-        uint8* msg = From68K(message);
-        const uint32 port = ReadBE32(msg + MESSAGE68_REPLYPORT);
-        if (port == 0) {
-            msg[NODE68_TYPE] = NT_FREEMSG;
-            return;
-        }
-        if (!Writable(port, MSGPORT68_SIZE)) {
-            host::Refuse68KCall(sys, "ReplyMsg: the reply port at " + Hex68K(port) + " of the message at " +
-                                         Hex68K(message) + " is not memory 68K code may write", port);
-            return;
-        }
-        msg[NODE68_TYPE] = NT_REPLYMSG;
-        AddTail(port + MSGPORT68_MSGLIST, message);
-        const uint8* p = From68K<const uint8>(port);
-        if ((p[MSGPORT68_FLAGS] & 3) != PA_SIGNAL)
-            return;
-        const uint32 sigTask = ReadBE32(p + MSGPORT68_SIGTASK);
-        bit = p[MSGPORT68_SIGBIT] & 31;
-        std::lock_guard<std::mutex> g(m.mu);
-        for (State* t : m.tasks)
-            if (Addr68K(t->record) == sigTask)
-                wake = &t->hostTask->pr_Task;
-    }
-    if (wake)
-        sys.IExec()->Signal(wake, 1u << bit);
-}
-
-/* The bytes go to the procedure by the loop in the low page (kPutCharLoop):
- * the call returns there, with the caller's A3 and A4, the stream's end and
- * its own return address on the stack below it. Gives the stream's end, or 0
- * when the call is refused. */
-uint32 Task68K::State::RawDoFmt(uint32 format, uint32 data, uint32 putChData)
-{
-    host::Formatted68K out = host::Format68K(sys, format, data);
-    if (!out.refused.empty()) {
-        host::Refuse68KCall(sys, "RawDoFmt: " + out.refused, out.refusedAt);
-        return 0;
-    }
-    out.text.push_back('\0');
-    const auto need = static_cast<uint32>(out.text.size());
-    if (need > formattedSize) {
-        if (formatted)
-            host::SysFree(sys, formatted);
-        formattedSize = std::max<uint32>(need, 256);
-        formatted = static_cast<uint8*>(host::SysAlloc(sys, formattedSize, false, host::Arena::Zone::Protected));
-        if (!formatted) {
-            formattedSize = 0;
-            host::Refuse68KCall(sys, "RawDoFmt: no memory for " + std::to_string(need) + " bytes", 0);
-            return 0;
-        }
-    }
-    std::memcpy(formatted, out.text.data(), need);
-    // The caller's stack pointer and A4 as the stub met them.
-    uint32 a7 = 0, a4 = 0;
-    uc_reg_read(uc, UC_M68K_REG_A7, &a7);
-    uc_reg_read(uc, UC_M68K_REG_A4, &a4);
-    const uint32 sp = a7 - 16;
-    if (a7 < stackBottom + 16 || a7 > stackTop) {
-        host::Refuse68KCall(sys, "stack overflow: RawDoFmt at A7 " + Hex68K(a7) + ", below the stack's bottom " +
-                                     Hex68K(stackBottom), sp);
-        return 0;
-    }
-    PutBE32(From68K(sp), kPutCharLoop);
-    PutBE32(From68K(sp + 4), putChData);
-    PutBE32(From68K(sp + 8), a4);
-    PutBE32(From68K(sp + 12), out.next);
-    const uint32 bytes = Addr68K(formatted);
-    uc_reg_write(uc, UC_M68K_REG_A4, &bytes);
-    uc_reg_write(uc, UC_M68K_REG_A7, &sp);
-    return out.next;
-}
 
 /* Watches the library's stubs in this engine, and forgets any code translated
  * where its jump table and stubs now lie. */
@@ -642,32 +202,6 @@ bool Task68K::State::HookStubs(struct Library* lib)
     uc_ctl_remove_cache(uc, begin, end);
     uc_ctl_remove_cache(uc, Addr68K(lib) - lib->lib_NegSize, Addr68K(lib));
     return true;
-}
-
-/* The signal words of a task record as they are now; and for the caller's
- * own, its current directory and IoErr, which only it changes. */
-void Task68K::State::Refresh(State* t)
-{
-    host::HostTask* h = t->hostTask;
-    if (t == this) {
-        PutBE32(record + PROCESS68_CURRENTDIR, static_cast<uint32>(h->pr_CurrentDir));
-        PutBE32(record + PROCESS68_RESULT2, static_cast<uint32>(h->pr_Result2));
-    }
-    std::lock_guard<std::mutex> g(h->m);
-    PutBE32(t->record + TASK68_SIGALLOC, h->pr_Task.tc_SigAlloc);
-    PutBE32(t->record + TASK68_SIGWAIT, h->pr_Task.tc_SigWait);
-    PutBE32(t->record + TASK68_SIGRECVD, h->pr_Task.tc_SigRecvd);
-}
-
-uint32 Task68K::State::FindTask(uint32 nameAddr)
-{
-    std::lock_guard<std::mutex> g(m.mu);
-    for (State* t : m.tasks)
-        if (nameAddr == 0 ? t == this : t->name == From68K<const char>(nameAddr)) {
-            Refresh(t);
-            return Addr68K(t->record);
-        }
-    return 0; // native tasks have no 68K view
 }
 
 // ---- a task's life ----------------------------------------------------------------
@@ -1064,8 +598,8 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
             CloseEngine(uc);
     });
     struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
-                             {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(execVectors68K)},
-                             {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(execPointers68K)},
+                             {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(ExecVectors68K())},
+                             {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(ExecPointers68K())},
                              {TAG_DONE, 0}};
     // Named as it is made, as the faults of its callers name it.
     static const struct Resident named = {0, nullptr, nullptr, 0, 0, NT_LIBRARY, 0, "exec.library", nullptr, nullptr};

@@ -1,0 +1,226 @@
+/*
+ * What the 68K machine's parts share: a 68K task's state, the machine's, the
+ * task whose thread is running 68K code, and the 68K exec.library's entries.
+ * Private to platform/emul: machine.cpp runs tasks on their engines, the
+ * exec68k*.cpp files hold the entries.
+ */
+#ifndef EMUL_TASK68K_H
+#define EMUL_TASK68K_H
+
+#include "m68k.h"
+
+#include <system/host.h>
+
+#include <interfaces/dos.h>
+#include <execbase68k.h>
+#include <process68k.h>
+#include <unicorn/unicorn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace emul {
+constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
+constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
+/* RawDoFmt's loop over the formatted bytes at A4, each handed to the
+ * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
+ * as they were and D0 the stream's end, popped from the stack (State::RawDoFmt). */
+constexpr uint32 kPutCharLoop = 0x500;
+constexpr uint16 kPutCharLoopCode[] = {
+    0x7000,         // 1: moveq #0,d0
+    0x101C,         //    move.b (a4)+,d0
+    0x48E7, 0x0028, //    movem.l a2/a4,-(sp)
+    0x4E92,         //    jsr (a2)
+    0x4CDF, 0x1400, //    movem.l (sp)+,a2/a4
+    0x4A2C, 0xFFFF, //    tst.b -1(a4)
+    0x66EC,         //    bne.s 1b
+    0x265F,         //    movea.l (sp)+,a3
+    0x285F,         //    movea.l (sp)+,a4
+    0x201F,         //    move.l (sp)+,d0
+    0x4E75,         //    rts
+};
+/* The 68K view of a task is its Process, laid out as the platform lays it
+ * (process68k.h), followed by its CLI, the CLI's command name (a BSTR) and
+ * the task's name. */
+constexpr uint32 kCliAt = PROCESS68_SIZE; // a multiple of 4, as a BPTR wants
+constexpr uint32 kCommandNameAt = kCliAt + CLI68_SIZE;
+constexpr uint32 kMaxBstr = 255;
+constexpr uint32 kTaskNameAt = kCommandNameAt + 1 + kMaxBstr;
+constexpr uint32 kTaskRecordSize = kTaskNameAt;
+static_assert(kCliAt % 4 == 0 && kCommandNameAt % 4 == 0);
+constexpr uint32 kPage = 0x1000;          // the engine's page
+constexpr auto kDeadlockGuard = std::chrono::seconds(60);
+
+using host::From68K;
+using host::Hex68K;
+using host::PutBE16;
+using host::PutBE32;
+using host::ReadBE32;
+
+struct Machine::Impl {
+    explicit Impl(host::System& s) : sys(s) {}
+    host::System& sys;
+    struct Library* exec = nullptr;
+
+    std::mutex mu;
+    std::vector<Task68K::State*> tasks; // those with a task record, for FindTask by name
+    std::vector<std::pair<uint32, uint32>> changes; // code written by the host: [begin, end)
+    std::atomic<std::size_t> changeCount{0};
+
+    void CodeChanged(uint32 begin, uint32 end)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        changes.emplace_back(begin, end);
+        changeCount.store(changes.size(), std::memory_order_release);
+    }
+};
+
+struct Task68K::State {
+    State(Machine::Impl& machine, std::string n, Program68K p)
+        : m(machine), sys(machine.sys), name(std::move(n)), program(std::move(p))
+    {
+    }
+    Machine::Impl& m;
+    host::System& sys;
+    std::string name;
+    Program68K program;
+    std::unique_ptr<host::System::TaskThread> thread;
+
+    // On the task's thread only; hostTask and record also for FindTask, once
+    // the task is on the machine's list.
+    host::HostTask* hostTask = nullptr;
+    uint32 segList = 0; // the program's segment list: its code is the first segment
+    uint8* argLine = nullptr;
+    uint8* wbArg = nullptr;
+    uint8* record = nullptr;
+    uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
+    uint32 stackBottom = 0;
+    uint32 stackTop = 0;
+    BPTR wbLock = 0;
+    BPTR cis = 0, cos = 0, dirLock = 0; // its streams and current directory, made for it
+    uint8* wbStartup = nullptr;         // the Workbench start-up message, then its reply port
+    uint8* formatted = nullptr;         // RawDoFmt's bytes for the loop that hands them out
+    uint32 formattedSize = 0;
+    struct Library* dosBase = nullptr;
+    DOSIFace* idos = nullptr;
+    Held opened; // however it came by them: OpenLibrary or a library's own Open
+    uc_engine* uc = nullptr;
+    std::vector<std::pair<uint32, uint32>> hooked;
+    std::size_t changesSeen = 0;
+    bool stopped = false;
+    Fault stopFault;
+    bool memFaulted = false;
+    Fault memFault;
+
+    // Shared with the host side.
+    std::atomic<bool> breakRequested{false};
+    uc_engine* running = nullptr; // the engine while it runs, under mu
+    mutable std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    Exit68K exit;
+    std::deque<std::function<void()>> jobs;
+    bool quit = false;
+
+    void Body();
+    bool Load(Fault* f);
+    bool SetUpEngine(Fault* f);
+    void Execute();
+    void Cleanup();
+    void Finish(Exit68K e);
+
+    void Stop(Fault f)
+    {
+        if (!stopped) {
+            stopped = true;
+            stopFault = std::move(f);
+        }
+        uc_emu_stop(uc);
+    }
+    void ApplyCodeChanges()
+    {
+        if (m.changeCount.load(std::memory_order_acquire) == changesSeen)
+            return;
+        std::lock_guard<std::mutex> g(m.mu);
+        for (; changesSeen < m.changes.size(); ++changesSeen)
+            uc_ctl_remove_cache(uc, m.changes[changesSeen].first, m.changes[changesSeen].second);
+    }
+    bool HookStubs(struct Library* lib);
+    void Refresh(State* t);
+
+    // The 68K exec.library, on this task.
+    uint32 OpenLibrary(uint32 nameAddr, uint32 version);
+    void CloseLibrary(uint32 base);
+    uint32 FindTask(uint32 nameAddr);
+    uint32 GetMsg(uint32 port);
+    uint32 WaitPort(uint32 port);
+    void ReplyMsg(uint32 message);
+    uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
+
+    bool DosNeeded();
+    /* Whether the Workbench start-up message is back on its reply port. */
+    bool Replied() const
+    {
+        const uint8* port = wbStartup + WBSTARTUP68_SIZE;
+        return ReadBE32(port + MSGPORT68_MSGLIST + LIST68_HEAD) == Addr68K(wbStartup);
+    }
+    bool MakeProcess();
+    /* Whether n bytes at a are memory the program may write: the arena's open
+     * zone or its own stack. What the host changes on its behalf must be. */
+    bool Writable(uint32 a, uint32 n) const
+    {
+        host::Arena& arena = sys.arena();
+        const uint64 open = arena.base() + uint64(arena.protectedSize()), end = arena.base() + uint64(arena.size());
+        return (a >= open && uint64(a) + n <= end) || (a >= stackBottom && uint64(a) + n <= stackTop);
+    }
+    void AddTail(uint32 list, uint32 node);
+};
+
+/* The 68K task whose thread runs 68K code now (set while it runs), or NULL. */
+extern thread_local Task68K::State* current;
+
+/* Whether a program may hand block back with FreeMem (size) or FreeVec (0);
+ * a misuse is recorded when it may not. */
+bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry);
+
+/* The 68K exec.library's entry table and pointer checks (exec68k.cpp, made
+ * from exec.fd). */
+const APTR* ExecVectors68K();
+const struct EmuEntryPointers* ExecPointers68K();
+
+/* The 68K exec.library's entries, as its description (exec.fd) calls them
+ * with their registers converted. Each runs on the calling 68K task, whose
+ * host task is the thread's own. Pointer arguments are checked before
+ * (dispatch.cpp); addresses the task looks up itself stay 68K addresses. */
+struct Exec68K {
+    // ---- memory, tasks and signals, messages (exec68k.cpp)
+    static void* AllocMem(uint32 size, uint32 flags);
+    static void FreeMem(uint32 block, uint32 size);
+    static uint32 FindTask(uint32 name);
+    static uint32 SetSignal(uint32 newSignals, uint32 mask);
+    static uint32 Wait(uint32 signals);
+    static void CloseLibrary(uint32 library);
+    static uint32 OpenLibrary(uint32 name, uint32 version);
+    static void CopyMem(const void* source, void* dest, uint32 size);
+    static void* AllocVec(uint32 size, uint32 flags);
+    static void FreeVec(uint32 block);
+    static void Forbid();
+    static void Permit();
+    static uint32 GetMsg(uint32 port);
+    static void ReplyMsg(uint32 message);
+    static uint32 WaitPort(uint32 port);
+    static uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChProc, uint32 putChData);
+
+    // ---- libraries, residents and devices
+};
+
+} // namespace emul
+
+#endif
