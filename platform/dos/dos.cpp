@@ -15,6 +15,7 @@
 #include "../system/format68k.h"
 #include "../system/hunks.h"
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -2078,7 +2079,7 @@ void Dos68K::FreeArgs(DOSIFace* d, uint32 rdArgs)
 
 // ---- running commands ----
 
-thread_local CommandRunner68K* runner68K = nullptr;
+std::atomic<CommandRunner68K*> runner68K{nullptr}; // the 68K CPU's, once there is one
 
 /* The caller's CLI records the command's result, as the shell keeps it. */
 void NoteResult(System& sys, int32 rc)
@@ -2100,7 +2101,7 @@ int32 Dos68K::RunCommand(DOSIFace* d, uint32 segList, uint32 stackSize, CONST_ST
     c.segList = segList;
     c.stackSize = stackSize;
     c.args.assign(arguments ? arguments : "", arguments ? std::min<std::size_t>(length, std::strlen(arguments)) : 0);
-    return runner68K->RunCommand(c);
+    return runner68K.load()->RunCommand(c);
 }
 
 /*
@@ -2177,7 +2178,7 @@ int32 Dos68K::RunLine(DOSIFace* d, std::string_view line, BPTR input, BPTR outpu
     c.name = name;
     c.input = input;
     c.output = output;
-    const int32 rc = runner68K->RunCommand(c);
+    const int32 rc = runner68K.load()->RunCommand(c);
     host::UnLoadSeg68K(sys, seg);
     if (rc >= 0)
         NoteResult(sys, rc);

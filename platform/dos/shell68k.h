@@ -43,8 +43,9 @@ protected:
     ~CommandRunner68K() = default;
 };
 
-/* The runner of the calling thread's 68K task (set while its program runs,
- * nullptr after). Without one, RunCommand gives -1. */
+/* The runner of 68K commands, which runs them on the calling thread's 68K
+ * task (the CPU's, set when a machine is made). Without one, RunCommand gives
+ * -1. */
 void SetCommandRunner68K(CommandRunner68K* runner);
 
 } // namespace host
