@@ -1,0 +1,271 @@
+/*
+ * A CLI program that looks at files and directories as the platform's
+ * commands do, and writes what it found to Output, a line a fact. Its
+ * arguments (through ReadArgs, WHAT/A,NAME,MORE/M):
+ *   list DIR      Examine and ExNext over DIR: each entry's name, type, size,
+ *                 protection and comment
+ *   match PAT     MatchFirst, MatchNext and MatchEnd: each match's path and type
+ *   names         locks and their names: NameFromLock, ParentDir, DupLock,
+ *                 GetCurrentDirName, CreateDir, Info, SetProtection,
+ *                 SetComment, ExamineFH, IsInteractive
+ *   texts         Fault and PrintFault, DateToStr, ParsePattern and
+ *                 MatchPattern with and without case
+ *   odd           Examine into a FileInfoBlock that is not on a long word
+ */
+#include "dos68k.h"
+#include "exec68k.h"
+#include "quorvgui68k.h"
+
+static char line[400];
+
+static void Say(const char* text)
+{
+    PutStr(text);
+    PutStr("\n");
+}
+
+static const char* TypeOf(long t) { return t == ST_ROOT ? "root" : t > 0 ? "dir" : "file"; }
+
+static void Prot(char* out, long p)
+{
+    const char* bits = "dewrapsh";
+    /* The platform's order, hsparwed, the low four shown where allowed. */
+    for (int i = 7; i >= 0; --i) {
+        const int set = (p >> i) & 1;
+        *out++ = (i < 4 ? !set : set) ? bits[i] : '-';
+    }
+    *out = 0;
+}
+
+static long List(const char* name)
+{
+    BPTR68 lock = Lock(name, SHARED_LOCK);
+    if (!lock) {
+        PrintFault(IoErr(), name);
+        return 10;
+    }
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    if (!Examine(lock, fib)) {
+        PrintFault(IoErr(), "Examine");
+        return 10;
+    }
+    FormatLine(line, sizeof line, "%s is a %s", fib->fib_FileName, TypeOf(fib->fib_DirEntryType));
+    Say(line);
+    long n = 0;
+    while (ExNext(lock, fib)) {
+        char prot[9];
+        Prot(prot, fib->fib_Protection);
+        FormatLine(line, sizeof line, "%s %s %ld %s [%s]", fib->fib_FileName, TypeOf(fib->fib_DirEntryType),
+                   fib->fib_Size, prot, fib->fib_Comment);
+        Say(line);
+        ++n;
+    }
+    FormatLine(line, sizeof line, "%ld entries, then IoErr %ld", n, IoErr());
+    Say(line);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(lock);
+    return 0;
+}
+
+static long Match(const char* pattern)
+{
+    struct AnchorPath68* ap = AllocVec(sizeof(struct AnchorPath68) + 256, MEMF_CLEAR);
+    ap->ap_Strlen = 256;
+    long n = 0;
+    long err;
+    for (err = MatchFirst(pattern, ap); err == 0; err = MatchNext(ap)) {
+        FormatLine(line, sizeof line, "[%s] %s %s%s", ap->ap_Buf, ap->ap_Info.fib_FileName,
+                   TypeOf(ap->ap_Info.fib_DirEntryType), ap->ap_Last && ap->ap_Last->an_Lock ? "" : " no lock");
+        Say(line);
+        ++n;
+    }
+    FormatLine(line, sizeof line, "%ld matches, wild %s, then %ld", n, (ap->ap_Flags & APF_ITSWILD) ? "yes" : "no",
+               err);
+    Say(line);
+    MatchEnd(ap);
+    FreeVec(ap);
+    return 0;
+}
+
+static void NameOf(const char* what, BPTR68 lock)
+{
+    char name[100];
+    long ok = NameFromLock(lock, name, sizeof name);
+    FormatLine(line, sizeof line, "%s %s [%s]", what, ok ? "yes" : "no", ok ? name : "");
+    Say(line);
+}
+
+static long Names(void)
+{
+    BPTR68 sub = Lock("sub", SHARED_LOCK);
+    NameOf("sub", sub);
+    BPTR68 parent = ParentDir(sub);
+    NameOf("its parent", parent);
+    BPTR68 dup = DupLock(sub);
+    NameOf("a second lock", dup);
+    char small[6];
+    long fits = NameFromLock(sub, small, sizeof small);
+    FormatLine(line, sizeof line, "a small buffer %s, IoErr %ld", fits ? "yes" : "no", IoErr());
+    Say(line);
+    BPTR68 root = Lock("SYS:", SHARED_LOCK);
+    BPTR68 above = ParentDir(root);
+    long err = IoErr();
+    FormatLine(line, sizeof line, "above the root %s, IoErr %ld", above ? "a lock" : "nothing", err);
+    Say(line);
+    char cwd[100];
+    GetCurrentDirName(cwd, sizeof cwd);
+    FormatLine(line, sizeof line, "current dir [%s]", cwd);
+    Say(line);
+    BPTR68 made = CreateDir("made");
+    BPTR68 again = CreateDir("made");
+    err = IoErr();
+    FormatLine(line, sizeof line, "CreateDir %s, again %s with %ld", made ? "yes" : "no", again ? "yes" : "no", err);
+    Say(line);
+    struct InfoData68* info = AllocVec(sizeof *info, MEMF_CLEAR);
+    long got = Info(sub, info);
+    FormatLine(line, sizeof line, "Info %s: state %ld, type %lx, blocks %s, bytes per block %s", got ? "yes" : "no",
+               info->id_DiskState, info->id_DiskType,
+               info->id_NumBlocks > 0 && info->id_NumBlocksUsed <= info->id_NumBlocks ? "yes" : "no",
+               info->id_BytesPerBlock >= 512 ? "yes" : "no");
+    Say(line);
+    FreeVec(info);
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    long prot = SetProtection("here.txt", FIBF_WRITE | FIBF_DELETE | FIBF_ARCHIVE);
+    long comment = SetComment("here.txt", "a comment");
+    BPTR68 here = Lock("here.txt", SHARED_LOCK);
+    Examine(here, fib);
+    char p[9];
+    Prot(p, fib->fib_Protection);
+    FormatLine(line, sizeof line, "SetProtection %s SetComment %s: %s [%s] size %ld, a new file refused %s",
+               prot ? "yes" : "no", comment ? "yes" : "no", p, fib->fib_Comment, fib->fib_Size,
+               Open("here.txt", MODE_NEWFILE) ? "no" : "yes");
+    Say(line);
+    SetProtection("here.txt", 0);
+    SetComment("here.txt", "");
+    UnLock(here);
+    BPTR68 f = Open("sub/inner.txt", MODE_OLDFILE);
+    ExamineFH(f, fib);
+    FormatLine(line, sizeof line, "ExamineFH [%s] %s %ld, interactive %s", fib->fib_FileName,
+               TypeOf(fib->fib_DirEntryType), fib->fib_Size, IsInteractive(f) ? "yes" : "no");
+    Say(line);
+    Close(f);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(made);
+    UnLock(root);
+    UnLock(dup);
+    UnLock(parent);
+    UnLock(sub);
+    return 0;
+}
+
+static long Texts(void)
+{
+    char buf[80];
+    long n = Fault(205, "open", buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(103, 0, buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(9999, "x", buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(205, "open", buf, 8);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    PrintFault(232, "ExNext");
+    SetIoErr(0);
+    PrintFault(232, "ExNext");
+    FormatLine(line, sizeof line, "IoErr after PrintFault %ld", IoErr());
+    Say(line);
+    static const long formats[] = {FORMAT_DOS, FORMAT_INT, FORMAT_USA, FORMAT_CDN};
+    for (int i = 0; i < 4; ++i) {
+        char day[LEN_DATSTRING], date[LEN_DATSTRING], time[LEN_DATSTRING];
+        struct DateTime68 dt;
+        dt.dat_Stamp[0] = 17897; /* 1 January 2027, a Friday */
+        dt.dat_Stamp[1] = 13 * 60 + 5;
+        dt.dat_Stamp[2] = 7 * TICKS_PER_SECOND + 3;
+        dt.dat_Format = (unsigned char)formats[i];
+        dt.dat_Flags = 0;
+        dt.dat_StrDay = day;
+        dt.dat_StrDate = date;
+        dt.dat_StrTime = time;
+        long ok = DateToStr(&dt);
+        FormatLine(line, sizeof line, "DateToStr %s: %s %s %s", ok ? "yes" : "no", day, date, time);
+        Say(line);
+    }
+    struct DateStamp68 now;
+    DateStamp(&now);
+    char today[LEN_DATSTRING];
+    struct DateTime68 dt = {{now.ds_Days, 0, 0}, FORMAT_DOS, DTF_SUBST, 0, today, 0};
+    DateToStr(&dt);
+    FormatLine(line, sizeof line, "today is [%s]", today);
+    Say(line);
+    static const struct {
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {"#?.txt", "notes.txt"}, {"#?.txt", "notes.TXT"}, {"a?c", "abc"},       {"a?c", "abbc"},
+        {"(foo|bar)x", "barx"},  {"~(#?.o)", "main.c"},   {"~(#?.o)", "x.o"},   {"[a-c]#[0-9]", "b42"},
+        {"[~a-c]x", "dx"},       {"'?", "?"},             {"'?", "a"},          {"plain", "PLAIN"},
+        {"a%b", "ab"},           {"#(ab)", "ababab"},     {"*", "anything"},    {"(a", "a"},
+    };
+    for (unsigned i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char parsed[64], parsedNoCase[64];
+        long wild = ParsePattern(cases[i].pattern, parsed, sizeof parsed);
+        long wildNoCase = ParsePatternNoCase(cases[i].pattern, parsedNoCase, sizeof parsedNoCase);
+        long m = wild >= 0 ? MatchPattern(parsed, cases[i].text) : 0;
+        long mn = wildNoCase >= 0 ? MatchPatternNoCase(parsedNoCase, cases[i].text) : 0;
+        FormatLine(line, sizeof line, "%s %s: wild %ld, match %s, without case %s", cases[i].pattern, cases[i].text,
+                   wild, m ? "yes" : "no", mn ? "yes" : "no");
+        Say(line);
+    }
+    char tiny[4];
+    long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
+    FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
+    Say(line);
+    return 0;
+}
+
+static long Odd(void)
+{
+    static long space[70];
+    BPTR68 lock = Lock("", SHARED_LOCK);
+    long got = Examine(lock, (struct FileInfoBlock68*)((char*)space + 2));
+    FormatLine(line, sizeof line, "Examine off a long word %s", got ? "yes" : "no");
+    Say(line);
+    UnLock(lock);
+    return 0;
+}
+
+long Main(const char* args, struct WBArg68* wbArg)
+{
+    (void)args;
+    (void)wbArg;
+    DOSBase = OpenLibrary("dos.library", 36);
+    if (!DOSBase)
+        return 20;
+    long a[3] = {0, 0, 0};
+    struct RDArgs68* rd = ReadArgs("WHAT/A,NAME,MORE/M", a, 0);
+    if (!rd) {
+        PrintFault(IoErr(), "dirs");
+        CloseLibrary(DOSBase);
+        return 10;
+    }
+    const char* what = (const char*)a[0];
+    const char* name = a[1] ? (const char*)a[1] : "";
+    long rc = 30;
+    if (StrEqual(what, "list"))
+        rc = List(name);
+    else if (StrEqual(what, "match"))
+        rc = Match(name);
+    else if (StrEqual(what, "names"))
+        rc = Names();
+    else if (StrEqual(what, "texts"))
+        rc = Texts();
+    else if (StrEqual(what, "odd"))
+        rc = Odd();
+    FreeArgs(rd);
+    CloseLibrary(DOSBase);
+    return rc;
+}
