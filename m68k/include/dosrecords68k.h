@@ -120,6 +120,18 @@
 #define DOS_CLI 4
 #define DOS_RDARGS 5
 
+/* SameLock's results */
+#define LOCK_SAME 0
+#define LOCK_SAME_VOLUME 1
+#define LOCK_DIFFERENT (-1)
+
+/* GetVar's, SetVar's and DeleteVar's flags */
+#define GVF_GLOBAL_ONLY 0x100
+#define GVF_LOCAL_ONLY 0x200
+#define GVF_BINARY_VAR 0x400
+#define GVF_DONT_NULL_TERM 0x800
+#define GVF_SAVE_VAR 0x1000
+
 /* SystemTagList's tags */
 #define SYS_Dummy (0x80000000UL + 32)
 #define SYS_Input (SYS_Dummy + 1)

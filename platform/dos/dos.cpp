@@ -278,6 +278,8 @@ HOST_INTERFACE_IMPL(DosImpl, DOSIFace, DOS_FUNCS);
 BPTR DosImpl::Open(Self* self, CONST_STRPTR name, int32 accessMode)
 {
     System& sys = SysOf(self);
+    if (name && SameNoCase(name, "NIL:")) // reads nothing, swallows writes
+        return StreamFile68K(sys, -1, nullptr);
     auto place = Resolve(sys, name);
     if (!place)
         return 0;
@@ -1119,6 +1121,29 @@ struct Dos68K {
     static int32 Parse(DOSIFace* d, CONST_STRPTR source, uint8* dest, int32 length, bool noCase);
     static int32 Match(DOSIFace* d, const char* entry, CONST_STRPTR pattern, CONST_STRPTR text, bool noCase);
     static int32 RunLine(DOSIFace* d, std::string_view line, BPTR input, BPTR output, uint32 stackSize);
+    static BPTR SelectInput(DOSIFace* d, BPTR file) { return Select(d, PROCESS68_CIS, CLI68_CURRENTINPUT, file); }
+    static BPTR SelectOutput(DOSIFace* d, BPTR file) { return Select(d, PROCESS68_COS, CLI68_CURRENTOUTPUT, file); }
+    static BPTR Select(DOSIFace* d, uint32 field, uint32 cliField, BPTR file);
+    static BPTR DupLockFromFH(DOSIFace* d, BPTR file);
+    static BPTR ParentOfFH(DOSIFace* d, BPTR file);
+    static int32 SetFileDate(DOSIFace* d, CONST_STRPTR name, const uint8* date);
+    static int32 NameFromFH(DOSIFace* d, BPTR file, uint8* buffer, int32 length);
+    static int32 SameLock(DOSIFace* d, BPTR lock1, BPTR lock2);
+    static int32 SetFileSize(DOSIFace* d, BPTR file, int32 offset, int32 mode);
+    static uint32 Cli(DOSIFace* d)
+    {
+        const uint8* cli = Cli68(SysOf(d));
+        return cli ? Addr68K(cli) : 0;
+    }
+    static uint32 SetArgStr(DOSIFace* d, uint32 text);
+    static uint32 CheckSignal(DOSIFace* d, uint32 mask) { return SysOf(d).IExec()->SetSignal(0, mask) & mask; }
+    static int32 StrToLong(DOSIFace* d, CONST_STRPTR text, uint8* value);
+    static STRPTR FilePart(DOSIFace* d, CONST_STRPTR path) { return DosImpl::FilePart(d, path); }
+    static STRPTR PathPart(DOSIFace* d, CONST_STRPTR path);
+    static int32 AddPart(DOSIFace* d, uint8* dir, CONST_STRPTR file, uint32 size);
+    static int32 SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length, uint32 flags);
+    static int32 GetVar(DOSIFace* d, CONST_STRPTR name, uint8* buffer, int32 size, uint32 flags);
+    static int32 DeleteVar(DOSIFace* d, CONST_STRPTR name, uint32 flags);
 };
 
 /* The three longwords, big-endian as 68K code reads them. */
@@ -2253,6 +2278,257 @@ int32 Dos68K::Execute(DOSIFace* d, CONST_STRPTR command, BPTR input, BPTR output
                 return DOSFALSE;
     }
     return DOSTRUE;
+}
+
+// ---- more of what C runtimes and commands call ----
+
+BPTR Dos68K::Select(DOSIFace* d, uint32 field, uint32 cliField, BPTR file)
+{
+    System& sys = SysOf(d);
+    uint8* pr = Process68(sys);
+    if (!pr)
+        return 0;
+    const BPTR old = ReadBE32(pr + field);
+    PutBE32(pr + field, static_cast<uint32>(file));
+    if (uint8* cli = Cli68(sys))
+        PutBE32(cli + cliField, static_cast<uint32>(file));
+    return old;
+}
+
+BPTR Dos68K::DupLockFromFH(DOSIFace* d, BPTR file)
+{
+    System& sys = SysOf(d);
+    auto* fh = Known<FileHandle>(sys, file);
+    if (!fh || !fh->place) {
+        host::SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    return Owned(d, NewLock(sys, *fh->place, false));
+}
+
+BPTR Dos68K::ParentOfFH(DOSIFace* d, BPTR file)
+{
+    System& sys = SysOf(d);
+    auto* fh = Known<FileHandle>(sys, file);
+    if (!fh || !fh->place || fh->place->comps.empty()) {
+        host::SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return 0;
+    }
+    Place parent = *fh->place;
+    parent.comps.pop_back();
+    return Owned(d, NewLock(sys, std::move(parent), true));
+}
+
+int32 Dos68K::SetFileDate(DOSIFace* d, CONST_STRPTR name, const uint8* date)
+{
+    System& sys = SysOf(d);
+    auto place = Resolve(sys, name);
+    if (!place)
+        return DOSFALSE;
+    std::error_code ec;
+    if (place->ram || !fs::exists(place->Host(), ec)) {
+        host::SetIoErr(sys, place->ram ? ERROR_ACTION_NOT_KNOWN : ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    // The stamp is local time, as DateStamp gives it.
+    const int64 local = (int64(static_cast<int32>(ReadBE32(date))) + 2922) * 86400 +
+                        int64(static_cast<int32>(ReadBE32(date + 4))) * 60 +
+                        static_cast<int32>(ReadBE32(date + 8)) / TICKS_PER_SECOND;
+    std::time_t guess = static_cast<std::time_t>(local);
+    std::tm tm{};
+    localtime_r(&guess, &tm);
+    const std::time_t t = static_cast<std::time_t>(local - tm.tm_gmtoff);
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    if (::utimensat(AT_FDCWD, place->Host().c_str(), times, 0) != 0) {
+        host::SetIoErr(sys, ERROR_DISK_WRITE_PROTECTED);
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+int32 Dos68K::NameFromFH(DOSIFace* d, BPTR file, uint8* buffer, int32 length)
+{
+    System& sys = SysOf(d);
+    auto* fh = Known<FileHandle>(sys, file);
+    if (!fh || !fh->place) {
+        CopyOut(buffer, length, fh ? fh->name : "");
+        host::SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return DOSFALSE;
+    }
+    if (!CopyOut(buffer, length, FullName(*fh->place))) {
+        host::SetIoErr(sys, ERROR_LINE_TOO_LONG);
+        return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+int32 Dos68K::SameLock(DOSIFace* d, BPTR lock1, BPTR lock2)
+{
+    System& sys = SysOf(d);
+    auto a = PlaceOfLock(sys, lock1), b = PlaceOfLock(sys, lock2);
+    if (!a || !b)
+        return LOCK_DIFFERENT;
+    if (a->ram != b->ram || (!a->ram && a->root != b->root && !SameNoCase(a->volume, b->volume)))
+        return LOCK_DIFFERENT;
+    std::error_code ec;
+    const bool same = a->ram ? FullName(*a) == FullName(*b) : fs::equivalent(a->Host(), b->Host(), ec);
+    return same ? LOCK_SAME : LOCK_SAME_VOLUME;
+}
+
+int32 Dos68K::SetFileSize(DOSIFace* d, BPTR file, int32 offset, int32 mode)
+{
+    System& sys = SysOf(d);
+    auto* fh = Known<FileHandle>(sys, file);
+    if (!fh || fh->stream) {
+        host::SetIoErr(sys, ERROR_OBJECT_WRONG_TYPE);
+        return -1;
+    }
+    std::fflush(fh->f);
+    const long at = std::ftell(fh->f);
+    struct stat st{};
+    ::fstat(fileno(fh->f), &st);
+    int64 size;
+    switch (mode) {
+    case OFFSET_BEGINNING: size = offset; break;
+    case OFFSET_CURRENT: size = int64(at) + offset; break;
+    case OFFSET_END: size = int64(st.st_size) + offset; break;
+    default: size = -1; break;
+    }
+    if (size < 0 || size > 0x7FFFFFFF || ::ftruncate(fileno(fh->f), size) != 0) {
+        host::SetIoErr(sys, size < 0 ? ERROR_SEEK_ERROR : ERROR_DISK_FULL);
+        return -1;
+    }
+    if (at > size)
+        std::fseek(fh->f, static_cast<long>(size), SEEK_SET);
+    return static_cast<int32>(size);
+}
+
+uint32 Dos68K::SetArgStr(DOSIFace* d, uint32 text)
+{
+    uint8* pr = Process68(SysOf(d));
+    if (!pr)
+        return 0;
+    const uint32 old = ReadBE32(pr + PROCESS68_ARGUMENTS);
+    PutBE32(pr + PROCESS68_ARGUMENTS, text);
+    return old;
+}
+
+int32 Dos68K::StrToLong(DOSIFace*, CONST_STRPTR text, uint8* value)
+{
+    std::size_t i = 0;
+    while (text[i] == ' ' || text[i] == '\t')
+        ++i;
+    bool negative = false;
+    if (text[i] == '-' || text[i] == '+')
+        negative = text[i++] == '-';
+    if (text[i] < '0' || text[i] > '9')
+        return -1;
+    uint32 n = 0;
+    for (; text[i] >= '0' && text[i] <= '9'; ++i)
+        n = n * 10 + static_cast<uint32>(text[i] - '0');
+    PutBE32(value, negative ? 0u - n : n);
+    return static_cast<int32>(i);
+}
+
+/* The last component's '/' (its start when none comes before it). */
+STRPTR Dos68K::PathPart(DOSIFace*, CONST_STRPTR path)
+{
+    STRPTR file = DosImpl::FilePart(nullptr, path);
+    return file > path && file[-1] == '/' ? file - 1 : file;
+}
+
+/* As the platform joins them: a file with a volume replaces the path; each
+ * '/' the file starts with takes a component away (or stays, when there is
+ * none left to take); a '/' goes between a name and what follows. */
+int32 Dos68K::AddPart(DOSIFace*, uint8* dir, CONST_STRPTR file, uint32 size)
+{
+    std::string path(reinterpret_cast<const char*>(dir), strnlen(reinterpret_cast<const char*>(dir), size));
+    std::string_view f = file;
+    if (f.find(':') != std::string_view::npos) {
+        path = f;
+    } else {
+        for (; !f.empty() && f.front() == '/'; f.remove_prefix(1)) {
+            if (path.empty() || path.back() == ':' || path.back() == '/') {
+                path += '/';
+                continue;
+            }
+            const std::size_t cut = path.find_last_of("/:");
+            path.erase(cut == std::string::npos ? 0 : path[cut] == ':' ? cut + 1 : cut);
+        }
+        if (!path.empty() && path.back() != ':' && path.back() != '/' && !f.empty())
+            path += '/';
+        path += f;
+    }
+    if (path.size() + 1 > size)
+        return DOSFALSE;
+    std::memcpy(dir, path.c_str(), path.size() + 1);
+    return DOSTRUE;
+}
+
+/* ENV:name, the global variable's file. */
+std::string VarFile(CONST_STRPTR name) { return std::string("ENV:") + name; }
+
+int32 Dos68K::SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length, uint32 flags)
+{
+    System& sys = SysOf(d);
+    if (flags & GVF_LOCAL_ONLY) {
+        host::SetIoErr(sys, ERROR_NOT_IMPLEMENTED);
+        return DOSFALSE;
+    }
+    std::string text;
+    if (value) {
+        if (length < 0 ? !String68(sys, value, "SetVar", "the value")
+                       : !Memory68(sys, value, uint32(length), false, "SetVar", "the value"))
+            return DOSFALSE;
+        const char* v = From68K<const char>(value);
+        text.assign(v, length < 0 ? std::strlen(v) : std::size_t(length));
+    }
+    for (const char* volume : {"ENV:", "ENVARC:"}) {
+        if (std::strcmp(volume, "ENVARC:") == 0 && !(flags & GVF_SAVE_VAR))
+            break;
+        const std::string file = volume + std::string(name);
+        const BPTR f = DosImpl::Open(d, file.c_str(), MODE_NEWFILE);
+        if (!f)
+            return DOSFALSE;
+        const int32 n = WriteAll(d, f, text.data(), static_cast<uint32>(text.size()));
+        DosImpl::Close(d, f);
+        if (n != static_cast<int32>(text.size()))
+            return DOSFALSE;
+    }
+    return DOSTRUE;
+}
+
+int32 Dos68K::GetVar(DOSIFace* d, CONST_STRPTR name, uint8* buffer, int32 size, uint32 flags)
+{
+    System& sys = SysOf(d);
+    if (size <= 0)
+        return -1;
+    buffer[0] = 0;
+    auto bytes = (flags & GVF_LOCAL_ONLY) ? std::nullopt : ReadDosFile(sys, VarFile(name).c_str(), 1 << 20);
+    if (!bytes) {
+        host::SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
+        return -1;
+    }
+    std::string text(bytes->begin(), bytes->end());
+    if (!(flags & GVF_BINARY_VAR))
+        text = text.substr(0, text.find('\n'));
+    const bool term = !(flags & GVF_DONT_NULL_TERM);
+    const std::size_t room = std::size_t(size) - (term ? 1 : 0);
+    const std::size_t n = std::min(text.size(), room);
+    std::memcpy(buffer, text.data(), n);
+    if (term)
+        buffer[n] = 0;
+    host::SetIoErr(sys, static_cast<int32>(text.size())); // the whole length, as the platform says it
+    return static_cast<int32>(n);
+}
+
+int32 Dos68K::DeleteVar(DOSIFace* d, CONST_STRPTR name, uint32 flags)
+{
+    if (flags & GVF_LOCAL_ONLY) {
+        host::SetIoErr(SysOf(d), ERROR_OBJECT_NOT_FOUND);
+        return DOSFALSE;
+    }
+    return DosImpl::DeleteFile(d, VarFile(name).c_str());
 }
 
 #include "dos_entries.inc"

@@ -307,6 +307,7 @@ namespace {
  * handed to the rest of the match (k) at each place where it may end. */
 struct Node {
     enum Kind { Char, Any, Empty, Class, Alt, Seq, Repeat, Not } kind;
+    explicit Node(Kind k) : kind(k) {}
     char c = 0;
     std::string members; // Class: pairs of first and last
     bool negated = false;
@@ -320,7 +321,7 @@ struct PatternParser {
 
     std::unique_ptr<Node> Alternatives()
     {
-        auto alt = std::make_unique<Node>(Node{Node::Alt});
+        auto alt = std::make_unique<Node>(Node::Alt);
         alt->kids.push_back(Sequence());
         while (i < p.size() && p[i] == '|') {
             ++i;
@@ -330,7 +331,7 @@ struct PatternParser {
     }
     std::unique_ptr<Node> Sequence()
     {
-        auto seq = std::make_unique<Node>(Node{Node::Seq});
+        auto seq = std::make_unique<Node>(Node::Seq);
         while (ok && i < p.size() && p[i] != '|' && p[i] != ')')
             seq->kids.push_back(Item());
         return seq;
@@ -339,19 +340,19 @@ struct PatternParser {
     {
         const char c = p[i++];
         if (c == '#' || c == '~') {
-            auto n = std::make_unique<Node>(Node{c == '#' ? Node::Repeat : Node::Not});
+            auto n = std::make_unique<Node>(c == '#' ? Node::Repeat : Node::Not);
             if (i >= p.size()) {
                 ok = c == '~'; // a lone ~ matches anything but nothing
-                n->kids.push_back(std::make_unique<Node>(Node{Node::Empty}));
+                n->kids.push_back(std::make_unique<Node>(Node::Empty));
                 return n;
             }
             n->kids.push_back(Item());
             return n;
         }
         if (c == '?')
-            return std::make_unique<Node>(Node{Node::Any});
+            return std::make_unique<Node>(Node::Any);
         if (c == '%')
-            return std::make_unique<Node>(Node{Node::Empty});
+            return std::make_unique<Node>(Node::Empty);
         if (c == '(') {
             auto alt = Alternatives();
             if (i >= p.size() || p[i] != ')')
@@ -361,7 +362,7 @@ struct PatternParser {
             return alt;
         }
         if (c == '[') {
-            auto cls = std::make_unique<Node>(Node{Node::Class});
+            auto cls = std::make_unique<Node>(Node::Class);
             if (i < p.size() && p[i] == '~') {
                 cls->negated = true;
                 ++i;
@@ -386,7 +387,7 @@ struct PatternParser {
                 ++i;
             return cls;
         }
-        auto ch = std::make_unique<Node>(Node{Node::Char});
+        auto ch = std::make_unique<Node>(Node::Char);
         ch->c = c;
         if (c == '\'' && i < p.size())
             ch->c = p[i++];

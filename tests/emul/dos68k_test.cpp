@@ -220,6 +220,39 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
     }
 }
 
+TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResults)
+{
+    for (const Level& level : kLevels) {
+        SCOPED_TRACE(level.suffix);
+        std::ofstream(tmp / "sys" / "dir" / "sub" / "inner.txt") << "inner\n";
+        EXPECT_EQ(Run(std::string("dirs") + level.suffix + ".68k", "dirs", "extra"),
+                  (Lines{
+                      "Cli's command [dirs]",
+                      "StrToLong 5 -42, none -1",
+                      "SYS:dir/file: FilePart [file] PathPart [/file]",
+                      "dir/file: FilePart [file] PathPart [/file]",
+                      "file: FilePart [file] PathPart [file]",
+                      "SYS:file: FilePart [file] PathPart [file]",
+                      "SYS:: FilePart [] PathPart []",
+                      "AddPart [SYS:dir] [file]: yes [SYS:dir/file]",
+                      "AddPart [SYS:] [file]: yes [SYS:file]",
+                      "AddPart [a/b] [/c]: yes [a/c]",
+                      "AddPart [a] [//c]: yes [/c]",
+                      "AddPart [a/b] [V:x]: yes [V:x]",
+                      "AddPart [] [x]: yes [x]",
+                      "AddPart past the size no",
+                      "SetVar yes, GetVar 11 [hello world]",
+                      "GetVar into 6: 5 [hello], IoErr 11",
+                      "DeleteVar yes, then GetVar -1, IoErr 205",
+                      "NameFromFH [SYS:dir/sub/inner.txt], SameLock 0 0 1",
+                      "SetFileSize 3, size 3; SetFileDate yes, date 17897 720 0",
+                      "SelectOutput gave Output yes",
+                      "CheckSignal 1000 then 0",
+                      "SetArgStr gave the line yes, now [other]",
+                  }));
+    }
+}
+
 /* The platform's file system writes a FileInfoBlock through a BPTR: one off
  * a long word would be written beside itself. The host refuses it. */
 TEST_F(Dos68KTest, AFileInfoBlockOffALongWordIsAMisuse)

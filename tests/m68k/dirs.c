@@ -11,9 +11,13 @@
  *   texts         Fault and PrintFault, DateToStr, ParsePattern and
  *                 MatchPattern with and without case
  *   odd           Examine into a FileInfoBlock that is not on a long word
+ *   extra         Cli, StrToLong, FilePart, PathPart, AddPart, SetVar, GetVar,
+ *                 DeleteVar, NameFromFH, DupLockFromFH, ParentOfFH, SameLock,
+ *                 SetFileDate, SetFileSize, SelectOutput, CheckSignal, SetArgStr
  */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "process68k.h"
 #include "quorvgui68k.h"
 
 static char line[400];
@@ -238,6 +242,94 @@ static long Odd(void)
     return 0;
 }
 
+static long More(void)
+{
+    struct CommandLineInterface68* cli = Cli();
+    const unsigned char* name = BADDR68(cli->cli_CommandName);
+    FormatLine(line, sizeof line, "Cli's command [%.*s]", name[0], (const char*)name + 1);
+    Say(line);
+    long v = 0, v2 = 0;
+    long used = StrToLong("  -42x", &v);
+    long none = StrToLong("x1", &v2);
+    FormatLine(line, sizeof line, "StrToLong %ld %ld, none %ld", used, v, none);
+    Say(line);
+    static const char* const paths[] = {"SYS:dir/file", "dir/file", "file", "SYS:file", "SYS:"};
+    for (int i = 0; i < 5; ++i) {
+        FormatLine(line, sizeof line, "%s: FilePart [%s] PathPart [%s]", paths[i], FilePart(paths[i]),
+                   PathPart(paths[i]));
+        Say(line);
+    }
+    static const char* const adds[][2] = {{"SYS:dir", "file"}, {"SYS:", "file"}, {"a/b", "/c"},
+                                          {"a", "//c"},        {"a/b", "V:x"},   {"", "x"}};
+    for (int i = 0; i < 6; ++i) {
+        char path[32];
+        AppendStr(path, adds[i][0]);
+        long ok = AddPart(path, adds[i][1], sizeof path);
+        FormatLine(line, sizeof line, "AddPart [%s] [%s]: %s [%s]", adds[i][0], adds[i][1], ok ? "yes" : "no", path);
+        Say(line);
+    }
+    char tiny[6];
+    AppendStr(tiny, "abc");
+    FormatLine(line, sizeof line, "AddPart past the size %s", AddPart(tiny, "defg", sizeof tiny) ? "yes" : "no");
+    Say(line);
+    char value[16];
+    long set = SetVar("greeting", "hello world\nsecond", -1, 0);
+    long got = GetVar("greeting", value, sizeof value, 0);
+    FormatLine(line, sizeof line, "SetVar %s, GetVar %ld [%s]", set ? "yes" : "no", got, value);
+    Say(line);
+    got = GetVar("greeting", value, 6, 0);
+    long whole = IoErr();
+    FormatLine(line, sizeof line, "GetVar into 6: %ld [%s], IoErr %ld", got, value, whole);
+    Say(line);
+    long deleted = DeleteVar("greeting", 0);
+    got = GetVar("greeting", value, sizeof value, 0);
+    long err = IoErr();
+    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
+    Say(line);
+    BPTR68 f = Open("sub/inner.txt", MODE_READWRITE);
+    char fname[64];
+    NameFromFH(f, fname, sizeof fname);
+    BPTR68 flock = DupLockFromFH(f);
+    BPTR68 parent = ParentOfFH(f);
+    BPTR68 sub = Lock("sub", SHARED_LOCK);
+    BPTR68 inner = Lock("SYS:dir/sub/inner.txt", SHARED_LOCK);
+    FormatLine(line, sizeof line, "NameFromFH [%s], SameLock %ld %ld %ld", fname, SameLock(flock, inner),
+               SameLock(parent, sub), SameLock(sub, inner));
+    Say(line);
+    long size = SetFileSize(f, 3, OFFSET_BEGINNING);
+    Close(f);
+    struct DateStamp68 when = {17897, 12 * 60, 0};
+    long dated = SetFileDate("sub/inner.txt", &when);
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    Examine(inner, fib);
+    FormatLine(line, sizeof line, "SetFileSize %ld, size %ld; SetFileDate %s, date %ld %ld %ld", size, fib->fib_Size,
+               dated ? "yes" : "no", fib->fib_Date[0], fib->fib_Date[1], fib->fib_Date[2]);
+    Say(line);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(inner);
+    UnLock(sub);
+    UnLock(parent);
+    UnLock(flock);
+    BPTR68 out = Output();
+    BPTR68 nil = Open("NIL:", MODE_NEWFILE);
+    BPTR68 was = SelectOutput(nil);
+    PutStr("to nowhere\n");
+    SelectOutput(was);
+    FormatLine(line, sizeof line, "SelectOutput gave Output %s", was == out ? "yes" : "no");
+    Say(line);
+    Close(nil);
+    SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+    ULONG first = CheckSignal(SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D);
+    ULONG second = CheckSignal(SIGBREAKF_CTRL_C);
+    FormatLine(line, sizeof line, "CheckSignal %lx then %lx", first, second);
+    Say(line);
+    char* old = SetArgStr("other\n");
+    FormatLine(line, sizeof line, "SetArgStr gave the line %s, now [%.5s]", old ? "yes" : "no", GetArgStr());
+    Say(line);
+    SetArgStr(old);
+    return 0;
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)args;
@@ -265,6 +357,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = Texts();
     else if (StrEqual(what, "odd"))
         rc = Odd();
+    else if (StrEqual(what, "extra"))
+        rc = More();
     FreeArgs(rd);
     CloseLibrary(DOSBase);
     return rc;
