@@ -8,6 +8,7 @@
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
 #include <emul/m68k.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -259,9 +260,51 @@ TEST_F(Dos68KTest, AFileInfoBlockOffALongWordIsAMisuse)
 {
     EXPECT_EQ(Run("dirs.68k", "dirs", "odd"), Lines{"Examine off a long word no"});
     const auto misuses = sys->misuses().Take();
-    ASSERT_EQ(misuses.size(), 1u);
+    ASSERT_EQ(misuses.size(), 2u);
     EXPECT_EQ(misuses[0].rfind("Examine of a FileInfoBlock at 0x", 0), 0u) << misuses[0];
     EXPECT_NE(misuses[0].find(", which is not on a long word"), std::string::npos) << misuses[0];
+    // The wrong kind is not freed; the right one then is (the counts come back).
+    EXPECT_EQ(misuses[1].rfind("FreeDosObject of 0x", 0), 0u) << misuses[1];
+    EXPECT_NE(misuses[1].find(" as kind 5, made as kind 2"), std::string::npos) << misuses[1];
+}
+
+/* Whether Input has a character waiting, and is a terminal: a pipe with
+ * nothing in it and one with a line, and a terminal. */
+TEST_F(Dos68KTest, WaitForCharSeesWhatIsBufferedAndWhatComesAndIsInteractiveATerminal)
+{
+    auto run = [&](int input) {
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / "args.68k";
+        p.commandName = "wait";
+        p.input = input;
+        const std::filesystem::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        {
+            auto task = machine->Start("wait", p);
+            EXPECT_FALSE(task->Wait().faulted);
+        }
+        ::close(p.output);
+        std::string l;
+        std::ifstream o(out);
+        std::getline(o, l);
+        return l;
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(run(fds[0]), "interactive no, a character before yes, after no") << "the argument line, then nothing";
+    ASSERT_EQ(::write(fds[1], "k\n", 2), 2);
+    EXPECT_EQ(run(fds[0]), "interactive no, a character before yes, after yes");
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int side = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(side, 0);
+    EXPECT_EQ(run(side), "interactive yes, a character before yes, after no");
+    ::close(side);
+    ::close(terminal);
 }
 
 /* A program runs another on its own process, as the shell does: the other

@@ -10,6 +10,8 @@
  *   source  ReadArgs of a string (RDA_Source) with an RDArgs of its own from
  *           AllocDosObject, twice, and FindArg
  *   help    NAME/A with RDA_ExtHelp, for "?" asked twice
+ *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
+ *           before and after the argument line is read
  * A line ReadArgs refuses is "args: " and Fault's text (PrintFault), with
  * return code 10; else the return code is the number of values it got.
  */
@@ -156,6 +158,18 @@ static long Help(void)
     return 0;
 }
 
+static long WaitChar(void)
+{
+    long before = WaitForChar(Input(), 50000);
+    char got[64];
+    FGets(Input(), got, sizeof got);
+    long after = WaitForChar(Input(), 50000);
+    FormatLine(line, sizeof line, "interactive %s, a character before %s, after %s",
+               IsInteractive(Input()) ? "yes" : "no", before ? "yes" : "no", after ? "yes" : "no");
+    Say(line);
+    return 0;
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)args;
@@ -178,6 +192,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = Source();
     else if (StrEqual(name, "help"))
         rc = Help();
+    else if (StrEqual(name, "wait"))
+        rc = WaitChar();
     CloseLibrary(DOSBase);
     return rc;
 }

@@ -10,7 +10,8 @@
  *                 SetComment, ExamineFH, IsInteractive
  *   texts         Fault and PrintFault, DateToStr, ParsePattern and
  *                 MatchPattern with and without case
- *   odd           Examine into a FileInfoBlock that is not on a long word
+ *   odd           Examine into a FileInfoBlock that is not on a long word, and
+ *                 FreeDosObject of a FileInfoBlock as an RDArgs
  *   extra         Cli, StrToLong, FilePart, PathPart, AddPart, SetVar, GetVar,
  *                 DeleteVar, NameFromFH, DupLockFromFH, ParentOfFH, SameLock,
  *                 SetFileDate, SetFileSize, SelectOutput, CheckSignal, SetArgStr
@@ -239,6 +240,9 @@ static long Odd(void)
     FormatLine(line, sizeof line, "Examine off a long word %s", got ? "yes" : "no");
     Say(line);
     UnLock(lock);
+    void* fib = AllocDosObject(DOS_FIB, 0);
+    FreeDosObject(DOS_RDARGS, fib);
+    FreeDosObject(DOS_FIB, fib);
     return 0;
 }
 
