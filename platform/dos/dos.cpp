@@ -1838,6 +1838,21 @@ const char* DirPartOf(const uint8* chain)
     return parsed + std::strlen(parsed) + 1;
 }
 
+/* A chain for the directory lock is on, which dirPart names in the paths given. */
+uint8* NewChain(System& sys, BPTR lock, const char* parsed, const std::string& dirPart, uint8 flags)
+{
+    const std::size_t parsedSize = std::strlen(parsed) + 1;
+    auto* chain = static_cast<uint8*>(
+        sys.IExec()->AllocVec(static_cast<uint32>(ACHAIN68_STRING + 2 * parsedSize + dirPart.size() + 1), MEMF_CLEAR));
+    if (!chain)
+        return nullptr;
+    PutBE32(chain + ACHAIN68_LOCK, static_cast<uint32>(lock));
+    std::memcpy(chain + ACHAIN68_STRING, parsed, parsedSize);
+    std::memcpy(const_cast<char*>(DirPartOf(chain)), dirPart.c_str(), dirPart.size() + 1);
+    chain[ACHAIN68_FLAGS] = flags;
+    return chain;
+}
+
 int32 Dos68K::MatchFirst(DOSIFace* d, CONST_STRPTR pattern, uint8* anchor)
 {
     System& sys = SysOf(d);
@@ -1868,16 +1883,13 @@ int32 Dos68K::MatchFirst(DOSIFace* d, CONST_STRPTR pattern, uint8* anchor)
         return err ? err : ERROR_OBJECT_NOT_FOUND;
     }
     Owned(d, dir);
-    const uint32 size = ACHAIN68_STRING + 2 * uint32(last.size()) + 2 + uint32(dirPart.size()) + 1;
-    auto* chain = static_cast<uint8*>(sys.IExec()->AllocVec(size, MEMF_CLEAR));
+    std::vector<uint8> parsed(2 * last.size() + 2);
+    Parse(d, last.c_str(), parsed.data(), static_cast<int32>(parsed.size()), true);
+    uint8* chain = NewChain(sys, dir, reinterpret_cast<const char*>(parsed.data()), dirPart, *wild ? 0 : kChainSingle);
     if (!chain) {
         DosImpl::UnLock(d, dir);
         return ERROR_NO_FREE_STORE;
     }
-    PutBE32(chain + ACHAIN68_LOCK, static_cast<uint32>(dir));
-    Parse(d, last.c_str(), chain + ACHAIN68_STRING, static_cast<int32>(2 * last.size() + 2), true);
-    std::memcpy(const_cast<char*>(DirPartOf(chain)), dirPart.c_str(), dirPart.size() + 1);
-    chain[ACHAIN68_FLAGS] = *wild ? 0 : kChainSingle;
     PutBE32(anchor + ANCHOR68_BASE, Addr68K(chain));
     PutBE32(anchor + ANCHOR68_LAST, Addr68K(chain));
     anchor[ANCHOR68_FLAGS] = static_cast<uint8>((anchor[ANCHOR68_FLAGS] & ~APF_ITSWILD) | (*wild ? APF_ITSWILD : 0));
@@ -1887,6 +1899,12 @@ int32 Dos68K::MatchFirst(DOSIFace* d, CONST_STRPTR pattern, uint8* anchor)
     return first == ERROR_NO_MORE_ENTRIES && !*wild ? ERROR_OBJECT_NOT_FOUND : first;
 }
 
+/*
+ * The next match. With APF_DODIR set by the caller on a directory MatchNext
+ * gave, MatchNext goes into it and gives its entries that match; after the
+ * last it gives the directory once more with APF_DIDDIR set and goes on in
+ * the directory around it, as on the platform.
+ */
 int32 Dos68K::MatchNext(DOSIFace* d, uint8* anchor)
 {
     System& sys = SysOf(d);
@@ -1895,40 +1913,81 @@ int32 Dos68K::MatchNext(DOSIFace* d, uint8* anchor)
         sys.misuses().Record("MatchNext of an anchor MatchFirst did not set up");
         return ERROR_NO_MORE_ENTRIES;
     }
-    uint8* chain = From68K(chainAt);
     if (const uint32 breaks = ReadBE32(anchor + ANCHOR68_BREAKBITS))
         if (const uint32 got = sys.IExec()->SetSignal(0, breaks) & breaks) {
             PutBE32(anchor + ANCHOR68_FOUNDBREAK, got);
             return ERROR_BREAK;
         }
-    const auto dir = static_cast<BPTR>(ReadBE32(chain + ACHAIN68_LOCK));
-    const char* parsed = reinterpret_cast<const char*>(chain + ACHAIN68_STRING);
-    const bool single = chain[ACHAIN68_FLAGS] & kChainSingle;
-    if (single && (chain[ACHAIN68_FLAGS] & kChainGiven))
-        return ERROR_NO_MORE_ENTRIES;
-    while (ExNext(d, dir, chain + ACHAIN68_INFO) == DOSTRUE) {
-        const char* name = reinterpret_cast<const char*>(chain + ACHAIN68_INFO + FIB68_FILENAME);
-        if (!dosparse::MatchPatternText(parsed + 2, name, true))
-            continue;
-        chain[ACHAIN68_FLAGS] |= kChainGiven;
-        std::memcpy(anchor + ANCHOR68_INFO, chain + ACHAIN68_INFO, FIB68_RECORD_SIZE);
-        return PathOut(anchor, DirPartOf(chain), name);
+    uint8* chain = From68K(chainAt);
+    const uint8* found = chain + ACHAIN68_INFO;
+    if ((anchor[ANCHOR68_FLAGS] & APF_DODIR) && (chain[ACHAIN68_FLAGS] & kChainGiven) &&
+        static_cast<int32>(ReadBE32(found + FIB68_DIRENTRYTYPE)) > 0) {
+        anchor[ANCHOR68_FLAGS] &= static_cast<uint8>(~APF_DODIR);
+        auto* l = Known<FileLock>(sys, static_cast<BPTR>(ReadBE32(chain + ACHAIN68_LOCK)));
+        const std::string name(reinterpret_cast<const char*>(found + FIB68_FILENAME));
+        if (l) {
+            Place inside = l->place;
+            inside.comps.push_back(name);
+            const BPTR lock = Owned(d, NewLock(sys, std::move(inside), true));
+            uint8* child = lock ? NewChain(sys, lock, reinterpret_cast<const char*>(chain + ACHAIN68_STRING),
+                                           DirPartOf(chain) + name + "/",
+                                           static_cast<uint8>(chain[ACHAIN68_FLAGS] & kChainSingle))
+                                : nullptr;
+            if (!child) {
+                if (lock)
+                    DosImpl::UnLock(d, lock);
+                return ERROR_NO_FREE_STORE;
+            }
+            PutBE32(child + ACHAIN68_PARENT, chainAt);
+            PutBE32(chain + ACHAIN68_CHILD, Addr68K(child));
+            PutBE32(anchor + ANCHOR68_LAST, Addr68K(child));
+            Examine(d, lock, child + ACHAIN68_INFO);
+            chain = child;
+        }
     }
-    return ERROR_NO_MORE_ENTRIES;
+    for (;;) {
+        const auto dir = static_cast<BPTR>(ReadBE32(chain + ACHAIN68_LOCK));
+        const char* parsed = reinterpret_cast<const char*>(chain + ACHAIN68_STRING);
+        const bool single = chain[ACHAIN68_FLAGS] & kChainSingle;
+        while (!(single && (chain[ACHAIN68_FLAGS] & kChainGiven)) && ExNext(d, dir, chain + ACHAIN68_INFO) == DOSTRUE) {
+            const char* name = reinterpret_cast<const char*>(chain + ACHAIN68_INFO + FIB68_FILENAME);
+            if (!dosparse::MatchPatternText(parsed + 2, name, true))
+                continue;
+            chain[ACHAIN68_FLAGS] |= kChainGiven;
+            std::memcpy(anchor + ANCHOR68_INFO, chain + ACHAIN68_INFO, FIB68_RECORD_SIZE);
+            return PathOut(anchor, DirPartOf(chain), name);
+        }
+        const uint32 parentAt = ReadBE32(chain + ACHAIN68_PARENT);
+        if (!parentAt)
+            return ERROR_NO_MORE_ENTRIES;
+        // Back out of the directory: it is given once more, as done.
+        DosImpl::UnLock(d, dir);
+        sys.IExec()->FreeVec(chain);
+        uint8* parent = From68K(parentAt);
+        PutBE32(parent + ACHAIN68_CHILD, 0);
+        PutBE32(anchor + ANCHOR68_LAST, parentAt);
+        anchor[ANCHOR68_FLAGS] |= APF_DIDDIR;
+        std::memcpy(anchor + ANCHOR68_INFO, parent + ACHAIN68_INFO, FIB68_RECORD_SIZE);
+        return PathOut(anchor, DirPartOf(parent), reinterpret_cast<const char*>(parent + ACHAIN68_INFO + FIB68_FILENAME));
+    }
 }
 
 void Dos68K::MatchEnd(DOSIFace* d, uint8* anchor)
 {
     System& sys = SysOf(d);
-    const uint32 chainAt = ReadBE32(anchor + ANCHOR68_BASE);
+    uint32 chainAt = ReadBE32(anchor + ANCHOR68_LAST);
     if (!chainAt)
         return;
-    if (!sys.arena().BlockSize(From68K(chainAt))) {
-        sys.misuses().Record("MatchEnd of an anchor MatchFirst did not set up");
-        return;
+    for (uint32 parentAt; chainAt; chainAt = parentAt) {
+        if (!sys.arena().BlockSize(From68K(chainAt))) {
+            sys.misuses().Record("MatchEnd of an anchor MatchFirst did not set up");
+            return;
+        }
+        uint8* chain = From68K(chainAt);
+        parentAt = ReadBE32(chain + ACHAIN68_PARENT);
+        DosImpl::UnLock(d, static_cast<BPTR>(ReadBE32(chain + ACHAIN68_LOCK)));
+        sys.IExec()->FreeVec(chain);
     }
-    DosImpl::UnLock(d, static_cast<BPTR>(ReadBE32(From68K(chainAt) + ACHAIN68_LOCK)));
-    sys.IExec()->FreeVec(From68K(chainAt));
     PutBE32(anchor + ANCHOR68_BASE, 0);
     PutBE32(anchor + ANCHOR68_LAST, 0);
 }

@@ -160,6 +160,13 @@ TEST_F(Dos68KTest, ADirectoryIsListedWithExamineAndExNextAndMatchedByPatterns)
                   (Lines{"[SYS:dir/sub] sub dir", "1 matches, wild yes, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match HERE.TXT"), (Lines{"[here.txt] here.txt file", "1 matches, wild no, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match none.txt"), Lines{"0 matches, wild no, then 205"});
+        EXPECT_EQ(Run(dirs, "dirs", "all #?"),
+                  (Lines{"[here.txt] here.txt file", "[sub] sub dir", "[sub/b.txt] b.txt file", "[sub/deeper] deeper dir",
+                         "[sub/deeper] deeper dir done", "[sub/inner.txt] inner.txt file", "[sub] sub dir done",
+                         "7 matches, wild yes, then 232"}));
+        EXPECT_EQ(Run(dirs, "dirs", "all SYS:dir/#?.txt"),
+                  (Lines{"[SYS:dir/here.txt] here.txt file", "1 matches, wild yes, then 232"}))
+            << "a directory that does not match is not gone into";
     }
 }
 

@@ -5,6 +5,8 @@
  *   list DIR      Examine and ExNext over DIR: each entry's name, type, size,
  *                 protection and comment
  *   match PAT     MatchFirst, MatchNext and MatchEnd: each match's path and type
+ *   all PAT       the same, going into each directory that matches (APF_DODIR),
+ *                 a directory given again when it is done ("done" and APF_DIDDIR)
  *   names         locks and their names: NameFromLock, ParentDir, DupLock,
  *                 GetCurrentDirName, CreateDir, Info, SetProtection,
  *                 SetComment, ExamineFH, IsInteractive
@@ -72,15 +74,23 @@ static long List(const char* name)
     return 0;
 }
 
-static long Match(const char* pattern)
+static long Match(const char* pattern, int all)
 {
     struct AnchorPath68* ap = AllocVec(sizeof(struct AnchorPath68) + 256, MEMF_CLEAR);
     ap->ap_Strlen = 256;
     long n = 0;
     long err;
     for (err = MatchFirst(pattern, ap); err == 0; err = MatchNext(ap)) {
-        FormatLine(line, sizeof line, "[%s] %s %s%s", ap->ap_Buf, ap->ap_Info.fib_FileName,
-                   TypeOf(ap->ap_Info.fib_DirEntryType), ap->ap_Last && ap->ap_Last->an_Lock ? "" : " no lock");
+        const int done = (ap->ap_Flags & APF_DIDDIR) != 0;
+        if (all && ap->ap_Info.fib_DirEntryType > 0) {
+            if (done)
+                ap->ap_Flags &= ~APF_DIDDIR;
+            else
+                ap->ap_Flags |= APF_DODIR;
+        }
+        FormatLine(line, sizeof line, "[%s] %s %s%s%s", ap->ap_Buf, ap->ap_Info.fib_FileName,
+                   TypeOf(ap->ap_Info.fib_DirEntryType), ap->ap_Last && ap->ap_Last->an_Lock ? "" : " no lock",
+                   done ? " done" : "");
         Say(line);
         ++n;
     }
@@ -354,7 +364,9 @@ long Main(const char* args, struct WBArg68* wbArg)
     if (StrEqual(what, "list"))
         rc = List(name);
     else if (StrEqual(what, "match"))
-        rc = Match(name);
+        rc = Match(name, 0);
+    else if (StrEqual(what, "all"))
+        rc = Match(name, 1);
     else if (StrEqual(what, "names"))
         rc = Names();
     else if (StrEqual(what, "texts"))
