@@ -820,11 +820,11 @@ void FillFib(System& sys, const Place& place, const std::string& name, uint8* fi
     if (place.ram) {
         const bool dir = ram::Stat(sys, place.comps) == ram::Kind::Dir;
         type(dir);
-        if (!dir)
-            if (auto bytes = ram::Read(sys, place.comps, 0x7FFFFFFF)) {
-                PutBE32(fib + FIB68_SIZE, static_cast<uint32>(bytes->size()));
-                PutBE32(fib + FIB68_NUMBLOCKS, static_cast<uint32>((bytes->size() + 511) / 512));
-            }
+        if (!dir) {
+            const uint64 size = std::min<uint64>(ram::SizeOf(sys, place.comps), 0x7FFFFFFF);
+            PutBE32(fib + FIB68_SIZE, static_cast<uint32>(size));
+            PutBE32(fib + FIB68_NUMBLOCKS, static_cast<uint32>((size + 511) / 512));
+        }
         StampOf(std::time(nullptr), fib + FIB68_DATE);
         return;
     }
@@ -876,15 +876,7 @@ std::vector<std::string> Listing(System& sys, const Place& place)
 {
     std::vector<std::string> names;
     if (place.ram) {
-        const std::string prefix = FullName(place) == "RAM:" ? "RAM:" : FullName(place) + "/";
-        for (const std::string& f : ram::Files(sys)) {
-            if (f.size() <= prefix.size() || !SameNoCase(f.substr(0, prefix.size()), prefix))
-                continue;
-            std::string first = f.substr(prefix.size());
-            first = first.substr(0, first.find('/'));
-            if (std::find(names.begin(), names.end(), first) == names.end())
-                names.push_back(first);
-        }
+        names = ram::Entries(sys, place.comps);
     } else {
         std::error_code ec;
         for (auto it = fs::directory_iterator(place.Host(), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
@@ -1372,11 +1364,9 @@ int32 Dos68K::Info(DOSIFace* d, BPTR lock, uint8* info)
     uint64 blockSize = 512, blocks = 0, used = 0;
     bool readOnly = false;
     if (place->ram) {
-        for (const std::string& f : ram::Files(sys)) {
-            auto in = Resolve(sys, f.c_str());
-            if (auto bytes = in ? ram::Read(sys, in->comps, 0x7FFFFFFF) : std::nullopt)
-                used += (bytes->size() + 511) / 512;
-        }
+        for (const std::string& f : ram::Files(sys))
+            if (auto in = Resolve(sys, f.c_str()))
+                used += (ram::SizeOf(sys, in->comps) + 511) / 512;
         blocks = used;
     } else {
         struct statvfs v{};

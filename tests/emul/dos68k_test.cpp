@@ -7,6 +7,7 @@
 
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
 #include <emul/m68k.h>
+#include <interfaces/dos.h>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -90,6 +91,7 @@ TEST_F(Dos68KTest, ReadArgsParsesTheLineOnInputByEachKindOfTemplateItem)
         {"copy", "a b TO c QUIET BUFFER 16", "FROM [a] [b] TO [c] QUIET yes BUF 16", 2},
         {"copy", "\"with space\" to=dest quiet", "FROM [with space] TO [dest] QUIET yes BUF -1", 1},
         {"copy", "BUF=7 x y", "FROM [x] TO [y] QUIET no BUF 7", 1},
+        {"copy", "FROM a b TO c", "FROM [a] [b] TO [c] QUIET no BUF -1", 2},
         {"copy", "a", "args: required argument missing", 10},
         {"copy", "", "args: required argument missing", 10},
         {"copy", "a b BUF", "args: value after keyword missing", 10},
@@ -143,6 +145,15 @@ TEST_F(Dos68KTest, TheArgumentLineIsReadFromInputBeforeWhatTheTerminalGives)
 
 TEST_F(Dos68KTest, ADirectoryIsListedWithExamineAndExNextAndMatchedByPatterns)
 {
+    // On RAM: too: an empty directory (made by an assign into it) and a file.
+    sys->SetAssign("MADE", "RAM:Made/Deep");
+    {
+        LibHandle<DOSIFace> idos(IExec, "dos.library", 0);
+        const BPTR f = idos->Open("RAM:Made/x.txt", MODE_NEWFILE);
+        ASSERT_NE(f, 0u);
+        ASSERT_EQ(idos->FWrite(f, "xyz", 1, 3), 3);
+        idos->Close(f);
+    }
     std::filesystem::permissions(tmp / "sys" / "dir" / "sub" / "b.txt", std::filesystem::perms(0644));
     std::filesystem::permissions(tmp / "sys" / "dir" / "sub" / "inner.txt", std::filesystem::perms(0744));
     for (const Level& level : kLevels) {
@@ -154,6 +165,9 @@ TEST_F(Dos68KTest, ADirectoryIsListedWithExamineAndExNextAndMatchedByPatterns)
         EXPECT_EQ(Run(dirs, "dirs", "list SYS:"), (Lines{"SYS is a root", "bin dir 0 ----rwed []",
                                                         "dir dir 0 ----rwed []", "2 entries, then IoErr 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "list nowhere"), Lines{"nowhere: object not found"});
+        EXPECT_EQ(Run(dirs, "dirs", "list RAM:Made"),
+                  (Lines{"Made is a dir", "Deep dir 0 ----rwed []", "x.txt file 3 ----rwed []", "2 entries, then IoErr 232"}));
+        EXPECT_EQ(Run(dirs, "dirs", "match RAM:Made/#?.TXT"), (Lines{"[RAM:Made/x.txt] x.txt file", "1 matches, wild yes, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match sub/#?.TXT"),
                   (Lines{"[sub/b.txt] b.txt file", "[sub/inner.txt] inner.txt file", "2 matches, wild yes, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match SYS:dir/~(#?.txt)"),
