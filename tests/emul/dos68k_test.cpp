@@ -31,7 +31,7 @@ struct Dos68KTest : SystemTest {
         // The commands others run, in C:.
         const auto bin = tmp / "sys" / "bin";
         std::filesystem::create_directories(bin);
-        for (auto [file, name] : {std::pair{"process.68k", "process"}, {"args.68k", "copy"}})
+        for (auto [file, name] : {std::pair{"process.68k", "process"}, {"args.68k", "copy"}, {"loop.68k", "loop"}})
             std::filesystem::copy_file(std::filesystem::path(QV_M68K_DIR) / file, bin / name);
         sys->SetAssign("C", bin);
     }
@@ -379,6 +379,29 @@ TEST_F(Dos68KTest, AProgramThatCrashesUnderAnotherStopsTheProcessWithItsReport)
     Run("shell.68k", "shell", "SYSTEM \"process crash\"", {}, &e);
     ASSERT_TRUE(e.faulted);
     EXPECT_NE(e.report.find("bus error: read of 4 bytes at 0x00F00000"), std::string::npos) << e.report;
+}
+
+/* The host's stop reaches a command that runs under another: the process
+ * stops, rather than its caller going on. */
+TEST_F(Dos68KTest, TheHostStopsACommandRunningUnderAnother)
+{
+    emul::Program68K p;
+    p.file = std::filesystem::path(QV_M68K_DIR) / "shell.68k";
+    p.commandName = "shell";
+    p.args = "SYSTEM \"loop setsignal 4000000000\"";
+    const std::filesystem::path out = tmp / "output";
+    p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto task = machine->Start("shell", p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the loop, most likely
+    task->Break();
+    const emul::Exit68K& e = task->Wait();
+    ::close(p.output);
+    ASSERT_TRUE(e.faulted);
+    EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
+    std::ifstream o(out);
+    std::string first;
+    std::getline(o, first);
+    EXPECT_EQ(first, "") << "the caller did not go on";
 }
 
 } // namespace
