@@ -1209,10 +1209,20 @@ uint32 Dos68K::LoadSeg(DOSIFace* d, CONST_STRPTR name)
     return list;
 }
 
+/* What is buffered for the file written out and, for reading, what was read
+ * ahead given up, as the platform's Flush drops a handle's buffer: on a
+ * stream (Input), typed-ahead lines and the argument line the shell left. */
 uint32 Dos68K::Flush(DOSIFace* d, BPTR file)
 {
     auto* fh = Known<FileHandle>(SysOf(d), file);
-    return static_cast<uint32>(fh && std::fflush(fh->f) == 0 ? DOSTRUE : DOSFALSE);
+    if (!fh)
+        return DOSFALSE;
+    // A file keeps its place: what was read ahead of it is there again.
+    if (!fh->stream && !fh->ahead.empty() && !fh->writing)
+        std::fseek(fh->f, -static_cast<long>(fh->ahead.size()), SEEK_CUR);
+    fh->ahead.clear();
+    fh->ungot = false;
+    return static_cast<uint32>(std::fflush(fh->f) == 0 ? DOSTRUE : DOSFALSE);
 }
 
 int32 Dos68K::SetIoErr(DOSIFace* d, int32 code)

@@ -138,6 +138,8 @@ TEST_F(Dos68KTest, TheArgumentLineIsReadFromInputBeforeWhatTheTerminalGives)
                   (Lines{"FGets buffer [x  y|]", "then buffer [typed|]",
                          "FGetC m UnGetC m then 0, again m, FRead 1 [ore]", "at the end FGetC -1, FGets NULL",
                          "FPuts FWrite"}));
+        EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "flush", "given up", "typed\n"),
+                  Lines{"Flush yes, then FGets buffer [typed|]"});
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "source", ""),
                   (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0", "FindArg 1 2 -1"}));
     }

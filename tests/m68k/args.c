@@ -10,6 +10,8 @@
  *   source  ReadArgs of a string (RDA_Source) with an RDArgs of its own from
  *           AllocDosObject, twice, and FindArg
  *   help    NAME/A with RDA_ExtHelp, for "?" asked twice
+ *   flush   Flush of Input, then a line read with FGets: the terminal's, the
+ *           argument line given up
  *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
  *           before and after the argument line is read
  * A line ReadArgs refuses is "args: " and Fault's text (PrintFault), with
@@ -170,6 +172,17 @@ static long WaitChar(void)
     return 0;
 }
 
+static long FlushInput(void)
+{
+    char got[64];
+    long flushed = Flush(Input());
+    char* r = FGets(Input(), got, sizeof got);
+    Escape(got);
+    FormatLine(line, sizeof line, "Flush %s, then FGets %s [%s]", flushed ? "yes" : "no", r ? "buffer" : "NULL", got);
+    Say(line);
+    return 0;
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)args;
@@ -192,6 +205,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = Source();
     else if (StrEqual(name, "help"))
         rc = Help();
+    else if (StrEqual(name, "flush"))
+        rc = FlushInput();
     else if (StrEqual(name, "wait"))
         rc = WaitChar();
     CloseLibrary(DOSBase);
