@@ -145,7 +145,9 @@ int32 Runner::RunCommand(const host::Command68K& c)
     const bool ended = err == UC_ERR_OK && pc == kSentinel && !s->stopped;
     if (!ended) {
         // Stopped: so is the caller, with the command's report.
-        if (!s->stopped)
+        if (!s->stopped && s->breakRequested.load(std::memory_order_relaxed))
+            s->Stop({"stopped by the host", pc});
+        else if (!s->stopped)
             s->Stop(s->memFaulted ? s->memFault
                                   : Fault{err != UC_ERR_OK ? std::string(uc_strerror(err)) + " at PC " + Hex68K(pc)
                                                            : "stopped at PC " + Hex68K(pc),
