@@ -211,11 +211,20 @@ static long Texts(void)
     }
     struct DateStamp68 now;
     DateStamp(&now);
-    char today[LEN_DATSTRING];
-    struct DateTime68 dt = {{now.ds_Days, 0, 0}, FORMAT_DOS, DTF_SUBST, 0, today, 0};
-    DateToStr(&dt);
-    FormatLine(line, sizeof line, "today is [%s]", today);
-    Say(line);
+    static const long ago[] = {0, 1, -1, 3, 8};
+    for (int i = 0; i < 5; ++i) {
+        char date[LEN_DATSTRING], day[LEN_DATSTRING], plain[LEN_DATSTRING];
+        struct DateTime68 dt = {{now.ds_Days - ago[i], 0, 0}, FORMAT_DOS, DTF_SUBST | DTF_FUTURE, day, date, 0};
+        DateToStr(&dt);
+        dt.dat_Flags = 0;
+        dt.dat_StrDate = plain;
+        DateToStr(&dt);
+        /* A date given as a day's name is that day's. */
+        const int sameDay = StrEqual(date, day);
+        FormatLine(line, sizeof line, "%ld days ago: [%s]", ago[i],
+                   sameDay ? "its day" : StrEqual(date, plain) ? "the date" : date);
+        Say(line);
+    }
     static const struct {
         const char* pattern;
         const char* text;
@@ -262,6 +271,16 @@ static long More(void)
     const unsigned char* name = BADDR68(cli->cli_CommandName);
     FormatLine(line, sizeof line, "Cli's command [%.*s]", name[0], (const char*)name + 1);
     Say(line);
+    char before[64], after[64];
+    GetProgramName(before, sizeof before);
+    long renamed = SetProgramName("renamed");
+    GetProgramName(after, sizeof after);
+    char small[4];
+    long fits = GetProgramName(small, sizeof small);
+    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s]", before,
+               renamed ? "yes" : "no", after, fits ? "yes" : "no", small);
+    Say(line);
+    SetProgramName(before);
     long v = 0, v2 = 0;
     long used = StrToLong("  -42x", &v);
     long none = StrToLong("x1", &v2);
