@@ -27,6 +27,7 @@
 #include <exec/emulation.h>
 #include <interfaces/dos.h>
 #include <new>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -99,6 +100,16 @@ struct FileLock : DosObject {
 };
 
 void SetIoErr(System& sys, int32 code) { CurrentTask(sys)->pr_Result2 = code; }
+
+/* The variables local to each 68K process, by type (LV_VAR, LV_ALIAS, ...)
+ * and name without case, as the platform keeps them with the process: its
+ * commands see them (they run on it), and they go when it ends. */
+struct LocalVar {
+    std::string name, value;
+};
+std::mutex localVarsMutex;
+std::map<const struct Task*, std::map<std::pair<uint32, std::string>, LocalVar>> localVars;
+
 
 bool SameNoCase(std::string_view a, std::string_view b)
 {
@@ -637,6 +648,10 @@ BPTR StreamFile68K(System& sys, int fd, struct Task* owner)
 
 void ReleaseDosOf(System& sys, struct Task* task)
 {
+    {
+        std::lock_guard<std::mutex> g(localVarsMutex);
+        localVars.erase(task);
+    }
     std::vector<DosObject*> left;
     {
         std::lock_guard<std::mutex> g(sys.priv().dosMutex);
@@ -2527,13 +2542,35 @@ int32 Dos68K::AddPart(DOSIFace*, uint8* dir, CONST_STRPTR file, uint32 size)
 /* ENV:name, the global variable's file. */
 std::string VarFile(CONST_STRPTR name) { return std::string("ENV:") + name; }
 
+std::pair<uint32, std::string> VarKey(uint32 flags, CONST_STRPTR name)
+{
+    std::string upper;
+    for (const char* p = name; *p; ++p)
+        upper += dosparse::UpperOf(*p);
+    return {flags & 0xFF, upper};
+}
+
+/* A value into the caller's buffer as GetVar gives it: its length, the
+ * whole length in IoErr. */
+int32 VarOut(System& sys, std::string text, uint8* buffer, int32 size, uint32 flags)
+{
+    if (!(flags & GVF_BINARY_VAR))
+        text = text.substr(0, text.find('\n'));
+    const bool term = !(flags & GVF_DONT_NULL_TERM);
+    const std::size_t room = std::size_t(size) - (term ? 1 : 0);
+    const std::size_t n = std::min(text.size(), room);
+    std::memcpy(buffer, text.data(), n);
+    if (term)
+        buffer[n] = 0;
+    host::SetIoErr(sys, static_cast<int32>(text.size()));
+    return static_cast<int32>(n);
+}
+
+/* Local unless GVF_GLOBAL_ONLY, as on the platform; a global one is a file of
+ * ENV: (and of ENVARC: too with GVF_SAVE_VAR). */
 int32 Dos68K::SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length, uint32 flags)
 {
     System& sys = SysOf(d);
-    if (flags & GVF_LOCAL_ONLY) {
-        host::SetIoErr(sys, ERROR_NOT_IMPLEMENTED);
-        return DOSFALSE;
-    }
     std::string text;
     if (value) {
         if (length < 0 ? !String68(sys, value, "SetVar", "the value")
@@ -2541,6 +2578,11 @@ int32 Dos68K::SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length,
             return DOSFALSE;
         const char* v = From68K<const char>(value);
         text.assign(v, length < 0 ? std::strlen(v) : std::size_t(length));
+    }
+    if (!(flags & GVF_GLOBAL_ONLY)) {
+        std::lock_guard<std::mutex> g(localVarsMutex);
+        localVars[&CurrentTask(sys)->pr_Task][VarKey(flags, name)] = {name, std::move(text)};
+        return DOSTRUE;
     }
     for (const char* volume : {"ENV:", "ENVARC:"}) {
         if (std::strcmp(volume, "ENVARC:") == 0 && !(flags & GVF_SAVE_VAR))
@@ -2557,34 +2599,47 @@ int32 Dos68K::SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length,
     return DOSTRUE;
 }
 
+/* The local variable first, then the global one, unless a flag says which. */
 int32 Dos68K::GetVar(DOSIFace* d, CONST_STRPTR name, uint8* buffer, int32 size, uint32 flags)
 {
     System& sys = SysOf(d);
     if (size <= 0)
         return -1;
     buffer[0] = 0;
-    auto bytes = (flags & GVF_LOCAL_ONLY) ? std::nullopt : ReadDosFile(sys, VarFile(name).c_str(), 1 << 20);
+    if (!(flags & GVF_GLOBAL_ONLY)) {
+        std::optional<std::string> local;
+        {
+            std::lock_guard<std::mutex> g(localVarsMutex);
+            auto task = localVars.find(&CurrentTask(sys)->pr_Task);
+            if (task != localVars.end())
+                if (auto v = task->second.find(VarKey(flags, name)); v != task->second.end())
+                    local = v->second.value;
+        }
+        if (local)
+            return VarOut(sys, std::move(*local), buffer, size, flags);
+    }
+    auto bytes = (flags & GVF_LOCAL_ONLY) || (flags & 0xFF) != 0 ? std::nullopt
+                                                                  : ReadDosFile(sys, VarFile(name).c_str(), 1 << 20);
     if (!bytes) {
         host::SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
         return -1;
     }
-    std::string text(bytes->begin(), bytes->end());
-    if (!(flags & GVF_BINARY_VAR))
-        text = text.substr(0, text.find('\n'));
-    const bool term = !(flags & GVF_DONT_NULL_TERM);
-    const std::size_t room = std::size_t(size) - (term ? 1 : 0);
-    const std::size_t n = std::min(text.size(), room);
-    std::memcpy(buffer, text.data(), n);
-    if (term)
-        buffer[n] = 0;
-    host::SetIoErr(sys, static_cast<int32>(text.size())); // the whole length, as the platform says it
-    return static_cast<int32>(n);
+    return VarOut(sys, std::string(bytes->begin(), bytes->end()), buffer, size, flags);
 }
 
+/* The local variable, unless GVF_GLOBAL_ONLY; with no flag, the global one
+ * when there is no local one. */
 int32 Dos68K::DeleteVar(DOSIFace* d, CONST_STRPTR name, uint32 flags)
 {
+    System& sys = SysOf(d);
+    if (!(flags & GVF_GLOBAL_ONLY)) {
+        std::lock_guard<std::mutex> g(localVarsMutex);
+        auto task = localVars.find(&CurrentTask(sys)->pr_Task);
+        if (task != localVars.end() && task->second.erase(VarKey(flags, name)))
+            return DOSTRUE;
+    }
     if (flags & GVF_LOCAL_ONLY) {
-        host::SetIoErr(SysOf(d), ERROR_OBJECT_NOT_FOUND);
+        host::SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
         return DOSFALSE;
     }
     return DosImpl::DeleteFile(d, VarFile(name).c_str());

@@ -308,17 +308,34 @@ static long More(void)
     char value[16];
     long set = SetVar("greeting", "hello world\nsecond", -1, 0);
     long got = GetVar("greeting", value, sizeof value, 0);
-    FormatLine(line, sizeof line, "SetVar %s, GetVar %ld [%s]", set ? "yes" : "no", got, value);
+    BPTR68 file = Lock("ENV:greeting", SHARED_LOCK);
+    FormatLine(line, sizeof line, "SetVar %s, GetVar %ld [%s], in ENV: %s", set ? "yes" : "no", got, value,
+               file ? "yes" : "no");
     Say(line);
-    got = GetVar("greeting", value, 6, 0);
+    UnLock(file);
+    got = GetVar("GREETING", value, 6, 0);
     long whole = IoErr();
     FormatLine(line, sizeof line, "GetVar into 6: %ld [%s], IoErr %ld", got, value, whole);
     Say(line);
+    set = SetVar("greeting", "global", -1, GVF_GLOBAL_ONLY);
+    file = Lock("ENV:greeting", SHARED_LOCK);
+    char global[16];
+    got = GetVar("greeting", global, sizeof global, GVF_GLOBAL_ONLY);
+    GetVar("greeting", value, sizeof value, 0);
+    FormatLine(line, sizeof line, "global SetVar %s, in ENV: %s, GetVar %ld [%s], local first [%s]",
+               set ? "yes" : "no", file ? "yes" : "no", got, global, value);
+    Say(line);
+    UnLock(file);
     long deleted = DeleteVar("greeting", 0);
+    GetVar("greeting", value, sizeof value, 0);
+    FormatLine(line, sizeof line, "DeleteVar %s, then [%s]", deleted ? "yes" : "no", value);
+    Say(line);
+    deleted = DeleteVar("greeting", GVF_GLOBAL_ONLY);
     got = GetVar("greeting", value, sizeof value, 0);
     long err = IoErr();
     FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
     Say(line);
+    SetVar("left", "for the host to take away", -1, 0);
     BPTR68 f = Open("sub/inner.txt", MODE_READWRITE);
     char fname[64];
     NameFromFH(f, fname, sizeof fname);
