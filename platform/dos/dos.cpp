@@ -2016,6 +2016,8 @@ void Dos68K::MatchEnd(DOSIFace* d, uint8* anchor)
  * the /M arrays) is one block, the RDArgs's RDA_DAList, which FreeArgs gives
  * back, with the RDArgs when ReadArgs made it.
  */
+constexpr std::size_t kMaxArgLine = 4096; // the longest argument line ReadArgs reads from Input
+
 uint32 Dos68K::ReadArgs(DOSIFace* d, CONST_STRPTR argTemplate, uint32 array, uint32 rdArgs)
 {
     System& sys = SysOf(d);
@@ -2046,7 +2048,7 @@ uint32 Dos68K::ReadArgs(DOSIFace* d, CONST_STRPTR argTemplate, uint32 array, uin
     } else {
         auto* in = Known<FileHandle>(sys, ProcessField(d, PROCESS68_CIS));
         if (in)
-            ReadLine(in, &line, 4096);
+            ReadLine(in, &line, kMaxArgLine);
         const uint32 flags = rda ? ReadBE32(rda + RDARGS68_FLAGS) : 0;
         auto only = [](std::string_view s, std::string_view what) {
             while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
@@ -2066,7 +2068,14 @@ uint32 Dos68K::ReadArgs(DOSIFace* d, CONST_STRPTR argTemplate, uint32 array, uin
             }
             const std::string prompt = std::string(argTemplate) + ": ";
             WriteAll(d, out, prompt.data(), static_cast<uint32>(prompt.size()));
-            ReadLine(in, &line, 4096);
+            ReadLine(in, &line, kMaxArgLine);
+        }
+        // A line longer than ReadArgs takes is refused, the rest of it read away.
+        if (in && line.size() == kMaxArgLine && line.back() != '\n') {
+            for (std::string more; ReadLine(in, &more, kMaxArgLine) && more.back() != '\n';)
+                ;
+            host::SetIoErr(sys, ERROR_LINE_TOO_LONG);
+            return 0;
         }
     }
     std::vector<dosparse::ArgValue> values;

@@ -118,6 +118,7 @@ TEST_F(Dos68KTest, ReadArgsParsesTheLineOnInputByEachKindOfTemplateItem)
             EXPECT_FALSE(e.faulted) << e.report;
             EXPECT_EQ(e.code, c.code);
         }
+    EXPECT_EQ(Run("args.68k", "help", std::string(5000, 'x')), Lines{"args: argument line invalid or too long"});
 }
 
 /* "?" shows the template and reads the line from Input, as the shell's
