@@ -1653,8 +1653,6 @@ int32 Dos68K::UnGetC(DOSIFace* d, BPTR file, int32 character)
     return character;
 }
 
-/* ungot with the character already in ahead: GetBuffered takes it from there. */
-
 int32 Dos68K::FRead(DOSIFace* d, BPTR file, uint32 block, uint32 blockLen, uint32 number)
 {
     System& sys = SysOf(d);
