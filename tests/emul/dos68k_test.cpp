@@ -363,6 +363,13 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
                   (Lines{"args [echo there]", "read [typed]", "Execute yes",
                          "mine: name [shell] args [EXECUTE \"process exit 4*Nprocess echo there\"] stack mine"}));
         EXPECT_EQ(e.code, 0) << "Execute gives whether it ran, not the code";
+        EXPECT_EQ(Run(shell, "shell", "SYSTEM \"copy a b\" QUIET", {}, &e),
+                  (Lines{"SystemTagList 1", "mine: name [shell] args [SYSTEM \"copy a b\" QUIET] stack mine"}))
+            << "SYS_Output is the command's Output";
+        EXPECT_EQ(Run(shell, "shell", "SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt", "typed\n", &e),
+                  (Lines{"args [echo x]", "read [inner]", "SystemTagList 0",
+                         "mine: name [shell] args [SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt] stack mine"}))
+            << "SYS_Input is the command's Input";
     }
 }
 
