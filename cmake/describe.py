@@ -325,11 +325,12 @@ def clientFunction(d, e):
     base = d.settings.get("base")
     if not base:
         raise Fail("no ##base for the 68K functions")
-    values = {r: "0" for r in GLUE_REGS}
+    regs = GLUE_REGS + (["D4"] if any(a.reg == "D4" for a in e.args) else [])
+    values = {r: "0" for r in regs}
     body = []
     for a in e.args:
         for r in (a.reg, a.low):
-            if r and r not in GLUE_REGS:
+            if r and r not in regs:
                 raise Fail("%s: the glue loads no %s" % (e.name, r))
         if a.low:
             # Its bits, whatever its type: a double is not converted.
@@ -349,8 +350,10 @@ def clientFunction(d, e):
     # A pair of a 32-bit type (a quotient in D0, its remainder in D1) gives C
     # what the platform's prototype gives, D0.
     wide = e.pair and e.result not in NARROW
-    glue = "CALL68K_D0D1" if wide else "CALL68K"
-    call = "%s(%s, -%d, %s)" % (glue, base, e.offset, ", ".join(values[r] for r in GLUE_REGS))
+    if wide and "D4" in regs:
+        raise Fail("%s: the glue gives no result in D0 and D1 for an entry that takes D4" % e.name)
+    glue = "CALL68K_D0D1" if wide else "CALL68K_D4" if "D4" in regs else "CALL68K"
+    call = "%s(%s, -%d, %s)" % (glue, base, e.offset, ", ".join(values[r] for r in regs))
     if wide or e.result in FLOATS:
         body += ["%s result_bits = %s;" % ("unsigned long long" if wide else "ULONG", call),
                  "%s result;" % e.result,
@@ -388,9 +391,10 @@ GLUE = r'''/* Made by cmake/describe.py: the one call glue of the 68K headers. *
 #define CALL68K_H
 /*
  * How a 68K program calls a library entry: the base in A6, the arguments in
- * D0-D3 and A0-A3, a jsr to the entry's negative offset from the base, the
- * result in D0 (or D0 and D1). D0, D1, A0 and A1 are the callee's scratch; the other
- * registers come back as they went.
+ * D0-D3 and A0-A3 (and D4 for the entries that take it: CALL68K_D4), a jsr
+ * to the entry's negative offset from the base, the result in D0 (or D0 and
+ * D1). D0, D1, A0 and A1 are the callee's scratch; the other registers come
+ * back as they went.
  *
  * A6 is also the compiler's frame pointer, so the base is never given to it in
  * a register variable: the call saves A6 on the stack, loads the base, jumps
@@ -442,6 +446,34 @@ struct Library68; /* a library base: only ever handed over in A6 */
                          : [lib] "r"(call68k_base), "r"(call68k_d2), "r"(call68k_d3), "r"(call68k_a2),         \
                            "r"(call68k_a3)                                                                     \
                          : "cc", "memory")
+
+/* The same with D4 loaded too (the compiler keeps D4 for itself otherwise:
+ * it is not scratch, and the call gives it back as it was). */
+#define CALL68K_D4(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v, d4v)                                  \
+    ({                                                                                                         \
+        struct Library68* const call68k_base = (base);                                                         \
+        const ULONG call68k_v0 = (ULONG)(d0v), call68k_v1 = (ULONG)(d1v), call68k_v2 = (ULONG)(d2v);           \
+        const ULONG call68k_v3 = (ULONG)(d3v), call68k_v4 = (ULONG)(a0v), call68k_v5 = (ULONG)(a1v);           \
+        const ULONG call68k_v6 = (ULONG)(a2v), call68k_v7 = (ULONG)(a3v), call68k_v8 = (ULONG)(d4v);           \
+        register ULONG call68k_d0 __asm__("d0") = call68k_v0;                                                  \
+        register ULONG call68k_d1 __asm__("d1") = call68k_v1;                                                  \
+        register ULONG call68k_d2 __asm__("d2") = call68k_v2;                                                  \
+        register ULONG call68k_d3 __asm__("d3") = call68k_v3;                                                  \
+        register ULONG call68k_d4 __asm__("d4") = call68k_v8;                                                  \
+        register ULONG call68k_a0 __asm__("a0") = call68k_v4;                                                  \
+        register ULONG call68k_a1 __asm__("a1") = call68k_v5;                                                  \
+        register ULONG call68k_a2 __asm__("a2") = call68k_v6;                                                  \
+        register ULONG call68k_a3 __asm__("a3") = call68k_v7;                                                  \
+        __asm__ volatile("move.l %%a6,-(%%sp)\n\t"                                                             \
+                         "move.l %[lib],%%a6\n\t"                                                             \
+                         "jsr " #offset "(%%a6)\n\t"                                                           \
+                         "move.l (%%sp)+,%%a6"                                                                 \
+                         : "+r"(call68k_d0), "+r"(call68k_d1), "+r"(call68k_a0), "+r"(call68k_a1)              \
+                         : [lib] "r"(call68k_base), "r"(call68k_d2), "r"(call68k_d3), "r"(call68k_a2),         \
+                           "r"(call68k_a3), "r"(call68k_d4)                                                    \
+                         : "cc", "memory");                                                                    \
+        call68k_d0;                                                                                            \
+    })
 
 #endif
 '''

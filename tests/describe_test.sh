@@ -46,6 +46,15 @@ $GEN "$T/a3.fd" --entries "$T/a3.inc" --header "$T/a3.h" || fail "a description 
 grep -qF 'CALL68K(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, 0, text)' "$T/a3.h" ||
     fail "the client's GuiConsoleOut does not put text in A3"
 
+# D4 is loaded for an entry that takes it (FRead's count, Fault's length), by
+# the glue's CALL68K_D4, and only then: the other entries keep CALL68K.
+sed 's/^    text const char\* A0 string$/    text const char* D4 string/' "$FD" >"$T/d4.fd"
+$GEN "$T/d4.fd" --entries "$T/d4.inc" --header "$T/d4.h" || fail "a description with D4 is refused"
+grep -qF 'CALL68K_D4(GuiBase, -48, cpu, overwrite, 0, 0, 0, 0, 0, 0, text)' "$T/d4.h" ||
+    fail "the client's GuiConsoleOut does not put text in D4"
+grep -q 'CALL68K(GuiBase' "$T/d4.h" || fail "the entries without D4 no longer use CALL68K"
+$GEN --glue "$T/call68k.h" && grep -q '"r"(call68k_d4)' "$T/call68k.h" || fail "the glue does not load D4"
+
 # What disagrees with the interface or the library's functions fails to build.
 # case | sed edit of the description | of clients/clients.h | what the compiler says
 while IFS='|' read -r what edit proto says; do

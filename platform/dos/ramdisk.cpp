@@ -334,4 +334,23 @@ std::vector<std::string> Files(System& sys)
     return out;
 }
 
+std::vector<std::string> Entries(System& sys, const Path& dir)
+{
+    auto d = DiskOf(sys);
+    std::lock_guard<std::mutex> g(d->m);
+    std::vector<std::string> out;
+    if (auto n = Find(*d, dir); n && n->dir)
+        for (const auto& c : n->children)
+            out.push_back(c->name);
+    return out;
+}
+
+std::size_t SizeOf(System& sys, const Path& path)
+{
+    auto d = DiskOf(sys);
+    std::lock_guard<std::mutex> g(d->m);
+    auto n = Find(*d, path);
+    return n && !n->dir ? n->data.size() : 0;
+}
+
 } // namespace host::ram

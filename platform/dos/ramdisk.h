@@ -59,9 +59,14 @@ std::optional<std::vector<uint8>> Read(System& sys, const Path& path, std::size_
  * would; a file of the same name there is replaced. */
 void CopyIn(System& sys, const std::filesystem::path& from, const Path& dir);
 
-/* Every file on RAM:, as "RAM:dir/name", sorted (the host's view: DOS here
- * offers no listing of a directory, on any volume). */
+/* Every file on RAM:, as "RAM:dir/name", sorted (the host's view). */
 std::vector<std::string> Files(System& sys);
+
+/* The names in the directory at dir, files and directories, in the order
+ * made (none for what is no directory); and a file's size (0 for what is
+ * none), for Examine and ExNext. */
+std::vector<std::string> Entries(System& sys, const Path& dir);
+std::size_t SizeOf(System& sys, const Path& path);
 
 } // namespace ram
 } // namespace host

@@ -11,6 +11,7 @@
  * range from its cache the next time it passes a trap.
  */
 #include "task68k.h"
+#include "command68k.h"
 
 #include <system/format68k.h>
 #include <system/hunks.h>
@@ -451,6 +452,8 @@ bool Task68K::State::MakeProcess()
     PutBE32(record + PROCESS68_COS, static_cast<uint32>(cos));
     PutBE32(record + PROCESS68_CURRENTDIR, static_cast<uint32>(dirLock));
     PutBE32(record + PROCESS68_ARGUMENTS, Addr68K(argLine));
+    // And on Input, as the shell leaves it there for ReadArgs.
+    host::LeaveOnInput68K(sys, cis, {reinterpret_cast<const char*>(argLine), program.args.size() + 1});
     if (program.wbDrawer.empty()) {
         uint8* cli = record + kCliAt;
         PutBE32(record + PROCESS68_CLI, (pr + kCliAt) >> 2);
@@ -807,6 +810,7 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
     impl_->exec->lib_Revision = sys.priv().execBase->lib_Revision;
     impl_->MakeSysBase();
+    host::SetCommandRunner68K(&CommandRunner());
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
     sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };

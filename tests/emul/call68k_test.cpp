@@ -326,7 +326,7 @@ struct DosEntriesTest : SystemTest {
         return regs[REG68K_D0];
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
-           kIoErr = 22, kDateStamp = 32, kExecute = 37 };
+           kIoErr = 22, kDateStamp = 32, kDoPkt = 40 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
 
@@ -382,7 +382,7 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         {"Read past the arena's end", kRead, 1, arenaEnd - 8, 16, arenaEnd - 8},
         {"Write from NULL", kWrite, 1, 0, 4, 0},
         {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
-        {"Execute, not given", kExecute, 0, 0, 0, emul::Addr68K(dos) - 222},
+        {"DoPkt, not given", kDoPkt, 0, 0, 0, emul::Addr68K(dos) - 240},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -391,8 +391,8 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         EXPECT_EQ(fault.address, b.faultAt) << fault.what;
     }
     emul::Fault fault;
-    Call(kExecute, 0, 0, 0, &fault);
-    EXPECT_EQ(fault.what, "dos.library has no entry -222 for 68K programs");
+    Call(kDoPkt, 0, 0, 0, &fault);
+    EXPECT_EQ(fault.what, "dos.library has no entry -240 for 68K programs");
     EXPECT_EQ(sys->counts().Get(host::Res::Files), 0);
 }
 

@@ -191,7 +191,7 @@ TEST_F(Process68KTest, AReturnCodeComesBackAndAMissingEntryIsNamed)
     auto task = machine->Start("process", p);
     const emul::Exit68K& m = task->Wait();
     ASSERT_TRUE(m.faulted);
-    EXPECT_NE(m.report.find("dos.library has no entry -222 for 68K programs"), std::string::npos) << m.report;
+    EXPECT_NE(m.report.find("dos.library has no entry -240 for 68K programs"), std::string::npos) << m.report;
 }
 
 /* What an entry is handed and will not follow stops the program at the call,

@@ -9,7 +9,7 @@
  *   echo ...      "args [LINE]" (LINE the argument line Main got), then a
  *                 line read from Input written back as "read [LINE]"
  *   exit N        returns N
- *   missing       calls dos.library's -222, which 68K programs are not given
+ *   missing       calls dos.library's -240, which 68K programs are not given
  *   badformat     RawDoFmt of a %s whose string lies outside 68K memory
  *   badprintf     the same through VPrintf
  *   badputstr     PutStr(NULL)
@@ -317,7 +317,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     else if (args[0] == 'e' && args[1] == 'x' && args[2] == 'i' && args[3] == 't' && args[4] == ' ')
         rc = (long)ParseNumber(args + 5);
     else if (StrEqual(args, "missing"))
-        (void)CALL68K(DOSBase, -222, 0, "run something", 0, 0, 0, 0, 0, 0);
+        (void)CALL68K(DOSBase, -240, 0, 0, 0, 0, 0, 0, 0, 0);
     else if (StrEqual(args, "badformat") || StrEqual(args, "badprintf")) {
         static const ULONG nowhere[] = {0x00F00000};
         char out[16];

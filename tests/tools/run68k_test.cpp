@@ -142,7 +142,7 @@ TEST_F(Run68KTest, AFaultOrAMissingEntryIsReportedWithWhereAndFails)
         const char* args;
         const char* says;
     } kCases[] = {
-        {"missing", "stopped: dos.library has no entry -222 for 68K programs (address 0x"},
+        {"missing", "stopped: dos.library has no entry -240 for 68K programs (address 0x"},
         {"crash", "stopped: bus error: read of 4 bytes at 0x00F00000, PC 0x"},
         {"badformat", "stopped: RawDoFmt: the string of a %s at 0x00F00000 is not in 68K memory"},
     };

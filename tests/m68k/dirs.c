@@ -1,0 +1,417 @@
+/*
+ * A CLI program that looks at files and directories as the platform's
+ * commands do, and writes what it found to Output, a line a fact. Its
+ * arguments (through ReadArgs, WHAT/A,NAME,MORE/M):
+ *   list DIR      Examine and ExNext over DIR: each entry's name, type, size,
+ *                 protection and comment
+ *   match PAT     MatchFirst, MatchNext and MatchEnd: each match's path and type
+ *   all PAT       the same, going into each directory that matches (APF_DODIR),
+ *                 a directory given again when it is done ("done" and APF_DIDDIR)
+ *   names         locks and their names: NameFromLock, ParentDir, DupLock,
+ *                 GetCurrentDirName, CreateDir, Info, SetProtection,
+ *                 SetComment, ExamineFH, IsInteractive
+ *   texts         Fault and PrintFault, DateToStr, ParsePattern and
+ *                 MatchPattern with and without case
+ *   odd           Examine into a FileInfoBlock that is not on a long word, and
+ *                 FreeDosObject of a FileInfoBlock as an RDArgs
+ *   extra         Cli, StrToLong, FilePart, PathPart, AddPart, SetVar, GetVar,
+ *                 DeleteVar, NameFromFH, DupLockFromFH, ParentOfFH, SameLock,
+ *                 SetFileDate, SetFileSize, SelectOutput, CheckSignal, SetArgStr
+ */
+#include "dos68k.h"
+#include "exec68k.h"
+#include "process68k.h"
+#include "quorvgui68k.h"
+
+static char line[400];
+
+static void Say(const char* text)
+{
+    PutStr(text);
+    PutStr("\n");
+}
+
+static const char* TypeOf(long t) { return t == ST_ROOT ? "root" : t > 0 ? "dir" : "file"; }
+
+static void Prot(char* out, long p)
+{
+    const char* bits = "dewrapsh";
+    /* The platform's order, hsparwed, the low four shown where allowed. */
+    for (int i = 7; i >= 0; --i) {
+        const int set = (p >> i) & 1;
+        *out++ = (i < 4 ? !set : set) ? bits[i] : '-';
+    }
+    *out = 0;
+}
+
+static long List(const char* name)
+{
+    BPTR68 lock = Lock(name, SHARED_LOCK);
+    if (!lock) {
+        PrintFault(IoErr(), name);
+        return 10;
+    }
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    if (!Examine(lock, fib)) {
+        PrintFault(IoErr(), "Examine");
+        return 10;
+    }
+    FormatLine(line, sizeof line, "%s is a %s", fib->fib_FileName, TypeOf(fib->fib_DirEntryType));
+    Say(line);
+    long n = 0;
+    while (ExNext(lock, fib)) {
+        char prot[9];
+        Prot(prot, fib->fib_Protection);
+        FormatLine(line, sizeof line, "%s %s %ld %s [%s]", fib->fib_FileName, TypeOf(fib->fib_DirEntryType),
+                   fib->fib_Size, prot, fib->fib_Comment);
+        Say(line);
+        ++n;
+    }
+    FormatLine(line, sizeof line, "%ld entries, then IoErr %ld", n, IoErr());
+    Say(line);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(lock);
+    return 0;
+}
+
+static long Match(const char* pattern, int all)
+{
+    struct AnchorPath68* ap = AllocVec(sizeof(struct AnchorPath68) + 256, MEMF_CLEAR);
+    ap->ap_Strlen = 256;
+    long n = 0;
+    long err;
+    for (err = MatchFirst(pattern, ap); err == 0; err = MatchNext(ap)) {
+        const int done = (ap->ap_Flags & APF_DIDDIR) != 0;
+        if (all && ap->ap_Info.fib_DirEntryType > 0) {
+            if (done)
+                ap->ap_Flags &= ~APF_DIDDIR;
+            else
+                ap->ap_Flags |= APF_DODIR;
+        }
+        FormatLine(line, sizeof line, "[%s] %s %s%s%s", ap->ap_Buf, ap->ap_Info.fib_FileName,
+                   TypeOf(ap->ap_Info.fib_DirEntryType), ap->ap_Last && ap->ap_Last->an_Lock ? "" : " no lock",
+                   done ? " done" : "");
+        Say(line);
+        ++n;
+    }
+    FormatLine(line, sizeof line, "%ld matches, wild %s, then %ld", n, (ap->ap_Flags & APF_ITSWILD) ? "yes" : "no",
+               err);
+    Say(line);
+    MatchEnd(ap);
+    FreeVec(ap);
+    return 0;
+}
+
+static void NameOf(const char* what, BPTR68 lock)
+{
+    char name[100];
+    long ok = NameFromLock(lock, name, sizeof name);
+    FormatLine(line, sizeof line, "%s %s [%s]", what, ok ? "yes" : "no", ok ? name : "");
+    Say(line);
+}
+
+static long Names(void)
+{
+    BPTR68 sub = Lock("sub", SHARED_LOCK);
+    NameOf("sub", sub);
+    BPTR68 parent = ParentDir(sub);
+    NameOf("its parent", parent);
+    BPTR68 dup = DupLock(sub);
+    NameOf("a second lock", dup);
+    char small[6];
+    long fits = NameFromLock(sub, small, sizeof small);
+    FormatLine(line, sizeof line, "a small buffer %s, IoErr %ld", fits ? "yes" : "no", IoErr());
+    Say(line);
+    BPTR68 root = Lock("SYS:", SHARED_LOCK);
+    BPTR68 above = ParentDir(root);
+    long err = IoErr();
+    FormatLine(line, sizeof line, "above the root %s, IoErr %ld", above ? "a lock" : "nothing", err);
+    Say(line);
+    char cwd[100];
+    GetCurrentDirName(cwd, sizeof cwd);
+    FormatLine(line, sizeof line, "current dir [%s]", cwd);
+    Say(line);
+    BPTR68 made = CreateDir("made");
+    BPTR68 again = CreateDir("made");
+    err = IoErr();
+    FormatLine(line, sizeof line, "CreateDir %s, again %s with %ld", made ? "yes" : "no", again ? "yes" : "no", err);
+    Say(line);
+    struct InfoData68* info = AllocVec(sizeof *info, MEMF_CLEAR);
+    long got = Info(sub, info);
+    FormatLine(line, sizeof line, "Info %s: state %ld, type %lx, blocks %s, bytes per block %s", got ? "yes" : "no",
+               info->id_DiskState, info->id_DiskType,
+               info->id_NumBlocks > 0 && info->id_NumBlocksUsed <= info->id_NumBlocks ? "yes" : "no",
+               info->id_BytesPerBlock >= 512 ? "yes" : "no");
+    Say(line);
+    FreeVec(info);
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    long prot = SetProtection("here.txt", FIBF_WRITE | FIBF_DELETE | FIBF_ARCHIVE);
+    long comment = SetComment("here.txt", "a comment");
+    BPTR68 here = Lock("here.txt", SHARED_LOCK);
+    Examine(here, fib);
+    char p[9];
+    Prot(p, fib->fib_Protection);
+    FormatLine(line, sizeof line, "SetProtection %s SetComment %s: %s [%s] size %ld, a new file refused %s",
+               prot ? "yes" : "no", comment ? "yes" : "no", p, fib->fib_Comment, fib->fib_Size,
+               Open("here.txt", MODE_NEWFILE) ? "no" : "yes");
+    Say(line);
+    SetProtection("here.txt", 0);
+    SetComment("here.txt", "");
+    UnLock(here);
+    BPTR68 f = Open("sub/inner.txt", MODE_OLDFILE);
+    ExamineFH(f, fib);
+    FormatLine(line, sizeof line, "ExamineFH [%s] %s %ld, interactive %s", fib->fib_FileName,
+               TypeOf(fib->fib_DirEntryType), fib->fib_Size, IsInteractive(f) ? "yes" : "no");
+    Say(line);
+    Close(f);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(made);
+    UnLock(root);
+    UnLock(dup);
+    UnLock(parent);
+    UnLock(sub);
+    return 0;
+}
+
+static long Texts(void)
+{
+    char buf[80];
+    long n = Fault(205, "open", buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(103, 0, buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(9999, "x", buf, sizeof buf);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    n = Fault(205, "open", buf, 8);
+    FormatLine(line, sizeof line, "Fault %ld [%s]", n, buf);
+    Say(line);
+    PrintFault(232, "ExNext");
+    SetIoErr(0);
+    PrintFault(232, "ExNext");
+    FormatLine(line, sizeof line, "IoErr after PrintFault %ld", IoErr());
+    Say(line);
+    static const long formats[] = {FORMAT_DOS, FORMAT_INT, FORMAT_USA, FORMAT_CDN};
+    for (int i = 0; i < 4; ++i) {
+        char day[LEN_DATSTRING], date[LEN_DATSTRING], time[LEN_DATSTRING];
+        struct DateTime68 dt;
+        dt.dat_Stamp[0] = 17897; /* 1 January 2027, a Friday */
+        dt.dat_Stamp[1] = 13 * 60 + 5;
+        dt.dat_Stamp[2] = 7 * TICKS_PER_SECOND + 3;
+        dt.dat_Format = (unsigned char)formats[i];
+        dt.dat_Flags = 0;
+        dt.dat_StrDay = day;
+        dt.dat_StrDate = date;
+        dt.dat_StrTime = time;
+        long ok = DateToStr(&dt);
+        FormatLine(line, sizeof line, "DateToStr %s: %s %s %s", ok ? "yes" : "no", day, date, time);
+        Say(line);
+    }
+    struct DateStamp68 now;
+    DateStamp(&now);
+    static const long ago[] = {0, 1, -1, 3, 8};
+    for (int i = 0; i < 5; ++i) {
+        char date[LEN_DATSTRING], day[LEN_DATSTRING], plain[LEN_DATSTRING];
+        struct DateTime68 dt = {{now.ds_Days - ago[i], 0, 0}, FORMAT_DOS, DTF_SUBST | DTF_FUTURE, day, date, 0};
+        DateToStr(&dt);
+        dt.dat_Flags = 0;
+        dt.dat_StrDate = plain;
+        DateToStr(&dt);
+        /* A date given as a day's name is that day's. */
+        const int sameDay = StrEqual(date, day);
+        FormatLine(line, sizeof line, "%ld days ago: [%s]", ago[i],
+                   sameDay ? "its day" : StrEqual(date, plain) ? "the date" : date);
+        Say(line);
+    }
+    static const struct {
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {"#?.txt", "notes.txt"}, {"#?.txt", "notes.TXT"}, {"a?c", "abc"},       {"a?c", "abbc"},
+        {"(foo|bar)x", "barx"},  {"~(#?.o)", "main.c"},   {"~(#?.o)", "x.o"},   {"[a-c]#[0-9]", "b42"},
+        {"[~a-c]x", "dx"},       {"'?", "?"},             {"'?", "a"},          {"plain", "PLAIN"},
+        {"a%b", "ab"},           {"#(ab)", "ababab"},     {"*", "anything"},    {"(a", "a"},
+    };
+    for (unsigned i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char parsed[64], parsedNoCase[64];
+        long wild = ParsePattern(cases[i].pattern, parsed, sizeof parsed);
+        long wildNoCase = ParsePatternNoCase(cases[i].pattern, parsedNoCase, sizeof parsedNoCase);
+        long m = wild >= 0 ? MatchPattern(parsed, cases[i].text) : 0;
+        long mn = wildNoCase >= 0 ? MatchPatternNoCase(parsedNoCase, cases[i].text) : 0;
+        FormatLine(line, sizeof line, "%s %s: wild %ld, match %s, without case %s", cases[i].pattern, cases[i].text,
+                   wild, m ? "yes" : "no", mn ? "yes" : "no");
+        Say(line);
+    }
+    char tiny[4];
+    long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
+    FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
+    Say(line);
+    return 0;
+}
+
+static long Odd(void)
+{
+    static long space[70];
+    BPTR68 lock = Lock("", SHARED_LOCK);
+    long got = Examine(lock, (struct FileInfoBlock68*)((char*)space + 2));
+    FormatLine(line, sizeof line, "Examine off a long word %s", got ? "yes" : "no");
+    Say(line);
+    UnLock(lock);
+    void* fib = AllocDosObject(DOS_FIB, 0);
+    FreeDosObject(DOS_RDARGS, fib);
+    FreeDosObject(DOS_FIB, fib);
+    return 0;
+}
+
+static long More(void)
+{
+    struct CommandLineInterface68* cli = Cli();
+    const unsigned char* name = BADDR68(cli->cli_CommandName);
+    FormatLine(line, sizeof line, "Cli's command [%.*s]", name[0], (const char*)name + 1);
+    Say(line);
+    char before[64], after[64];
+    GetProgramName(before, sizeof before);
+    long renamed = SetProgramName("renamed");
+    GetProgramName(after, sizeof after);
+    char small[4];
+    long fits = GetProgramName(small, sizeof small);
+    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s]", before,
+               renamed ? "yes" : "no", after, fits ? "yes" : "no", small);
+    Say(line);
+    SetProgramName(before);
+    long v = 0, v2 = 0;
+    long used = StrToLong("  -42x", &v);
+    long none = StrToLong("x1", &v2);
+    FormatLine(line, sizeof line, "StrToLong %ld %ld, none %ld", used, v, none);
+    Say(line);
+    static const char* const paths[] = {"SYS:dir/file", "dir/file", "file", "SYS:file", "SYS:"};
+    for (int i = 0; i < 5; ++i) {
+        FormatLine(line, sizeof line, "%s: FilePart [%s] PathPart [%s]", paths[i], FilePart(paths[i]),
+                   PathPart(paths[i]));
+        Say(line);
+    }
+    static const char* const adds[][2] = {{"SYS:dir", "file"}, {"SYS:", "file"}, {"a/b", "/c"},
+                                          {"a", "//c"},        {"a/b", "V:x"},   {"", "x"}};
+    for (int i = 0; i < 6; ++i) {
+        char path[32];
+        AppendStr(path, adds[i][0]);
+        long ok = AddPart(path, adds[i][1], sizeof path);
+        FormatLine(line, sizeof line, "AddPart [%s] [%s]: %s [%s]", adds[i][0], adds[i][1], ok ? "yes" : "no", path);
+        Say(line);
+    }
+    char tiny[6];
+    AppendStr(tiny, "abc");
+    FormatLine(line, sizeof line, "AddPart past the size %s", AddPart(tiny, "defg", sizeof tiny) ? "yes" : "no");
+    Say(line);
+    char value[16];
+    long set = SetVar("greeting", "hello world\nsecond", -1, 0);
+    long got = GetVar("greeting", value, sizeof value, 0);
+    BPTR68 file = Lock("ENV:greeting", SHARED_LOCK);
+    FormatLine(line, sizeof line, "SetVar %s, GetVar %ld [%s], in ENV: %s", set ? "yes" : "no", got, value,
+               file ? "yes" : "no");
+    Say(line);
+    UnLock(file);
+    got = GetVar("GREETING", value, 6, 0);
+    long whole = IoErr();
+    FormatLine(line, sizeof line, "GetVar into 6: %ld [%s], IoErr %ld", got, value, whole);
+    Say(line);
+    set = SetVar("greeting", "global", -1, GVF_GLOBAL_ONLY);
+    file = Lock("ENV:greeting", SHARED_LOCK);
+    char global[16];
+    got = GetVar("greeting", global, sizeof global, GVF_GLOBAL_ONLY);
+    GetVar("greeting", value, sizeof value, 0);
+    FormatLine(line, sizeof line, "global SetVar %s, in ENV: %s, GetVar %ld [%s], local first [%s]",
+               set ? "yes" : "no", file ? "yes" : "no", got, global, value);
+    Say(line);
+    UnLock(file);
+    long deleted = DeleteVar("greeting", 0);
+    GetVar("greeting", value, sizeof value, 0);
+    FormatLine(line, sizeof line, "DeleteVar %s, then [%s]", deleted ? "yes" : "no", value);
+    Say(line);
+    deleted = DeleteVar("greeting", GVF_GLOBAL_ONLY);
+    got = GetVar("greeting", value, sizeof value, 0);
+    long err = IoErr();
+    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
+    Say(line);
+    SetVar("left", "for the host to take away", -1, 0);
+    BPTR68 f = Open("sub/inner.txt", MODE_READWRITE);
+    char fname[64];
+    NameFromFH(f, fname, sizeof fname);
+    BPTR68 flock = DupLockFromFH(f);
+    BPTR68 parent = ParentOfFH(f);
+    BPTR68 sub = Lock("sub", SHARED_LOCK);
+    BPTR68 inner = Lock("SYS:dir/sub/inner.txt", SHARED_LOCK);
+    FormatLine(line, sizeof line, "NameFromFH [%s], SameLock %ld %ld %ld", fname, SameLock(flock, inner),
+               SameLock(parent, sub), SameLock(sub, inner));
+    Say(line);
+    long size = SetFileSize(f, 3, OFFSET_BEGINNING);
+    Close(f);
+    struct DateStamp68 when = {17897, 12 * 60, 0};
+    long dated = SetFileDate("sub/inner.txt", &when);
+    struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
+    Examine(inner, fib);
+    FormatLine(line, sizeof line, "SetFileSize %ld, size %ld; SetFileDate %s, date %ld %ld %ld", size, fib->fib_Size,
+               dated ? "yes" : "no", fib->fib_Date[0], fib->fib_Date[1], fib->fib_Date[2]);
+    Say(line);
+    FreeDosObject(DOS_FIB, fib);
+    UnLock(inner);
+    UnLock(sub);
+    UnLock(parent);
+    UnLock(flock);
+    BPTR68 out = Output();
+    BPTR68 nil = Open("NIL:", MODE_NEWFILE);
+    BPTR68 was = SelectOutput(nil);
+    PutStr("to nowhere\n");
+    SelectOutput(was);
+    FormatLine(line, sizeof line, "SelectOutput gave Output %s", was == out ? "yes" : "no");
+    Say(line);
+    Close(nil);
+    SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
+    ULONG first = CheckSignal(SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D);
+    ULONG second = CheckSignal(SIGBREAKF_CTRL_C);
+    FormatLine(line, sizeof line, "CheckSignal %lx then %lx", first, second);
+    Say(line);
+    char* old = SetArgStr("other\n");
+    FormatLine(line, sizeof line, "SetArgStr gave the line %s, now [%.5s]", old ? "yes" : "no", GetArgStr());
+    Say(line);
+    SetArgStr(old);
+    return 0;
+}
+
+long Main(const char* args, struct WBArg68* wbArg)
+{
+    (void)args;
+    (void)wbArg;
+    DOSBase = OpenLibrary("dos.library", 36);
+    if (!DOSBase)
+        return 20;
+    long a[3] = {0, 0, 0};
+    struct RDArgs68* rd = ReadArgs("WHAT/A,NAME,MORE/M", a, 0);
+    if (!rd) {
+        PrintFault(IoErr(), "dirs");
+        CloseLibrary(DOSBase);
+        return 10;
+    }
+    const char* what = (const char*)a[0];
+    const char* name = a[1] ? (const char*)a[1] : "";
+    long rc = 30;
+    if (StrEqual(what, "list"))
+        rc = List(name);
+    else if (StrEqual(what, "match"))
+        rc = Match(name, 0);
+    else if (StrEqual(what, "all"))
+        rc = Match(name, 1);
+    else if (StrEqual(what, "names"))
+        rc = Names();
+    else if (StrEqual(what, "texts"))
+        rc = Texts();
+    else if (StrEqual(what, "odd"))
+        rc = Odd();
+    else if (StrEqual(what, "extra"))
+        rc = More();
+    FreeArgs(rd);
+    CloseLibrary(DOSBase);
+    return rc;
+}
