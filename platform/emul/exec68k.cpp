@@ -27,6 +27,10 @@ bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
     const bool open = a >= arena.base() + arena.protectedSize();
     if (asked && open && (size == 0 || asked == size))
         return true;
+    if (std::string twice = host::FreedBefore(sys, From68K(a)); !twice.empty() && open) {
+        sys.misuses().Record(std::string(entry) + " of " + Hex68K(a) + ", " + twice);
+        return false;
+    }
     sys.misuses().Record(std::string(entry) + " of " + (size ? std::to_string(size) + " bytes at " : "") + Hex68K(a) +
                          (!asked || !open ? ", which is no block a program was given"
                                           : ", a block of " + std::to_string(asked) + " bytes"));
