@@ -49,7 +49,7 @@ std::string Breach(const Arena::Freed& f)
                           : "written past its end, at byte " + std::to_string(f.breachAt);
 }
 
-void Free(System& sys, void* p, Site site, const char* entry)
+void Free(System& sys, void* p, Site site)
 {
     Arena::Freed f;
     if (!p)
@@ -58,8 +58,9 @@ void Free(System& sys, void* p, Site site, const char* entry)
         // What never was a block is passed over, as it always was; a block
         // freed before is its author's fault.
         if (f.twice)
-            sys.misuses().Record(std::string(entry) + " of " + Hex68K(Addr68K(p)) + ", a block of " + Bytes(f.asked) +
-                                 " freed twice: first freed at " + SiteText(sys, f.firstFreed));
+            sys.misuses().Record("FreeVec of " + Hex68K(Addr68K(p)) + ", a block of " + Bytes(f.asked) +
+                                 " freed twice: first freed at " + SiteText(sys, f.firstFreed) + ", again at " +
+                                 SiteText(sys, site));
         return;
     }
     sys.counts().Add(Res::ArenaBlocks, -1);
@@ -69,8 +70,8 @@ void Free(System& sys, void* p, Site site, const char* entry)
         l->bytes.fetch_sub(static_cast<long>(f.asked), std::memory_order_relaxed);
     }
     if (f.breached)
-        sys.misuses().Record(std::string(entry) + " of a block of " + Bytes(f.asked) + " allocated at " +
-                             SiteText(sys, f.allocated) + ": " + Breach(f));
+        sys.misuses().Record("a block of " + Bytes(f.asked) + " allocated at " + SiteText(sys, f.allocated) +
+                             ", freed at " + SiteText(sys, site) + ": " + Breach(f));
 }
 
 } // namespace
@@ -110,16 +111,17 @@ std::string FreedBefore(System& sys, const void* p)
     Arena::Freed f;
     if (!sys.arena().FreedBefore(p, &f))
         return {};
-    return "a block of " + Bytes(f.asked) + " freed twice: first freed at " + SiteText(sys, f.firstFreed);
+    return "a block of " + Bytes(f.asked) + " freed twice: first freed at " + SiteText(sys, f.firstFreed) +
+           ", again at " + SiteText(sys, SiteOf(nullptr));
 }
 
 void CheckWallsOf(System& sys, const TaskLedger* ledger)
 {
     if (!ledger)
         return;
-    sys.arena().CheckWalls(ledger, [&](const void*, const Arena::Freed& f) {
-        sys.misuses().Record("a block of " + Bytes(f.asked) + " allocated at " + SiteText(sys, f.allocated) + ", " +
-                             Breach(f) + " (found at the program's end)");
+    sys.arena().CheckWalls(ledger, [&](const void* block, const Arena::Freed& f) {
+        sys.misuses().Record("a block of " + Bytes(f.asked) + " at " + Hex68K(Addr68K(block)) + " allocated at " +
+                             SiteText(sys, f.allocated) + ", " + Breach(f) + " (found at the program's end)");
     });
 }
 
@@ -128,7 +130,7 @@ void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone)
     return Alloc(sys, size, clear, zone, nullptr, SiteOf(__builtin_return_address(0)));
 }
 
-void SysFree(System& sys, void* p) { Free(sys, p, SiteOf(__builtin_return_address(0)), "FreeVec"); }
+void SysFree(System& sys, void* p) { Free(sys, p, SiteOf(__builtin_return_address(0))); }
 
 /* A program's own blocks are its task's; the host's structures (ports,
  * libraries, interfaces) come from SysAlloc and are counted as what they are. */
@@ -141,7 +143,7 @@ APTR ExecImpl::AllocVec(ExecIFace* self, uint32 size, uint32 flags)
 
 void ExecImpl::FreeVec(ExecIFace* self, APTR memory)
 {
-    Free(SysOf(self), memory, SiteOf(__builtin_return_address(0)), "FreeVec");
+    Free(SysOf(self), memory, SiteOf(__builtin_return_address(0)));
 }
 
 void ExecImpl::CopyMem(ExecIFace*, CONST_APTR source, APTR dest, uint32 size)

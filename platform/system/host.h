@@ -253,8 +253,9 @@ extern thread_local uint32 callSite68K;
 /* A site as its author reads it: "hunk 0 + 0x3C (Main + 0x1C), PC 0x..." for
  * a 68K program, "Function + 0x1C in module" (or the address) for native code. */
 std::string SiteText(System& sys, Site site);
-/* "a block of 24 bytes freed twice: first freed at ..." when p was freed
- * before and not given out since, else empty. */
+/* "a block of 24 bytes freed twice: first freed at ..., again at ..." (the
+ * 68K call in progress) when p was freed before and not given out since,
+ * else empty. */
 std::string FreedBefore(System& sys, const void* p);
 /* The walls of every block the task still holds: each breach a misuse, with
  * the block's size and where it was allocated. */

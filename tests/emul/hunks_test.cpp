@@ -49,8 +49,8 @@ struct HunkWriter {
 
 /* Three hunks with every kind of block: code relocated to the data (long
  * form) and to the bss (short form), data relocated to the code (HUNK_DREL32)
- * and longer in memory than in the file, a symbol and a debug block skipped,
- * memory flags on the bss. */
+ * and longer in memory than in the file, a symbol (a name of one long word,
+ * no NUL) kept and a debug block skipped, memory flags on the bss. */
 std::vector<uint8> ThreeHunks()
 {
     HunkWriter w;
@@ -125,6 +125,42 @@ TEST_F(HunksTest, ThreeHunksLoadRelocatedAsTheSegmentListTheyAreAndGoBackWhole)
     UnLoadSeg68K(*sys, list);
     EXPECT_EQ(sys->counts().Get(Res::Segments), segsBefore);
     // TearDown checks that every arena block is back.
+}
+
+/* An address in a loaded file is named by its hunk and offset, with the
+ * nearest symbol at or before it in that hunk where the file names one, as
+ * long as the file is loaded. */
+TEST_F(HunksTest, AnAddressIsNamedByHunkOffsetAndTheNearestSymbolBeforeIt)
+{
+    HunkWriter w;
+    w.Header({4, 3});
+    w.Body(HUNK_CODE, {0x4E714E71, 0x4E714E71, 0x4E714E71, 0x4E754E75});
+    // Out of order, a name of exactly two long words, and one past the hunk (dropped).
+    w.Ls({HUNK_SYMBOL, 1, 0x53656300 /* "Sec" */, 8, 2, 0x46697273, 0x74466E31 /* "FirstFn1" */, 0, 1,
+          0x4F757400 /* "Out" */, 16, 0, HUNK_END});
+    w.Body(HUNK_DATA, {1, 2, 3});
+    w.L(HUNK_END);
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(w.b.data(), w.b.size(), &image), "");
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    const uint32 code = SegmentStart(list), data = SegmentStart(NextSegment(list));
+    struct Case {
+        uint32 address;
+        const char* named;
+    } cases[] = {
+        {code, "hunk 0 + 0x0 (FirstFn1)"},
+        {code + 6, "hunk 0 + 0x6 (FirstFn1 + 0x6)"},
+        {code + 8, "hunk 0 + 0x8 (Sec)"},
+        {code + 15, "hunk 0 + 0xF (Sec + 0x7)"},
+        {code + 16, ""}, // past the hunk
+        {data + 4, "hunk 1 + 0x4"}, // a hunk without symbols
+        {code - 4, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Where68K(*sys, c.address), c.named) << Hex68K(c.address);
+    UnLoadSeg68K(*sys, list);
+    EXPECT_EQ(Where68K(*sys, code), "") << "unloaded, the file is named no more";
 }
 
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)

@@ -4,6 +4,8 @@
  * a second free is named "freed twice" with where the first free was. */
 #include "SystemFixture.h"
 
+#include <system/host.h>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -52,6 +54,8 @@ bool NamesPlaceIn(const std::string& text, const std::string& after, void* fn)
     return off >= start && off < start + 256;
 }
 
+uint32 Addr(const void* p) { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(p)); }
+
 using WallsTest = SystemTest;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -87,8 +91,9 @@ TEST_F(WallsTest, AWritePastABlocksEndOrBeforeItsStartIsNamedWhenItIsFreed)
         FreeHere(IExec, p);
         const std::vector<std::string> said = sys->misuses().Take();
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_NE(said[0].find("FreeVec of a block of " + std::to_string(c.size) + " bytes"), std::string::npos)
+        EXPECT_NE(said[0].find("a block of " + std::to_string(c.size) + " bytes allocated at "), std::string::npos)
             << said[0];
+        EXPECT_TRUE(NamesPlaceIn(said[0], "freed at ", reinterpret_cast<void*>(&FreeHere))) << said[0];
         EXPECT_NE(said[0].find(c.told), std::string::npos) << said[0];
         EXPECT_TRUE(NamesPlaceIn(said[0], "allocated at ", reinterpret_cast<void*>(&AllocHere))) << said[0];
     }
@@ -115,7 +120,9 @@ TEST_F(WallsTest, ABlockStillHeldIsLookedAtWhenTheProgramEndsAndToldOnce)
     });
     t->Join();
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("a block of 10 bytes allocated at "), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("a block of 10 bytes at " + host::Hex68K(Addr(kept)) + " allocated at "),
+              std::string::npos)
+        << said[0];
     EXPECT_NE(said[0].find("written past its end, at byte 12 (found at the program's end)"), std::string::npos)
         << said[0];
     EXPECT_TRUE(NamesPlaceIn(said[0], "allocated at ", reinterpret_cast<void*>(&AllocHere))) << said[0];
@@ -138,6 +145,7 @@ TEST_F(WallsTest, ASecondFreeIsNamedFreedTwiceWithWhereTheFirstWas)
         ASSERT_EQ(said.size(), 1u);
         EXPECT_NE(said[0].find("a block of 48 bytes freed twice: first freed at "), std::string::npos) << said[0];
         EXPECT_TRUE(NamesPlaceIn(said[0], "first freed at ", reinterpret_cast<void*>(c.first))) << said[0];
+        EXPECT_TRUE(NamesPlaceIn(said[0], ", again at ", reinterpret_cast<void*>(&FreeThere))) << said[0];
     }
     // Given out again, the block is freed once more without a word.
     uint8* p = AllocHere(IExec, 48);
