@@ -8,6 +8,9 @@
 #include <system/hunks.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -161,6 +164,41 @@ TEST_F(HunksTest, AnAddressIsNamedByHunkOffsetAndTheNearestSymbolBeforeIt)
         EXPECT_EQ(Where68K(*sys, c.address), c.named) << Hex68K(c.address);
     UnLoadSeg68K(*sys, list);
     EXPECT_EQ(Where68K(*sys, code), "") << "unloaded, the file is named no more";
+}
+
+/* The platform's compilers' own programs: where a file has symbols (a debug
+ * build, and gcc's always), its _main is named; where it has none, the
+ * offset alone. */
+TEST_F(HunksTest, TheSymbolsOfTheCompilersProgramsNameTheirPlaces)
+{
+    const std::filesystem::path dir = std::filesystem::path(QV_HUNK_FIXTURES) / "bin";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no fixtures at " << dir;
+    struct Case {
+        const char* file;
+        uint32 mainAt; // _main's offset in hunk 0
+        bool named;
+    } cases[] = {
+        {"dos_stdout_vc_dbg", 980, true}, {"vprintf_vc_dbg", 980, true}, {"dos_stdout_sc_dbg", 672, true},
+        {"vprintf_sc_dbg", 672, true},    {"dos_stdout_gcc", 200, true}, {"vprintf_gcc", 538, true},
+        {"dos_stdout_vc", 980, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(dir / c.file, std::ios::binary);
+        const std::vector<uint8> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        HunkImage image;
+        ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+        const uint32 list = LoadHunks(*sys, image);
+        ASSERT_NE(list, 0u);
+        char off[16];
+        std::snprintf(off, sizeof off, "0x%X", c.mainAt);
+        EXPECT_EQ(Where68K(*sys, SegmentStart(list) + c.mainAt),
+                  std::string("hunk 0 + ") + off + (c.named ? " (_main)" : ""));
+        if (c.named)
+            EXPECT_NE(Where68K(*sys, SegmentStart(list) + c.mainAt + 6).find(" (_main + 0x6)"), std::string::npos);
+        UnLoadSeg68K(*sys, list);
+    }
 }
 
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
