@@ -43,14 +43,23 @@ void StampWalls(char* p, std::size_t asked)
     ARENA_POISON(p + asked, TailOf(asked));
 }
 
+struct FreedBytes {
+    uint8 b[64];
+    FreedBytes()
+    {
+        for (std::size_t i = 0; i < sizeof b; ++i)
+            b[i] = static_cast<uint8>(kFreedPattern >> (24 - 8 * (i % 4)));
+    }
+};
+const FreedBytes kFreed;
+
+/* The pattern from p on, as 68K code reads it (p is 16-byte aligned). */
 void FillFreed(char* p, std::size_t n)
 {
-    static const uint8 pattern[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0xDE, 0xAD, 0xBE, 0xEF};
-    static_assert(kFreedPattern == 0xDEADBEEF);
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        std::memcpy(p + i, pattern, 8);
-    std::memcpy(p + i, pattern, n - i);
+    for (; i + sizeof kFreed.b <= n; i += sizeof kFreed.b)
+        std::memcpy(p + i, kFreed.b, sizeof kFreed.b);
+    std::memcpy(p + i, kFreed.b, n - i);
 }
 // A 68K engine maps the arena as it is, in whole 4 KiB pages.
 constexpr std::size_t kPage = 4096;
@@ -151,8 +160,8 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner, Site si
             live_.insert(std::move(spareLive_));
         } else
             live_.emplace(user, Block{len, size, owner, site});
-        if (!freed_.empty())
-            freed_.erase(user); // a free of it is a first free again
+        if (FreedRecord& f = freed_[SlotOf(user)]; f.off == user)
+            f.off = ~std::size_t(0); // a free of it is a first free again
         p = mem_ + user;
         ARENA_UNPOISON(p, size);
     }
@@ -206,10 +215,10 @@ bool Arena::Free(void* p, Freed* what, Site site)
     const std::size_t user = static_cast<std::size_t>(static_cast<char*>(p) - mem_);
     auto it = live_.find(user);
     if (it == live_.end()) {
-        if (auto f = freed_.find(user); f != freed_.end()) {
+        if (const FreedRecord& f = freed_[SlotOf(user)]; f.off == user) {
             what->twice = true;
-            what->asked = f->second.asked;
-            what->firstFreed = f->second.site;
+            what->asked = f.asked;
+            what->firstFreed = f.site;
         }
         return false;
     }
@@ -221,22 +230,7 @@ bool Arena::Free(void* p, Freed* what, Site site)
     if (auto n = live_.extract(it); !spareLive_)
         spareLive_ = std::move(n);
     FillFreed(static_cast<char*>(p), b.asked);
-    // Remembered in the ring's next slot, with the node of the free it pushes out.
-    const unsigned long seq = ++freeSeq_;
-    RingSlot& slot = ring_[seq % kFreesKept];
-    std::unordered_map<std::size_t, FreedRecord>::node_type node;
-    if (slot.seq)
-        if (auto f = freed_.find(slot.off); f != freed_.end() && f->second.seq == slot.seq)
-            node = freed_.extract(f);
-    const FreedRecord record{b.asked, site, seq};
-    if (node) {
-        node.key() = user;
-        node.mapped() = record;
-        if (auto r = freed_.insert(std::move(node)); !r.inserted)
-            r.position->second = record;
-    } else
-        freed_.insert_or_assign(user, record);
-    slot = {user, seq};
+    freed_[SlotOf(user)] = {user, b.asked, site};
     std::size_t off = user - kFront, len = b.len;
     ARENA_POISON(mem_ + off, len);
     // Coalesce with the free neighbours of its own zone.
@@ -282,12 +276,12 @@ bool Arena::FreedBefore(const void* p, Freed* what) const
         return false;
     const std::size_t user = static_cast<std::size_t>(static_cast<const char*>(p) - mem_);
     std::lock_guard<std::mutex> g(m_);
-    auto f = freed_.find(user);
-    if (f == freed_.end() || live_.count(user))
+    const FreedRecord& f = freed_[SlotOf(user)];
+    if (f.off != user || live_.count(user))
         return false;
     what->twice = true;
-    what->asked = f->second.asked;
-    what->firstFreed = f->second.site;
+    what->asked = f.asked;
+    what->firstFreed = f.site;
     return true;
 }
 

@@ -20,9 +20,9 @@
  * pointer of its own, a write past the end or before the start of a block
  * did. A freed block's bytes are filled with kFreedPattern, so that what reads
  * it later reads 0xDEADBEEF (a long word 68K code would follow faults there).
- * The last frees are remembered (kFreesKept of them): a second free of the
- * same block is told apart from a pointer that never was one, with where the
- * first free was, until the block is given out again.
+ * The last frees are remembered (about kFreesKept of them): a second free of
+ * the same block is told apart from a pointer that never was one, with where
+ * the first free was, until the block is given out again.
  *
  * The arena has two zones. The lowest quarter holds what the host keeps for
  * itself (library bases and jump tables, interfaces, the host's records) and
@@ -122,14 +122,14 @@ private:
     // free space it came from begin kFront bytes before.
     std::unordered_map<std::size_t, Block> live_;
     std::unordered_map<std::size_t, Block>::node_type spareLive_; // from the last Free
-    // The last frees, by the offset of what was freed, oldest first out of
-    // the ring; a block given out again is no longer there.
-    struct FreedRecord { std::size_t asked; Site site; unsigned long seq; };
+    // The last frees, by the offset of what was freed, in a table of
+    // kFreesKept slots by that offset's hash: a later free whose slot is the
+    // same takes it over, a block given out again clears its own. No
+    // allocation of the host's, a few loads a call.
+    struct FreedRecord { std::size_t off; std::size_t asked; Site site; };
     static constexpr std::size_t kFreesKept = 1024;
-    std::unordered_map<std::size_t, FreedRecord> freed_;
-    struct RingSlot { std::size_t off; unsigned long seq; };
-    std::vector<RingSlot> ring_ = std::vector<RingSlot>(kFreesKept, RingSlot{0, 0});
-    unsigned long freeSeq_ = 0;
+    static std::size_t SlotOf(std::size_t off) { return (off >> 4) * 0x9E3779B97F4A7C15ull >> 54; }
+    std::vector<FreedRecord> freed_ = std::vector<FreedRecord>(kFreesKept, FreedRecord{~std::size_t(0), 0, {}});
     bool WallBreach(const char* p, std::size_t asked, long* at) const;
 };
 
