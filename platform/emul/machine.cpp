@@ -116,8 +116,12 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
     // Where the program called from, for what the call allocates and frees.
-    const uint32 outer = host::callSite68K;
-    host::callSite68K = s->Writable(regs[REG68K_A7], 4) ? ReadBE32(From68K<const uint8>(regs[REG68K_A7])) : 0;
+    const host::CallSite68K outer = host::callSite68K;
+    const uint32 sp = regs[REG68K_A7];
+    if (sp >= s->stackBottom && sp % 2 == 0 && uint64(sp) + 4 <= s->stackTop)
+        host::callSite68K = {ReadBE32(From68K<const uint8>(sp)), sp + 4, s->stackTop};
+    else
+        host::callSite68K = {};
     const Dispatched d = Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop});
     host::callSite68K = outer;
     switch (d) {
@@ -470,7 +474,7 @@ void Task68K::State::Execute()
 {
     Exit68K e;
     Fault f;
-    uint32 stopPC = 0;
+    uint32 stopPC = 0, stopSP = 0;
     if (!Load(&f) || !SetUpEngine(&f)) {
         e.faulted = true;
         e.fault = f;
@@ -495,10 +499,12 @@ void Task68K::State::Execute()
         // Stopped in a library call: where the program called it from.
         e.pc = pc;
         stopPC = pc;
+        stopSP = sp >= stackBottom && sp < stackTop && sp % 2 == 0 ? sp : stackTop;
         for (const auto& [begin, end] : hooked)
             if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
                 e.pc = ReadBE32(From68K<const uint8>(sp));
                 e.inCall = true;
+                stopSP = sp + 4;
             }
         if (stopped) {
             e.faulted = true;
@@ -532,8 +538,12 @@ void Task68K::State::Execute()
         } else if (e.pc && e.fault.what.find("PC ") == std::string::npos)
             e.report += ", PC " + Hex68K(e.pc);
         e.report += ")";
-        if (std::string where = host::Where68K(sys, e.pc); !where.empty())
+        if (std::string where = host::Where68K(sys, e.pc); !where.empty()) {
             e.report += "; in " + where;
+            // And the function that called the one it was in.
+            if (const uint32 caller = host::Caller68K(sys, {e.pc, stopSP, stackTop}))
+                e.report += ", called from " + host::Where68K(sys, caller);
+        }
         sys.reports().Say(name, e.report);
     }
     Finish(std::move(e));

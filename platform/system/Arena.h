@@ -43,11 +43,13 @@
 
 namespace host {
 
-/* Where a block was allocated or freed: the PC a 68K program called from, or
- * the return address of a native caller; 0 when not known. */
+/* Where a block was allocated or freed: the PC a 68K program called from
+ * (and the PC that called the code there), or the return address of a
+ * native caller; 0 when not known. */
 struct Site {
     std::uintptr_t at = 0;
     bool m68k = false;
+    std::uintptr_t caller = 0; // a 68K call's caller, where its stack shows one
 };
 
 constexpr uint8 kWallByte = 0xFD;

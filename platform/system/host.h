@@ -246,12 +246,21 @@ bool MenusLaidOut(System& sys, const struct Menu* strip);
 void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open);
 void SysFree(System& sys, void* p);
 
-/* The return address of the 68K call this thread is in (set by the CPU
- * emulation around each call), 0 outside one: where what the call allocates
- * or frees is said to have been. */
-extern thread_local uint32 callSite68K;
+/* The 68K call this thread is in (set by the CPU emulation around each
+ * call): its return address (0 outside one), where what the call allocates
+ * or frees is said to have been, and the caller's stack above it, where the
+ * call's own caller is looked for. */
+struct CallSite68K {
+    uint32 pc = 0;
+    uint32 sp = 0, stackTop = 0; // [sp, stackTop): the stack above the return address
+};
+extern thread_local CallSite68K callSite68K;
+/* The caller of the 68K code whose stack is [c.sp, c.stackTop): the return
+ * address nearest above c.sp that follows a call in a loaded hunk, or 0. */
+uint32 Caller68K(System& sys, const CallSite68K& c);
 /* A site as its author reads it: "hunk 0 + 0x3C (Main + 0x1C), PC 0x..." for
- * a 68K program, "Function + 0x1C in module" (or the address) for native code. */
+ * a 68K program, with ", called from hunk 0 + ..." where its caller was
+ * found; "Function + 0x1C in module" (or the address) for native code. */
 std::string SiteText(System& sys, Site site);
 /* "a block of 24 bytes freed twice: first freed at ..., again at ..." (the
  * 68K call in progress) when p was freed before and not given out since,

@@ -11,6 +11,7 @@
  *   peekfreed   frees a block and returns the long word that was in it
  *   followfreed frees a block that held a pointer, then follows the pointer
  *   badname     hands OpenLibrary a name outside 68K memory
+ *   wrongbase   calls OpenLibrary's code with A6 not the library's base
  *   crash       writes where there is no memory
  * Returns 0 when the mistake was made and it went on.
  */
@@ -64,6 +65,7 @@ static NOINLINE void SecondFree(void* p)
 {
     frees = 2;
     FreeVec(p);
+    frees = 3;
 }
 
 static NOINLINE ULONG PeekFreed(void)
@@ -90,6 +92,20 @@ static NOINLINE ULONG FollowFreed(void)
 
 static NOINLINE void OpenWithABadName(void) { OpenLibrary((const char*)NOWHERE, 0); }
 
+/* Through the jump table's JMP to the entry's code, as a program that keeps
+ * the address would, with another A6. */
+static NOINLINE void CallWithAWrongBase(void)
+{
+    const ULONG code = *(const ULONG*)((const char*)SysBase - 552 + 2);
+    __asm__ volatile("move.l %%a6,-(%%sp)\n\t"
+                     "lea 0x100.w,%%a6\n\t"
+                     "jsr (%0)\n\t"
+                     "move.l (%%sp)+,%%a6"
+                     :
+                     : "a"(code)
+                     : "d0", "d1", "a1", "memory", "cc");
+}
+
 static NOINLINE void Crash(void) { *(volatile ULONG*)NOWHERE = 1; }
 
 long Main(const char* args, struct WBArg68* wbArg)
@@ -113,6 +129,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         return (long)FollowFreed();
     else if (StrEqual(args, "badname"))
         OpenWithABadName();
+    else if (StrEqual(args, "wrongbase"))
+        CallWithAWrongBase();
     else if (StrEqual(args, "crash"))
         Crash();
     else
