@@ -160,8 +160,6 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner, Site si
             live_.insert(std::move(spareLive_));
         } else
             live_.emplace(user, Block{len, size, owner, site});
-        if (FreedRecord& f = freed_[SlotOf(user)]; f.off == user)
-            f.off = ~std::size_t(0); // a free of it is a first free again
         p = mem_ + user;
         ARENA_UNPOISON(p, size);
     }

@@ -22,7 +22,7 @@
  * it later reads 0xDEADBEEF (a long word 68K code would follow faults there).
  * The last frees are remembered (about kFreesKept of them): a second free of
  * the same block is told apart from a pointer that never was one, with where
- * the first free was, until the block is given out again.
+ * the first free was.
  *
  * The arena has two zones. The lowest quarter holds what the host keeps for
  * itself (library bases and jump tables, interfaces, the host's records) and
@@ -84,8 +84,9 @@ public:
     bool Free(void* p, void** owner = nullptr, std::size_t* asked = nullptr);
     /* The same, telling what it found (*what also when false: twice). */
     bool Free(void* p, Freed* what, Site site = {});
+
     /* Whether p is no live block but one freed before (what->twice, asked
-     * and firstFreed), not given out since. */
+     * and firstFreed). */
     bool FreedBefore(const void* p, Freed* what) const;
     /* The walls of every live block of owner (any owner's for nullptr), each
      * breach handed to breached with the block, and its walls made whole
@@ -126,8 +127,8 @@ private:
     std::unordered_map<std::size_t, Block>::node_type spareLive_; // from the last Free
     // The last frees, by the offset of what was freed, in a table of
     // kFreesKept slots by that offset's hash: a later free whose slot is the
-    // same takes it over, a block given out again clears its own. No
-    // allocation of the host's, a few loads a call.
+    // same takes it over. Looked at only for what is no live block, so a
+    // block given out again is freed as any. No allocation of the host's.
     struct FreedRecord { std::size_t off; std::size_t asked; Site site; };
     static constexpr std::size_t kFreesKept = 1024;
     static std::size_t SlotOf(std::size_t off) { return (off >> 4) * 0x9E3779B97F4A7C15ull >> 54; }

@@ -218,8 +218,7 @@ TEST_F(MemFault68KTest, AFaultNamesTheHunkTheFunctionAndTheEntryItWasIn)
         auto wrong = Start("wrongbase");
         const emul::Exit68K& w = wrong->Wait();
         ASSERT_TRUE(w.faulted);
-        EXPECT_NE(w.report.find("A6 0x00000100 is no library base (a call of "
-                                "exec.library OpenLibrary (-552) at stub 0x"),
+        EXPECT_NE(w.report.find("A6 0x00000100 is no library base (a call of exec.library Forbid (-132) at stub 0x"),
                   std::string::npos)
             << w.report;
         EXPECT_TRUE(NamesPlace(w.report, "; in ", "CallWithAWrongBase", *wrong, false));

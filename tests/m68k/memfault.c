@@ -11,7 +11,7 @@
  *   peekfreed   frees a block and returns the long word that was in it
  *   followfreed frees a block that held a pointer, then follows the pointer
  *   badname     hands OpenLibrary a name outside 68K memory
- *   wrongbase   calls OpenLibrary's code with A6 not the library's base
+ *   wrongbase   calls Forbid's code with A6 not the library's base
  *   crash       writes where there is no memory
  * Returns 0 when the mistake was made and it went on.
  */
@@ -96,7 +96,7 @@ static NOINLINE void OpenWithABadName(void) { OpenLibrary((const char*)NOWHERE, 
  * the address would, with another A6. */
 static NOINLINE void CallWithAWrongBase(void)
 {
-    const ULONG code = *(const ULONG*)((const char*)SysBase - 552 + 2);
+    const ULONG code = *(const ULONG*)((const char*)SysBase - 132 + 2);
     __asm__ volatile("move.l %%a6,-(%%sp)\n\t"
                      "lea 0x100.w,%%a6\n\t"
                      "jsr (%0)\n\t"
