@@ -122,7 +122,8 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         host::callSite68K = {ReadBE32(From68K<const uint8>(sp)), sp + 4, s->stackTop};
     else
         host::callSite68K = {};
-    const Dispatched d = Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop});
+    const Dispatched d =
+        Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop});
     host::callSite68K = outer;
     switch (d) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone

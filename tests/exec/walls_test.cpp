@@ -7,6 +7,9 @@
 #include <system/host.h>
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -58,16 +61,19 @@ uint32 Addr(const void* p) { return static_cast<uint32>(reinterpret_cast<std::ui
 
 using WallsTest = SystemTest;
 
+/* A write the compiler does not see, as code built without the sanitizer
+ * makes it (under it, the walls are poisoned as well). */
+void StrayWrite(uint8* q, uint8 v)
+{
+    __asm__ volatile("" : "+r"(q));
 #if defined(__SANITIZE_ADDRESS__)
-// The walls are poisoned too: a native write there stops at the write itself.
-#define SKIP_UNDER_ASAN() GTEST_SKIP() << "AddressSanitizer stops the native write into a wall itself"
-#else
-#define SKIP_UNDER_ASAN() (void)0
+    ASAN_UNPOISON_MEMORY_REGION(q, 1);
 #endif
+    *q = v;
+}
 
 TEST_F(WallsTest, AWritePastABlocksEndOrBeforeItsStartIsNamedWhenItIsFreed)
 {
-    SKIP_UNDER_ASAN();
     struct Case {
         const char* what;
         uint32 size;
@@ -85,9 +91,7 @@ TEST_F(WallsTest, AWritePastABlocksEndOrBeforeItsStartIsNamedWhenItIsFreed)
         uint8* p = AllocHere(IExec, c.size);
         ASSERT_NE(p, nullptr);
         std::memset(p, 0x11, c.size); // the whole block is the caller's: no breach
-        uint8* q = p + c.at;
-        __asm__ volatile("" : "+r"(q)); // a stray write the compiler does not see
-        *q = 0x42;
+        StrayWrite(p + c.at, 0x42);
         FreeHere(IExec, p);
         const std::vector<std::string> said = sys->misuses().Take();
         ASSERT_EQ(said.size(), 1u);
@@ -106,14 +110,11 @@ TEST_F(WallsTest, AWritePastABlocksEndOrBeforeItsStartIsNamedWhenItIsFreed)
 
 TEST_F(WallsTest, ABlockStillHeldIsLookedAtWhenTheProgramEndsAndToldOnce)
 {
-    SKIP_UNDER_ASAN();
     std::vector<std::string> said;
     uint8* kept = nullptr;
     auto t = sys->StartTask("hello", [&] {
         kept = AllocHere(IExec, 10);
-        uint8* q = kept + 12;
-        __asm__ volatile("" : "+r"(q));
-        *q = 0;
+        StrayWrite(kept + 12, 0);
         sys->TaskEnded(IExec->FindTask(nullptr)); // as the host ends a program
         said = sys->misuses().Take();
         FreeHere(IExec, kept); // its walls were made whole: not told again
