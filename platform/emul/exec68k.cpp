@@ -18,7 +18,8 @@ namespace emul {
  * the host keeps that size, so a FreeMem of another size, or of what is no
  * block a program may have been given (the host's records lie in the
  * protected zone), is a misuse, recorded and not done, where the platform
- * would corrupt its free list. The same for FreeVec.
+ * would corrupt its free list. The same for FreeVec. A block freed before is
+ * named so, with where its first free was.
  */
 bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
 {
