@@ -9,6 +9,7 @@
 #include <system/System.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -59,3 +60,45 @@ static void BM_Exec_PutMsgReplyMsg(benchmark::State& state)
     IExec->DeleteMsgPort(reply);
 }
 BENCHMARK(BM_Exec_PutMsgReplyMsg)->ArgName("checks")->Arg(1)->Arg(0);
+
+/* AllocVec and FreeVec (the arena's best fit, its walls, the fill of what is
+ * freed, the frees it remembers) against the host's malloc and free in the
+ * same run: one block at a time, and 64 held at once and freed in turn. */
+static void AllocFreeLoop(benchmark::State& state, void* (*alloc)(void*, uint32), void (*free)(void*, void*),
+                          void* ctx)
+{
+    const auto size = static_cast<uint32>(state.range(0));
+    const bool batch = state.range(1) != 0;
+    void* held[64];
+    for (auto _ : state) {
+        if (!batch) {
+            void* p = alloc(ctx, size);
+            benchmark::DoNotOptimize(p);
+            free(ctx, p);
+            continue;
+        }
+        for (void*& p : held)
+            p = alloc(ctx, size);
+        benchmark::DoNotOptimize(held);
+        for (void* p : held)
+            free(ctx, p);
+    }
+}
+
+static void BM_Baseline_MallocFree(benchmark::State& state)
+{
+    AllocFreeLoop(
+        state, [](void*, uint32 n) { return std::malloc(n); }, [](void*, void* p) { std::free(p); }, nullptr);
+}
+BENCHMARK(BM_Baseline_MallocFree)->ArgNames({"size", "batch"})->ArgsProduct({{32, 1024}, {0, 1}});
+
+static void BM_Exec_AllocVecFreeVec(benchmark::State& state)
+{
+    host::SystemConfig cfg;
+    cfg.sysDir = std::filesystem::temp_directory_path();
+    host::System sys(cfg);
+    AllocFreeLoop(
+        state, [](void* e, uint32 n) { return static_cast<ExecIFace*>(e)->AllocVec(n, MEMF_ANY); },
+        [](void* e, void* p) { static_cast<ExecIFace*>(e)->FreeVec(p); }, sys.IExec());
+}
+BENCHMARK(BM_Exec_AllocVecFreeVec)->ArgNames({"size", "batch"})->ArgsProduct({{32, 1024}, {0, 1}});

@@ -243,7 +243,7 @@ def pointerChecks(e):
     if len(args) > 2:
         raise Fail("%s follows more than two pointers" % e.name)
     if not args:
-        return None
+        return "    {%d, \"%s\", {}}," % (e.number, e.name)  # its name, for what a fault report says
     kinds = {"string": "EmuPointerKind::String", "wbarg": "EmuPointerKind::WBArg", "bytes": "EmuPointerKind::Bytes"}
     items = []
     for a in args:
@@ -308,13 +308,11 @@ def entriesSource(d, ident, source):
             e = byNumber.get(k)
             out.append("    const_cast<struct EmuTrap*>(&trap68K_%s), // -%d" % (e.name, k * 6) if e else "    NULL, // -%d" % (k * 6))
         out += ["    VECTOR_END,", "};", ""]
-        out.append("/* The pointers each entry's native code follows, checked by the host")
-        out.append(" * before the call (CLT_Pointers68K). */")
+        out.append("/* Each entry's name and the pointers its native code follows, checked by")
+        out.append(" * the host before the call (CLT_Pointers68K). */")
         out.append("const struct EmuEntryPointers %sPointers68K[] = {" % ident)
         for e in entries68:
-            c = pointerChecks(e)
-            if c:
-                out.append(c)
+            out.append(pointerChecks(e))
         out += ["    {0, NULL, {}},", "};", ""]
     return "\n".join(out)
 

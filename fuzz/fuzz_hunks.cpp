@@ -6,6 +6,9 @@
 #include <system/Memory68K.h>
 #include <system/hunks.h>
 
+#include <cstdio>
+#include <cstring>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
@@ -46,7 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(host::ReadBE32(host::From68K(starts[i] + r.offset)) == host::ReadBE32(orig) + added);
         }
     }
+    // Every byte of a hunk is named by that hunk and its offset, with a symbol
+    // of the file's where one lies at or before it.
+    for (size_t i = 0; i < image.hunks.size(); ++i) {
+        const host::HunkImage::Hunk& h = image.hunks[i];
+        for (uint32 at : {0u, h.size / 2, h.size - 1}) {
+            if (at >= h.size)
+                continue;
+            const std::string where = host::Where68K(sys, starts[i] + at);
+            char head[48];
+            std::snprintf(head, sizeof head, "hunk %zu + 0x%X", i, at);
+            FUZZ_CHECK(where.rfind(head, 0) == 0);
+            bool named = false;
+            for (const auto& s : h.symbols)
+                named = named || s.first <= at;
+            FUZZ_CHECK(named == (where.size() > std::strlen(head)));
+        }
+    }
     host::UnLoadSeg68K(sys, list);
+    FUZZ_CHECK(host::Where68K(sys, starts[0]).empty());
     FUZZ_CHECK(sys.counts().Take() == before);
     FUZZ_CHECK(sys.misuses().Count() == 0);
     return 0;

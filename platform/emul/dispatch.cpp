@@ -97,6 +97,14 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
     return true;
 }
 
+std::string NameOf(const host::StubRecord& r)
+{
+    const char* lib = r.base && r.base->lib_Node.ln_Name ? r.base->lib_Node.ln_Name : "a library";
+    const std::string offset = "-" + std::to_string(r.entry * LIB_VECTSIZE);
+    return r.pointers && r.pointers->function ? std::string(lib) + " " + r.pointers->function + " (" + offset + ")"
+                                              : std::string(lib) + " " + offset;
+}
+
 /* Why a call through a stub cannot be made: A6 is not the stub's library, or
  * the slot is empty. Looked at under the system lock: only refusals come here. */
 Dispatched Refuse(host::System& sys, const host::StubRecord& r, const uint32* regs, Fault* fault)
@@ -113,7 +121,9 @@ Dispatched Refuse(host::System& sys, const host::StubRecord& r, const uint32* re
                                 (lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "") + ")",
                             stub),
                        Dispatched::Refused;
-        return Fail(fault, "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (call at stub " + Hex68K(stub) + ")",
+        return Fail(fault,
+                    "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (a call of " + NameOf(r) + " at stub " +
+                        Hex68K(stub) + ")",
                     regs[REG68K_A6]),
                Dispatched::Refused;
     }
@@ -189,6 +199,14 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
         return Dispatched::Refused;
     }
     return Dispatched::Called;
+}
+
+std::string EntryName(host::System& sys, uint32 stub)
+{
+    for (uint32 at : {stub, stub - 2})
+        if (const host::StubRecord* r = sys.priv().stubs->Find(at))
+            return NameOf(*r);
+    return {};
 }
 
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault)

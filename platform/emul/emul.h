@@ -67,6 +67,11 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
  */
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault = nullptr);
 
+/* The entry whose stub lies at stub (or 2 bytes before it, at the stub's
+ * RTS), as an author's tools name it: "exec.library OpenLibrary (-552)", the
+ * offset alone where the library gives no name; empty for no stub. */
+std::string EntryName(host::System& sys, uint32 stub);
+
 /* The 68K address of a host pointer into the arena. */
 using host::Addr68K;
 

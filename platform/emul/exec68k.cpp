@@ -18,7 +18,8 @@ namespace emul {
  * the host keeps that size, so a FreeMem of another size, or of what is no
  * block a program may have been given (the host's records lie in the
  * protected zone), is a misuse, recorded and not done, where the platform
- * would corrupt its free list. The same for FreeVec.
+ * would corrupt its free list. The same for FreeVec. A block freed before is
+ * named so, with where its first free was.
  */
 bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
 {
@@ -27,6 +28,10 @@ bool FreeableBy68K(host::System& sys, uint32 a, uint32 size, const char* entry)
     const bool open = a >= arena.base() + arena.protectedSize();
     if (asked && open && (size == 0 || asked == size))
         return true;
+    if (std::string twice = host::FreedBefore(sys, From68K(a)); !twice.empty() && open) {
+        sys.misuses().Record(std::string(entry) + " of " + Hex68K(a) + ", " + twice);
+        return false;
+    }
     sys.misuses().Record(std::string(entry) + " of " + (size ? std::to_string(size) + " bytes at " : "") + Hex68K(a) +
                          (!asked || !open ? ", which is no block a program was given"
                                           : ", a block of " + std::to_string(asked) + " bytes"));

@@ -181,7 +181,17 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         ptrs[i] = &regs[i];
     uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
     Fault f;
-    switch (Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop})) {
+    // Where the program called from, for what the call allocates and frees.
+    const host::CallSite68K outer = host::callSite68K;
+    const uint32 sp = regs[REG68K_A7];
+    if (sp >= s->stackBottom && sp % 2 == 0 && uint64(sp) + 4 <= s->stackTop)
+        host::callSite68K = {ReadBE32(From68K<const uint8>(sp)), sp + 4, s->stackTop};
+    else
+        host::callSite68K = {};
+    const Dispatched d =
+        Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop});
+    host::callSite68K = outer;
+    switch (d) {
     case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
         return;
     case Dispatched::Refused:
@@ -544,6 +554,7 @@ void Task68K::State::Execute()
 {
     Exit68K e;
     Fault f;
+    uint32 stopPC = 0, stopSP = 0;
     if (!Load(&f) || !SetUpEngine(&f)) {
         e.faulted = true;
         e.fault = f;
@@ -567,10 +578,13 @@ void Task68K::State::Execute()
         uc_reg_read(uc, UC_M68K_REG_A7, &sp);
         // Stopped in a library call: where the program called it from.
         e.pc = pc;
+        stopPC = pc;
+        stopSP = sp >= stackBottom && sp < stackTop && sp % 2 == 0 ? sp : stackTop;
         for (const auto& [begin, end] : hooked)
             if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
                 e.pc = ReadBE32(From68K<const uint8>(sp));
                 e.inCall = true;
+                stopSP = sp + 4;
             }
         if (stopped) {
             e.faulted = true;
@@ -591,13 +605,25 @@ void Task68K::State::Execute()
         CloseEngine(uc);
         uc = nullptr;
     }
+    if (hostTask)
+        host::CheckWallsOf(sys, hostTask->ledger); // what it wrote past its blocks, now it has ended
     if (e.faulted) {
+        // As the platform's debugging tools tell it: the entry the program was
+        // in, and where in its hunks it was, with the file's symbol.
         e.report = "68K task \"" + name + "\" stopped: " + e.fault.what + " (address " + Hex68K(e.fault.address);
-        if (e.inCall)
+        if (e.inCall) {
             e.report += ", in the call from PC " + Hex68K(e.pc);
-        else if (e.pc && e.fault.what.find("PC ") == std::string::npos)
+            if (std::string entry = EntryName(sys, stopPC); !entry.empty())
+                e.report += " to " + entry;
+        } else if (e.pc && e.fault.what.find("PC ") == std::string::npos)
             e.report += ", PC " + Hex68K(e.pc);
         e.report += ")";
+        if (std::string where = host::Where68K(sys, e.pc); !where.empty()) {
+            e.report += "; in " + where;
+            // And the function that called the one it was in.
+            if (const uint32 caller = host::Caller68K(sys, {e.pc, stopSP, stackTop}))
+                e.report += ", called from " + host::Where68K(sys, caller);
+        }
         sys.reports().Say(name, e.report);
     }
     Finish(std::move(e));

@@ -19,8 +19,48 @@ namespace host {
 
 namespace {
 constexpr std::size_t kAlign = 16;
-constexpr std::size_t kGuard = 16; // poisoned bytes after each block
+constexpr std::size_t kGuard = 16; // poisoned bytes after each block, the tail wall's at least
+constexpr std::size_t kFront = 16; // the wall before each block, keeping it aligned
 std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+
+/* What a wall holds, for the longest wall there is. */
+struct WallBytes {
+    uint8 b[kAlign + kGuard];
+    WallBytes() { std::memset(b, kWallByte, sizeof b); }
+};
+const WallBytes kWall;
+
+/* The tail wall: from the block's end to its last 16 bytes' end, and a guard more. */
+std::size_t TailOf(std::size_t asked) { return RoundUp(asked) + kGuard - asked; }
+
+void StampWalls(char* p, std::size_t asked)
+{
+    ARENA_UNPOISON(p - kFront, kFront);
+    ARENA_UNPOISON(p + asked, TailOf(asked));
+    std::memset(p - kFront, kWallByte, kFront);
+    std::memset(p + asked, kWallByte, TailOf(asked));
+    ARENA_POISON(p - kFront, kFront);
+    ARENA_POISON(p + asked, TailOf(asked));
+}
+
+struct FreedBytes {
+    uint8 b[64];
+    FreedBytes()
+    {
+        for (std::size_t i = 0; i < sizeof b; ++i)
+            b[i] = static_cast<uint8>(kFreedPattern >> (24 - 8 * (i % 4)));
+    }
+};
+const FreedBytes kFreed;
+
+/* The pattern from p on, as 68K code reads it (p is 16-byte aligned). */
+void FillFreed(char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + sizeof kFreed.b <= n; i += sizeof kFreed.b)
+        std::memcpy(p + i, kFreed.b, sizeof kFreed.b);
+    std::memcpy(p + i, kFreed.b, n - i);
+}
 // A 68K engine maps the arena as it is, in whole 4 KiB pages.
 constexpr std::size_t kPage = 4096;
 std::size_t PageRound(std::size_t n) { return (n + kPage - 1) & ~(kPage - 1); }
@@ -97,11 +137,11 @@ void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner)
+void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner, Site site)
 {
     if (size == 0 || size > size_)
         return nullptr;
-    const std::size_t len = RoundUp(size) + kGuard;
+    const std::size_t len = kFront + RoundUp(size) + kGuard;
     char* p;
     {
         std::lock_guard<std::mutex> g(m_);
@@ -113,37 +153,84 @@ void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner)
         RemoveFree(l, off, have);
         if (have > len)
             AddFree(l, off + len, have - len);
+        const std::size_t user = off + kFront;
         if (spareLive_) {
-            spareLive_.key() = off;
-            spareLive_.mapped() = Block{len, size, owner};
+            spareLive_.key() = user;
+            spareLive_.mapped() = Block{len, size, owner, site};
             live_.insert(std::move(spareLive_));
         } else
-            live_.emplace(off, Block{len, size, owner});
-        p = mem_ + off;
+            live_.emplace(user, Block{len, size, owner, site});
+        p = mem_ + user;
         ARENA_UNPOISON(p, size);
     }
+    StampWalls(p, size);
     if (clear)
         std::memset(p, 0, size);
     return p;
 }
 
+bool Arena::WallBreach(const char* p, std::size_t asked, long* at) const
+{
+    ARENA_UNPOISON(p - kFront, kFront);
+    ARENA_UNPOISON(p + asked, TailOf(asked));
+    bool breached = false;
+    const std::size_t tail = TailOf(asked);
+    if (std::memcmp(p + asked, kWall.b, tail) != 0) {
+        std::size_t i = 0;
+        while (static_cast<uint8>(p[asked + i]) == kWallByte)
+            ++i;
+        *at = static_cast<long>(asked + i);
+        breached = true;
+    } else if (std::memcmp(p - kFront, kWall.b, kFront) != 0) {
+        long i = -1; // the write nearest the block
+        while (static_cast<uint8>(p[i]) == kWallByte)
+            --i;
+        *at = i;
+        breached = true;
+    }
+    ARENA_POISON(p - kFront, kFront);
+    ARENA_POISON(p + asked, TailOf(asked));
+    return breached;
+}
+
 bool Arena::Free(void* p, void** owner, std::size_t* asked)
+{
+    Freed what;
+    if (!Free(p, &what))
+        return false;
+    if (owner)
+        *owner = what.owner;
+    if (asked)
+        *asked = what.asked;
+    return true;
+}
+
+bool Arena::Free(void* p, Freed* what, Site site)
 {
     if (!Contains(p))
         return false;
     std::lock_guard<std::mutex> g(m_);
-    std::size_t off = static_cast<std::size_t>(static_cast<char*>(p) - mem_);
-    auto it = live_.find(off);
-    if (it == live_.end())
+    const std::size_t user = static_cast<std::size_t>(static_cast<char*>(p) - mem_);
+    auto it = live_.find(user);
+    if (it == live_.end()) {
+        if (const FreedRecord& f = freed_[SlotOf(user)]; f.off == user) {
+            what->twice = true;
+            what->asked = f.asked;
+            what->firstFreed = f.site;
+        }
         return false;
-    std::size_t len = it->second.len;
-    if (owner)
-        *owner = it->second.owner;
-    if (asked)
-        *asked = it->second.asked;
+    }
+    const Block b = it->second;
+    what->owner = b.owner;
+    what->asked = b.asked;
+    what->allocated = b.site;
+    what->breached = WallBreach(static_cast<char*>(p), b.asked, &what->breachAt);
     if (auto n = live_.extract(it); !spareLive_)
         spareLive_ = std::move(n);
-    ARENA_POISON(p, len);
+    FillFreed(static_cast<char*>(p), b.asked);
+    freed_[SlotOf(user)] = {user, b.asked, site};
+    std::size_t off = user - kFront, len = b.len;
+    ARENA_POISON(mem_ + off, len);
     // Coalesce with the free neighbours of its own zone.
     FreeList& l = ListOf(off);
     auto next = l.byOff.find(off + len);
@@ -179,6 +266,45 @@ std::size_t Arena::BlockSize(const void* p) const
     std::lock_guard<std::mutex> g(m_);
     auto it = live_.find(static_cast<std::size_t>(static_cast<const char*>(p) - mem_));
     return it == live_.end() ? 0 : it->second.asked;
+}
+
+bool Arena::FreedBefore(const void* p, Freed* what) const
+{
+    if (!Contains(p))
+        return false;
+    const std::size_t user = static_cast<std::size_t>(static_cast<const char*>(p) - mem_);
+    std::lock_guard<std::mutex> g(m_);
+    const FreedRecord& f = freed_[SlotOf(user)];
+    if (f.off != user || live_.count(user))
+        return false;
+    what->twice = true;
+    what->asked = f.asked;
+    what->firstFreed = f.site;
+    return true;
+}
+
+void Arena::CheckWalls(const void* owner, const std::function<void(const void* block, const Freed&)>& breached)
+{
+    std::vector<std::pair<const void*, Freed>> found;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (const auto& [user, b] : live_) {
+            if (owner && b.owner != owner)
+                continue;
+            char* p = mem_ + user;
+            Freed f;
+            if (!WallBreach(p, b.asked, &f.breachAt))
+                continue;
+            f.breached = true;
+            f.owner = b.owner;
+            f.asked = b.asked;
+            f.allocated = b.site;
+            StampWalls(p, b.asked);
+            found.emplace_back(p, f);
+        }
+    }
+    for (const auto& [p, f] : found)
+        breached(p, f);
 }
 
 std::size_t Arena::liveBlocks() const

@@ -13,6 +13,17 @@
  * maps it. Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
  * after each block are poisoned.
  *
+ * Each block lies between two walls of a known byte (kWallByte): 16 bytes
+ * before it, and after it the rest of its last 16 bytes and 16 more. Free
+ * looks at both and says which byte was the first written (as does
+ * CheckWalls, for the blocks still live); what nobody writes through a
+ * pointer of its own, a write past the end or before the start of a block
+ * did. A freed block's bytes are filled with kFreedPattern, so that what reads
+ * it later reads 0xDEADBEEF (a long word 68K code would follow faults there).
+ * The last frees are remembered (about kFreesKept of them): a second free of
+ * the same block is told apart from a pointer that never was one, with where
+ * the first free was.
+ *
  * The arena has two zones. The lowest quarter holds what the host keeps for
  * itself (library bases and jump tables, interfaces, the host's records) and
  * the 68K stacks: a 68K engine maps it read-only, so that no store of 68K code
@@ -24,11 +35,25 @@
 #include <exec/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace host {
+
+/* Where a block was allocated or freed: the PC a 68K program called from
+ * (and the PC that called the code there), or the return address of a
+ * native caller; 0 when not known. */
+struct Site {
+    std::uintptr_t at = 0;
+    bool m68k = false;
+    std::uintptr_t caller = 0; // a 68K call's caller, where its stack shows one
+};
+
+constexpr uint8 kWallByte = 0xFD;
+constexpr uint32 kFreedPattern = 0xDEADBEEF; // big-endian in memory, as 68K code reads it
 
 class Arena {
 public:
@@ -39,10 +64,34 @@ public:
 
     enum class Zone { Open, Protected };
     /* owner is the caller's note of whose block it is, handed back by Free. */
-    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr);
+    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr, Site site = {});
+
+    /* What Free found of a block. */
+    struct Freed {
+        void* owner = nullptr;
+        std::size_t asked = 0;
+        Site allocated;
+        // The first byte written in a wall, from the block's start (negative:
+        // before it); none when both hold.
+        bool breached = false;
+        long breachAt = 0;
+        // Not a live block, but one freed before: where.
+        bool twice = false;
+        Site firstFreed;
+    };
     /* false when p is not a live block of this arena (nothing is freed);
      * otherwise the block's owner and the size asked for, when wanted. */
     bool Free(void* p, void** owner = nullptr, std::size_t* asked = nullptr);
+    /* The same, telling what it found (*what also when false: twice). */
+    bool Free(void* p, Freed* what, Site site = {});
+
+    /* Whether p is no live block but one freed before (what->twice, asked
+     * and firstFreed). */
+    bool FreedBefore(const void* p, Freed* what) const;
+    /* The walls of every live block of owner (any owner's for nullptr), each
+     * breach handed to breached with the block, and its walls made whole
+     * again so that it is told once. */
+    void CheckWalls(const void* owner, const std::function<void(const void* block, const Freed&)>& breached);
     bool Contains(const void* p) const;
     /* The size asked for when p was allocated, 0 for no live block. */
     std::size_t BlockSize(const void* p) const;
@@ -71,9 +120,20 @@ private:
     mutable std::mutex m_;
     // One list per zone, so that no block spans the two.
     FreeList openFree_, protectedFree_;
-    struct Block { std::size_t len; std::size_t asked; void* owner; };
+    struct Block { std::size_t len; std::size_t asked; void* owner; Site site; };
+    // Keyed by the offset of the block's first byte; the front wall and the
+    // free space it came from begin kFront bytes before.
     std::unordered_map<std::size_t, Block> live_;
     std::unordered_map<std::size_t, Block>::node_type spareLive_; // from the last Free
+    // The last frees, by the offset of what was freed, in a table of
+    // kFreesKept slots by that offset's hash: a later free whose slot is the
+    // same takes it over. Looked at only for what is no live block, so a
+    // block given out again is freed as any. No allocation of the host's.
+    struct FreedRecord { std::size_t off; std::size_t asked; Site site; };
+    static constexpr std::size_t kFreesKept = 1024;
+    static std::size_t SlotOf(std::size_t off) { return (off >> 4) * 0x9E3779B97F4A7C15ull >> 54; }
+    std::vector<FreedRecord> freed_ = std::vector<FreedRecord>(kFreesKept, FreedRecord{~std::size_t(0), 0, {}});
+    bool WallBreach(const char* p, std::size_t asked, long* at) const;
 };
 
 } // namespace host

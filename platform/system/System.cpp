@@ -609,8 +609,10 @@ void System::TaskEnded(struct Task* task)
 {
     if (!task || !IsTask(task))
         return;
-    if (HostOf(task) == BoundTask(*this))
+    if (HostOf(task) == BoundTask(*this)) {
         EndsHolding(*this, HostOf(task));
+        CheckWallsOf(*this, HostOf(task)->ledger);
+    }
     for (const std::string& line : Leftovers(task))
         reports_.Say(HostOf(task)->name, line);
 }

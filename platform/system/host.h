@@ -222,6 +222,13 @@ struct SystemPrivate {
 
     std::mutex segs68KMutex;
     std::unordered_map<uint32, const struct Task*> segs68K; // 68K segment lists (BPTRs), by the task that loaded them
+    // Where each list's hunks lie and the names their files give places in
+    // them (HUNK_SYMBOL), by list, for what the host tells of an address.
+    struct Hunk68K {
+        uint32 begin = 0, size = 0;
+        std::vector<std::pair<uint32, std::string>> symbols; // by offset, ascending
+    };
+    std::unordered_map<uint32, std::vector<Hunk68K>> hunks68K;
     // Told of each range of 68K code the host writes (the CPU emulation, which
     // must drop what it translated there); empty without one.
     std::function<void(uint32 begin, uint32 end)> codeWritten;
@@ -243,6 +250,30 @@ bool MenusLaidOut(System& sys, const struct Menu* strip);
 /* zone Protected: what the host keeps for itself, read-only to 68K code (Arena.h). */
 void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open);
 void SysFree(System& sys, void* p);
+
+/* The 68K call this thread is in (set by the CPU emulation around each
+ * call): its return address (0 outside one), where what the call allocates
+ * or frees is said to have been, and the caller's stack above it, where the
+ * call's own caller is looked for. */
+struct CallSite68K {
+    uint32 pc = 0;
+    uint32 sp = 0, stackTop = 0; // [sp, stackTop): the stack above the return address
+};
+extern thread_local CallSite68K callSite68K;
+/* The caller of the 68K code whose stack is [c.sp, c.stackTop): the return
+ * address nearest above c.sp that follows a call in a loaded hunk, or 0. */
+uint32 Caller68K(System& sys, const CallSite68K& c);
+/* A site as its author reads it: "hunk 0 + 0x3C (Main + 0x1C), PC 0x..." for
+ * a 68K program, with ", called from hunk 0 + ..." where its caller was
+ * found; "Function + 0x1C in module" (or the address) for native code. */
+std::string SiteText(System& sys, Site site);
+/* "a block of 24 bytes freed twice: first freed at ..., again at ..." (the
+ * 68K call in progress) when p was freed before and not given out since,
+ * else empty. */
+std::string FreedBefore(System& sys, const void* p);
+/* The walls of every block the task still holds: each breach a misuse, with
+ * the block's size and where it was allocated. */
+void CheckWallsOf(System& sys, const TaskLedger* ledger);
 
 /* The calling thread's task in sys, adopting the thread when it has none. */
 HostTask* CurrentTask(System& sys);

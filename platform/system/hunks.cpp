@@ -10,7 +10,9 @@
 
 #include <interfaces/exec.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace host {
 
@@ -165,14 +167,23 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
             break;
         }
         case HUNK_SYMBOL:
+            // Each a name of n long words (padded with NULs), then its offset
+            // into the hunk; the top byte of n is the symbol's kind.
             for (;;) {
-                uint32 n = 0;
+                uint32 n = 0, value = 0;
                 if (!r.Long(&n))
                     return truncated;
                 if (n == 0)
                     break;
-                if (!r.Skip((uint64(n & 0x00FFFFFF) + 1) * 4)) // the name, then its value
+                const uint64 bytes = uint64(n & 0x00FFFFFF) * 4;
+                if (r.n - r.at < bytes + 4)
                     return truncated;
+                const char* name = reinterpret_cast<const char*>(data + r.at);
+                std::string s(name, strnlen(name, static_cast<size_t>(bytes)));
+                r.at += static_cast<size_t>(bytes);
+                r.Long(&value);
+                if (!s.empty() && value < h.size)
+                    h.symbols.emplace_back(value, std::move(s));
             }
             break;
         case HUNK_DEBUG: {
@@ -194,6 +205,27 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
             return "an unknown block type " + Hex(type) + " at byte " + std::to_string(r.at - 4);
         }
     }
+}
+
+std::string Where68K(System& sys, uint32 address)
+{
+    std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+    for (const auto& [list, hunks] : sys.priv().hunks68K)
+        for (size_t i = 0; i < hunks.size(); ++i) {
+            const SystemPrivate::Hunk68K& h = hunks[i];
+            if (address < h.begin || address - h.begin >= h.size)
+                continue;
+            const uint32 offset = address - h.begin;
+            std::string where = "hunk " + std::to_string(i) + " + " + Hex(offset);
+            auto after = std::upper_bound(h.symbols.begin(), h.symbols.end(), offset,
+                                          [](uint32 o, const auto& s) { return o < s.first; });
+            if (after != h.symbols.begin()) {
+                const auto& [at, name] = *std::prev(after);
+                where += " (" + name + (offset == at ? "" : " + " + Hex(offset - at)) + ")";
+            }
+            return where;
+        }
+    return {};
 }
 
 uint32 SegmentStart(uint32 segBptr) { return segBptr * 4 + 4; }
@@ -236,9 +268,15 @@ uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
                 sys.priv().codeWritten(Addr68K(segs[i] + 8), Addr68K(segs[i] + 8) + image.hunks[i].size);
     }
     const uint32 list = Addr68K(segs.front() + 4) / 4;
+    std::vector<SystemPrivate::Hunk68K> placed(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) {
+        placed[i] = {Addr68K(segs[i] + 8), image.hunks[i].size, image.hunks[i].symbols};
+        std::sort(placed[i].symbols.begin(), placed[i].symbols.end());
+    }
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
         sys.priv().segs68K.emplace(list, owner);
+        sys.priv().hunks68K[list] = std::move(placed);
     }
     sys.counts().Add(Res::Segments, 1);
     return list;
@@ -263,6 +301,7 @@ void UnLoadSeg68K(System& sys, uint32 segList)
         return;
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+        sys.priv().hunks68K.erase(segList);
         if (!sys.priv().segs68K.erase(segList)) {
             // Freeing what the list words point at would free what it is not.
             sys.misuses().Record("UnLoadSeg of " + Hex68K(segList * 4) + ", which is no loaded segment list");

@@ -9,7 +9,8 @@
  * flags in the top two bits), then per hunk one HUNK_CODE, HUNK_DATA or
  * HUNK_BSS, any relocation blocks (HUNK_RELOC32; HUNK_RELOC32SHORT and
  * HUNK_DREL32, which an executable uses as the same short form), any
- * HUNK_SYMBOL and HUNK_DEBUG (skipped) and a HUNK_END. Overlays and every other
+ * HUNK_SYMBOL (its names kept, for reports) and HUNK_DEBUG (skipped) and a
+ * HUNK_END. Overlays and every other
  * block type are refused.
  *
  * The segment list lies in 68K memory as the platform lays it: each hunk is an
@@ -47,6 +48,7 @@ struct HunkImage {
             uint32 offset; // of the long word in this hunk
         };
         std::vector<Reloc> relocs;
+        std::vector<std::pair<uint32, std::string>> symbols; // offset and name, as the file gives them
     };
     std::vector<Hunk> hunks;
 };
@@ -71,6 +73,12 @@ void UnLoadSegsOf(System& sys, const struct Task* owner);
 /* Gives back every segment of a list (0 does nothing). A list LoadHunks did
  * not make, or one already given back, is a misuse, recorded and not followed. */
 void UnLoadSeg68K(System& sys, uint32 segList);
+
+/* Where a 68K address lies in the hunk files loaded now, as the platform's
+ * debugging tools name it: "hunk 1 + 0x88", with the nearest symbol at or
+ * before it where the file names one ("hunk 1 + 0x88 (Main + 0x1C)"); empty
+ * for an address in none. */
+std::string Where68K(System& sys, uint32 address);
 
 /* The 68K address of a segment's first byte, and its size in bytes. */
 uint32 SegmentStart(uint32 segBptr);

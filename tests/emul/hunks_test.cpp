@@ -8,6 +8,9 @@
 #include <system/hunks.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -49,8 +52,8 @@ struct HunkWriter {
 
 /* Three hunks with every kind of block: code relocated to the data (long
  * form) and to the bss (short form), data relocated to the code (HUNK_DREL32)
- * and longer in memory than in the file, a symbol and a debug block skipped,
- * memory flags on the bss. */
+ * and longer in memory than in the file, a symbol (a name of one long word,
+ * no NUL) kept and a debug block skipped, memory flags on the bss. */
 std::vector<uint8> ThreeHunks()
 {
     HunkWriter w;
@@ -125,6 +128,77 @@ TEST_F(HunksTest, ThreeHunksLoadRelocatedAsTheSegmentListTheyAreAndGoBackWhole)
     UnLoadSeg68K(*sys, list);
     EXPECT_EQ(sys->counts().Get(Res::Segments), segsBefore);
     // TearDown checks that every arena block is back.
+}
+
+/* An address in a loaded file is named by its hunk and offset, with the
+ * nearest symbol at or before it in that hunk where the file names one, as
+ * long as the file is loaded. */
+TEST_F(HunksTest, AnAddressIsNamedByHunkOffsetAndTheNearestSymbolBeforeIt)
+{
+    HunkWriter w;
+    w.Header({4, 3});
+    w.Body(HUNK_CODE, {0x4E714E71, 0x4E714E71, 0x4E714E71, 0x4E754E75});
+    // Out of order, a name of exactly two long words, and one past the hunk (dropped).
+    w.Ls({HUNK_SYMBOL, 1, 0x53656300 /* "Sec" */, 8, 2, 0x46697273, 0x74466E31 /* "FirstFn1" */, 0, 1,
+          0x4F757400 /* "Out" */, 16, 0, HUNK_END});
+    w.Body(HUNK_DATA, {1, 2, 3});
+    w.L(HUNK_END);
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(w.b.data(), w.b.size(), &image), "");
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    const uint32 code = SegmentStart(list), data = SegmentStart(NextSegment(list));
+    struct Case {
+        uint32 address;
+        const char* named;
+    } cases[] = {
+        {code, "hunk 0 + 0x0 (FirstFn1)"},
+        {code + 6, "hunk 0 + 0x6 (FirstFn1 + 0x6)"},
+        {code + 8, "hunk 0 + 0x8 (Sec)"},
+        {code + 15, "hunk 0 + 0xF (Sec + 0x7)"},
+        {code + 16, ""}, // past the hunk
+        {data + 4, "hunk 1 + 0x4"}, // a hunk without symbols
+        {code - 4, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Where68K(*sys, c.address), c.named) << Hex68K(c.address);
+    UnLoadSeg68K(*sys, list);
+    EXPECT_EQ(Where68K(*sys, code), "") << "unloaded, the file is named no more";
+}
+
+/* The platform's compilers' own programs: where a file has symbols (a debug
+ * build, and gcc's always), its _main is named; where it has none, the
+ * offset alone. */
+TEST_F(HunksTest, TheSymbolsOfTheCompilersProgramsNameTheirPlaces)
+{
+    const std::filesystem::path dir = std::filesystem::path(QV_HUNK_FIXTURES) / "bin";
+    if (!std::filesystem::is_directory(dir))
+        GTEST_SKIP() << "no fixtures at " << dir;
+    struct Case {
+        const char* file;
+        uint32 mainAt; // _main's offset in hunk 0
+        bool named;
+    } cases[] = {
+        {"dos_stdout_vc_dbg", 980, true}, {"vprintf_vc_dbg", 980, true}, {"dos_stdout_sc_dbg", 672, true},
+        {"vprintf_sc_dbg", 672, true},    {"dos_stdout_gcc", 200, true}, {"vprintf_gcc", 538, true},
+        {"dos_stdout_vc", 980, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(dir / c.file, std::ios::binary);
+        const std::vector<uint8> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        HunkImage image;
+        ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+        const uint32 list = LoadHunks(*sys, image);
+        ASSERT_NE(list, 0u);
+        char off[16];
+        std::snprintf(off, sizeof off, "0x%X", c.mainAt);
+        EXPECT_EQ(Where68K(*sys, SegmentStart(list) + c.mainAt),
+                  std::string("hunk 0 + ") + off + (c.named ? " (_main)" : ""));
+        if (c.named)
+            EXPECT_NE(Where68K(*sys, SegmentStart(list) + c.mainAt + 6).find(" (_main + 0x6)"), std::string::npos);
+        UnLoadSeg68K(*sys, list);
+    }
 }
 
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)

@@ -38,8 +38,9 @@ TEST(ArenaZonesTest, EachPartGivesMemoryOnlyFromItself)
         arena.Free(p);
     arena.Free(again);
     EXPECT_EQ(arena.liveBlocks(), 0u);
-    void* whole = arena.Alloc(end - split - 16, false);
-    EXPECT_TRUE(in(whole, split, end, end - split - 16)) << "the open zone coalesced whole again";
+    // All of it but one block's walls: 16 bytes before it and 16 after.
+    void* whole = arena.Alloc(end - split - 32, false);
+    EXPECT_TRUE(in(whole, split, end, end - split - 32)) << "the open zone coalesced whole again";
 }
 
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)

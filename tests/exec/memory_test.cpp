@@ -73,8 +73,12 @@ TEST_F(MemoryTest, FreeVecIgnoresWhatIsNotALiveBlock)
     std::free(fromHeap);
 
     IExec->FreeVec(live);
+    EXPECT_EQ(sys->misuses().Count(), 0u) << "what never was a block is passed over";
     IExec->FreeVec(live); // a second free must not give the block out twice
     EXPECT_EQ(Blocks(), before);
+    const std::vector<std::string> said = sys->misuses().Take();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("a block of 64 bytes freed twice"), std::string::npos) << said[0];
     void* a = IExec->AllocVec(64, MEMF_ANY);
     void* b = IExec->AllocVec(64, MEMF_ANY);
     EXPECT_NE(a, b);

@@ -159,6 +159,13 @@ TEST_F(OwnClientsTest, QuitStopsAClientThatObeysOnlyTheQuitOrOnlyTheBreakAndName
         {"quit right after the start, the native guest obeys only the quit",
          "--clients 68k,ppc --client " + clients + "/quitonly", 0,
          {"quitonly ended (exit 0)", "68K demo client ended (exit 0)"}, {}, {"does not stop"}, "quit\n"},
+#ifdef QV_EXAMPLE_68K
+        // A 68K one is stopped on its CPU, and named with where it was.
+        {"the 68K client obeys neither", "--client68k " QV_M68K_DIR "/deaf68k.68k", 1, {},
+         {"quorvdesk: deaf68k.68k does not stop: 68K task \"deaf68k.68k\" stopped: stopped by the host",
+          "in the call from PC 0x", "to exec.library Wait (-318)", "; in hunk 0 + 0x", " (Ignore + 0x"},
+         {"PPC demo client does not stop"}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

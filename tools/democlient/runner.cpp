@@ -204,6 +204,11 @@ public:
     }
     bool Done() const override { return task_->Done(); }
     void Break() override { exec_->Signal(task_->task(), SIGBREAKF_CTRL_C); }
+    std::string Stop() override
+    {
+        task_->Break();
+        return task_->Wait().report;
+    }
     std::string Ending() const override
     {
         const emul::Exit68K& e = task_->Wait();

@@ -21,6 +21,10 @@ public:
     virtual bool Done() const = 0;
     /* Ctrl-C to the program's task. */
     virtual void Break() = 0;
+    /* Stops a program that does not stop of itself, where the host can (a
+     * 68K program, on its CPU), and gives what stopped it and where it was;
+     * empty where it cannot. */
+    virtual std::string Stop() { return {}; }
     /* How it ended, once Done: "exit 0", or what stopped it. */
     virtual std::string Ending() const = 0;
     virtual uint32 cpu() const = 0;

@@ -605,9 +605,13 @@ void App::StopAll()
     if (stopWithin(std::chrono::seconds(10)))
         return;
     ReportEndings(); // those that did end
+    // Named, and where the host can stop it, stopped, with where it was.
     for (std::size_t i = 0; i < clients_.size(); ++i)
-        if (!clients_[i]->Done())
-            sys_->reports().Say(labels_[i], "quorvdesk: " + labels_[i] + " does not stop");
+        if (!clients_[i]->Done()) {
+            const std::string where = clients_[i]->Stop();
+            sys_->reports().Say(labels_[i],
+                                "quorvdesk: " + labels_[i] + " does not stop" + (where.empty() ? "" : ": " + where));
+        }
     std::_Exit(1);
 }
 

@@ -13,6 +13,9 @@
  * its symbol's section), and the loader adds that hunk's address back.
  * PC-relative relocations within a hunk need nothing; between hunks, and
  * every other kind, the program cannot be made into hunks and is refused.
+ * The ELF's function and object symbols go into a HUNK_SYMBOL block of the
+ * hunk they lie in, as the platform's compilers write them in a debug build,
+ * so that what the host reports of the program names them.
  * Written for the host, with nothing but the standard library.
  */
 #include <algorithm>
@@ -29,8 +32,9 @@ namespace {
 using u8 = std::uint8_t;
 using u32 = std::uint32_t;
 
-constexpr u32 kHunkCode = 0x3E9, kHunkData = 0x3EA, kHunkBss = 0x3EB, kHunkReloc32 = 0x3EC, kHunkEnd = 0x3F2,
-              kHunkHeader = 0x3F3;
+constexpr u32 kHunkCode = 0x3E9, kHunkData = 0x3EA, kHunkBss = 0x3EB, kHunkReloc32 = 0x3EC, kHunkSymbol = 0x3F0,
+              kHunkEnd = 0x3F2, kHunkHeader = 0x3F3;
+constexpr u32 kSttNotype = 0, kSttObject = 1, kSttFunc = 2;
 constexpr u32 kShtProgbits = 1, kShtSymtab = 2, kShtRela = 4, kShtNobits = 8;
 constexpr u32 kShfAlloc = 2, kShfExec = 4;
 constexpr u32 kR68kNone = 0, kR68k32 = 1, kR68kPc32 = 4, kR68kPc16 = 5, kR68kPc8 = 6;
@@ -67,6 +71,7 @@ struct Hunk {
     u32 size; // rounded up to long words
     std::vector<u8> bytes;
     std::map<u32, std::vector<u32>> relocs; // target hunk -> offsets
+    std::map<u32, std::string> symbols;     // offset -> name (the first name at an offset)
 };
 
 void Put(std::vector<u8>& out, u32 v)
@@ -158,6 +163,26 @@ std::vector<u8> Convert(const Elf& e)
         }
     }
 
+    for (const Section& ss : secs) {
+        if (ss.type != kShtSymtab || ss.link >= secs.size())
+            continue;
+        const Section& strtab = secs[ss.link];
+        for (u32 at = 16; at + 16 <= ss.size; at += 16) { // entry 0 is the null symbol
+            const size_t sym = size_t(ss.offset) + at;
+            const u32 nameAt = e.L(sym), value = e.L(sym + 4), kind = e.Get(sym + 12, 1) & 0xF;
+            const int in = hunkAt(e.W(sym + 14));
+            if (in < 0 || nameAt == 0 || (kind != kSttFunc && kind != kSttObject && kind != kSttNotype))
+                continue;
+            std::string name;
+            for (size_t c = size_t(strtab.offset) + nameAt; c < e.b.size() && e.b[c]; ++c)
+                name += static_cast<char>(e.b[c]);
+            Hunk& h = hunks[in];
+            if (name.empty() || name[0] == '.' || value < h.addr || value - h.addr >= h.size)
+                continue;
+            h.symbols.emplace(value - h.addr, name);
+        }
+    }
+
     std::vector<u8> out;
     Put(out, kHunkHeader);
     Put(out, 0);
@@ -178,6 +203,18 @@ std::vector<u8> Convert(const Elf& e)
                 Put(out, to);
                 for (u32 o : offsets)
                     Put(out, o);
+            }
+            Put(out, 0);
+        }
+        if (!h.symbols.empty()) {
+            Put(out, kHunkSymbol);
+            for (const auto& [offset, name] : h.symbols) {
+                const u32 longs = static_cast<u32>((name.size() + 4) / 4); // NUL-padded to long words
+                Put(out, longs);
+                std::string padded = name;
+                padded.resize(size_t(longs) * 4, '\0');
+                out.insert(out.end(), padded.begin(), padded.end());
+                Put(out, offset);
             }
             Put(out, 0);
         }
