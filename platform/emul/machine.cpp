@@ -259,6 +259,8 @@ std::string ProgramProblem(const std::filesystem::path& path)
 
 bool Task68K::State::Load(Fault* f)
 {
+    if (program.entry)
+        return LoadAt(f);
     ExecIFace* exec = sys.IExec();
     std::vector<uint8> file;
     auto bad = [&](const std::string& why) {
@@ -427,7 +429,7 @@ bool Task68K::State::SetUpEngine(Fault* f)
     PutBE16(&low[kSentinel], kIllegalOpcode);
     for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
         PutBE16(&low[kPutCharLoop + 2 * i], kPutCharLoopCode[i]);
-    const uint32 top = stackTop - 4;
+    const uint32 top = initialSP ? initialSP : stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size() + 1), a1 = 0;
@@ -475,7 +477,7 @@ void Task68K::State::Execute()
         }
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
-        uc_err err = uc_emu_start(uc, host::SegmentStart(segList), kSentinel, 0, 0);
+        uc_err err = uc_emu_start(uc, program.entry ? program.entry : host::SegmentStart(segList), kSentinel, 0, 0);
         current = nullptr;
         sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
@@ -493,7 +495,9 @@ void Task68K::State::Execute()
                 e.pc = ReadBE32(From68K<const uint8>(sp));
                 e.inCall = true;
             }
-        if (stopped) {
+        if (removed) {
+            e.code = 0;
+        } else if (stopped) {
             e.faulted = true;
             e.fault = stopFault;
         } else if (err != UC_ERR_OK) {
@@ -539,6 +543,7 @@ void Task68K::State::Finish(Exit68K e)
 void Task68K::State::Cleanup()
 {
     ExecIFace* exec = sys.IExec();
+    TaskEnds68K(*this);
     {
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
@@ -563,6 +568,8 @@ void Task68K::State::Cleanup()
     if (dosBase)
         exec->CloseLibrary(dosBase);
     host::UnLoadSeg68K(sys, segList);
+    if (program.entry)
+        record = nullptr; // the program's own
     for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
@@ -608,12 +615,21 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
         throw std::runtime_error("no memory for the 68K exec.library");
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
+    StartDevices68K(*impl_);
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
     sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };
 }
 
 Machine::~Machine()
 {
+    {
+        std::vector<std::unique_ptr<Task68K>> added;
+        {
+            std::lock_guard<std::mutex> g(impl_->addedMu);
+            added.swap(impl_->added);
+        }
+    }
+    StopDevices68K(*impl_);
     {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
         impl_->sys.priv().codeWritten = nullptr;
@@ -625,10 +641,23 @@ struct Library* Machine::execBase() const { return impl_->exec; }
 
 std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
 {
-    auto s = std::make_unique<Task68K::State>(*impl_, name, program);
+    return impl_->Start(std::move(name), program);
+}
+
+std::unique_ptr<Task68K> Machine::Impl::Start(std::string name, const Program68K& program)
+{
+    auto s = std::make_unique<Task68K::State>(*this, name, program);
     Task68K::State* raw = s.get();
-    s->thread = impl_->sys.StartTask(std::move(name), [raw] { raw->Body(); });
+    s->thread = sys.StartTask(std::move(name), [raw] { raw->Body(); });
     return std::unique_ptr<Task68K>(new Task68K(std::move(s)));
+}
+
+Task68K::State* Machine::Impl::TaskAt(uint32 address)
+{
+    for (Task68K::State* t : tasks)
+        if (address && Addr68K(t->record) == address)
+            return t;
+    return nullptr;
 }
 
 Task68K::Task68K(std::unique_ptr<State> state) : s_(std::move(state)) {}

@@ -1,0 +1,216 @@
+/* exec's tasks, signals, semaphores, lists, pools, ports and timer.device as
+ * a 68K program uses them (tests/m68k/exec.c does each part and says what it
+ * found, a line a fact), and a semaphore shared with a native task. */
+#include "SystemFixture.h"
+
+#if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
+#include <emul/m68k.h>
+
+#include <exec/memory.h>
+#include <exec/tasks.h>
+#include <system/Memory68K.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+struct Exec68KTest : SystemTest {
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        machine = std::make_unique<emul::Machine>(*sys);
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        SystemTest::TearDown();
+    }
+    /* The program started with args, its Output going to a file. */
+    std::unique_ptr<emul::Task68K> Start(const std::string& args, const char* level = "")
+    {
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / (std::string("exec") + level + ".68k");
+        p.args = args;
+        output = ::open((tmp / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        p.output = output;
+        return machine->Start("exec", p);
+    }
+    std::vector<std::string> Output()
+    {
+        ::close(output);
+        std::vector<std::string> lines;
+        std::ifstream o(tmp / "output");
+        for (std::string l; std::getline(o, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    /* Run to its end at each optimisation level; what it wrote. */
+    std::vector<std::string> Run(const std::string& args, const char* level = "")
+    {
+        {
+            auto task = Start(args, level);
+            const emul::Exit68K& e = task->Wait();
+            EXPECT_FALSE(e.faulted) << e.report;
+            EXPECT_EQ(e.code, 0);
+        }
+        return Output();
+    }
+    std::unique_ptr<emul::Machine> machine;
+    int output = -1;
+};
+
+constexpr const char* kLevels[] = {".O0", "", ".Os"};
+
+TEST_F(Exec68KTest, TimerDeviceDelaysAbortsAndTellsTheTime)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("timer", level), (std::vector<std::string>{
+                                           "open 0",
+                                           "doio 0, slept yes, eclock yes, frequency 709379",
+                                           "sendio 0, done at once no, slept yes, done after yes, port empty yes",
+                                           "abort 0, error -2, at once yes, again -1",
+                                           "getsystime 0, since 1978 yes, advancing yes",
+                                           "setsystime -3",
+                                           "addtime 8.100000",
+                                           "subtime 3.700000",
+                                           "cmptime -1 1 0",
+                                           "vblank 0, eclock 0, unit 9 -1",
+                                           "no such device -1",
+                                       }));
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+}
+
+TEST_F(Exec68KTest, ListFunctionsKeepKnownOrders)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("lists", level), (std::vector<std::string>{
+                                           "enqueue e b d a f c g",
+                                           "remove b d a f c",
+                                           "add e b d a f c g",
+                                           "insert e c b d a f g",
+                                           "insert at head f e c b d a g",
+                                           "remhead f, remtail g",
+                                           "left e c b d a",
+                                           "findname d yes, after d none, z none",
+                                           "empty remhead none, remtail none",
+                                       }));
+    }
+}
+
+TEST_F(Exec68KTest, PoolsGiveClearedBlocksAndDeletePoolFreesAll)
+{
+    const long blocks = sys->counts().Get(host::Res::ArenaBlocks);
+    EXPECT_EQ(Run("pools"), (std::vector<std::string>{
+                                "thresh above puddle refused",
+                                "pooled 300, not cleared 0, type 5, outside 0, avail yes",
+                                "copymemquick 1 8",
+                            }));
+    EXPECT_EQ(sys->counts().Get(host::Res::ArenaBlocks), blocks) << "the pool's blocks and header are freed";
+    EXPECT_EQ(sys->misuses().Count(), 0u);
+}
+
+TEST_F(Exec68KTest, ASemaphoreIsSharedWithATaskTheProgramStarts)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("semaphore", level), (std::vector<std::string>{
+                                               "held nest 2, queue 1, owner me yes",
+                                               "child found yes, attempt failed, shared failed",
+                                               "after one release queue 1, counter 5",
+                                               "child counted 6, free yes",
+                                               "shared nest 2, owner none yes, exclusive attempt failed",
+                                               "after remsemaphore gone",
+                                           }));
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+}
+
+TEST_F(Exec68KTest, MessagesGoBetweenTasksThroughAPublicPort)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("ports", level), (std::vector<std::string>{
+                                           "port bit 31, task me yes, alloc 30, free again -1",
+                                           "findport yes, other none",
+                                           "addtask yes, pri 0 then 3",
+                                           "got 42, type 5",
+                                           "child got the reply yes",
+                                           "after remport gone",
+                                       }));
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+}
+
+/* The semaphore lies in 68K memory; the step word after it says how far the
+ * program has come. */
+struct SharedSemaphore {
+    explicit SharedSemaphore(ExecIFace* exec) : exec(exec), block(static_cast<uint8*>(exec->AllocVec(64, MEMF_CLEAR))) {}
+    ~SharedSemaphore() { exec->FreeVec(block); }
+    uint32 sem() const { return host::Addr68K(block); }
+    uint32 step() const { return host::ReadBE32(block + 48); }
+    int16 nest() const { return static_cast<int16>((block[14] << 8) | block[15]); }
+    int16 queue() const { return static_cast<int16>((block[44] << 8) | block[45]); }
+    ExecIFace* exec;
+    uint8* block;
+};
+
+TEST_F(Exec68KTest, ASemaphoreIsSharedBetweenA68KTaskAndANativeOne)
+{
+    SharedSemaphore s(IExec);
+    auto task = Start("native " + std::to_string(s.sem()));
+    ASSERT_TRUE(WaitUntil([&] { return s.step() == 1 || task->Done(); }));
+    machine->ObtainSemaphore(s.sem());
+    EXPECT_EQ(s.nest(), 1);
+    IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
+    // The program waits in ObtainSemaphoreShared, queued behind the native holder.
+    ASSERT_TRUE(WaitUntil([&] { return (s.step() == 2 && s.queue() == 1) || task->Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sys->TaskSleeps(task->task()); }));
+    EXPECT_EQ(s.step(), 2u) << "still waiting";
+    machine->ReleaseSemaphore(s.sem());
+    ASSERT_TRUE(WaitUntil([&] { return s.step() == 3 || task->Done(); }));
+    EXPECT_FALSE(machine->AttemptSemaphore(s.sem())) << "the program shares it";
+    EXPECT_TRUE(machine->AttemptSemaphore(s.sem(), true));
+    EXPECT_EQ(s.nest(), 2);
+    machine->ReleaseSemaphore(s.sem());
+    IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
+    const emul::Exit68K& e = task->Wait();
+    EXPECT_FALSE(e.faulted) << e.report;
+    EXPECT_EQ(Output(), (std::vector<std::string>{
+                            "native holds it: attempt failed, shared failed",
+                            "shared after its release, nest 1",
+                            "released",
+                        }));
+    EXPECT_TRUE(machine->AttemptSemaphore(s.sem())) << "free again";
+    machine->ReleaseSemaphore(s.sem());
+    EXPECT_EQ(s.queue(), -1);
+    EXPECT_EQ(sys->misuses().Count(), 0u);
+    machine->ReleaseSemaphore(s.sem());
+    EXPECT_EQ(sys->misuses().Take(), (std::vector<std::string>{"ReleaseSemaphore of the semaphore at " +
+                                                               host::Hex68K(s.sem()) + ", which the task does not hold"}));
+}
+
+TEST_F(Exec68KTest, AProgramWaitingForASemaphoreIsStoppedByTheHost)
+{
+    SharedSemaphore s(IExec);
+    auto task = Start("native " + std::to_string(s.sem()));
+    ASSERT_TRUE(WaitUntil([&] { return s.step() == 1 || task->Done(); }));
+    machine->ObtainSemaphore(s.sem());
+    IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
+    ASSERT_TRUE(WaitUntil([&] { return (s.step() == 2 && s.queue() == 1) || task->Done(); }));
+    task->Break();
+    const emul::Exit68K& e = task->Wait();
+    EXPECT_TRUE(e.faulted);
+    EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
+    EXPECT_EQ(s.queue(), 0) << "no longer queued: only the native holder";
+    machine->ReleaseSemaphore(s.sem());
+    EXPECT_EQ(s.queue(), -1);
+    Output();
+}
+
+} // namespace
+#endif
