@@ -33,12 +33,17 @@ The format, one item a line, '#' to the end of a line a comment:
 
   -30 GuiOpen -> ULONG          an entry: its offset, name and 68K result type
                                 (void: the entry leaves D0 as it was)
+  -78 IEEEDPMul -> double D0/D1 a result of 64 bits: the high half in D0,
+                                the low in D1
       cpu ULONG D0              an argument: name, 68K type, register; then,
       text const char* A0 string   comma-separated, what the host checks:
       wbArg struct WBArg68* A1 wbarg via WBArgFrom68K
       buffer void* D2 bytes D3 filled   string, wbarg, bytes REG|SIZE, filled;
       overwrite ULONG D1.W      and how it converts: .W (the low word, signed),
                                 via Helper (Helper(register, &storage))
+      y double D2/D3            an argument of 64 bits, its high half in the
+                                first register; float and double go as
+                                their bits, never converted
   -6 Open = m68kOpen            an entry whose thunk is written by hand
   -30 GuiOpen ... native        (after the result) a native slot only
   -552 OpenLibrary ... 68k      a 68K entry only, not in the vector table
@@ -55,14 +60,22 @@ class Fail(Exception):
     pass
 
 
+FLOATS = ("float", "double")
+NARROW = ("LONG", "ULONG", "long", "unsigned long")
+
+
 class Arg:
-    def __init__(self, name, ctype, reg, word, kind, lengthReg, size, filled, via):
+    def __init__(self, name, ctype, reg, word, kind, lengthReg, size, filled, via, low=None):
         self.name, self.ctype, self.reg, self.word = name, ctype, reg, word
+        self.low = low  # the register of the low half of a 64-bit argument
         self.kind, self.lengthReg, self.size, self.filled, self.via = kind, lengthReg, size, filled, via
 
 
 class Entry:
     def __init__(self, offset, name, result, handWritten, only, doc):
+        self.pair = False  # a 64-bit result in D0 (high) and D1 (low)
+        if result and result.endswith(" D0/D1"):
+            result, self.pair = result[:-len(" D0/D1")].strip(), True
         self.offset, self.name, self.result = offset, name, result
         self.handWritten, self.only, self.doc = handWritten, only, doc
         self.args = []
@@ -121,9 +134,13 @@ def parse(path):
             doc = []
             d.entries.append(entry)
             continue
-        m = re.match(r"^\s+(\w+)\s+(.+?)\s+([DA][0-7])(\.W)?\s*(.*)$", line)
+        m = re.match(r"^\s+(\w+)\s+(.+?)\s+([DA][0-7])(?:/([DA][0-7]))?(\.W)?\s*(.*)$", line)
         if m and entry is not None and entry.handWritten is None:
-            name, ctype, reg, word, rest = m.groups()
+            name, ctype, reg, low, word, rest = m.groups()
+            if low and (word or rest.strip()):
+                raise Fail("%s: %s is a value of two registers, not a word or a pointer" % (where, name))
+            if low == reg:
+                raise Fail("%s: %s in %s twice" % (where, name, reg))
             kind, lengthReg, size, filled, via = None, None, 0, False, None
             for opt in [o.strip() for o in rest.split(",") if o.strip()]:
                 words = opt.split()
@@ -150,9 +167,10 @@ def parse(path):
                 raise Fail("%s: bytes of what length?" % where)
             if filled and kind != "bytes":
                 raise Fail("%s: only bytes are filled" % where)
-            if any(a.reg == reg for a in entry.args):
-                raise Fail("%s: %s twice in %s" % (where, reg, entry.name))
-            entry.args.append(Arg(name, ctype, reg, bool(word), kind, lengthReg, size, filled, via))
+            for r in (reg, low):
+                if r and any(r in (a.reg, a.low) for a in entry.args):
+                    raise Fail("%s: %s twice in %s" % (where, r, entry.name))
+            entry.args.append(Arg(name, ctype, reg, bool(word), kind, lengthReg, size, filled, via, low))
             continue
         raise Fail("%s: cannot read '%s'" % (where, line))
     if inHeader:
@@ -195,7 +213,9 @@ def thunk(d, e):
     for i, a in enumerate(e.args):
         t = "entries68k::ArgOf<F, %d>" % (i + first)
         value = "regs[%s]" % regConst(a.reg)
-        if a.word:
+        if a.low:
+            params.append("entries68k::FromRegisters<%s>(%s, regs[%s])" % (t, value, regConst(a.low)))
+        elif a.word:
             value = "static_cast<int16>(%s & 0xFFFF)" % value
             params.append("static_cast<%s>(%s)" % (t, value))
         elif a.via:
@@ -206,6 +226,8 @@ def thunk(d, e):
     expr = "%s(%s)" % (call, ",\n        ".join(params))
     if e.result == "void":
         out += ["    %s;" % expr, "    return 0;"]
+    elif e.pair:
+        out.append("    return entries68k::ToD0D1(%s, regs);" % expr)
     else:
         out.append("    return entries68k::ToD0(%s);" % expr)
     out.append("}")
@@ -296,26 +318,47 @@ def clientFunction(d, e):
     if not base:
         raise Fail("no ##base for the 68K functions")
     values = {r: "0" for r in GLUE_REGS}
+    body = []
     for a in e.args:
-        if a.reg not in GLUE_REGS:
-            raise Fail("%s: the glue loads no %s" % (e.name, a.reg))
-        values[a.reg] = a.name
+        for r in (a.reg, a.low):
+            if r and r not in GLUE_REGS:
+                raise Fail("%s: the glue loads no %s" % (e.name, r))
+        if a.low:
+            # Its bits, whatever its type: a double is not converted.
+            body.append("unsigned long long %s_bits;" % a.name)
+            body.append("__builtin_memcpy(&%s_bits, &%s, 8);" % (a.name, a.name))
+            values[a.reg] = "(ULONG)(%s_bits >> 32)" % a.name
+            values[a.low] = "(ULONG)%s_bits" % a.name
+        elif a.ctype in FLOATS:
+            body.append("ULONG %s_bits;" % a.name)
+            body.append("__builtin_memcpy(&%s_bits, &%s, 4);" % (a.name, a.name))
+            values[a.reg] = "%s_bits" % a.name
+        else:
+            values[a.reg] = a.name
     params = ", ".join("%s %s" % (a.ctype, a.name) if not a.ctype.endswith("*") else "%s%s" % (a.ctype, a.name)
                        for a in e.args) or "void"
     params = params.replace("*", "* ").replace("*  ", "* ").replace("* *", "**")
-    call = "CALL68K(%s, -%d, %s)" % (base, e.offset, ", ".join(values[r] for r in GLUE_REGS))
-    if e.result == "void":
-        body = "(void)%s;" % call
+    # A pair of a 32-bit type (a quotient in D0, its remainder in D1) gives C
+    # what the platform's prototype gives, D0.
+    wide = e.pair and e.result not in NARROW
+    glue = "CALL68K_D0D1" if wide else "CALL68K"
+    call = "%s(%s, -%d, %s)" % (glue, base, e.offset, ", ".join(values[r] for r in GLUE_REGS))
+    if wide or e.result in FLOATS:
+        body += ["%s result_bits = %s;" % ("unsigned long long" if wide else "ULONG", call),
+                 "%s result;" % e.result,
+                 "__builtin_memcpy(&result, &result_bits, sizeof result);", "return result;"]
+    elif e.result == "void":
+        body.append("(void)%s;" % call)
     elif isPointer68K(e.result):
-        body = "return (%s)%s;" % (e.result, call)
+        body.append("return (%s)%s;" % (e.result, call))
     elif e.result == "ULONG":
-        body = "return %s;" % call
+        body.append("return %s;" % call)
     else:
-        body = "return (%s)%s;" % (e.result, call)
+        body.append("return (%s)%s;" % (e.result, call))
     out = []
     if e.doc:
         out.append("/* " + "\n * ".join(e.doc) + " */")
-    out += ["static inline %s %s(%s)" % (e.result, e.name, params), "{", "    " + body, "}", ""]
+    out += ["static inline %s %s(%s)" % (e.result, e.name, params), "{"] + ["    " + b for b in body] + ["}", ""]
     return out
 
 
@@ -338,7 +381,7 @@ GLUE = r'''/* Made by cmake/describe.py: the one call glue of the 68K headers. *
 /*
  * How a 68K program calls a library entry: the base in A6, the arguments in
  * D0-D3 and A0-A3, a jsr to the entry's negative offset from the base, the
- * result in D0. D0, D1, A0 and A1 are the callee's scratch; the other
+ * result in D0 (or D0 and D1). D0, D1, A0 and A1 are the callee's scratch; the other
  * registers come back as they went.
  *
  * A6 is also the compiler's frame pointer, so the base is never given to it in
@@ -357,6 +400,20 @@ struct Library68; /* a library base: only ever handed over in A6 */
  * any register is loaded, so an argument may itself be a call. */
 #define CALL68K(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v)                                          \
     ({                                                                                                         \
+        CALL68K_JSR(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v);                                     \
+        call68k_d0;                                                                                            \
+    })
+
+/* The same for an entry whose result is D0 and D1 both (a 64-bit value, a
+ * quotient and its remainder): D0 in the high half, D1 in the low. */
+#define CALL68K_D0D1(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v)                                     \
+    ({                                                                                                         \
+        CALL68K_JSR(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v);                                     \
+        ((unsigned long long)call68k_d0 << 32) | call68k_d1;                                                   \
+    })
+
+/* The call itself, leaving D0 and D1 in call68k_d0 and call68k_d1. */
+#define CALL68K_JSR(base, offset, d0v, d1v, d2v, d3v, a0v, a1v, a2v, a3v)                                      \
         struct Library68* const call68k_base = (base);                                                         \
         const ULONG call68k_v0 = (ULONG)(d0v), call68k_v1 = (ULONG)(d1v), call68k_v2 = (ULONG)(d2v);           \
         const ULONG call68k_v3 = (ULONG)(d3v), call68k_v4 = (ULONG)(a0v), call68k_v5 = (ULONG)(a1v);           \
@@ -376,9 +433,7 @@ struct Library68; /* a library base: only ever handed over in A6 */
                          : "+r"(call68k_d0), "+r"(call68k_d1), "+r"(call68k_a0), "+r"(call68k_a1)              \
                          : [lib] "r"(call68k_base), "r"(call68k_d2), "r"(call68k_d3), "r"(call68k_a2),         \
                            "r"(call68k_a3)                                                                     \
-                         : "cc", "memory");                                                                    \
-        call68k_d0;                                                                                            \
-    })
+                         : "cc", "memory")
 
 #endif
 '''

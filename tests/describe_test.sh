@@ -86,5 +86,34 @@ a kind of no meaning|s/ A2 string$/ A2 strung/|strung
 a register the call glue does not load|s/^    text const char\* A0 string$/    text const char* A4 string/|loads no A4
 CASES
 
+# A 64-bit value in two registers, the high half in the first: IEEEDPAdd's
+# doubles go in D0/D1 and D2/D3 and its result comes back in D0 and D1.
+DFD=$ROOT/platform/math/mathieeedoubbas.fd
+$GEN "$DFD" --entries "$T/d.inc" --header "$T/d.h" || fail "the double description is refused"
+grep -qF 'CALL68K_D0D1(MathIeeeDoubBasBase, -66, (ULONG)(left_bits >> 32), (ULONG)left_bits, (ULONG)(right_bits >> 32), (ULONG)right_bits, 0, 0, 0, 0)' "$T/d.h" ||
+    fail "the client's IEEEDPAdd does not put its doubles in D0/D1 and D2/D3"
+sed -n '/^uint32 Entry68K_IEEEDPAdd/,/^}/p' "$T/d.inc" | grep -q 'FromRegisters<entries68k::ArgOf<F, 1>>(regs\[REG68K_D2\], regs\[REG68K_D3\])' ||
+    fail "the thunk does not read right from D2 (high) and D3 (low)"
+sed -n '/^uint32 Entry68K_IEEEDPAdd/,/^}/p' "$T/d.inc" | grep -q 'return entries68k::ToD0D1(' ||
+    fail "the thunk does not give its result in D0 and D1"
+sed 's|^    right double D2/D3$|    right double D3/D2|' "$DFD" >"$T/swapped.fd"
+$GEN "$T/swapped.fd" --header "$T/swapped.h" || fail "the swapped description is refused"
+grep -qF '(ULONG)right_bits, (ULONG)(right_bits >> 32), 0, 0, 0, 0)' "$T/swapped.h" ||
+    fail "the high half of right does not follow its first register"
+while IFS='|' read -r what edit says; do
+    [ -n "$what" ] || continue
+    sed "$edit" "$DFD" >"$T/bad.fd"
+    cmp -s "$DFD" "$T/bad.fd" && { fail "$what: the edit changed nothing"; continue; }
+    if $GEN "$T/bad.fd" --entries "$T/bad.inc" --header "$T/bad.h" 2>"$T/errors"; then
+        fail "$what: accepted"
+    elif ! grep -q "$says" "$T/errors"; then
+        fail "$what: not refused for the reason ($says)"; cat "$T/errors"
+    fi
+done <<'CASES'
+a pair over another argument's register|0,/^    right double D2\/D3$/s//    right double D1\/D2/|D1 twice
+a pair of one register|0,/^    right double D2\/D3$/s//    right double D2\/D2/|in D2 twice
+a pair that is a pointer too|0,/^    right double D2\/D3$/s//    right double D2\/D3 string/|two registers
+CASES
+
 [ $status -eq 0 ] && echo "describe.py: its tables follow the description and what disagrees does not build"
 exit $status

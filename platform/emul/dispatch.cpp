@@ -99,25 +99,26 @@ bool CheckPointer(host::Arena& arena, const EntryPointers& e, const PointerArg& 
 
 /* Why a call through a stub cannot be made: A6 is not the stub's library, or
  * the slot is empty. Looked at under the system lock: only refusals come here. */
-Dispatched Refuse(host::System& sys, uint32 stub, const uint32* regs, Fault* fault)
+Dispatched Refuse(host::System& sys, const host::StubRecord& r, const uint32* regs, Fault* fault)
 {
-    auto* base = From68K<struct Library>(regs[REG68K_A6]);
     host::Forbidden f(sys.priv().forbid);
-    auto it = sys.priv().libs.find(base);
-    if (it == sys.priv().libs.end())
+    const uint32 stub = r.stub;
+    const char* name = r.base->lib_Node.ln_Name ? r.base->lib_Node.ln_Name : "";
+    if (regs[REG68K_A6] != r.a6) {
+        // Another library's base names that library's entry, where there is one.
+        for (const auto& [lib, rec] : sys.priv().libs)
+            if (rec.view68K == regs[REG68K_A6] && lib != r.base)
+                return Fail(fault,
+                            Hex68K(stub) + " is no entry of the library in A6 (" +
+                                (lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "") + ")",
+                            stub),
+                       Dispatched::Refused;
         return Fail(fault, "A6 " + Hex68K(regs[REG68K_A6]) + " is no library base (call at stub " + Hex68K(stub) + ")",
                     regs[REG68K_A6]),
                Dispatched::Refused;
-    // A library's stubs lie in a row, entry k's at the k-th slot.
-    const auto& stubs = it->second.stubs;
-    const std::size_t i = stubs.empty() ? 0 : (stub - stubs.front()) / 4;
-    const int entry = i < stubs.size() && stubs[i] == stub ? static_cast<int>(i) + 1 : 0;
-    const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
-    if (entry == 0)
-        Fail(fault, Hex68K(stub) + " is no entry of the library in A6 (" + name + ")", stub);
-    else
-        Fail(fault, std::string(name) + " has no entry -" + std::to_string(entry * LIB_VECTSIZE) + " for 68K programs",
-             regs[REG68K_A6] - static_cast<uint32>(entry) * LIB_VECTSIZE);
+    }
+    Fail(fault, std::string(name) + " has no entry -" + std::to_string(r.entry * LIB_VECTSIZE) + " for 68K programs",
+         regs[REG68K_A6] - static_cast<uint32>(r.entry) * LIB_VECTSIZE);
     return Dispatched::Refused;
 }
 
@@ -159,8 +160,11 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
     const host::StubRecord* r = sys.priv().stubs->Find(stub);
     if (!r)
         return Dispatched::NoStub;
-    if (Addr68K(r->base) != regs[REG68K_A6] || !r->trap)
-        return Refuse(sys, stub, regs, fault);
+    // A 68K caller holds the library's 68K view; its native entries want the
+    // base itself, which is where the view leads.
+    if (r->a6 != regs[REG68K_A6] || !r->trap)
+        return Refuse(sys, *r, regs, fault);
+    regs[REG68K_A6] = Addr68K(r->base);
     if (r->entry <= kExpungeEntry) {
         // As OpenLibrary, CloseLibrary and RemLibrary call them: under the
         // system lock, and what an expunge hands back unloaded after it.
@@ -200,7 +204,9 @@ bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault
         return Fail(fault, "no JMP at " + Hex68K(at) + " (opcode " + Hex68K(opcode) + ")", at);
     const uint32 target = ReadBE32(p + 2);
     const uint32 savedA6 = regs[REG68K_A6];
-    regs[REG68K_A6] = a6;
+    // As a 68K caller would hold it: the library's 68K view.
+    const host::StubRecord* r = sys.priv().stubs->Find(target);
+    regs[REG68K_A6] = r && r->base == base ? r->a6 : a6;
     switch (Dispatch(sys, target, regs, fault)) {
     case Dispatched::Called:
         return true;

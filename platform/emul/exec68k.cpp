@@ -65,20 +65,30 @@ void Exec68K::FreeVec(uint32 block)
     if (current && block && FreeableBy68K(current->sys, block, 0, "FreeVec"))
         current->sys.IExec()->FreeVec(From68K(block));
 }
-/* The system lock, as native code takes it. A Permit without its Forbid
- * is a misuse, not done, where the platform's nesting count would go wrong. */
+/* The system lock, as native code takes it, counted in SysBase's TDNestCnt
+ * as the task sees it. A Permit without its Forbid is a misuse, not done,
+ * where the platform's nesting count would go wrong. */
 void Exec68K::Forbid()
 {
-    if (current)
-        current->sys.priv().forbid.Lock();
+    if (!current)
+        return;
+    current->sys.priv().forbid.Lock();
+    std::lock_guard<std::mutex> g(current->m.mu);
+    ++current->tdNestCnt;
+    current->WriteOwnSysFields();
 }
 void Exec68K::Permit()
 {
     if (!current)
         return;
-    if (current->sys.priv().forbid.HeldByMe())
+    if (current->sys.priv().forbid.HeldByMe() && current->tdNestCnt >= 0) {
+        {
+            std::lock_guard<std::mutex> g(current->m.mu);
+            --current->tdNestCnt;
+            current->WriteOwnSysFields();
+        }
         current->sys.priv().forbid.Unlock();
-    else
+    } else
         current->sys.misuses().Record("Permit without a Forbid");
 }
 uint32 Exec68K::GetMsg(uint32 port) { return current ? current->GetMsg(port) : 0; }
@@ -110,7 +120,7 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
     if (!libName)
         return 0;
     if (std::strcmp(libName, "exec.library") == 0)
-        return version <= m.exec->lib_Version ? Addr68K(m.exec) : 0;
+        return version <= m.exec->lib_Version ? m.sysBase : 0;
     struct Library* lib = sys.IExec()->OpenLibrary(libName, version);
     if (!lib)
         return 0;
@@ -239,7 +249,7 @@ void Task68K::State::ReplyMsg(uint32 message)
         sys.IExec()->Signal(wake, 1u << bit);
 }
 
-/* The bytes go to the procedure by the loop in the low page (kPutCharLoop):
+/* The bytes go to the procedure by the loop in the system page (kPutCharLoopAt):
  * the call returns there, with the caller's A3 and A4, the stream's end and
  * its own return address on the stack below it. Gives the stream's end, or 0
  * when the call is refused. */
@@ -274,7 +284,7 @@ uint32 Task68K::State::RawDoFmt(uint32 format, uint32 data, uint32 putChData)
                                      Hex68K(stackBottom), sp);
         return 0;
     }
-    PutBE32(From68K(sp), kPutCharLoop);
+    PutBE32(From68K(sp), m.putCharLoop);
     PutBE32(From68K(sp + 4), putChData);
     PutBE32(From68K(sp + 8), a4);
     PutBE32(From68K(sp + 12), out.next);

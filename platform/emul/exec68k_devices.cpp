@@ -77,11 +77,11 @@ void Exec68K::DeleteMsgPort(uint32 port)
         return;
     {
         host::Forbidden f(current->sys.priv().forbid);
-        uint8* list = current->m.portList;
-        Links68K l(current->sys, current, "DeleteMsgPort", list);
-        if (l.Contains(Addr68K(list), port)) {
+        const uint32 list = current->m.sysBase + EXECBASE68_PORTLIST;
+        Links68K l(current->sys, current, "DeleteMsgPort", From68K(list));
+        if (l.Contains(list, port)) {
             current->sys.misuses().Record("DeleteMsgPort of the port at " + Hex68K(port) + ", which is still public");
-            l.Remove(port);
+            current->m.UnlinkSystemNode(port);
         }
     }
     current->sys.IExec()->FreeSignal(From68K<const uint8>(port)[MSGPORT68_SIGBIT]);
@@ -95,13 +95,13 @@ void Exec68K::AddPort(uint32 port)
     if (!current)
         return;
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.portList;
-    Links68K l(current->sys, current, "AddPort", list);
-    if (l.Contains(Addr68K(list), port) || !l.ok())
+    const uint32 list = current->m.sysBase + EXECBASE68_PORTLIST;
+    Links68K l(current->sys, current, "AddPort", From68K(list));
+    if (l.Contains(list, port) || !l.ok())
         return;
     From68K(port)[NODE68_TYPE] = NT68_MSGPORT;
     NewList68K(From68K(port + MSGPORT68_MSGLIST), NT68_MESSAGE);
-    l.Enqueue(Addr68K(list), port);
+    current->m.LinkSystemNode(EXECBASE68_PORTLIST, port, true);
 }
 
 void Exec68K::RemPort(uint32 port)
@@ -109,10 +109,10 @@ void Exec68K::RemPort(uint32 port)
     if (!current)
         return;
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.portList;
-    Links68K l(current->sys, current, "RemPort", list);
-    if (l.Contains(Addr68K(list), port))
-        l.Remove(port);
+    const uint32 list = current->m.sysBase + EXECBASE68_PORTLIST;
+    Links68K l(current->sys, current, "RemPort", From68K(list));
+    if (l.Contains(list, port))
+        current->m.UnlinkSystemNode(port);
     else if (l.ok())
         current->sys.misuses().Record("RemPort of " + Hex68K(port) + ", which AddPort did not add");
 }
@@ -122,8 +122,8 @@ uint32 Exec68K::FindPort(uint32 name)
     if (!current)
         return 0;
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.portList;
-    return Links68K(current->sys, current, "FindPort", list).FindName(Addr68K(list), From68K<const char>(name));
+    const uint32 list = current->m.sysBase + EXECBASE68_PORTLIST;
+    return Links68K(current->sys, current, "FindPort", From68K(list)).FindName(list, From68K<const char>(name));
 }
 
 void Exec68K::PutMsg(uint32 port, uint32 message)
@@ -159,7 +159,7 @@ Device68K* DeviceOf(Machine::Impl& m, uint32 io)
 {
     const uint32 base = ReadBE32(From68K<const uint8>(io + IOREQUEST68_DEVICE));
     for (const auto& d : m.devices)
-        if (Addr68K(d->base()) == base)
+        if (d->base68K() == base)
             return d.get();
     return nullptr;
 }
@@ -190,7 +190,7 @@ int32 Exec68K::OpenDevice(uint32 name, uint32 unit, uint32 io, uint32 flags)
         if (wanted == d->name()) {
             const int32 err = d->Open(*current, unit, io, flags);
             r[IOREQUEST68_ERROR] = static_cast<uint8>(err);
-            PutBE32(r + IOREQUEST68_DEVICE, err ? 0 : Addr68K(d->base()));
+            PutBE32(r + IOREQUEST68_DEVICE, err ? 0 : d->base68K());
             return err;
         }
     r[IOREQUEST68_ERROR] = static_cast<uint8>(IOERR68_OPENFAIL);
@@ -292,24 +292,11 @@ int32 Exec68K::AbortIO(uint32 io)
 
 // ---- the machine's ------------------------------------------------------------------
 
-void StartDevices68K(Machine::Impl& m)
-{
-    for (uint8** list : {&m.portList, &m.semaphoreList}) {
-        *list = static_cast<uint8*>(host::SysAlloc(m.sys, LIST68_SIZE, true, host::Arena::Zone::Protected));
-        if (!*list)
-            throw std::runtime_error("no memory for the 68K system lists");
-        NewList68K(*list, list == &m.portList ? NT68_MSGPORT : NT68_SIGNALSEM);
-    }
-    m.devices.push_back(MakeTimerDevice68K(m));
-}
+void StartDevices68K(Machine::Impl& m) { m.devices.push_back(MakeTimerDevice68K(m)); }
 
 void StopDevices68K(Machine::Impl& m)
 {
     m.devices.clear();
-    for (uint8** list : {&m.portList, &m.semaphoreList}) {
-        host::SysFree(m.sys, *list);
-        *list = nullptr;
-    }
     std::lock_guard<std::mutex> g(m.poolMu);
     for (const auto& pool : m.pools)
         host::SysFree(m.sys, From68K(pool.first)); // the blocks went with their tasks

@@ -74,7 +74,7 @@ bool Task68K::State::LoadAt(Fault*)
     stackBottom = ReadBE32(record + TASK68_SPLOWER);
     stackTop = ReadBE32(record + TASK68_SPUPPER);
     uint32 sp = ReadBE32(record + TASK68_SPREG) - 4;
-    PutBE32(From68K(sp), kSentinel); // the entry (or finalPC) returns there
+    PutBE32(From68K(sp), m.sentinel); // the entry (or finalPC) returns there
     if (program.finalPC) {
         sp -= 4;
         PutBE32(From68K(sp), program.finalPC);
@@ -453,20 +453,20 @@ void Exec68K::AddSemaphore(uint32 sem)
         return;
     InitSemaphore(sem);
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.semaphoreList;
-    Links68K l(current->sys, current, "AddSemaphore", list);
-    if (!l.Contains(Addr68K(list), sem))
-        l.Enqueue(Addr68K(list), sem);
+    const uint32 list = current->m.sysBase + EXECBASE68_SEMAPHORELIST;
+    Links68K l(current->sys, current, "AddSemaphore", From68K(list));
+    if (!l.Contains(list, sem) && l.ok())
+        current->m.LinkSystemNode(EXECBASE68_SEMAPHORELIST, sem, true);
 }
 void Exec68K::RemSemaphore(uint32 sem)
 {
     if (!current)
         return;
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.semaphoreList;
-    Links68K l(current->sys, current, "RemSemaphore", list);
-    if (l.Contains(Addr68K(list), sem))
-        l.Remove(sem);
+    const uint32 list = current->m.sysBase + EXECBASE68_SEMAPHORELIST;
+    Links68K l(current->sys, current, "RemSemaphore", From68K(list));
+    if (l.Contains(list, sem))
+        current->m.UnlinkSystemNode(sem);
     else if (l.ok())
         current->sys.misuses().Record("RemSemaphore of " + Hex68K(sem) + ", which AddSemaphore did not add");
 }
@@ -475,8 +475,8 @@ uint32 Exec68K::FindSemaphore(uint32 name)
     if (!current)
         return 0;
     host::Forbidden f(current->sys.priv().forbid);
-    uint8* list = current->m.semaphoreList;
-    return Links68K(current->sys, current, "FindSemaphore", list).FindName(Addr68K(list), From68K<const char>(name));
+    const uint32 list = current->m.sysBase + EXECBASE68_SEMAPHORELIST;
+    return Links68K(current->sys, current, "FindSemaphore", From68K(list)).FindName(list, From68K<const char>(name));
 }
 
 // ---- memory --------------------------------------------------------------------------

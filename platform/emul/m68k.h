@@ -99,8 +99,11 @@ public:
      * cannot be loaded ends the task at once, faulted. */
     std::unique_ptr<Task68K> Start(std::string name, const Program68K& program);
 
-    /* The 68K exec.library's base, as a 68K program finds it at address 4. */
+    /* The 68K exec.library's native base, for native callers of its 68K
+     * entries (Call68K); and SysBase, what a 68K program finds at address 4
+     * and holds in A6 to call them. */
     struct Library* execBase() const;
+    uint32 sysBase68K() const;
 
     /* A SignalSemaphore in 68K memory (m68k/include/semaphore68k.h) shared
      * with 68K tasks, obtained (exclusively or shared), attempted and

@@ -42,9 +42,11 @@ bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint3
 
 /* A fresh engine with the arena mapped at its own addresses: the protected zone
  * read-only but for the task's own stack [stackBottom, stackTop), the page
- * below that stack not at all, the rest writable. Mapping is what initialises
- * an engine, so it is done under the lock too. */
-uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0)
+ * below that stack not at all, and the system page (task68k.h) at sysAt its
+ * own copy sysCopy; the rest writable. Mapping is what initialises an engine,
+ * so it is done under the lock too. */
+uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0, uint32 sysAt = 0,
+                     uint8* sysCopy = nullptr)
 {
     std::lock_guard<std::mutex> g(engineMutex);
     uc_engine* uc = nullptr;
@@ -54,18 +56,81 @@ uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop
     const uint32 end = base + static_cast<uint32>(arena.size());
     const uint32 ro = UC_PROT_READ | UC_PROT_EXEC;
     bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK;
+    // What the protected zone holds other than read-only memory, in order.
+    struct Part {
+        uint32 begin, end, prot;
+        uint8* copy;
+    };
+    std::vector<Part> parts;
     if (stackBottom > base && stackTop <= prot) {
-        ok = ok && MapRange(uc, arena, base, stackBottom - kPage, ro) &&
-             MapRange(uc, arena, stackBottom, stackTop, UC_PROT_ALL) && MapRange(uc, arena, stackTop, prot, ro);
-    } else {
-        ok = ok && MapRange(uc, arena, base, prot, ro);
+        parts.push_back({stackBottom - kPage, stackBottom, 0, nullptr}); // the guard page: not mapped
+        parts.push_back({stackBottom, stackTop, UC_PROT_ALL, nullptr});
     }
-    ok = ok && MapRange(uc, arena, prot, end, UC_PROT_ALL);
+    if (sysCopy && sysAt >= base && sysAt + kPage <= prot)
+        parts.push_back({sysAt, sysAt + kPage, ro, sysCopy});
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.begin < b.begin; });
+    uint32 at = base;
+    for (const Part& p : parts) {
+        ok = ok && MapRange(uc, arena, at, p.begin, ro);
+        if (p.copy)
+            ok = ok && uc_mem_map_ptr(uc, p.begin, p.end - p.begin, p.prot, p.copy) == UC_ERR_OK;
+        else if (p.prot)
+            ok = ok && MapRange(uc, arena, p.begin, p.end, p.prot);
+        at = p.end;
+    }
+    ok = ok && MapRange(uc, arena, at, prot, ro) && MapRange(uc, arena, prot, end, UC_PROT_ALL);
     if (!ok) {
         uc_close(uc);
         return nullptr;
     }
     return uc;
+}
+
+/* The AttnFlags of the CPU and FPU the engine emulates, found by running
+ * their instructions: a 68020's EXTB.L, a 68881's FMOVE there and back. */
+uint16 ProbeAttnFlags()
+{
+    std::lock_guard<std::mutex> g(engineMutex);
+    auto runs = [](std::initializer_list<uint16> code, uint32* d1) {
+        uc_engine* uc = nullptr;
+        if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
+            return false;
+        std::vector<uint8> page(kPage, 0);
+        uint32 at = 0x100;
+        for (uint16 w : code)
+            PutBE16(&page[at], w), at += 2;
+        uint32 sr = 0x2700, sp = 0xF00, zero = 0;
+        bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK &&
+                  uc_mem_map(uc, 0, kPage, UC_PROT_ALL) == UC_ERR_OK &&
+                  uc_mem_write(uc, 0, page.data(), page.size()) == UC_ERR_OK &&
+                  uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
+                  uc_reg_write(uc, UC_M68K_REG_A7, &sp) == UC_ERR_OK &&
+                  uc_reg_write(uc, UC_M68K_REG_D1, &zero) == UC_ERR_OK;
+        // An exception stops the run, rather than entering a vector.
+        uc_hook h;
+        bool faulted = false;
+        ok = ok && uc_hook_add(uc, &h, UC_HOOK_INTR,
+                               reinterpret_cast<void*>(+[](uc_engine* e, uint32_t, void* bad) {
+                                   *static_cast<bool*>(bad) = true;
+                                   uc_emu_stop(e);
+                               }),
+                               &faulted, 1, 0) == UC_ERR_OK;
+        ok = ok && uc_emu_start(uc, 0x100, at, 0, 100) == UC_ERR_OK && !faulted;
+        uint32 pc = 0;
+        uc_reg_read(uc, UC_M68K_REG_PC, &pc);
+        uc_reg_read(uc, UC_M68K_REG_D1, d1);
+        uc_close(uc);
+        return ok && pc == at;
+    };
+    uint16 flags = 0;
+    uint32 d1 = 0;
+    // move.l #$80,d1; extb.l d1: $FFFFFF80 on a 68020.
+    if (runs({0x223C, 0x0000, 0x0080, 0x49C1}, &d1) && d1 == 0xFFFFFF80)
+        flags |= (1 << AFB68_68010) | (1 << AFB68_68020);
+    // moveq #5,d0; fmove.l d0,fp0; fmove.l fp0,d1: 5 through the FPU.
+    if (runs({0x7005, 0xF200, 0x4000, 0xF201, 0x6000}, &d1) && d1 == 5)
+        flags |= (1 << AFB68_68881) | (1 << AFB68_68882);
+    return flags;
 }
 
 void CloseEngine(uc_engine* uc)
@@ -128,6 +193,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+            uc_reg_write(uc, UC_M68K_REG_D1, &regs[REG68K_D1]); // a result's second half, else as it was
             s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
         }
         return;
@@ -294,7 +360,7 @@ bool Task68K::State::Load(Fault* f)
         return bad("no memory");
     stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;
     stackTop = stackBottom + stackSize;
-    PutBE32(host::From68K(stackTop - 4), kSentinel); // the program returns there
+    PutBE32(host::From68K(stackTop - 4), m.sentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size());
     argLine[program.args.size()] = '\n';
     record[NODE68_TYPE] = NT_PROCESS;
@@ -419,16 +485,23 @@ bool Task68K::State::MakeProcess()
 bool Task68K::State::SetUpEngine(Fault* f)
 {
     changesSeen = m.changeCount.load(std::memory_order_acquire); // a fresh engine has nothing cached
-    uc = NewEngine(sys.arena(), stackBottom, stackTop);
+    {
+        std::lock_guard<std::mutex> g(m.mu);
+        sysPage = static_cast<uint8*>(std::aligned_alloc(kPage, kPage));
+        if (sysPage) {
+            std::memcpy(sysPage, m.sysPage, kPage);
+            WriteOwnSysFields();
+        }
+    }
+    uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage) : nullptr;
     if (!uc) {
         *f = {"no 68K engine", 0};
         return false;
     }
+    // Address 0 reads as zero, 4 holds SysBase; the page is read-only, as the
+    // platform's memory protection keeps it.
     std::vector<uint8> low(kLowPageSize, 0);
-    PutBE32(&low[4], Addr68K(m.exec));
-    PutBE16(&low[kSentinel], kIllegalOpcode);
-    for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
-        PutBE16(&low[kPutCharLoop + 2 * i], kPutCharLoopCode[i]);
+    PutBE32(&low[4], m.sysBase);
     const uint32 top = initialSP ? initialSP : stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
@@ -477,7 +550,7 @@ void Task68K::State::Execute()
         }
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
-        uc_err err = uc_emu_start(uc, program.entry ? program.entry : host::SegmentStart(segList), kSentinel, 0, 0);
+        uc_err err = uc_emu_start(uc, program.entry ? program.entry : host::SegmentStart(segList), m.sentinel, 0, 0);
         current = nullptr;
         sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
@@ -503,7 +576,7 @@ void Task68K::State::Execute()
         } else if (err != UC_ERR_OK) {
             e.faulted = true;
             e.fault = memFaulted ? memFault : Fault{std::string(uc_strerror(err)) + " at PC " + Hex68K(pc), pc};
-        } else if (pc != kSentinel) {
+        } else if (pc != m.sentinel) {
             e.faulted = true;
             e.fault = {"stopped at PC " + Hex68K(pc), pc};
         } else {
@@ -573,6 +646,128 @@ void Task68K::State::Cleanup()
     for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
+    std::lock_guard<std::mutex> g(m.mu); // off the task list already: no one publishes to it
+    std::free(sysPage);
+    sysPage = nullptr;
+}
+
+void Task68K::State::WriteOwnSysFields()
+{
+    if (!sysPage)
+        return;
+    uint8* base = sysPage + kSysBaseAt;
+    PutBE32(base + EXECBASE68_THISTASK, record ? Addr68K(record) : 0);
+    base[EXECBASE68_IDNESTCNT] = static_cast<uint8>(idNestCnt);
+    base[EXECBASE68_TDNESTCNT] = static_cast<uint8>(tdNestCnt);
+}
+
+// ---- SysBase ------------------------------------------------------------------------
+
+/* The system page (task68k.h): the sentinel and RawDoFmt's loop, exec's jump
+ * table (JMPs to the 68K exec's stubs, which are called with SysBase in A6)
+ * and the ExecBase: the library header, the Forbid and Disable counts at
+ * "none" (-1), the CPU and FPU the engine emulates, the system lists empty
+ * but for exec itself on LibList, and the clocks. */
+void Machine::Impl::MakeSysBase()
+{
+    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 2 * kPage, true, host::Arena::Zone::Protected));
+    if (!sysBlock)
+        throw std::runtime_error("no memory for SysBase");
+    sysPage = From68K((Addr68K(sysBlock) + kPage - 1) / kPage * kPage);
+    const uint32 page = Addr68K(sysPage);
+    sysBase = page + kSysBaseAt;
+    sentinel = page + kSentinelAt;
+    putCharLoop = page + kPutCharLoopAt;
+    PutBE16(sysPage + kSentinelAt, kIllegalOpcode);
+    for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
+        PutBE16(sysPage + kPutCharLoopAt + 2 * i, kPutCharLoopCode[i]);
+    const uint32 entries = LibExtension(exec)->Num68K;
+    if (entries * LIB_VECTSIZE > kSysBaseAt - (kPutCharLoopAt + sizeof kPutCharLoopCode))
+        throw std::runtime_error("exec's 68K jump table does not fit the system page");
+    const auto* native = reinterpret_cast<const uint8*>(exec);
+    std::memcpy(sysPage + kSysBaseAt - entries * LIB_VECTSIZE, native - entries * LIB_VECTSIZE, entries * LIB_VECTSIZE);
+    uint8* b = sysPage + kSysBaseAt;
+    std::memcpy(sysPage + kSysNameAt, "exec.library", 13);
+    const std::string id = "exec " + std::to_string(exec->lib_Version) + "." + std::to_string(exec->lib_Revision) +
+                           " (host)\r\n";
+    std::memcpy(sysPage + kSysIdAt, id.c_str(), id.size() + 1);
+    b[NODE68_TYPE] = NT_LIBRARY;
+    PutBE32(b + NODE68_NAME, page + kSysNameAt);
+    b[LIBRARY68_FLAGS] = 0;
+    PutBE16(b + LIBRARY68_NEGSIZE, static_cast<uint16>(entries * LIB_VECTSIZE));
+    PutBE16(b + LIBRARY68_POSSIZE, EXECBASE68_SIZE);
+    PutBE16(b + LIBRARY68_VERSION, exec->lib_Version);
+    PutBE16(b + LIBRARY68_REVISION, exec->lib_Revision);
+    PutBE32(b + LIBRARY68_IDSTRING, page + kSysIdAt);
+    PutBE16(b + LIBRARY68_OPENCNT, 1);
+    PutBE16(b + EXECBASE68_SOFTVER, exec->lib_Revision);
+    b[EXECBASE68_IDNESTCNT] = 0xFF;
+    b[EXECBASE68_TDNESTCNT] = 0xFF;
+    attnFlags = ProbeAttnFlags();
+    PutBE16(b + EXECBASE68_ATTNFLAGS, attnFlags);
+    const std::pair<uint32, uint8> lists[] = {
+        {EXECBASE68_MEMLIST, NT_MEMORY},       {EXECBASE68_RESOURCELIST, NT_RESOURCE},
+        {EXECBASE68_DEVICELIST, NT_DEVICE},    {EXECBASE68_INTRLIST, NT_INTERRUPT},
+        {EXECBASE68_LIBLIST, NT_LIBRARY},      {EXECBASE68_PORTLIST, NT_MSGPORT},
+        {EXECBASE68_TASKREADY, NT_TASK},       {EXECBASE68_TASKWAIT, NT_TASK},
+        {EXECBASE68_SEMAPHORELIST, NT_SIGNALSEM},
+    };
+    for (const auto& [at, type] : lists)
+        NewList68K(b + at, type);
+    b[EXECBASE68_VBLANKFREQUENCY] = kVBlankFrequency;
+    b[EXECBASE68_POWERSUPPLYFREQUENCY] = kPowerSupplyFrequency;
+    PutBE32(b + EXECBASE68_ECLOCKFREQUENCY, kEClockFrequency);
+    // Its callers hold SysBase; exec itself is the first library on LibList.
+    host::SetView68K(sys, exec, sysBase);
+    LinkSystemNode(EXECBASE68_LIBLIST, sysBase);
+}
+
+void Machine::Impl::PublishSysBase()
+{
+    for (Task68K::State* t : tasks)
+        if (t->sysPage) {
+            std::memcpy(t->sysPage, sysPage, kPage);
+            t->WriteOwnSysFields();
+        }
+}
+
+void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)
+{
+    host::Forbidden f(sys.priv().forbid);
+    const uint32 head = sysBase + list;
+    // Before the first node of lower priority, else at the end.
+    uint32 before = head + LIST68_TAIL;
+    if (byPriority) {
+        const auto pri = static_cast<int8>(From68K<uint8>(node)[NODE68_PRI]);
+        for (uint32 n = ReadBE32(From68K<uint8>(head + LIST68_HEAD)); ReadBE32(From68K<uint8>(n + NODE68_SUCC)) != 0;
+             n = ReadBE32(From68K<uint8>(n + NODE68_SUCC)))
+            if (static_cast<int8>(From68K<uint8>(n)[NODE68_PRI]) < pri) {
+                before = n;
+                break;
+            }
+    }
+    const uint32 pred = ReadBE32(From68K<uint8>(before + NODE68_PRED));
+    PutBE32(From68K(node + NODE68_SUCC), before);
+    PutBE32(From68K(node + NODE68_PRED), pred);
+    PutBE32(From68K(pred + NODE68_SUCC), node);
+    PutBE32(From68K(before + NODE68_PRED), node);
+    std::lock_guard<std::mutex> g(mu);
+    PublishSysBase();
+}
+
+void Machine::Impl::UnlinkSystemNode(uint32 node)
+{
+    host::Forbidden f(sys.priv().forbid);
+    const uint32 succ = ReadBE32(From68K<uint8>(node + NODE68_SUCC));
+    const uint32 pred = ReadBE32(From68K<uint8>(node + NODE68_PRED));
+    if (succ == 0 || pred == 0) // on no list
+        return;
+    PutBE32(From68K(pred + NODE68_SUCC), succ);
+    PutBE32(From68K(succ + NODE68_PRED), pred);
+    PutBE32(From68K(node + NODE68_SUCC), 0);
+    PutBE32(From68K(node + NODE68_PRED), 0);
+    std::lock_guard<std::mutex> g(mu);
+    PublishSysBase();
 }
 
 void Task68K::State::Body()
@@ -614,6 +809,8 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     if (!impl_->exec)
         throw std::runtime_error("no memory for the 68K exec.library");
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
+    impl_->exec->lib_Revision = sys.priv().execBase->lib_Revision;
+    impl_->MakeSysBase();
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     StartDevices68K(*impl_);
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
@@ -635,9 +832,11 @@ Machine::~Machine()
         impl_->sys.priv().codeWritten = nullptr;
     }
     host::FreeLibraryMemory(impl_->sys, impl_->exec);
+    host::SysFree(impl_->sys, impl_->sysBlock);
 }
 
 struct Library* Machine::execBase() const { return impl_->exec; }
+uint32 Machine::sysBase68K() const { return impl_->sysBase; }
 
 std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
 {

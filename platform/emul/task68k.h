@@ -31,12 +31,10 @@
 #include <vector>
 
 namespace emul {
-constexpr uint32 kSentinel = 0x400;       // the program's return address: the engine stops there
-constexpr uint16 kIllegalOpcode = 0x4AFC; // what lies there, should anything jump to it
+constexpr uint16 kIllegalOpcode = 0x4AFC; // at the sentinel, should anything jump to it
 /* RawDoFmt's loop over the formatted bytes at A4, each handed to the
  * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
  * as they were and D0 the stream's end, popped from the stack (State::RawDoFmt). */
-constexpr uint32 kPutCharLoop = 0x500;
 constexpr uint16 kPutCharLoopCode[] = {
     0x7000,         // 1: moveq #0,d0
     0x101C,         //    move.b (a4)+,d0
@@ -50,6 +48,29 @@ constexpr uint16 kPutCharLoopCode[] = {
     0x201F,         //    move.l (sp)+,d0
     0x4E75,         //    rts
 };
+/*
+ * The system page: one page of the protected zone holding exec's 68K jump
+ * table and SysBase (the ExecBase, laid out as the platform's, execbase68k.h)
+ * after it, with the host's own 68K code around them: the sentinel a program
+ * returns to (the engine stops there) and RawDoFmt's loop. The low page holds
+ * only 0 at address 0 and SysBase at 4, as the platform's.
+ *
+ * ThisTask and the Forbid and Disable counts are each task's own, and tasks
+ * run at once on engines of their own: each engine maps a copy of the page of
+ * its own there, which the host refreshes from the page in the arena (the one
+ * the host reads and links nodes into) whenever that changes (PublishSysBase).
+ */
+constexpr uint32 kSentinelAt = 0x0;     // the program's return address
+constexpr uint32 kPutCharLoopAt = 0x10;
+constexpr uint32 kSysBaseAt = 0x300;    // exec's jump table lies below, down to kSysBaseAt - 6 * entries
+constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;
+constexpr uint32 kSysIdAt = kSysNameAt + 16;
+static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 120 * 6);
+/* The clocks SysBase reports, as a PAL machine's: the vertical blank, the
+ * mains, and the E clock that timer.device's UNIT_ECLOCK counts. */
+constexpr uint8 kVBlankFrequency = 50;
+constexpr uint8 kPowerSupplyFrequency = 50;
+constexpr uint32 kEClockFrequency = 709379;
 /* The 68K view of a task is its Process, laid out as the platform lays it
  * (process68k.h), followed by its CLI, the CLI's command name (a BSTR) and
  * the task's name. */
@@ -79,6 +100,25 @@ struct Machine::Impl {
     std::vector<Task68K::State*> tasks; // those with a task record, for FindTask by name
     std::vector<std::pair<uint32, uint32>> changes; // code written by the host: [begin, end)
     std::atomic<std::size_t> changeCount{0};
+
+    // The system page (above): its block, the page in it, and where things lie.
+    uint8* sysBlock = nullptr;
+    uint8* sysPage = nullptr;
+    uint32 sysBase = 0;    // SysBase, the long word at 4
+    uint32 sentinel = 0;   // where a program returns to end
+    uint32 putCharLoop = 0;
+    uint16 attnFlags = 0;  // the CPU and FPU the engine emulates
+
+    /* Every task's copy of the system page made the arena's again, with its
+     * own ThisTask and counts. Under mu. */
+    void PublishSysBase();
+    /* Links node (68K memory) at the end of SysBase's list at offset list
+     * (EXECBASE68_PORTLIST, ...), or by its ln_Pri as Enqueue does, under the
+     * system lock; and takes it off whatever list it is on. SysBase's lists
+     * are changed through these only, so that every task sees the change. */
+    void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false);
+    void UnlinkSystemNode(uint32 node);
+    void MakeSysBase();
 
     void CodeChanged(uint32 begin, uint32 end)
     {
@@ -121,11 +161,6 @@ struct Machine::Impl {
     std::mutex poolMu;
     std::unordered_map<uint32, Pool> pools;
 
-    /* The system's public ports and semaphores, 68K lists of the host's
-     * (protected memory), under the system lock. */
-    uint8* portList = nullptr;
-    uint8* semaphoreList = nullptr;
-
     // Last, so that they go first: a device's thread may still reach the rest.
     std::vector<std::unique_ptr<Device68K>> devices;
 };
@@ -149,6 +184,8 @@ struct Task68K::State {
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
     uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
+    uint8* sysPage = nullptr;    // this engine's copy of the system page, under m.mu
+    int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
     uint32 stackBottom = 0;
     uint32 stackTop = 0;
     BPTR wbLock = 0;
@@ -237,6 +274,8 @@ struct Task68K::State {
         return (a >= open && uint64(a) + n <= end) || (a >= stackBottom && uint64(a) + n <= stackTop);
     }
     void AddTail(uint32 list, uint32 node);
+    /* This task's own fields of its copy of the system page. Under m.mu. */
+    void WriteOwnSysFields();
 };
 
 /*
@@ -247,7 +286,8 @@ struct Task68K::State {
 struct Device68K {
     virtual ~Device68K() = default;
     virtual const char* name() const = 0;
-    virtual struct Library* base() const = 0;
+    /* The base 68K code holds (io_Device), on SysBase's DeviceList. */
+    virtual uint32 base68K() const = 0;
     /* 0, or the error OpenDevice gives. */
     virtual int32 Open(Task68K::State& t, uint32 unit, uint32 io, uint32 flags) = 0;
     virtual void Close(Task68K::State& t, uint32 io) = 0;
@@ -270,10 +310,6 @@ struct Timer68K {
     static uint32 ReadEClock(uint32 dest);
     static void GetSysTime(uint32 dest);
 };
-
-/* The E-clock's and the vertical blank's frequencies, as the ExecBase states them. */
-constexpr uint32 kEClockFrequency68K = 709379;
-constexpr uint32 kVBlankFrequency68K = 50;
 
 /* The devices and system lists made with the machine, and ended with it. */
 void StartDevices68K(Machine::Impl& m);
@@ -298,6 +334,21 @@ void ReleaseSemaphore68K(Machine::Impl& m, uint32 sem, Task68K::State* state);
 
 /* The 68K task whose thread runs 68K code now (set while it runs), or NULL. */
 extern thread_local Task68K::State* current;
+
+/* SysBase as the calling task's 68K code finds it at address 4 (0 off a 68K
+ * task), and the list functions of the machine the calling task runs on (see
+ * Machine::Impl::LinkSystemNode); nothing off a 68K task. */
+inline uint32 SysBase68K() { return current ? current->m.sysBase : 0; }
+inline void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false)
+{
+    if (current)
+        current->m.LinkSystemNode(list, node, byPriority);
+}
+inline void UnlinkSystemNode(uint32 node)
+{
+    if (current)
+        current->m.UnlinkSystemNode(node);
+}
 
 /* Whether a program may hand block back with FreeMem (size) or FreeVec (0);
  * a misuse is recorded when it may not. */

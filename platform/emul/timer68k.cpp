@@ -13,6 +13,7 @@
 #include <exec/resident.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <thread>
@@ -67,6 +68,7 @@ public:
         units_ = static_cast<uint8*>(host::SysAlloc(m.sys, kUnits * kUnitSize, true, host::Arena::Zone::Protected));
         if (!base_ || !units_)
             throw std::runtime_error("no memory for the 68K timer.device");
+        MakeView();
         ClockStart();
         thread_ = std::thread([this] { Run(); });
     }
@@ -78,11 +80,13 @@ public:
         }
         cv_.notify_all();
         thread_.join();
+        m_.UnlinkSystemNode(view_);
+        host::SysFree(m_.sys, viewBlock_);
         host::SysFree(m_.sys, units_);
         host::FreeLibraryMemory(m_.sys, base_);
     }
     const char* name() const override { return "timer.device"; }
-    struct Library* base() const override { return base_; }
+    uint32 base68K() const override { return view_; }
 
     int32 Open(Task68K::State&, uint32 unit, uint32 io, uint32) override
     {
@@ -101,7 +105,7 @@ public:
         case TR68_ADDREQUEST: {
             uint64 micros = TimeAt(io + TIMEREQUEST68_TIME);
             if (UnitOf(io) == UNIT68_VBLANK) {
-                constexpr uint64 tick = 1000000 / kVBlankFrequency68K;
+                constexpr uint64 tick = 1000000 / kVBlankFrequency;
                 micros = (micros + tick - 1) / tick * tick;
             }
             r[NODE68_TYPE] = NT68_MESSAGE;
@@ -155,6 +159,35 @@ private:
         Task68K::State* owner;
     };
 
+    /* The device as 68K code sees it: its jump table (the JMPs to its stubs)
+     * and a Library header of the platform's layout, named, on DeviceList. */
+    void MakeView()
+    {
+        const uint32 entries = LibExtension(base_)->Num68K;
+        const uint32 neg = entries * LIB_VECTSIZE;
+        static const char kName[] = "timer.device";
+        static const char kId[] = "timer 40.1 (host)\r\n";
+        viewBlock_ = static_cast<uint8*>(
+            host::SysAlloc(m_.sys, neg + LIBRARY68_SIZE + sizeof kName + sizeof kId, true, host::Arena::Zone::Protected));
+        if (!viewBlock_)
+            throw std::runtime_error("no memory for the 68K timer.device");
+        std::memcpy(viewBlock_, reinterpret_cast<const uint8*>(base_) - neg, neg);
+        uint8* b = viewBlock_ + neg;
+        view_ = Addr68K(b);
+        std::memcpy(b + LIBRARY68_SIZE, kName, sizeof kName);
+        std::memcpy(b + LIBRARY68_SIZE + sizeof kName, kId, sizeof kId);
+        b[NODE68_TYPE] = NT_DEVICE;
+        PutBE32(b + NODE68_NAME, view_ + LIBRARY68_SIZE);
+        PutBE16(b + LIBRARY68_NEGSIZE, static_cast<uint16>(neg));
+        PutBE16(b + LIBRARY68_POSSIZE, LIBRARY68_SIZE);
+        PutBE16(b + LIBRARY68_VERSION, 40);
+        PutBE16(b + LIBRARY68_REVISION, 1);
+        PutBE32(b + LIBRARY68_IDSTRING, view_ + LIBRARY68_SIZE + sizeof kName);
+        host::SetView68K(m_.sys, base_, view_);
+        m_.CodeChanged(Addr68K(viewBlock_), view_);
+        m_.LinkSystemNode(EXECBASE68_DEVICELIST, view_);
+    }
+
     uint32 UnitOf(uint32 io) const
     {
         return (ReadBE32(From68K<const uint8>(io + IOREQUEST68_UNIT)) - Addr68K(units_)) / kUnitSize;
@@ -203,6 +236,8 @@ private:
 
     Machine::Impl& m_;
     struct Library* base_ = nullptr;
+    uint8* viewBlock_ = nullptr;
+    uint32 view_ = 0;
     uint8* units_ = nullptr;
     std::mutex mu_;
     std::condition_variable cv_;
@@ -223,7 +258,7 @@ void Timer68K::BeginIO(uint32 io)
     if (!current)
         return;
     for (const auto& d : current->m.devices)
-        if (Addr68K(d->base()) == ReadBE32(From68K<const uint8>(io + IOREQUEST68_DEVICE)))
+        if (d->base68K() == ReadBE32(From68K<const uint8>(io + IOREQUEST68_DEVICE)))
             return d->BeginIO(*current, io);
     host::Refuse68KCall(current->sys, "BeginIO: the request at " + Hex68K(io) + " is not open on timer.device", io);
 }
@@ -255,10 +290,10 @@ uint32 Timer68K::ReadEClock(uint32 dest)
 {
     const auto ns = static_cast<unsigned __int128>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - ClockStart()).count());
-    const auto ticks = static_cast<uint64>(ns * kEClockFrequency68K / 1000000000u);
+    const auto ticks = static_cast<uint64>(ns * kEClockFrequency / 1000000000u);
     PutBE32(From68K(dest + ECLOCKVAL68_HI), static_cast<uint32>(ticks >> 32));
     PutBE32(From68K(dest + ECLOCKVAL68_LO), static_cast<uint32>(ticks));
-    return kEClockFrequency68K;
+    return kEClockFrequency;
 }
 
 void Timer68K::GetSysTime(uint32 dest) { PutTime(dest, SystemMicros()); }

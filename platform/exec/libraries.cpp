@@ -187,6 +187,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
     LibRecord rec;
     rec.memory = mem;
     rec.seg = seg;
+    rec.view68K = Addr68K(base);
     {
         Forbidden f(sys.priv().forbid);
         sys.priv().libs.emplace(base, rec);
@@ -228,6 +229,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
             r.stub = addr;
             r.trap = static_cast<const struct EmuTrap*>(vec68[k - 1]);
             r.base = base;
+            r.a6 = Addr68K(base);
             r.entry = static_cast<int>(k);
             r.pointers = PointersOf(pointers68, r.entry);
             r.seg = seg;
@@ -253,6 +255,16 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
         base = result;
     }
     return base;
+}
+
+void SetView68K(System& sys, struct Library* lib, uint32 a6)
+{
+    Forbidden f(sys.priv().forbid);
+    auto it = sys.priv().libs.find(lib);
+    if (it == sys.priv().libs.end())
+        return;
+    it->second.view68K = a6;
+    sys.priv().stubs->SetA6(lib, a6);
 }
 
 void FreeLibraryMemory(System& sys, struct Library* lib)

@@ -174,6 +174,7 @@ struct LibRecord {
     void* memory = nullptr;             // the arena block: negative part, base, extension
     std::vector<uint32> stubs;          // 68K addresses of the trap stubs
     BPTR seg = 0;                       // the file it was loaded from, if any
+    uint32 view68K = 0;                 // what 68K callers hold as its base (its stubs' a6)
 };
 
 /* A loaded file (the handle behind a segment list BPTR). */
@@ -245,6 +246,9 @@ HostTask* CurrentTask(System& sys);
 /* The library manager's building blocks, shared by Exec and the System. */
 struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struct Resident* resident, BPTR seg);
 void FreeLibraryMemory(System& sys, struct Library* lib);
+/* Makes a6 what 68K callers hold as lib's base: the address its stubs are
+ * called with, and what 68K code is given for it. */
+void SetView68K(System& sys, struct Library* lib, uint32 a6);
 BPTR LoadSeg(System& sys, const std::filesystem::path& file);
 void UnLoadSeg(System& sys, BPTR seg);
 const struct Resident* FindResident(BPTR seg);
@@ -275,6 +279,8 @@ extern const struct Resident intuitionResident;
 extern const struct Resident gadtoolsResident;
 extern const struct Resident iconResident;
 extern const struct Resident workbenchResident;
+extern const struct Resident mathffpResident, mathtransResident, mathieeesingbasResident, mathieeesingtransResident,
+    mathieeedoubbasResident, mathieeedoubtransResident;
 extern const struct Resident windowClassLibResident, requesterClassLibResident, arexxClassLibResident,
     layoutClassLibResident, listBrowserClassLibResident, getFontClassLibResident, buttonClassLibResident,
     checkBoxClassLibResident, integerClassLibResident, chooserClassLibResident, labelClassLibResident;

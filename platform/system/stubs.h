@@ -30,6 +30,7 @@ struct StubRecord {
     uint32 stub = 0;
     const struct EmuTrap* trap = nullptr; // nullptr: a slot the library gives 68K code nothing in
     struct Library* base = nullptr;
+    uint32 a6 = 0;                         // the base as 68K callers hold it: its 68K view
     int entry = 0;                         // from 1, as -6 is entry 1
     const EntryPointers* pointers = nullptr;
     BPTR seg = 0;                          // the file the library came from, if any
@@ -53,6 +54,14 @@ public:
     void Add(const StubRecord& r);
     void Remove(uint32 stub) { slots_.Erase(stub); }
     const StubRecord* Find(uint32 stub) const { return reinterpret_cast<const StubRecord*>(slots_.Find(stub)); }
+    /* Points every record of base's stubs at a6 (under Forbid): where its 68K
+     * view has moved to. */
+    void SetA6(const struct Library* base, uint32 a6)
+    {
+        for (StubRecord& r : records_)
+            if (r.base == base)
+                r.a6 = a6;
+    }
 
 private:
     struct Traits {

@@ -69,6 +69,7 @@ TEST_F(Exec68KTest, TimerDeviceDelaysAbortsAndTellsTheTime)
         SCOPED_TRACE(level);
         EXPECT_EQ(Run("timer", level), (std::vector<std::string>{
                                            "open 0",
+                                           "on DeviceList yes, named timer.device",
                                            "doio 0, slept yes, eclock yes, frequency 709379",
                                            "sendio 0, done at once no, slept yes, done after yes, port empty yes",
                                            "abort 0, error -2, at once yes, again -1",
@@ -119,12 +120,12 @@ TEST_F(Exec68KTest, ASemaphoreIsSharedWithATaskTheProgramStarts)
     for (const char* level : kLevels) {
         SCOPED_TRACE(level);
         EXPECT_EQ(Run("semaphore", level), (std::vector<std::string>{
-                                               "held nest 2, queue 1, owner me yes",
+                                               "held nest 2, queue 1, owner me yes, on SemaphoreList yes",
                                                "child found yes, attempt failed, shared failed",
                                                "after one release queue 1, counter 5",
                                                "child counted 6, free yes",
                                                "shared nest 2, owner none yes, exclusive attempt failed",
-                                               "after remsemaphore gone",
+                                               "after remsemaphore gone, on SemaphoreList no",
                                            }));
         EXPECT_EQ(sys->misuses().Count(), 0u);
     }
@@ -136,11 +137,11 @@ TEST_F(Exec68KTest, MessagesGoBetweenTasksThroughAPublicPort)
         SCOPED_TRACE(level);
         EXPECT_EQ(Run("ports", level), (std::vector<std::string>{
                                            "port bit 31, task me yes, alloc 30, free again -1",
-                                           "findport yes, other none",
+                                           "findport yes, other none, on PortList yes",
                                            "addtask yes, pri 0 then 3",
                                            "got 42, type 5",
                                            "child got the reply yes",
-                                           "after remport gone",
+                                           "after remport gone, on PortList no",
                                        }));
         EXPECT_EQ(sys->misuses().Count(), 0u);
     }

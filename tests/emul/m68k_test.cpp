@@ -157,7 +157,7 @@ TEST_F(M68KTest, AFaulting68KProgramIsStoppedAndReportedWhileTheNativeClientGoes
     ASSERT_NE(nativeMask, 0u);
     // Another 68K program calls the library all along, on an engine of its own.
     auto busy = machine->Start("68K loop", {std::filesystem::path(QV_M68K_DIR) / "loop.68k", "handlemsgs 200000", {}, {}});
-    const uint32 execBase = emul::Addr68K(machine->execBase());
+    const uint32 execBase = machine->sysBase68K();
     struct Case {
         const char* mode;
         std::function<bool(uint32 address, const emul::Task68K&)> at;

@@ -201,7 +201,7 @@ TEST_F(Process68KTest, AReturnCodeComesBackAndAMissingEntryIsNamed)
  * the way (a %s string outside 68K memory, a PutStr of nothing). */
 TEST_F(Process68KTest, WhatAnEntryWillNotFollowStopsTheProgramAtTheCall)
 {
-    const std::string execBase = host::Hex68K(emul::Addr68K(machine->execBase()));
+    const std::string execBase = host::Hex68K(machine->sysBase68K());
     const struct {
         const char* args;
         std::string report;

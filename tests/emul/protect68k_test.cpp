@@ -156,7 +156,9 @@ TEST_F(Protect68KTest, AStrayWriteIntoTheHostsRecordsIsStoppedAndTheRecordsStayA
         {"the block just above the Exec interface", iexec + ifaceBlock},
         {"a jump table entry of the library", emul::Addr68K(gui) - 6},
         {"the library's base", emul::Addr68K(gui)},
-        {"the 68K exec.library's jump table", emul::Addr68K(machine->execBase()) - 30},
+        {"the 68K exec.library's jump table", machine->sysBase68K() - 30},
+        {"SysBase's ThisTask", machine->sysBase68K() + 276},
+        {"SysBase's LibList", machine->sysBase68K() + 378},
         {"the screen", screenAt + 16},
     };
     for (const Case& c : cases) {

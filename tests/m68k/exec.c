@@ -13,6 +13,7 @@
  *   ports         a message from a task it starts to a public port, replied
  */
 #include "dos68k.h"
+#include "execbase68k.h"
 #include "exec68k.h"
 #include "io68k.h"
 #include "process68k.h"
@@ -28,6 +29,16 @@ static void Say(const char* text)
     PutStr("\n");
 }
 
+/* Whether node is on the list (one of SysBase's, as every task sees them). */
+static const char* OnList(struct List68* list, void* node)
+{
+    for (struct Node68* n = list->lh_Head; n->ln_Succ; n = n->ln_Succ)
+        if (n == node)
+            return "yes";
+    return "no";
+}
+#define SYS ((struct ExecBase68*)SysBase)
+
 static ULONG Micros(const struct timeval68* t) { return t->tv_secs * 1000000 + t->tv_micro; }
 
 /* ---- timer.device ---- */
@@ -42,6 +53,9 @@ static void Timer(void)
     if (err)
         return;
     TimerBase = (struct Library68*)tr->tr_node.io_Device;
+    FormatLine(line, sizeof line, "on DeviceList %s, named %s", OnList(&SYS->DeviceList, TimerBase),
+               TimerBase->lib_Node.ln_Name);
+    Say(line);
 
     struct timeval68 before, after, diff;
     struct EClockVal68 e0, e1;
@@ -246,7 +260,7 @@ static void FreeTask(struct Task68* t)
 static void SemChild(void)
 {
     struct SignalSemaphore68* s = FindSemaphore("exec.sem");
-    childSaw = (s == &sem) * 10 + (AttemptSemaphore(s) ? 1 : 0) * 100 + (AttemptSemaphoreShared(s) ? 1 : 0) * 1000;
+    childSaw = (s == &sem && SYS->ThisTask == FindTask(0) && SYS->ThisTask != parent) * 10 + (AttemptSemaphore(s) ? 1 : 0) * 100 + (AttemptSemaphoreShared(s) ? 1 : 0) * 1000;
     Signal(parent, SIGBREAKF_CTRL_D);
     ObtainSemaphore(s); /* the parent holds it still */
     ++counter;
@@ -261,8 +275,8 @@ static void Semaphore(void)
     AddSemaphore(&sem);
     ObtainSemaphore(&sem);
     ObtainSemaphore(&sem); /* nests */
-    FormatLine(line, sizeof line, "held nest %d, queue %d, owner me %s", sem.ss_NestCount, sem.ss_QueueCount,
-               sem.ss_Owner == parent ? "yes" : "no");
+    FormatLine(line, sizeof line, "held nest %d, queue %d, owner me %s, on SemaphoreList %s", sem.ss_NestCount,
+               sem.ss_QueueCount, sem.ss_Owner == parent ? "yes" : "no", OnList(&SYS->SemaphoreList, &sem));
     Say(line);
     struct Task68* child = StartTask("semchild", SemChild);
     Wait(SIGBREAKF_CTRL_D);
@@ -287,7 +301,8 @@ static void Semaphore(void)
     ReleaseSemaphore(&sem);
     ReleaseSemaphore(&sem);
     RemSemaphore(&sem);
-    FormatLine(line, sizeof line, "after remsemaphore %s", FindSemaphore("exec.sem") ? "found" : "gone");
+    FormatLine(line, sizeof line, "after remsemaphore %s, on SemaphoreList %s", FindSemaphore("exec.sem") ? "found" : "gone",
+               OnList(&SYS->SemaphoreList, &sem));
     Say(line);
     FreeTask(child);
 }
@@ -345,8 +360,8 @@ static void Ports(void)
     FreeSignal(bit);
     port->mp_Node.ln_Name = "exec.port";
     AddPort(port);
-    FormatLine(line, sizeof line, "findport %s, other %s", FindPort("exec.port") == port ? "yes" : "no",
-               FindPort("other.port") ? "found" : "none");
+    FormatLine(line, sizeof line, "findport %s, other %s, on PortList %s", FindPort("exec.port") == port ? "yes" : "no",
+               FindPort("other.port") ? "found" : "none", OnList(&SYS->PortList, port));
     Say(line);
     struct Task68* child = StartTask("portchild", PortChild);
     long old = SetTaskPri(child, 3);
@@ -362,7 +377,8 @@ static void Ports(void)
     FormatLine(line, sizeof line, "child got the reply %s", childSaw ? "yes" : "no");
     Say(line);
     RemPort(port);
-    FormatLine(line, sizeof line, "after remport %s", FindPort("exec.port") ? "found" : "gone");
+    FormatLine(line, sizeof line, "after remport %s, on PortList %s", FindPort("exec.port") ? "found" : "gone",
+               OnList(&SYS->PortList, port));
     Say(line);
     DeleteMsgPort(port);
     FreeTask(child);
