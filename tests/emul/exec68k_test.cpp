@@ -21,10 +21,15 @@ struct Exec68KTest : SystemTest {
     {
         SystemTest::SetUp();
         machine = std::make_unique<emul::Machine>(*sys);
+        sys->reports().SetSink([this](const std::string& who, const std::string& text) {
+            std::lock_guard<std::mutex> g(reportsMu);
+            reports.push_back(who + ": " + text);
+        });
     }
     void TearDown() override
     {
         machine.reset();
+        sys->reports().SetSink(nullptr);
         SystemTest::TearDown();
     }
     /* The program started with args, its Output going to a file. */
@@ -55,10 +60,15 @@ struct Exec68KTest : SystemTest {
             EXPECT_FALSE(e.faulted) << e.report;
             EXPECT_EQ(e.code, 0);
         }
+        std::lock_guard<std::mutex> g(reportsMu);
+        EXPECT_TRUE(reports.empty()) << reports.front() << " (the tasks it started end as they should)";
+        reports.clear();
         return Output();
     }
     std::unique_ptr<emul::Machine> machine;
     int output = -1;
+    std::mutex reportsMu;
+    std::vector<std::string> reports;
 };
 
 constexpr const char* kLevels[] = {".O0", "", ".Os"};
@@ -73,7 +83,7 @@ TEST_F(Exec68KTest, TimerDeviceDelaysAbortsAndTellsTheTime)
                                            "doio 0, slept yes, eclock yes, frequency 709379",
                                            "sendio 0, done at once no, slept yes, done after yes, port empty yes",
                                            "abort 0, error -2, at once yes, again -1",
-                                           "getsystime 0, since 1978 yes, advancing yes",
+                                           "getsystime 0, since 1978 yes, advancing yes, quick yes",
                                            "setsystime -3",
                                            "addtime 8.100000",
                                            "subtime 3.700000",

@@ -103,8 +103,12 @@ static void Timer(void)
     tr->tr_node.io_Command = TR68_GETSYSTIME;
     err = DoIO(&tr->tr_node);
     GetSysTime(&after);
-    FormatLine(line, sizeof line, "getsystime %ld, since 1978 %s, advancing %s", err,
-               tr->tr_time.tv_secs > 1000000000UL ? "yes" : "no", CmpTime(&after, &tr->tr_time) <= 0 ? "yes" : "no");
+    struct DateStamp68 ds;
+    DateStamp(&ds);
+    long days = (long)(tr->tr_time.tv_secs / 86400) - ds.ds_Days;
+    FormatLine(line, sizeof line, "getsystime %ld, since 1978 %s, advancing %s, quick %s", err,
+               days >= -1 && days <= 1 ? "yes" : "no", CmpTime(&after, &tr->tr_time) <= 0 ? "yes" : "no",
+               GetMsg(port) == 0 ? "yes" : "no");
     Say(line);
     tr->tr_node.io_Command = TR68_SETSYSTIME;
     FormatLine(line, sizeof line, "setsystime %ld", DoIO(&tr->tr_node));
