@@ -89,6 +89,7 @@ TEST_F(Exec68KTest, TimerDeviceDelaysAbortsAndTellsTheTime)
                                            "subtime 3.700000",
                                            "cmptime -1 1 0",
                                            "vblank 0, eclock 0, unit 9 -1",
+                                           "vblank doio 0, a whole blank yes",
                                            "no such device -1",
                                        }));
         EXPECT_EQ(sys->misuses().Count(), 0u);

@@ -108,7 +108,7 @@ static void Timer(void)
     long days = (long)(tr->tr_time.tv_secs / 86400) - ds.ds_Days;
     FormatLine(line, sizeof line, "getsystime %ld, since 1978 %s, advancing %s, quick %s", err,
                days >= -1 && days <= 1 ? "yes" : "no", CmpTime(&after, &tr->tr_time) <= 0 ? "yes" : "no",
-               GetMsg(port) == 0 ? "yes" : "no");
+               (tr->tr_node.io_Flags & IOF68_QUICK) && GetMsg(port) == 0 ? "yes" : "no");
     Say(line);
     tr->tr_node.io_Command = TR68_SETSYSTIME;
     FormatLine(line, sizeof line, "setsystime %ld", DoIO(&tr->tr_node));
@@ -127,12 +127,23 @@ static void Timer(void)
     CloseDevice(&tr->tr_node);
 
     struct timerequest68* vb = (struct timerequest68*)CreateIORequest(port, sizeof(struct timerequest68));
-    FormatLine(line, sizeof line, "vblank %ld, eclock %ld, unit 9 %ld",
-               OpenDevice("timer.device", UNIT68_VBLANK, &vb->tr_node, 0),
-               OpenDevice("timer.device", UNIT68_ECLOCK, &tr->tr_node, 0),
-               OpenDevice("timer.device", 9, &vb->tr_node, 0));
+    long unit9 = OpenDevice("timer.device", 9, &vb->tr_node, 0);
+    long vblank = OpenDevice("timer.device", UNIT68_VBLANK, &vb->tr_node, 0);
+    long eclock = OpenDevice("timer.device", UNIT68_ECLOCK, &tr->tr_node, 0);
+    FormatLine(line, sizeof line, "vblank %ld, eclock %ld, unit 9 %ld", vblank, eclock, unit9);
     Say(line);
     CloseDevice(&tr->tr_node);
+    /* A vertical blank's unit counts whole blanks of 1/50 s. */
+    vb->tr_node.io_Command = TR68_ADDREQUEST;
+    vb->tr_time.tv_secs = 0;
+    vb->tr_time.tv_micro = 1;
+    GetSysTime(&before);
+    err = DoIO(&vb->tr_node);
+    GetSysTime(&after);
+    SubTime(&after, &before);
+    FormatLine(line, sizeof line, "vblank doio %ld, a whole blank %s", err, Micros(&after) >= 20000 ? "yes" : "no");
+    Say(line);
+    CloseDevice(&vb->tr_node);
     FormatLine(line, sizeof line, "no such device %ld", OpenDevice("nothing.device", 0, &vb->tr_node, 0));
     Say(line);
     DeleteIORequest(&vb->tr_node);
@@ -205,8 +216,13 @@ static void Pools(void)
 {
     FormatLine(line, sizeof line, "thresh above puddle %s", CreatePool(MEMF_ANY, 100, 200) ? "made" : "refused");
     Say(line);
-    void* pool = CreatePool(MEMF_CLEAR, 4096, 256);
     static unsigned char* blocks[300];
+    /* Memory used and given back, for the cleared pool's blocks to come from. */
+    void* pool = CreatePool(MEMF_ANY, 4096, 256);
+    for (int i = 0; i < 300; ++i)
+        memset(AllocPooled(pool, 8 + i % 40), 0x5A, 8 + i % 40);
+    DeletePool(pool);
+    pool = CreatePool(MEMF_CLEAR, 4096, 256);
     long bad = 0;
     for (int i = 0; i < 300; ++i) {
         blocks[i] = AllocPooled(pool, 8 + i % 40);
