@@ -224,5 +224,49 @@ TEST_F(Exec68KTest, AProgramWaitingForASemaphoreIsStoppedByTheHost)
     Output();
 }
 
+/* Where the platform would corrupt memory or wait for ever, the host stops
+ * the program with what it did (refused) or records the misuse and goes on. */
+TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
+{
+    struct Case {
+        const char* what;
+        const char* refused; // the stop's report holds it; NULL: the program goes on
+        const char* misuse;  // the misuse recorded, its start; NULL: none
+    };
+    const Case cases[] = {
+        {"link", "AddHead: the node link at", nullptr},
+        {"uninitialised", "which InitSemaphore did not make a semaphore", nullptr},
+        {"selfwait", "which the task holds shared: it would wait for itself", "ended holding the semaphore at "},
+        {"release", nullptr, "ReleaseSemaphore of the semaphore at "},
+        {"holding", nullptr, "ended holding the semaphore at "},
+        {"freepooled", nullptr, "FreePooled of 48 bytes at "},
+        {"waitio", nullptr, "WaitIO of the request at "},
+        {"signal", nullptr, "Signal of "},
+        {"publicport", nullptr, "DeleteMsgPort of the port at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto task = Start(std::string("misuse ") + c.what);
+            const emul::Exit68K& e = task->Wait();
+            EXPECT_EQ(e.faulted, c.refused != nullptr) << e.report;
+            if (c.refused) {
+                EXPECT_NE(e.report.find(c.refused), std::string::npos) << e.report;
+            }
+        }
+        const auto lines = Output();
+        EXPECT_EQ(lines, c.refused ? std::vector<std::string>{} : std::vector<std::string>{"went on"});
+        const auto misuses = sys->misuses().Take();
+        if (c.misuse) {
+            ASSERT_EQ(misuses.size(), 1u);
+            EXPECT_EQ(misuses[0].rfind(c.misuse, 0), 0u) << misuses[0];
+        } else {
+            EXPECT_EQ(misuses, std::vector<std::string>{});
+        }
+        std::lock_guard<std::mutex> g(reportsMu);
+        reports.clear();
+    }
+}
+
 } // namespace
 #endif

@@ -11,6 +11,13 @@
  *   native ADDR   a semaphore at ADDR shared with the host's native task,
  *                 which signals Ctrl-D at each step
  *   ports         a message from a task it starts to a public port, replied
+ *   misuse WHAT   one misuse the host refuses (the program stops) or records
+ *                 (it goes on, "went on"): a list link into SysBase, an
+ *                 uninitialised semaphore, an exclusive obtain over its own
+ *                 shared hold, a release of what it does not hold, an end
+ *                 holding one, a pooled block freed with another size, WaitIO
+ *                 of a request never sent, Signal of what is no task, a
+ *                 public port deleted
  */
 #include "dos68k.h"
 #include "execbase68k.h"
@@ -404,6 +411,57 @@ static void Ports(void)
     FreeTask(child);
 }
 
+/* ---- misuses the host refuses or records ---- */
+
+static void Misuse(const char* what)
+{
+    static struct SignalSemaphore68 never;
+    static struct List68 list;
+    static struct Node68 node;
+    if (StrEqual(what, "link")) {
+        /* A list whose first node is SysBase, which 68K code may not write. */
+        list.lh_Head = (struct Node68*)SysBase;
+        list.lh_Tail = 0;
+        list.lh_TailPred = (struct Node68*)&list.lh_Head;
+        AddHead(&list, &node);
+    } else if (StrEqual(what, "uninitialised")) {
+        ObtainSemaphore(&never);
+    } else if (StrEqual(what, "selfwait")) {
+        InitSemaphore(&never);
+        ObtainSemaphoreShared(&never);
+        ObtainSemaphore(&never);
+    } else if (StrEqual(what, "release")) {
+        InitSemaphore(&never);
+        ReleaseSemaphore(&never);
+    } else if (StrEqual(what, "holding")) {
+        InitSemaphore(&never);
+        ObtainSemaphore(&never);
+    } else if (StrEqual(what, "freepooled")) {
+        void* pool = CreatePool(MEMF_ANY, 1024, 128);
+        void* block = AllocPooled(pool, 40);
+        FreePooled(pool, block, 48);
+        DeletePool(pool);
+    } else if (StrEqual(what, "waitio")) {
+        struct MsgPort68* port = CreateMsgPort();
+        struct IORequest68* io = CreateIORequest(port, sizeof(struct timerequest68));
+        OpenDevice("timer.device", UNIT68_MICROHZ, io, 0);
+        WaitIO(io);
+        CloseDevice(io);
+        DeleteIORequest(io);
+        DeleteMsgPort(port);
+    } else if (StrEqual(what, "signal")) {
+        Signal((struct Task68*)&node, SIGBREAKF_CTRL_C);
+    } else if (StrEqual(what, "publicport")) {
+        struct MsgPort68* port = CreateMsgPort();
+        port->mp_Node.ln_Name = "left.port";
+        AddPort(port);
+        DeleteMsgPort(port);
+        if (FindPort("left.port"))
+            Say("still public");
+    }
+    Say("went on");
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)wbArg;
@@ -422,6 +480,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         Native(args + 7);
     else if (StrEqual(args, "ports"))
         Ports();
+    else if (args[0] == 'm' && args[1] == 'i' && args[2] == 's')
+        Misuse(args + 7);
     CloseLibrary(DOSBase);
     return 0;
 }
