@@ -179,9 +179,11 @@ TEST_F(Exec68KTest, ASemaphoreIsSharedBetweenA68KTaskAndANativeOne)
     machine->ObtainSemaphore(s.sem());
     EXPECT_EQ(s.nest(), 1);
     IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
-    // The program waits in ObtainSemaphoreShared, queued behind the native holder.
-    ASSERT_TRUE(WaitUntil([&] { return (s.step() == 2 && s.queue() == 1) || task->Done(); }));
+    // The program waits in ObtainSemaphoreShared, queued behind the native holder
+    // (the record read once it sleeps, as the host wrote it before).
+    ASSERT_TRUE(WaitUntil([&] { return s.step() == 2 || task->Done(); }));
     ASSERT_TRUE(WaitUntil([&] { return sys->TaskSleeps(task->task()); }));
+    EXPECT_EQ(s.queue(), 1);
     EXPECT_EQ(s.step(), 2u) << "still waiting";
     machine->ReleaseSemaphore(s.sem());
     ASSERT_TRUE(WaitUntil([&] { return s.step() == 3 || task->Done(); }));
@@ -213,7 +215,9 @@ TEST_F(Exec68KTest, AProgramWaitingForASemaphoreIsStoppedByTheHost)
     ASSERT_TRUE(WaitUntil([&] { return s.step() == 1 || task->Done(); }));
     machine->ObtainSemaphore(s.sem());
     IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
-    ASSERT_TRUE(WaitUntil([&] { return (s.step() == 2 && s.queue() == 1) || task->Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return s.step() == 2 || task->Done(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sys->TaskSleeps(task->task()); }));
+    EXPECT_EQ(s.queue(), 1);
     task->Break();
     const emul::Exit68K& e = task->Wait();
     EXPECT_TRUE(e.faulted);

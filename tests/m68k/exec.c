@@ -310,7 +310,9 @@ static void Semaphore(void)
     FormatLine(line, sizeof line, "child found %s, attempt %s, shared %s", childSaw % 100 == 10 ? "yes" : "no",
                childSaw / 100 % 10 ? "took it" : "failed", childSaw / 1000 ? "took it" : "failed");
     Say(line);
-    Delay(5); /* the child waits meanwhile */
+    /* Until the child waits for it too (a bounded poll: this is a test). */
+    for (int i = 0; i < 3000 && ((volatile struct SignalSemaphore68*)&sem)->ss_QueueCount != 2; ++i)
+        Delay(1);
     counter = 5;
     ReleaseSemaphore(&sem);
     FormatLine(line, sizeof line, "after one release queue %d, counter %ld", sem.ss_QueueCount, counter);
