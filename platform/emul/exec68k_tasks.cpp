@@ -97,6 +97,12 @@ bool Task68K::State::LoadAt(Fault*)
 void Task68K::State::RemTask(uint32 task)
 {
     if (task == 0 || task == Addr68K(record)) {
+        // Off the list at once: the record and stack are the program's, which
+        // may free them as soon as it may run (its Forbid ends with the task).
+        {
+            std::lock_guard<std::mutex> g(m.mu);
+            std::erase(m.tasks, this);
+        }
         removed = true;
         uc_emu_stop(uc);
         return;

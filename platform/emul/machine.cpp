@@ -561,10 +561,11 @@ void Task68K::State::Execute()
         uc_reg_read(uc, UC_M68K_REG_PC, &pc);
         uc_reg_read(uc, UC_M68K_REG_D0, &d0);
         uc_reg_read(uc, UC_M68K_REG_A7, &sp);
-        // Stopped in a library call: where the program called it from.
+        // Stopped in a library call: where the program called it from (not
+        // after RemTask, whose stack is no longer the task's).
         e.pc = pc;
         for (const auto& [begin, end] : hooked)
-            if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
+            if (!removed && pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
                 e.pc = ReadBE32(From68K<const uint8>(sp));
                 e.inCall = true;
             }

@@ -219,8 +219,8 @@ private:
                 continue;
             }
             auto first = pending_.begin();
-            if (first->first > Clock::now()) {
-                cv_.wait_until(g, first->first);
+            if (const Clock::time_point when = first->first; when > Clock::now()) {
+                cv_.wait_until(g, when); // a copy: AbortIO may take the request meanwhile
                 continue;
             }
             const Pending due = first->second;
