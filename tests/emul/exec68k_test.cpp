@@ -10,6 +10,7 @@
 #include <exec/tasks.h>
 #include <system/Memory68K.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -191,7 +192,19 @@ TEST_F(Exec68KTest, ASemaphoreIsSharedBetweenA68KTaskAndANativeOne)
     EXPECT_TRUE(machine->AttemptSemaphore(s.sem(), true));
     EXPECT_EQ(s.nest(), 2);
     machine->ReleaseSemaphore(s.sem());
+    // A native task of its own waits for it exclusively while the program shares it.
+    std::atomic<bool> got{false};
+    auto waiter = sys->StartTask("waiter", [&] {
+        machine->ObtainSemaphore(s.sem());
+        got = true;
+        machine->ReleaseSemaphore(s.sem());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return sys->TaskSleeps(waiter->task()); }));
+    EXPECT_FALSE(got);
+    EXPECT_EQ(s.queue(), 1) << "the program's hold and the native waiter";
     IExec->Signal(task->task(), SIGBREAKF_CTRL_D);
+    waiter->Join();
+    EXPECT_TRUE(got) << "handed over at the program's release";
     const emul::Exit68K& e = task->Wait();
     EXPECT_FALSE(e.faulted) << e.report;
     EXPECT_EQ(Output(), (std::vector<std::string>{
