@@ -89,6 +89,7 @@ TEST_F(Exec68KTest, TimerDeviceDelaysAbortsAndTellsTheTime)
                                            "addtime 8.100000",
                                            "subtime 3.700000",
                                            "cmptime -1 1 0",
+                                           "closed: device ffffffff, unit ffffffff, length 40",
                                            "vblank 0, eclock 0, unit 9 -1",
                                            "vblank doio 0, a whole blank yes",
                                            "no such device -1",
@@ -149,6 +150,7 @@ TEST_F(Exec68KTest, MessagesGoBetweenTasksThroughAPublicPort)
         SCOPED_TRACE(level);
         EXPECT_EQ(Run("ports", level), (std::vector<std::string>{
                                            "port bit 31, task me yes, alloc 30, free again -1",
+                                           "freed 30, allocated again 30",
                                            "findport yes, other none, on PortList yes",
                                            "addtask yes, pri 0 then 3",
                                            "got 42, type 5",

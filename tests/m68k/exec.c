@@ -132,6 +132,9 @@ static void Timer(void)
     FormatLine(line, sizeof line, "cmptime %ld %ld %ld", CmpTime(&a, &b), CmpTime(&b, &a), CmpTime(&a, &a));
     Say(line);
     CloseDevice(&tr->tr_node);
+    FormatLine(line, sizeof line, "closed: device %lx, unit %lx, length %u", (ULONG)tr->tr_node.io_Device,
+               (ULONG)tr->tr_node.io_Unit, tr->tr_node.io_Message.mn_Length);
+    Say(line);
 
     struct timerequest68* vb = (struct timerequest68*)CreateIORequest(port, sizeof(struct timerequest68));
     long unit9 = OpenDevice("timer.device", 9, &vb->tr_node, 0);
@@ -387,6 +390,10 @@ static void Ports(void)
                port->mp_SigTask == parent ? "yes" : "no", bit, AllocSignal(bit));
     Say(line);
     FreeSignal(bit);
+    long again = AllocSignal(bit);
+    FreeSignal(again);
+    FormatLine(line, sizeof line, "freed %ld, allocated again %ld", bit, again);
+    Say(line);
     port->mp_Node.ln_Name = "exec.port";
     AddPort(port);
     FormatLine(line, sizeof line, "findport %s, other %s, on PortList %s", FindPort("exec.port") == port ? "yes" : "no",
