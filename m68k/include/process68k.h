@@ -30,9 +30,11 @@
 #define LIST68_SIZE 14
 
 /* struct Task */
+#define TASK68_STATE 15
 #define TASK68_SIGALLOC 18
 #define TASK68_SIGWAIT 22
 #define TASK68_SIGRECVD 26
+#define TASK68_SPREG 54
 #define TASK68_SPLOWER 58
 #define TASK68_SPUPPER 62
 #define TASK68_USERDATA 88
@@ -173,7 +175,9 @@ extern struct WBStartup68* WBenchMsg;
 
 #define PROCESS68_CHECK(type, field, offset) \
     _Static_assert(__builtin_offsetof(struct type, field) == (offset), #type "." #field " lies where the platform has it")
+PROCESS68_CHECK(Task68, tc_State, TASK68_STATE);
 PROCESS68_CHECK(Task68, tc_SigAlloc, TASK68_SIGALLOC);
+PROCESS68_CHECK(Task68, tc_SPReg, TASK68_SPREG);
 PROCESS68_CHECK(Task68, tc_SigRecvd, TASK68_SIGRECVD);
 PROCESS68_CHECK(Task68, tc_SPLower, TASK68_SPLOWER);
 PROCESS68_CHECK(Task68, tc_SPUpper, TASK68_SPUPPER);

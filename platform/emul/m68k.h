@@ -64,6 +64,12 @@ struct Program68K {
     std::string currentDir = {};
     /* The command name in its CLI; none: the file's name. */
     std::string commandName = {};
+    /* Started at a 68K address rather than from a file (exec's AddTask): the
+     * task record the program made, whose tc_SPReg, tc_SPLower and tc_SPUpper
+     * give the stack, and the code the entry returns to (0: none, it ends). */
+    uint32 entry = 0;
+    uint32 taskRecord = 0;
+    uint32 finalPC = 0;
 };
 
 struct Exit68K {
@@ -98,6 +104,14 @@ public:
      * and holds in A6 to call them. */
     struct Library* execBase() const;
     uint32 sysBase68K() const;
+
+    /* A SignalSemaphore in 68K memory (m68k/include/semaphore68k.h) shared
+     * with 68K tasks, obtained (exclusively or shared), attempted and
+     * released by the calling host task, as a 68K task's ObtainSemaphore,
+     * ObtainSemaphoreShared, AttemptSemaphore and ReleaseSemaphore do. */
+    void ObtainSemaphore(uint32 sem, bool shared = false);
+    bool AttemptSemaphore(uint32 sem, bool shared = false);
+    void ReleaseSemaphore(uint32 sem);
 
     struct Impl;
 
@@ -136,6 +150,7 @@ public:
 
 private:
     friend class Machine;
+    friend struct Machine::Impl;
     explicit Task68K(std::unique_ptr<State> state);
     std::unique_ptr<State> s_;
 };

@@ -339,6 +339,8 @@ std::string ProgramProblem(const std::filesystem::path& path)
 
 bool Task68K::State::Load(Fault* f)
 {
+    if (program.entry)
+        return LoadAt(f);
     ExecIFace* exec = sys.IExec();
     std::vector<uint8> file;
     auto bad = [&](const std::string& why) {
@@ -516,7 +518,7 @@ bool Task68K::State::SetUpEngine(Fault* f)
     // platform's memory protection keeps it.
     std::vector<uint8> low(kLowPageSize, 0);
     PutBE32(&low[4], m.sysBase);
-    const uint32 top = stackTop - 4;
+    const uint32 top = initialSP ? initialSP : stackTop - 4;
     // SR first: the first write of SR swaps A7 out.
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size() + 1), a1 = 0;
@@ -565,7 +567,7 @@ void Task68K::State::Execute()
         }
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
-        uc_err err = uc_emu_start(uc, host::SegmentStart(segList), m.sentinel, 0, 0);
+        uc_err err = uc_emu_start(uc, program.entry ? program.entry : host::SegmentStart(segList), m.sentinel, 0, 0);
         current = nullptr;
         sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
@@ -576,17 +578,20 @@ void Task68K::State::Execute()
         uc_reg_read(uc, UC_M68K_REG_PC, &pc);
         uc_reg_read(uc, UC_M68K_REG_D0, &d0);
         uc_reg_read(uc, UC_M68K_REG_A7, &sp);
-        // Stopped in a library call: where the program called it from.
+        // Stopped in a library call: where the program called it from (not
+        // after RemTask, whose stack is no longer the task's).
         e.pc = pc;
         stopPC = pc;
         stopSP = sp >= stackBottom && sp < stackTop && sp % 2 == 0 ? sp : stackTop;
         for (const auto& [begin, end] : hooked)
-            if (pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
+            if (!removed && pc >= begin && pc < end && sp >= stackBottom && sp + 4 <= stackTop) {
                 e.pc = ReadBE32(From68K<const uint8>(sp));
                 e.inCall = true;
                 stopSP = sp + 4;
             }
-        if (stopped) {
+        if (removed) {
+            e.code = 0;
+        } else if (stopped) {
             e.faulted = true;
             e.fault = stopFault;
         } else if (err != UC_ERR_OK) {
@@ -644,6 +649,7 @@ void Task68K::State::Finish(Exit68K e)
 void Task68K::State::Cleanup()
 {
     ExecIFace* exec = sys.IExec();
+    TaskEnds68K(*this);
     {
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
@@ -668,6 +674,8 @@ void Task68K::State::Cleanup()
     if (dosBase)
         exec->CloseLibrary(dosBase);
     host::UnLoadSeg68K(sys, segList);
+    if (program.entry)
+        record = nullptr; // the program's own
     for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
@@ -707,7 +715,7 @@ void Machine::Impl::MakeSysBase()
     for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
         PutBE16(sysPage + kPutCharLoopAt + 2 * i, kPutCharLoopCode[i]);
     const uint32 entries = LibExtension(exec)->Num68K;
-    if (kSysBaseAt - entries * LIB_VECTSIZE < kPutCharLoopAt + sizeof kPutCharLoopCode)
+    if (entries * LIB_VECTSIZE > kSysBaseAt - (kPutCharLoopAt + sizeof kPutCharLoopCode))
         throw std::runtime_error("exec's 68K jump table does not fit the system page");
     const auto* native = reinterpret_cast<const uint8*>(exec);
     std::memcpy(sysPage + kSysBaseAt - entries * LIB_VECTSIZE, native - entries * LIB_VECTSIZE, entries * LIB_VECTSIZE);
@@ -838,12 +846,21 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     impl_->MakeSysBase();
     host::SetCommandRunner68K(&CommandRunner());
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
+    StartDevices68K(*impl_);
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
     sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };
 }
 
 Machine::~Machine()
 {
+    {
+        std::vector<std::unique_ptr<Task68K>> added;
+        {
+            std::lock_guard<std::mutex> g(impl_->addedMu);
+            added.swap(impl_->added);
+        }
+    }
+    StopDevices68K(*impl_);
     {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
         impl_->sys.priv().codeWritten = nullptr;
@@ -857,10 +874,23 @@ uint32 Machine::sysBase68K() const { return impl_->sysBase; }
 
 std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
 {
-    auto s = std::make_unique<Task68K::State>(*impl_, name, program);
+    return impl_->Start(std::move(name), program);
+}
+
+std::unique_ptr<Task68K> Machine::Impl::Start(std::string name, const Program68K& program)
+{
+    auto s = std::make_unique<Task68K::State>(*this, name, program);
     Task68K::State* raw = s.get();
-    s->thread = impl_->sys.StartTask(std::move(name), [raw] { raw->Body(); });
+    s->thread = sys.StartTask(std::move(name), [raw] { raw->Body(); });
     return std::unique_ptr<Task68K>(new Task68K(std::move(s)));
+}
+
+Task68K::State* Machine::Impl::TaskAt(uint32 address)
+{
+    for (Task68K::State* t : tasks)
+        if (address && Addr68K(t->record) == address)
+            return t;
+    return nullptr;
 }
 
 Task68K::Task68K(std::unique_ptr<State> state) : s_(std::move(state)) {}

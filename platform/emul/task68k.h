@@ -13,7 +13,9 @@
 
 #include <interfaces/dos.h>
 #include <execbase68k.h>
+#include <io68k.h>
 #include <process68k.h>
+#include <semaphore68k.h>
 #include <unicorn/unicorn.h>
 
 #include <atomic>
@@ -23,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,7 +65,7 @@ constexpr uint32 kPutCharLoopAt = 0x10;
 constexpr uint32 kSysBaseAt = 0x300;    // exec's jump table lies below, down to kSysBaseAt - 6 * entries
 constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;
 constexpr uint32 kSysIdAt = kSysNameAt + 16;
-static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 115 * 6);
+static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 120 * 6);
 /* The clocks SysBase reports, as a PAL machine's: the vertical blank, the
  * mains, and the E clock that timer.device's UNIT_ECLOCK counts. */
 constexpr uint8 kVBlankFrequency = 50;
@@ -84,6 +88,8 @@ using host::Hex68K;
 using host::PutBE16;
 using host::PutBE32;
 using host::ReadBE32;
+
+struct Device68K;
 
 struct Machine::Impl {
     explicit Impl(host::System& s) : sys(s) {}
@@ -120,6 +126,43 @@ struct Machine::Impl {
         changes.emplace_back(begin, end);
         changeCount.store(changes.size(), std::memory_order_release);
     }
+
+    /* A task on its own thread and engine (Machine::Start, AddTask). */
+    std::unique_ptr<Task68K> Start(std::string name, const Program68K& program);
+    /* The 68K task whose record lies at address, or NULL; under mu. */
+    Task68K::State* TaskAt(uint32 address);
+
+    // ---- tasks, semaphores, pools and devices (exec68k_tasks.cpp, exec68k_devices.cpp)
+    std::mutex addedMu;
+    std::vector<std::unique_ptr<Task68K>> added; // started by AddTask, ended by ~Machine at the latest
+
+    /* A semaphore's holders and waiters, host-side: the 68K record mirrors
+     * them (semaphore68k.h) for programs that look. Under semMu. */
+    struct SemWaiter {
+        host::HostTask* task;
+        uint32 record; // its 68K task record, 0 for a native task
+        bool shared;
+        bool granted = false;
+    };
+    struct Sem {
+        host::HostTask* owner = nullptr;
+        uint32 ownerRecord = 0;
+        int nest = 0;
+        std::vector<std::pair<host::HostTask*, int>> sharers;
+        std::deque<SemWaiter*> waiters;
+    };
+    std::mutex semMu;
+    std::unordered_map<uint32, Sem> sems;
+
+    struct Pool {
+        uint32 flags;
+        std::unordered_set<uint32> blocks;
+    };
+    std::mutex poolMu;
+    std::unordered_map<uint32, Pool> pools;
+
+    // Last, so that they go first: a device's thread may still reach the rest.
+    std::vector<std::unique_ptr<Device68K>> devices;
 };
 
 struct Task68K::State {
@@ -157,6 +200,9 @@ struct Task68K::State {
     std::vector<std::pair<uint32, uint32>> hooked;
     std::size_t changesSeen = 0;
     bool stopped = false;
+    bool removed = false; // ended by RemTask: an end, not a fault
+    bool loaded = false;  // on the machine's list, under mu: AddTask waits for it
+    uint32 initialSP = 0; // A7 at the start, when not the stack's top less the return address
     Fault stopFault;
     bool memFaulted = false;
     Fault memFault;
@@ -207,6 +253,11 @@ struct Task68K::State {
     uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
 
     bool DosNeeded();
+    /* A task started at an address (AddTask): its record, stack and return
+     * address are the program's. */
+    bool LoadAt(Fault* f);
+    uint32 AddTask(uint32 task, uint32 initialPC, uint32 finalPC);
+    void RemTask(uint32 task);
     /* Whether the Workbench start-up message is back on its reply port. */
     bool Replied() const
     {
@@ -226,6 +277,60 @@ struct Task68K::State {
     /* This task's own fields of its copy of the system page. Under m.mu. */
     void WriteOwnSysFields();
 };
+
+/*
+ * A device of the host's for 68K programs, reached by the io_Device its Open
+ * leaves in a request. Its entries run on the calling task; what it completes
+ * later it replies to the request's port from a thread of its own.
+ */
+struct Device68K {
+    virtual ~Device68K() = default;
+    virtual const char* name() const = 0;
+    /* The base 68K code holds (io_Device), on SysBase's DeviceList. */
+    virtual uint32 base68K() const = 0;
+    /* 0, or the error OpenDevice gives. */
+    virtual int32 Open(Task68K::State& t, uint32 unit, uint32 io, uint32 flags) = 0;
+    virtual void Close(Task68K::State& t, uint32 io) = 0;
+    virtual void BeginIO(Task68K::State& t, uint32 io) = 0;
+    /* 0 when io was pending and is now replied IOERR_ABORTED, else -1. */
+    virtual int32 AbortIO(Task68K::State& t, uint32 io) = 0;
+    /* The task ends: what it has pending is dropped, its memory going. */
+    virtual void TaskEnds(Task68K::State& t) = 0;
+};
+
+/* timer.device (timer68k.cpp). */
+std::unique_ptr<Device68K> MakeTimerDevice68K(Machine::Impl& m);
+
+/* timer.device's own 68K entries, on the calling task. */
+struct Timer68K {
+    static void BeginIO(uint32 io);
+    static void AddTime(uint32 dest, uint32 src);
+    static void SubTime(uint32 dest, uint32 src);
+    static int32 CmpTime(uint32 dest, uint32 src);
+    static uint32 ReadEClock(uint32 dest);
+    static void GetSysTime(uint32 dest);
+};
+
+/* The devices and system lists made with the machine, and ended with it. */
+void StartDevices68K(Machine::Impl& m);
+void StopDevices68K(Machine::Impl& m);
+/* What the machine keeps for a task that ends: its pending requests, its
+ * place in semaphores' queues. */
+void TaskEnds68K(Task68K::State& t);
+
+/* The message queued on port (type NT_MESSAGE or NT_REPLYMSG) and the port's
+ * task signalled, for owner (whose memory the nodes must be); under the system
+ * lock, which it takes. Gives what was wrong when it could not be done. */
+std::string PutOnPort68K(Machine::Impl& m, const Task68K::State& owner, uint32 port, uint32 message, uint8 type);
+
+/* A semaphore in 68K memory obtained (shared or not), attempted and released
+ * by the calling host task; record is its 68K task record (0 for a native
+ * task), state its 68K task when it has one, whose Break ends a wait (false
+ * then). A misuse is recorded, and not done, where the platform would
+ * deadlock or corrupt the semaphore. */
+bool ObtainSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
+bool AttemptSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
+void ReleaseSemaphore68K(Machine::Impl& m, uint32 sem, Task68K::State* state);
 
 /* The 68K task whose thread runs 68K code now (set while it runs), or NULL. */
 extern thread_local Task68K::State* current;
@@ -276,6 +381,54 @@ struct Exec68K {
     static void ReplyMsg(uint32 message);
     static uint32 WaitPort(uint32 port);
     static uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChProc, uint32 putChData);
+    // (exec68k_lists.cpp)
+    static void Insert(uint32 list, uint32 node, uint32 pred);
+    static void AddHead(uint32 list, uint32 node);
+    static void AddTail(uint32 list, uint32 node);
+    static void Remove(uint32 node);
+    static uint32 RemHead(uint32 list);
+    static uint32 RemTail(uint32 list);
+    static void Enqueue(uint32 list, uint32 node);
+    static uint32 FindName(uint32 list, uint32 name);
+    // (exec68k_tasks.cpp)
+    static uint32 AddTask(uint32 task, uint32 initialPC, uint32 finalPC);
+    static void RemTask(uint32 task);
+    static int32 SetTaskPri(uint32 task, int32 priority);
+    static void Signal(uint32 task, uint32 signals);
+    static int32 AllocSignal(int32 signalNum);
+    static void FreeSignal(int32 signalNum);
+    static void InitSemaphore(uint32 sem);
+    static void ObtainSemaphore(uint32 sem);
+    static void ObtainSemaphoreShared(uint32 sem);
+    static void ReleaseSemaphore(uint32 sem);
+    static uint32 AttemptSemaphore(uint32 sem);
+    static uint32 AttemptSemaphoreShared(uint32 sem);
+    static void AddSemaphore(uint32 sem);
+    static void RemSemaphore(uint32 sem);
+    static uint32 FindSemaphore(uint32 name);
+    static uint32 TypeOfMem(uint32 address);
+    static uint32 AvailMem(uint32 requirements);
+    static void CopyMemQuick(const void* source, void* dest, uint32 size);
+    static uint32 CreatePool(uint32 requirements, uint32 puddleSize, uint32 threshSize);
+    static void DeletePool(uint32 pool);
+    static uint32 AllocPooled(uint32 pool, uint32 size);
+    static void FreePooled(uint32 pool, uint32 memory, uint32 size);
+    // (exec68k_devices.cpp)
+    static uint32 CreateMsgPort();
+    static void DeleteMsgPort(uint32 port);
+    static void AddPort(uint32 port);
+    static void RemPort(uint32 port);
+    static uint32 FindPort(uint32 name);
+    static void PutMsg(uint32 port, uint32 message);
+    static uint32 CreateIORequest(uint32 port, uint32 size);
+    static void DeleteIORequest(uint32 io);
+    static int32 OpenDevice(uint32 name, uint32 unit, uint32 io, uint32 flags);
+    static void CloseDevice(uint32 io);
+    static int32 DoIO(uint32 io);
+    static void SendIO(uint32 io);
+    static uint32 CheckIO(uint32 io);
+    static int32 WaitIO(uint32 io);
+    static int32 AbortIO(uint32 io);
 
     // ---- libraries, residents and devices
 };

@@ -307,6 +307,17 @@ void Arena::CheckWalls(const void* owner, const std::function<void(const void* b
         breached(p, f);
 }
 
+std::size_t Arena::FreeBytes(bool largest) const
+{
+    std::lock_guard<std::mutex> g(m_);
+    if (largest)
+        return openFree_.bySize.empty() ? 0 : openFree_.bySize.rbegin()->first;
+    std::size_t n = 0;
+    for (const auto& f : openFree_.byOff)
+        n += f.second;
+    return n;
+}
+
 std::size_t Arena::liveBlocks() const
 {
     std::lock_guard<std::mutex> g(m_);

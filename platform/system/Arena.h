@@ -102,6 +102,8 @@ public:
     /* The protected zone: [base(), base() + protectedSize()), page-aligned. */
     std::size_t protectedSize() const { return protected_; }
     std::size_t liveBlocks() const;
+    /* The open zone's free bytes, or (largest) its largest free block. */
+    std::size_t FreeBytes(bool largest = false) const;
 
 private:
     struct FreeList {

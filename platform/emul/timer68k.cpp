@@ -1,0 +1,301 @@
+/*
+ * timer.device for 68K programs: the host's clocks. TR_ADDREQUEST waits on
+ * the host's steady clock and is replied to its port by the device's own
+ * thread once the delay has passed (UNIT_VBLANK's rounded up to whole
+ * vertical blanks, as its ticks count them); TR_GETSYSTIME gives the
+ * system time (the host's wall clock, since 1 January 1978); TR_SETSYSTIME
+ * is refused (IOERR_NOCMD): the host's clock is not a program's to set.
+ * ReadEClock counts the E-clock's ticks since the machine's clock started.
+ */
+#include "lists68k.h"
+
+#include <exec/lists.h>
+#include <exec/resident.h>
+
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
+#include <map>
+#include <thread>
+
+namespace emul {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/* The seconds from 1 January 1970 to 1 January 1978. */
+constexpr uint64 kEpoch1978 = 2922ull * 86400;
+constexpr uint32 kUnits = 3; // UNIT_MICROHZ, UNIT_VBLANK, UNIT_ECLOCK
+constexpr uint32 kUnitSize = MSGPORT68_SIZE + 6; // a Unit: a port, flags and an open count
+
+const Clock::time_point& ClockStart()
+{
+    static const Clock::time_point start = Clock::now();
+    return start;
+}
+
+void PutTime(uint32 at, uint64 micros)
+{
+    PutBE32(From68K(at + TIMEVAL68_SECS), static_cast<uint32>(micros / 1000000));
+    PutBE32(From68K(at + TIMEVAL68_MICRO), static_cast<uint32>(micros % 1000000));
+}
+
+uint64 TimeAt(uint32 at)
+{
+    const uint8* p = From68K<const uint8>(at);
+    return uint64(ReadBE32(p + TIMEVAL68_SECS)) * 1000000 + ReadBE32(p + TIMEVAL68_MICRO);
+}
+
+uint64 SystemMicros()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<uint64>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) - kEpoch1978 * 1000000;
+}
+
+#include "timer_entries.inc"
+
+class TimerDevice final : public Device68K {
+public:
+    explicit TimerDevice(Machine::Impl& m) : m_(m)
+    {
+        struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
+                                 {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(timerVectors68K)},
+                                 {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(timerPointers68K)},
+                                 {TAG_DONE, 0}};
+        static const struct Resident named = {0, nullptr, nullptr, 0, 0, NT_DEVICE, 0, "timer.device", nullptr, nullptr};
+        base_ = host::CreateLibraryFrom(m.sys, tags, &named, 0);
+        units_ = static_cast<uint8*>(host::SysAlloc(m.sys, kUnits * kUnitSize, true, host::Arena::Zone::Protected));
+        if (!base_ || !units_)
+            throw std::runtime_error("no memory for the 68K timer.device");
+        MakeView();
+        ClockStart();
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TimerDevice() override
+    {
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        m_.UnlinkSystemNode(view_);
+        host::SysFree(m_.sys, viewBlock_);
+        host::SysFree(m_.sys, units_);
+        host::FreeLibraryMemory(m_.sys, base_);
+    }
+    const char* name() const override { return "timer.device"; }
+    uint32 base68K() const override { return view_; }
+
+    int32 Open(Task68K::State&, uint32 unit, uint32 io, uint32) override
+    {
+        if (unit >= kUnits)
+            return IOERR68_OPENFAIL;
+        PutBE32(From68K(io + IOREQUEST68_UNIT), Addr68K(units_ + unit * kUnitSize));
+        return 0;
+    }
+    void Close(Task68K::State&, uint32) override {}
+
+    void BeginIO(Task68K::State& t, uint32 io) override
+    {
+        uint8* r = From68K(io);
+        r[IOREQUEST68_ERROR] = 0;
+        switch (static_cast<uint16>((r[IOREQUEST68_COMMAND] << 8) | r[IOREQUEST68_COMMAND + 1])) {
+        case TR68_ADDREQUEST: {
+            uint64 micros = TimeAt(io + TIMEREQUEST68_TIME);
+            if (UnitOf(io) == UNIT68_VBLANK) {
+                constexpr uint64 tick = 1000000 / kVBlankFrequency;
+                micros = (micros + tick - 1) / tick * tick;
+            }
+            r[NODE68_TYPE] = NT68_MESSAGE;
+            r[IOREQUEST68_FLAGS] &= ~IOF68_QUICK;
+            {
+                std::lock_guard<std::mutex> g(mu_);
+                pending_.emplace(Clock::now() + std::chrono::microseconds(micros), Pending{io, &t});
+            }
+            cv_.notify_all();
+            return;
+        }
+        case TR68_GETSYSTIME:
+            PutTime(io + TIMEREQUEST68_TIME, SystemMicros());
+            break;
+        default: // TR_SETSYSTIME among them
+            r[IOREQUEST68_ERROR] = static_cast<uint8>(IOERR68_NOCMD);
+            break;
+        }
+        if (r[IOREQUEST68_FLAGS] & IOF68_QUICK)
+            return; // done in the call: no reply
+        r[NODE68_TYPE] = NT68_MESSAGE;
+        Reply(t, io, true);
+    }
+
+    int32 AbortIO(Task68K::State& t, uint32 io) override
+    {
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            auto it = pending_.begin();
+            while (it != pending_.end() && it->second.io != io)
+                ++it;
+            if (it == pending_.end())
+                return -1;
+            pending_.erase(it);
+        }
+        From68K(io)[IOREQUEST68_ERROR] = static_cast<uint8>(IOERR68_ABORTED);
+        Reply(t, io, true);
+        return 0;
+    }
+
+    void TaskEnds(Task68K::State& t) override
+    {
+        std::unique_lock<std::mutex> g(mu_);
+        std::erase_if(pending_, [&](const auto& p) { return p.second.owner == &t; });
+        cv_.wait(g, [&] { return replying_ != &t; });
+    }
+
+private:
+    struct Pending {
+        uint32 io;
+        Task68K::State* owner;
+    };
+
+    /* The device as 68K code sees it: its jump table (the JMPs to its stubs)
+     * and a Library header of the platform's layout, named, on DeviceList. */
+    void MakeView()
+    {
+        const uint32 entries = LibExtension(base_)->Num68K;
+        const uint32 neg = entries * LIB_VECTSIZE;
+        static const char kName[] = "timer.device";
+        static const char kId[] = "timer 40.1 (host)\r\n";
+        viewBlock_ = static_cast<uint8*>(
+            host::SysAlloc(m_.sys, neg + LIBRARY68_SIZE + sizeof kName + sizeof kId, true, host::Arena::Zone::Protected));
+        if (!viewBlock_)
+            throw std::runtime_error("no memory for the 68K timer.device");
+        std::memcpy(viewBlock_, reinterpret_cast<const uint8*>(base_) - neg, neg);
+        uint8* b = viewBlock_ + neg;
+        view_ = Addr68K(b);
+        std::memcpy(b + LIBRARY68_SIZE, kName, sizeof kName);
+        std::memcpy(b + LIBRARY68_SIZE + sizeof kName, kId, sizeof kId);
+        b[NODE68_TYPE] = NT_DEVICE;
+        PutBE32(b + NODE68_NAME, view_ + LIBRARY68_SIZE);
+        PutBE16(b + LIBRARY68_NEGSIZE, static_cast<uint16>(neg));
+        PutBE16(b + LIBRARY68_POSSIZE, LIBRARY68_SIZE);
+        PutBE16(b + LIBRARY68_VERSION, 40);
+        PutBE16(b + LIBRARY68_REVISION, 1);
+        PutBE32(b + LIBRARY68_IDSTRING, view_ + LIBRARY68_SIZE + sizeof kName);
+        host::SetView68K(m_.sys, base_, view_);
+        m_.CodeChanged(Addr68K(viewBlock_), view_);
+        m_.LinkSystemNode(EXECBASE68_DEVICELIST, view_);
+    }
+
+    uint32 UnitOf(uint32 io) const
+    {
+        return (ReadBE32(From68K<const uint8>(io + IOREQUEST68_UNIT)) - Addr68K(units_)) / kUnitSize;
+    }
+
+    /* To the request's reply port; onCaller: on the requesting task's thread,
+     * which a bad port stops, else a misuse of its. */
+    void Reply(Task68K::State& t, uint32 io, bool onCaller)
+    {
+        const uint32 port = ReadBE32(From68K<const uint8>(io + MESSAGE68_REPLYPORT));
+        const std::string why = PutOnPort68K(m_, t, port, io, NT68_REPLYMSG);
+        if (why.empty())
+            return;
+        if (onCaller)
+            host::Refuse68KCall(m_.sys, "timer.device: " + why, port);
+        else
+            m_.sys.misuses().Record("timer.device could not reply: " + why);
+    }
+
+    /* The requests replied as they fall due, one at a time, each outside the
+     * device's lock (the reply takes the system lock, which a caller of
+     * BeginIO may hold); its task cannot end meanwhile (TaskEnds waits). */
+    void Run()
+    {
+        std::unique_lock<std::mutex> g(mu_);
+        while (!stop_) {
+            if (pending_.empty()) {
+                cv_.wait(g);
+                continue;
+            }
+            auto first = pending_.begin();
+            if (const Clock::time_point when = first->first; when > Clock::now()) {
+                cv_.wait_until(g, when); // a copy: AbortIO may take the request meanwhile
+                continue;
+            }
+            const Pending due = first->second;
+            pending_.erase(first);
+            replying_ = due.owner;
+            g.unlock();
+            Reply(*due.owner, due.io, false);
+            g.lock();
+            replying_ = nullptr;
+            cv_.notify_all();
+        }
+    }
+
+    Machine::Impl& m_;
+    struct Library* base_ = nullptr;
+    uint8* viewBlock_ = nullptr;
+    uint32 view_ = 0;
+    uint8* units_ = nullptr;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::multimap<Clock::time_point, Pending> pending_;
+    Task68K::State* replying_ = nullptr;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+std::unique_ptr<Device68K> MakeTimerDevice68K(Machine::Impl& m) { return std::make_unique<TimerDevice>(m); }
+
+// ---- the device's own entries ----------------------------------------------------------
+
+void Timer68K::BeginIO(uint32 io)
+{
+    if (!current)
+        return;
+    for (const auto& d : current->m.devices)
+        if (d->base68K() == ReadBE32(From68K<const uint8>(io + IOREQUEST68_DEVICE)))
+            return d->BeginIO(*current, io);
+    host::Refuse68KCall(current->sys, "BeginIO: the request at " + Hex68K(io) + " is not open on timer.device", io);
+}
+
+void Timer68K::AddTime(uint32 dest, uint32 src) { PutTime(dest, TimeAt(dest) + TimeAt(src)); }
+
+/* Wrapping below zero, as the platform's does. */
+void Timer68K::SubTime(uint32 dest, uint32 src)
+{
+    const uint8* d = From68K<const uint8>(dest);
+    const uint8* s = From68K<const uint8>(src);
+    uint32 secs = ReadBE32(d + TIMEVAL68_SECS) - ReadBE32(s + TIMEVAL68_SECS);
+    int64 micro = int64(ReadBE32(d + TIMEVAL68_MICRO)) - ReadBE32(s + TIMEVAL68_MICRO);
+    if (micro < 0) {
+        micro += 1000000;
+        --secs;
+    }
+    PutBE32(From68K(dest + TIMEVAL68_SECS), secs);
+    PutBE32(From68K(dest + TIMEVAL68_MICRO), static_cast<uint32>(micro));
+}
+
+int32 Timer68K::CmpTime(uint32 dest, uint32 src)
+{
+    const uint64 a = TimeAt(dest), b = TimeAt(src);
+    return a == b ? 0 : a < b ? 1 : -1;
+}
+
+uint32 Timer68K::ReadEClock(uint32 dest)
+{
+    const auto ns = static_cast<unsigned __int128>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - ClockStart()).count());
+    const auto ticks = static_cast<uint64>(ns * kEClockFrequency / 1000000000u);
+    PutBE32(From68K(dest + ECLOCKVAL68_HI), static_cast<uint32>(ticks >> 32));
+    PutBE32(From68K(dest + ECLOCKVAL68_LO), static_cast<uint32>(ticks));
+    return kEClockFrequency;
+}
+
+void Timer68K::GetSysTime(uint32 dest) { PutTime(dest, SystemMicros()); }
+
+} // namespace emul
