@@ -67,6 +67,10 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
  */
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault = nullptr);
 
+/* What 68K code holds as lib's base: its 68K view, laid out as the
+ * platform's Library (SysBase for the 68K exec.library); 0 for none. */
+uint32 View68K(host::System& sys, struct Library* lib);
+
 /* The 68K address of a host pointer into the arena. */
 using host::Addr68K;
 

@@ -130,14 +130,14 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
         return 0;
     }
     opened.push_back(lib);
-    return Addr68K(lib);
+    return View68K(sys, lib);
 }
 
 void Task68K::State::CloseLibrary(uint32 base)
 {
     // Only what this task opened: a second close would take another's count.
     for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        if (Addr68K(*it) == base) {
+        if (View68K(sys, *it) == base) {
             struct Library* lib = *it;
             opened.erase(std::next(it).base());
             sys.IExec()->CloseLibrary(lib);

@@ -709,7 +709,14 @@ void Machine::Impl::MakeSysBase()
     b[EXECBASE68_VBLANKFREQUENCY] = kVBlankFrequency;
     b[EXECBASE68_POWERSUPPLYFREQUENCY] = kPowerSupplyFrequency;
     PutBE32(b + EXECBASE68_ECLOCKFREQUENCY, kEClockFrequency);
-    // Its callers hold SysBase; exec itself is the first library on LibList.
+    // Its callers hold SysBase, in place of the view the library manager made;
+    // exec itself is the first library on LibList.
+    {
+        host::Forbidden f(sys.priv().forbid);
+        host::LibRecord& rec = sys.priv().libs[exec];
+        host::SysFree(sys, rec.viewMemory);
+        rec.viewMemory = nullptr;
+    }
     host::SetView68K(sys, exec, sysBase);
     LinkSystemNode(EXECBASE68_LIBLIST, sysBase);
 }
@@ -803,6 +810,20 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     impl_->exec->lib_Version = sys.priv().execBase->lib_Version;
     impl_->exec->lib_Revision = sys.priv().execBase->lib_Revision;
     impl_->MakeSysBase();
+    // The libraries there are on LibList, and those that come later as they come.
+    {
+        host::Forbidden f(sys.priv().forbid);
+        for (struct Node* n = sys.priv().libList.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+            if (auto it = sys.priv().libs.find(reinterpret_cast<struct Library*>(n));
+                it != sys.priv().libs.end() && it->second.viewMemory)
+                impl_->LinkSystemNode(EXECBASE68_LIBLIST, it->second.view68K);
+        sys.priv().list68K = [impl = impl_.get()](uint32 view, bool listed) {
+            if (listed)
+                impl->LinkSystemNode(EXECBASE68_LIBLIST, view);
+            else
+                impl->UnlinkSystemNode(view);
+        };
+    }
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
     sys.priv().codeWritten = [impl = impl_.get()](uint32 begin, uint32 end) { impl->CodeChanged(begin, end); };
@@ -810,6 +831,10 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
 
 Machine::~Machine()
 {
+    {
+        host::Forbidden f(impl_->sys.priv().forbid);
+        impl_->sys.priv().list68K = nullptr;
+    }
     {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
         impl_->sys.priv().codeWritten = nullptr;

@@ -226,7 +226,8 @@ TEST_F(GuiEntriesTest, OpenTakesAnyVersionAndExpungeLeavesTheLibraryAlone)
     uint32 regs[REG68K_COUNT] = {};
     regs[REG68K_D0] = 0xFFFFFFFF;
     ASSERT_TRUE(Call(1, regs));
-    EXPECT_EQ(regs[REG68K_D0], Addr68K(lib));
+    EXPECT_EQ(regs[REG68K_D0], emul::View68K(*sys, lib)) << "the base as 68K code holds it";
+    EXPECT_NE(regs[REG68K_D0], Addr68K(lib));
     EXPECT_EQ(lib->lib_OpenCnt, count + 1);
 
     regs[REG68K_D0] = 1234;
@@ -359,7 +360,7 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         {"Read past the arena's end", kRead, 1, arenaEnd - 8, 16, arenaEnd - 8},
         {"Write from NULL", kWrite, 1, 0, 4, 0},
         {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
-        {"Execute, not given", kExecute, 0, 0, 0, emul::Addr68K(dos) - 222},
+        {"Execute, not given", kExecute, 0, 0, 0, emul::View68K(*sys, dos) - 222},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
