@@ -121,9 +121,20 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
         return 0;
     if (std::strcmp(libName, "exec.library") == 0)
         return version <= m.exec->lib_Version ? m.sysBase : 0;
-    struct Library* lib = sys.IExec()->OpenLibrary(libName, version);
+    // The 68K libraries first: one a program made and added replaces none of the host's.
+    struct Library* lib = nullptr;
+    {
+        host::Forbidden f(sys.priv().forbid);
+        bool made68K = false;
+        for (const auto& l : m.libs68K)
+            if (const uint32 n = ReadBE32(From68K<const uint8>(l.base + NODE68_NAME));
+                n && host::SameName(From68K<const char>(n), libName))
+                made68K = true;
+        if (!made68K)
+            lib = sys.IExec()->OpenLibrary(libName, version);
+    }
     if (!lib)
-        return 0;
+        return OpenLibrary68K(libName, version);
     // A library without 68K entries has no jump table to call through.
     if (LibExtension(lib)->Num68K == 0 || !HookStubs(lib)) {
         sys.IExec()->CloseLibrary(lib);
@@ -135,6 +146,8 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
 
 void Task68K::State::CloseLibrary(uint32 base)
 {
+    if (CloseLibrary68K(base))
+        return;
     // Only what this task opened: a second close would take another's count.
     for (auto it = opened.rbegin(); it != opened.rend(); ++it)
         if (View68K(sys, *it) == base) {

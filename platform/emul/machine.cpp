@@ -193,6 +193,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
             s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
         else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
+            s->RefreshSysNode();
             s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
         }
         return;
@@ -548,6 +549,16 @@ void Task68K::State::Execute()
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
         uc_err err = uc_emu_start(uc, host::SegmentStart(segList), m.sentinel, 0, 0);
+        // The 68K libraries it left open are closed for it, their Close run,
+        // when it ended well; a stopped program's stay open.
+        const bool returned = err == UC_ERR_OK && !stopped;
+        uint32 endPc = 0, endD0 = 0;
+        uc_reg_read(uc, UC_M68K_REG_PC, &endPc);
+        uc_reg_read(uc, UC_M68K_REG_D0, &endD0);
+        while (returned && !opened68K.empty() && !stopped)
+            CloseLibrary68K(opened68K.back());
+        uc_reg_write(uc, UC_M68K_REG_PC, &endPc);
+        uc_reg_write(uc, UC_M68K_REG_D0, &endD0);
         current = nullptr;
         sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
@@ -662,7 +673,7 @@ void Task68K::State::WriteOwnSysFields()
  * but for exec itself on LibList, and the clocks. */
 void Machine::Impl::MakeSysBase()
 {
-    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 2 * kPage, true, host::Arena::Zone::Protected));
+    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 3 * kPage, true, host::Arena::Zone::Protected));
     if (!sysBlock)
         throw std::runtime_error("no memory for SysBase");
     sysPage = From68K((Addr68K(sysBlock) + kPage - 1) / kPage * kPage);
@@ -839,12 +850,26 @@ Machine::~Machine()
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
         impl_->sys.priv().codeWritten = nullptr;
     }
+    // The 68K libraries still loaded go with the machine that ran them.
+    for (const auto& l : impl_->libs68K) {
+        const uint32 negSize = ReadBE32(From68K<const uint8>(l.base + LIBRARY68_NEGSIZE)) >> 16;
+        if (l.seg)
+            host::UnLoadSeg68K(impl_->sys, l.seg);
+        if (impl_->sys.arena().BlockSize(From68K(l.base - negSize)))
+            impl_->sys.IExec()->FreeVec(From68K(l.base - negSize));
+    }
     host::FreeLibraryMemory(impl_->sys, impl_->exec);
     host::SysFree(impl_->sys, impl_->sysBlock);
 }
 
 struct Library* Machine::execBase() const { return impl_->exec; }
 uint32 Machine::sysBase68K() const { return impl_->sysBase; }
+
+void Machine::AddLibraryDir(std::filesystem::path dir)
+{
+    host::Forbidden f(impl_->sys.priv().forbid);
+    impl_->libsDirs.push_back(std::move(dir));
+}
 
 std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
 {
