@@ -63,7 +63,14 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
     const std::string truncated = "truncated";
     image->hunks.clear();
     uint32 v = 0;
-    if (!r.Long(&v) || v != HUNK_HEADER)
+    if (!r.Long(&v))
+        return "no hunk file";
+    // What the platform's linker reads, not its loader.
+    if (v == HUNK_LIB || v == HUNK_INDEX)
+        return "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded";
+    if (v == HUNK_UNIT)
+        return "an object file (HUNK_UNIT), which is linked into programs, not loaded";
+    if (v != HUNK_HEADER)
         return "no hunk file";
     // Resident library names: a list of name lengths ending with 0. An
     // executable has none; one that names libraries to load with it is not
@@ -102,14 +109,18 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
     for (;;) {
         if (r.at == r.n)
             return current == count ? std::string() : truncated;
+        // The platform's LoadSeg reads no further than the last hunk's end
+        // (gcc leaves its debug blocks there), but for an overlaid program's
+        // overlay table, which follows it.
+        if (current == count)
+            return r.Long(&v) && (v & 0x3FFFFFFF) == HUNK_OVERLAY ? "has overlays, which are not loaded" : std::string();
         if (!r.Long(&v))
             return truncated;
         const uint32 type = v & 0x3FFFFFFF; // the top bits are memory flags, as in the table
-        // An overlaid program's overlay table follows its last hunk.
         if (type == HUNK_OVERLAY || type == HUNK_BREAK)
             return "has overlays, which are not loaded";
-        if (current == count)
-            return "a " + Hex(type) + " block after the last hunk";
+        if (type == HUNK_LIB || type == HUNK_INDEX)
+            return "holds a link library's blocks (HUNK_LIB/HUNK_INDEX), which are linked, not loaded";
         HunkImage::Hunk& h = image->hunks[current];
         switch (type) {
         case HUNK_CODE:

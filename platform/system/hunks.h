@@ -9,8 +9,11 @@
  * flags in the top two bits), then per hunk one HUNK_CODE, HUNK_DATA or
  * HUNK_BSS, any relocation blocks (HUNK_RELOC32; HUNK_RELOC32SHORT and
  * HUNK_DREL32, which an executable uses as the same short form), any
- * HUNK_SYMBOL and HUNK_DEBUG (skipped) and a HUNK_END. Overlays and every other
- * block type are refused.
+ * HUNK_SYMBOL and HUNK_DEBUG (skipped) and a HUNK_END. Whatever follows the
+ * last hunk's HUNK_END is not read, as the platform's LoadSeg does not read
+ * it, but for an overlay table: overlays, link libraries (HUNK_LIB,
+ * HUNK_INDEX), object files (HUNK_UNIT) and every other block type are
+ * refused, saying which.
  *
  * The segment list lies in 68K memory as the platform lays it: each hunk is an
  * allocation of its size plus 8 bytes whose first long word is that
@@ -32,7 +35,8 @@ class System;
 
 constexpr uint32 HUNK_CODE = 0x3E9, HUNK_DATA = 0x3EA, HUNK_BSS = 0x3EB, HUNK_RELOC32 = 0x3EC,
                  HUNK_SYMBOL = 0x3F0, HUNK_DEBUG = 0x3F1, HUNK_END = 0x3F2, HUNK_HEADER = 0x3F3,
-                 HUNK_OVERLAY = 0x3F5, HUNK_BREAK = 0x3F6, HUNK_DREL32 = 0x3F7, HUNK_RELOC32SHORT = 0x3FC;
+                 HUNK_OVERLAY = 0x3F5, HUNK_BREAK = 0x3F6, HUNK_DREL32 = 0x3F7, HUNK_RELOC32SHORT = 0x3FC,
+                 HUNK_UNIT = 0x3E7, HUNK_LIB = 0x3FA, HUNK_INDEX = 0x3FB;
 constexpr uint32 HUNKF_CHIP = 1u << 30, HUNKF_FAST = 1u << 31;
 
 /* What a hunk file holds, read but not yet loaded. */

@@ -142,6 +142,34 @@ TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
     EXPECT_NE(misuses[0].find("no loaded segment list"), std::string::npos) << misuses[0];
 }
 
+/* The platform's LoadSeg reads no further than the last hunk's end: gcc
+ * leaves debug blocks there (HUNK_DEBUG HUNK_END), and whatever else lies
+ * there is not read either. */
+TEST_F(HunksTest, WhatFollowsTheLastHunkIsNotRead)
+{
+    auto code = [](HunkWriter w) { return w.Header({1}).Body(HUNK_CODE, {0x4E754E75}); };
+    const struct {
+        const char* name;
+        std::vector<uint8> bytes;
+    } cases[] = {
+        {"a debug block and its end, as gcc leaves them", code({}).Ls({HUNK_END, HUNK_DEBUG, 2, 1, 2, HUNK_END}).b},
+        {"an end of no hunk", code({}).Ls({HUNK_END, HUNK_END}).b},
+        {"a truncated block", code({}).Ls({HUNK_END, HUNK_DEBUG, 100}).b},
+        {"an unknown block", code({}).Ls({HUNK_END, 0x3FF}).b},
+        {"half a long word", [&] {
+             auto b = code({}).L(HUNK_END).b;
+             b.push_back(3);
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        HunkImage image;
+        EXPECT_EQ(ReadHunks(c.bytes.data(), c.bytes.size(), &image), "") << c.name;
+        ASSERT_EQ(image.hunks.size(), 1u) << c.name;
+        EXPECT_EQ(image.hunks[0].bytes, (std::vector<uint8>{0x4E, 0x75, 0x4E, 0x75})) << c.name;
+    }
+}
+
 TEST_F(HunksTest, EveryTruncationOfAFileIsRefused)
 {
     const std::vector<uint8> file = ThreeHunks();
@@ -165,7 +193,16 @@ TEST_F(HunksTest, WhatTheLoaderDoesNotLoadIsRefusedWithItsReason)
          "names resident libraries"},
         {"an overlay", code({}).L(HUNK_END).L(HUNK_OVERLAY).b, "has overlays, which are not loaded"},
         {"an unknown block", code({}).L(0x3FF).L(HUNK_END).b, "an unknown block type 0x3FF at byte 36"},
-        {"a block after the last hunk", code({}).Ls({HUNK_END, HUNK_END}).b, "a 0x3F2 block after the last hunk"},
+        {"a link library", HunkWriter().Ls({HUNK_LIB, 1, 0x4E754E75, HUNK_INDEX, 0}).b,
+         "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded"},
+        {"a link library's index", HunkWriter().Ls({HUNK_INDEX, 0}).b,
+         "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded"},
+        {"an object file", HunkWriter().Ls({HUNK_UNIT, 0, HUNK_CODE, 1, 0x4E754E75, HUNK_END}).b,
+         "an object file (HUNK_UNIT), which is linked into programs, not loaded"},
+        {"a link library's block in a program", code({}).Ls({HUNK_LIB, 0, HUNK_END}).b,
+         "holds a link library's blocks (HUNK_LIB/HUNK_INDEX), which are linked, not loaded"},
+        {"an overlay table after debug blocks", code({}).Ls({HUNK_END, HUNK_OVERLAY, 0}).b,
+         "has overlays, which are not loaded"},
         {"a relocation past the hunk", code({}).Ls({HUNK_RELOC32, 1, 0, 2, 0, HUNK_END}).b,
          "a relocation at 2 outside hunk 0 (4 bytes)"},
         {"a relocation to no hunk", code({}).Ls({HUNK_RELOC32, 1, 1, 0, 0, HUNK_END}).b,
