@@ -11,7 +11,7 @@
  * tag, started as the platform's ramlib starts one: the file loaded, its
  * resident tag found (the match word followed by the tag's own address) and
  * InitResident run; LIBS: is the system's LIBS:, then a "libs" directory of
- * the current directory, then each added with Machine::AddLibraryDir. Its
+ * the current directory, then each of SystemConfig::moreLibsDirs (--libs). Its
  * file is unloaded when its Close or Expunge hands back its segment list.
  *
  * The host keeps what the platform would let go wrong from happening: an
@@ -521,10 +521,7 @@ uint32 Task68K::State::LoadDiskLibrary(const char* name)
     std::error_code ec;
     if (auto cwd = std::filesystem::current_path(ec); !ec)
         dirs.push_back(cwd / "libs");
-    {
-        host::Forbidden f(sys.priv().forbid);
-        dirs.insert(dirs.end(), m.libsDirs.begin(), m.libsDirs.end());
-    }
+    dirs.insert(dirs.end(), sys.config().moreLibsDirs.begin(), sys.config().moreLibsDirs.end());
     for (const auto& dir : dirs) {
         const std::filesystem::path file = dir / rel;
         if (!std::filesystem::is_regular_file(file, ec))

@@ -99,10 +99,6 @@ public:
     struct Library* execBase() const;
     uint32 sysBase68K() const;
 
-    /* Adds dir to LIBS: for 68K disk libraries, searched after the system's
-     * LIBS: and the current directory's "libs" (--libs). */
-    void AddLibraryDir(std::filesystem::path dir);
-
     struct Impl;
 
 private:

@@ -865,12 +865,6 @@ Machine::~Machine()
 struct Library* Machine::execBase() const { return impl_->exec; }
 uint32 Machine::sysBase68K() const { return impl_->sysBase; }
 
-void Machine::AddLibraryDir(std::filesystem::path dir)
-{
-    host::Forbidden f(impl_->sys.priv().forbid);
-    impl_->libsDirs.push_back(std::move(dir));
-}
-
 std::unique_ptr<Task68K> Machine::Start(std::string name, const Program68K& program)
 {
     auto s = std::make_unique<Task68K::State>(*impl_, name, program);

@@ -132,9 +132,6 @@ struct Machine::Impl {
         uint32 seg;
     };
     std::vector<Library68K> libs68K;
-    // LIBS: for 68K disk libraries after the system's LIBS: and the current
-    // directory's libs (AddLibraryDir).
-    std::vector<std::filesystem::path> libsDirs;
     /* Forgets the 68K library at base, whose Close or Expunge handed back
      * seg, and unloads its file (a seg it was not loaded from is a misuse). */
     void UnloadLibrary(uint32 base, uint32 seg);

@@ -397,22 +397,31 @@ struct Library* FindOrLoad(System& sys, CONST_STRPTR name)
     CONST_STRPTR part = FileName(name);
     if (auto* lib = reinterpret_cast<struct Library*>(ExecImpl::FindName(exec, &sys.priv().libList, part)))
         return lib;
-    // LIBS:, where a name may carry a drawer ("gadgets/layout.gadget").
-    std::filesystem::path file = sys.config().libsDir;
-    std::string rel = name;
-    if (auto colon = rel.find(':'); colon != std::string::npos)
-        rel = rel.substr(colon + 1);
-    for (std::size_t a = 0, b; a <= rel.size(); a = b + 1) {
-        b = rel.find('/', a);
+    // LIBS:, where a name may carry a drawer ("gadgets/layout.gadget"): each
+    // of its directories in order.
+    std::filesystem::path rel;
+    std::string given = name;
+    if (auto colon = given.find(':'); colon != std::string::npos)
+        given = given.substr(colon + 1);
+    for (std::size_t a = 0, b; a <= given.size(); a = b + 1) {
+        b = given.find('/', a);
         if (b == std::string::npos)
-            b = rel.size();
-        std::string comp = rel.substr(a, b - a);
+            b = given.size();
+        std::string comp = given.substr(a, b - a);
         if (comp.empty() || comp == "." || comp == "..")
             return nullptr;
-        file /= comp;
+        rel /= comp;
     }
+    std::filesystem::path file;
     std::error_code ec;
-    if (sys.config().libsDir.empty() || !std::filesystem::is_regular_file(file, ec))
+    std::vector<std::filesystem::path> dirs{sys.config().libsDir};
+    dirs.insert(dirs.end(), sys.config().moreLibsDirs.begin(), sys.config().moreLibsDirs.end());
+    for (const auto& dir : dirs)
+        if (!dir.empty() && std::filesystem::is_regular_file(dir / rel, ec)) {
+            file = dir / rel;
+            break;
+        }
+    if (file.empty())
         return nullptr;
     BPTR seg = LoadSeg(sys, file);
     if (!seg)
