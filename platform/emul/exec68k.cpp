@@ -128,7 +128,7 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
         bool made68K = false;
         for (const auto& l : m.libs68K)
             if (const uint32 n = ReadBE32(From68K<const uint8>(l.base + NODE68_NAME));
-                n && host::SameName(From68K<const char>(n), libName))
+                l.listed && n && host::SameName(From68K<const char>(n), libName))
                 made68K = true;
         if (!made68K)
             lib = sys.IExec()->OpenLibrary(libName, version);

@@ -132,7 +132,7 @@ bool Task68K::State::KnownLibrary(uint32 base)
     if (base == m.sysBase)
         return true;
     for (const auto& l : m.libs68K)
-        if (l.base == base)
+        if (l.base == base && l.listed)
             return true;
     for (const auto& [lib, rec] : sys.priv().libs)
         if (rec.viewMemory && rec.view68K == base)
@@ -370,11 +370,12 @@ void Task68K::State::AddLibrary(uint32 library)
     {
         host::Forbidden f(sys.priv().forbid);
         for (const auto& l : m.libs68K)
-            if (l.base == library) {
+            if (l.base == library && l.listed) {
                 sys.misuses().Record("AddLibrary of the library at " + Hex68K(library) + ", which is on LibList already");
                 return;
             }
-        m.libs68K.push_back({library, 0});
+        std::erase_if(m.libs68K, [&](const auto& l) { return l.base == library; });
+        m.libs68K.push_back({library, 0, true});
         uint8* lib = From68K(library);
         lib[NODE68_TYPE] = NT_LIBRARY;
         lib[LIBRARY68_FLAGS] |= LIBF68_CHANGED;
@@ -449,7 +450,7 @@ uint32 Task68K::State::OpenLibrary68K(const char* name, uint32 version)
     const char* part = FilePart(name);
     auto find = [&] {
         for (const auto& l : m.libs68K)
-            if (const char* n = NameAt(sys, Read32(l.base + NODE68_NAME)); n && host::SameName(n, part))
+            if (const char* n = NameAt(sys, Read32(l.base + NODE68_NAME)); l.listed && n && host::SameName(n, part))
                 return l.base;
         return uint32(0);
     };
@@ -634,29 +635,47 @@ void Exec68K::Enable()
     current->sys.priv().forbid.Unlock();
 }
 
-/* A node of a system list is unlinked by the machine (every task's copy of
- * the system page sees it); any other where 68K code may write. */
+/* A node on one of SysBase's lists (found by following its predecessors to
+ * the list's header) is unlinked by the machine, where its neighbours may be
+ * the host's records; any other where 68K code may write. A library 68K code
+ * made that leaves LibList is no longer found by name. */
 void Exec68K::Remove(uint32 node)
 {
     if (!current)
         return;
     Task68K::State& s = *current;
     host::Forbidden f(s.sys.priv().forbid);
-    const uint32 succ = ReadBE32(From68K<const uint8>(node + NODE68_SUCC));
-    const uint32 pred = ReadBE32(From68K<const uint8>(node + NODE68_PRED));
-    const uint32 page = Addr68K(s.m.sysPage);
-    auto system = [&](uint32 a) { return a >= page && a < page + 2 * kPage; };
-    if (system(succ + NODE68_PRED) || system(pred + NODE68_SUCC) || system(pred) || system(succ)) {
+    auto onSystemList = [&] {
+        static constexpr uint32 kLists[] = {EXECBASE68_MEMLIST,  EXECBASE68_RESOURCELIST, EXECBASE68_DEVICELIST,
+                                            EXECBASE68_INTRLIST, EXECBASE68_LIBLIST,      EXECBASE68_PORTLIST,
+                                            EXECBASE68_TASKREADY, EXECBASE68_TASKWAIT,    EXECBASE68_SEMAPHORELIST};
+        uint32 at = node;
+        for (int steps = 0; steps < 100000 && InArena(s.sys, at, NODE68_SIZE); ++steps) {
+            const uint32 pred = Read32(at + NODE68_PRED);
+            if (pred == 0) // a list's header: its tail-pred field is 0... or its own head
+                break;
+            for (uint32 l : kLists)
+                if (pred == s.m.sysBase + l)
+                    return true;
+            at = pred;
+        }
+        return false;
+    };
+    if (onSystemList()) {
         s.m.UnlinkSystemNode(node);
-        return;
+    } else {
+        const uint32 succ = Read32(node + NODE68_SUCC), pred = Read32(node + NODE68_PRED);
+        if (!s.Writable(succ + NODE68_PRED, 4) || !s.Writable(pred + NODE68_SUCC, 4)) {
+            Refuse68KCall(s.sys, "Remove: the neighbours " + Hex68K(pred) + " and " + Hex68K(succ) + " of the node at " +
+                                     Hex68K(node) + " are not memory 68K code may write", node);
+            return;
+        }
+        PutBE32(From68K(pred + NODE68_SUCC), succ);
+        PutBE32(From68K(succ + NODE68_PRED), pred);
     }
-    if (!s.Writable(succ + NODE68_PRED, 4) || !s.Writable(pred + NODE68_SUCC, 4)) {
-        Refuse68KCall(s.sys, "Remove: the neighbours " + Hex68K(pred) + " and " + Hex68K(succ) + " of the node at " +
-                                 Hex68K(node) + " are not memory 68K code may write", node);
-        return;
-    }
-    PutBE32(From68K(pred + NODE68_SUCC), succ);
-    PutBE32(From68K(succ + NODE68_PRED), pred);
+    for (auto& l : s.m.libs68K)
+        if (l.base == node)
+            l.listed = false;
 }
 
 void Exec68K::AddLibrary(uint32 library)

@@ -855,7 +855,7 @@ Machine::~Machine()
         const uint32 negSize = ReadBE32(From68K<const uint8>(l.base + LIBRARY68_NEGSIZE)) >> 16;
         if (l.seg)
             host::UnLoadSeg68K(impl_->sys, l.seg);
-        if (impl_->sys.arena().BlockSize(From68K(l.base - negSize)))
+        if (l.listed && impl_->sys.arena().BlockSize(From68K(l.base - negSize)))
             impl_->sys.IExec()->FreeVec(From68K(l.base - negSize));
     }
     host::FreeLibraryMemory(impl_->sys, impl_->exec);

@@ -130,6 +130,7 @@ struct Machine::Impl {
     struct Library68K {
         uint32 base;
         uint32 seg;
+        bool listed; // off LibList (Remove), it waits for its file to be handed back
     };
     std::vector<Library68K> libs68K;
     /* Forgets the 68K library at base, whose Close or Expunge handed back
