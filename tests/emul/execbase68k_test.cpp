@@ -210,6 +210,7 @@ TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCou
             SCOPED_TRACE(std::string(lib) + " in " + dir.string());
             fs::copy_file(Program(lib), dir / lib, fs::copy_options::overwrite_existing);
             const std::string name = lib;
+            const long segments = sys->counts().Get(host::Res::Segments);
             EXPECT_EQ(Run(Program("execbase.68k"), "use " + name),
                       (std::vector<std::string>{
                           "listed before no, too new yes",
@@ -222,6 +223,8 @@ TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCou
                           "RemLibrary closed: a segment list yes, listed no",
                           "left open: yes",
                       }));
+            EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments + 1)
+                << "each load that expunged was unloaded; the last stays, closed for the program";
             // Closed for the program at its end; still loaded, the next finds it listed.
             const auto again = Run(Program("execbase.68k"), "use " + name);
             ASSERT_FALSE(again.empty());
