@@ -233,8 +233,10 @@ TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCou
             machine.reset(); // it unloads what it still has
             machine = std::make_unique<emul::Machine>(*sys);
         }
-    EXPECT_EQ(Run(Program("execbase.68k"), "use nothere.library"),
+    emul::Exit68K e;
+    EXPECT_EQ(Run(Program("execbase.68k"), "use nothere.library", &e),
               (std::vector<std::string>{"listed before no, too new yes", "not opened"}));
+    EXPECT_EQ(e.code, 5);
 }
 
 // ---- the platform's compilers' programs ----------------------------------------------

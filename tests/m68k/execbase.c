@@ -8,7 +8,8 @@
  *                 dos.library on LibList with its version and open count
  *   write0/write4 a store to address 0 or 4
  *   use NAME      the disk library NAME (tests/m68k/testlib.c) opened, used,
- *                 closed, expunged, and opened and expunged again
+ *                 closed, expunged, and opened and expunged again; returns 5
+ *                 when it cannot be opened
  *   make          a library of its own made with MakeLibrary and InitStruct,
  *                 added, opened, patched with SetFunction and summed;
  *                 SetFunction of a host library and of exec; code written by
@@ -154,7 +155,8 @@ static ULONG Add(struct Library68* lib, ULONG a, ULONG b) { return CALL68K(lib, 
 static ULONG Inits(struct Library68* lib) { return CALL68K(lib, -36, 0, 0, 0, 0, 0, 0, 0, 0); }
 static ULONG Opens(struct Library68* lib) { return CALL68K(lib, -42, 0, 0, 0, 0, 0, 0, 0, 0); }
 
-static void Use(const char* name)
+/* 0, or 5 when the library cannot be opened. */
+static long Use(const char* name)
 {
     struct List68* libs = &Exec()->LibList;
     const int listedBefore = OnList(libs, name) != 0;
@@ -163,7 +165,7 @@ static void Use(const char* name)
     struct Library68* lib = OldOpenLibrary(name);
     if (!lib) {
         Say("not opened");
-        return;
+        return 5;
     }
     FormatLine(line, sizeof line, "[%s] version %u.%u [%s] flags %x, listed %s", lib->lib_Node.ln_Name,
                lib->lib_Version, lib->lib_Revision, Line((char*)lib->lib_IdString), lib->lib_Flags,
@@ -187,7 +189,7 @@ static void Use(const char* name)
     lib = OpenLibrary(name, 0);
     if (!lib) {
         Say("not opened again");
-        return;
+        return 10;
     }
     FormatLine(line, sizeof line, "opened again: inits %lu, opens %lu, open count %u", Inits(lib), Opens(lib),
                lib->lib_OpenCnt);
@@ -200,6 +202,7 @@ static void Use(const char* name)
     lib = OpenLibrary(name, 0);
     FormatLine(line, sizeof line, "left open: %s", YesNo(lib != 0));
     Say(line); /* the host closes it when the program ends */
+    return 0;
 }
 
 /* A library of the program's own: Open counts, Close and Expunge as a
@@ -401,6 +404,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     DOSBase = OpenLibrary("dos.library", 36);
     if (!DOSBase)
         return 20;
+    long rc = 0;
     if (StrEqual(args, "base"))
         Base();
     else if (StrEqual(args, "write0"))
@@ -408,7 +412,7 @@ long Main(const char* args, struct WBArg68* wbArg)
     else if (StrEqual(args, "write4"))
         Low()[1] = 1;
     else if (args[0] == 'u' && args[1] == 's' && args[2] == 'e' && args[3] == ' ')
-        Use(args + 4);
+        rc = Use(args + 4);
     else if (StrEqual(args, "make"))
         Make();
     else if (StrEqual(args, "badsum"))
@@ -420,5 +424,5 @@ long Main(const char* args, struct WBArg68* wbArg)
     else
         return 10;
     CloseLibrary(DOSBase);
-    return 0;
+    return rc;
 }

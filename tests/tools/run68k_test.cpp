@@ -173,7 +173,7 @@ TEST_F(Run68KTest, LibsAddsADirectoryToLibsBesideTheCurrentDirectorysLibs)
     const std::string opened = "[qvtestplain.library] version 2.7 [qvtestplain.library 2.7 (4.1.2027)] flags 4, listed yes";
     const Ran none = RunWith({program, "use", "qvtestplain.library"});
     EXPECT_EQ(none.out, "listed before no, too new yes\nnot opened\n");
-    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.status, 5);
     for (const auto& args : {std::vector<std::string>{"--libs", (dir / "elsewhere").string()},
                              std::vector<std::string>{"--libs", (dir / "nothing").string(), "--libs",
                                                       (dir / "elsewhere").string()}}) {
