@@ -127,8 +127,8 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
         host::Forbidden f(sys.priv().forbid);
         bool made68K = false;
         for (const auto& l : m.libs68K)
-            if (const uint32 n = ReadBE32(From68K<const uint8>(l.base + NODE68_NAME));
-                l.listed && n && host::SameName(From68K<const char>(n), libName))
+            if (const uint32 n = l.listed ? ReadBE32(From68K<const uint8>(l.base + NODE68_NAME)) : 0;
+                n && host::SameName(From68K<const char>(n), libName))
                 made68K = true;
         if (!made68K)
             lib = sys.IExec()->OpenLibrary(libName, version);

@@ -450,7 +450,8 @@ uint32 Task68K::State::OpenLibrary68K(const char* name, uint32 version)
     const char* part = FilePart(name);
     auto find = [&] {
         for (const auto& l : m.libs68K)
-            if (const char* n = NameAt(sys, Read32(l.base + NODE68_NAME)); l.listed && n && host::SameName(n, part))
+            if (const char* n = l.listed ? NameAt(sys, Read32(l.base + NODE68_NAME)) : nullptr;
+                n && host::SameName(n, part))
                 return l.base;
         return uint32(0);
     };
@@ -673,6 +674,9 @@ void Exec68K::Remove(uint32 node)
         PutBE32(From68K(pred + NODE68_SUCC), succ);
         PutBE32(From68K(succ + NODE68_PRED), pred);
     }
+    // Off LibList: one made by a program is forgotten, one loaded from a file
+    // waits for its file to be handed back.
+    std::erase_if(s.m.libs68K, [&](const auto& l) { return l.base == node && l.seg == 0; });
     for (auto& l : s.m.libs68K)
         if (l.base == node)
             l.listed = false;

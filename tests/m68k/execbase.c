@@ -326,20 +326,25 @@ static void Make(void)
     FormatLine(line, sizeof line, "Output patched %lx, back %s", fakedOut, YesNo(Output() == out));
     Say(line);
 
-    /* Code the host writes (CopyMem) runs once the caches are cleared. */
-    static unsigned short code[2];
+    /* Code the host writes (CopyMem) runs once the caches are cleared. It
+     * has a page of its own, which no 68K store reaches once it has run: the
+     * CPU watches stores to pages that hold code it has translated. */
     static const unsigned short one[2] = {0x7001, 0x4E75}, two[2] = {0x7002, 0x4E75}, three[2] = {0x7003, 0x4E75};
+    char* block = AllocMem(3 * 4096, 0);
+    unsigned short* code = (unsigned short*)(((ULONG)block + 4095) & ~4095UL);
     ULONG (*run)(void) = (ULONG(*)(void))code;
-    memcpy(code, one, sizeof code);
+    CopyMem(one, code, 4);
     const ULONG first = run();
-    CopyMem(two, code, sizeof code);
+    CopyMem(two, code, 4);
     const ULONG stale = run();
-    CacheClearE(code, sizeof code, ~0UL);
+    CacheClearE(code, 4, ~0UL);
     const ULONG cleared = run();
-    CopyMem(three, code, sizeof code);
+    CopyMem(three, code, 4);
     CacheClearU();
+    const ULONG last = run();
+    FreeMem(block, 3 * 4096);
     FormatLine(line, sizeof line, "code %lu, written by the host %lu, after CacheClearE %lu, after CacheClearU %lu",
-               first, stale, cleared, run());
+               first, stale, cleared, last);
     Say(line);
 }
 
