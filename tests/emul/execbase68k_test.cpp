@@ -108,7 +108,8 @@ TEST_F(ExecBase68KTest, SysBaseAt4IsAnExecBaseOfThePlatformsLayoutWithTheHostsLi
                       "at 0 0, at 4 SysBase yes",
                       "ThisTask is FindTask(0) yes",
                       "[exec.library] type 9, version 53, revision 1 is SoftVer yes, negsize 690, possize 632",
-                      "AttnFlags 68020 yes, FPU as flagged yes",
+                      // Debian's Unicorn emulates the 68881 with its 68020 (the program runs an FMOVE to see).
+                      "AttnFlags 68020 yes, 68881/68882 yes, the FPU works yes",
                       "TDNestCnt -1, in Forbid 0, nested 1, after -1",
                       "IDNestCnt -1, in Disable 0, after -1",
                       "lists well formed yes, exec first on LibList yes",

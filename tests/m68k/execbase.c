@@ -98,8 +98,8 @@ static void Base(void)
         __asm__ volatile("moveq #5,%%d0\n\tfmove.l %%d0,%%fp0\n\tfmove.l %%fp0,%0" : "=d"(five) : : "d0", "fp0");
         fpuWorks = five == 5;
     }
-    FormatLine(line, sizeof line, "AttnFlags 68020 %s, FPU as flagged %s", YesNo((e->AttnFlags & cpu) == cpu),
-               YesNo((e->AttnFlags & fpu) == 0 || ((e->AttnFlags & fpu) == fpu && fpuWorks)));
+    FormatLine(line, sizeof line, "AttnFlags 68020 %s, 68881/68882 %s, the FPU works %s",
+               YesNo((e->AttnFlags & cpu) == cpu), YesNo((e->AttnFlags & fpu) == fpu), YesNo(fpuWorks));
     Say(line);
     const int before = e->TDNestCnt;
     Forbid();
