@@ -261,11 +261,13 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
         const char* program;
         std::vector<std::string> output;
         int code;
+        bool library = true; // testnix.library in LIBS:
     } kPrograms[] = {
         // PutStr, then WriteChars of the whole array, its NUL too.
         {"dos_stdout", {"Hello, world!?", "Hello, world!?", std::string(1, '\0')}, 0},
         {"vprintf", vprintf, 0},
         {"lib_testnix", {"Ok."}, 0},
+        {"lib_testnix", {"Lib 'testnix.library' not found!"}, 2, false},
     };
     std::vector<std::string> waiting;
     for (const char* compiler : {"gcc", "sc", "vc"})
@@ -276,8 +278,14 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
                 if (std::string(compiler) == "vc" && std::string(p.program) == "vprintf")
                     continue;
                 SCOPED_TRACE(name);
-                fs::copy_file(kFixtures / "bin" / (std::string("libs-gcc") + (*debug ? "-dbg" : "")) / "testnix.library",
-                              tmp / "more" / "testnix.library", fs::copy_options::overwrite_existing);
+                // A fresh machine: testnix.library loaded for one program stays loaded.
+                machine.reset();
+                machine = std::make_unique<emul::Machine>(*sys);
+                fs::remove(tmp / "more" / "testnix.library");
+                if (p.library)
+                    fs::copy_file(kFixtures / "bin" / (std::string("libs-gcc") + (*debug ? "-dbg" : "")) /
+                                      "testnix.library",
+                                  tmp / "more" / "testnix.library");
                 emul::Exit68K e;
                 const auto lines = Run(kFixtures / "bin" / name, "", &e, true);
                 if (e.faulted && e.report.find("for 68K programs") != std::string::npos) {
