@@ -9,6 +9,12 @@
  * and trapping line-A opcodes. Host writes do not invalidate translated code:
  * whoever writes code tells every engine (CodeChanged), and an engine drops the
  * range from its cache the next time it passes a trap.
+ *
+ * SysBase lies in the system page (task68k.h), of which each engine maps a
+ * copy of its own, so that ThisTask and the Forbid and Disable counts are each
+ * task's own while tasks run at once. The layout is the platform's: where a
+ * field of its ExecBase is not the host's to fill (the interrupt vectors,
+ * the Kickstart pointers), it is zero, as on a machine that has none.
  */
 #include "task68k.h"
 
