@@ -269,6 +269,17 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
         {"lib_testnix", {"Ok."}, 0},
         {"lib_testnix", {"Lib 'testnix.library' not found!"}, 2, false},
     };
+    // The gcc-built library's own Expunge takes it off LibList and hands back
+    // its file, which is unloaded.
+    for (const char* libs : {"libs-gcc", "libs-gcc-dbg"}) {
+        SCOPED_TRACE(libs);
+        fs::copy_file(kFixtures / "bin" / libs / "testnix.library", tmp / "more" / "testnix.library",
+                      fs::copy_options::overwrite_existing);
+        const long segments = sys->counts().Get(host::Res::Segments);
+        EXPECT_EQ(Run(Program("execbase.68k"), "exp testnix.library"),
+                  (std::vector<std::string>{"open count 1, RemLibrary: a segment list yes, listed no"}));
+        EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments);
+    }
     std::vector<std::string> waiting;
     for (const char* compiler : {"gcc", "sc", "vc"})
         for (const char* debug : {"", "_dbg"})

@@ -10,6 +10,7 @@
  *   use NAME      the disk library NAME (tests/m68k/testlib.c) opened, used,
  *                 closed, expunged, and opened and expunged again; returns 5
  *                 when it cannot be opened
+ *   exp NAME      the disk library NAME opened, closed and expunged
  *   make          a library of its own made with MakeLibrary and InitStruct,
  *                 added, opened, patched with SetFunction and summed;
  *                 SetFunction of a host library and of exec; code written by
@@ -202,6 +203,24 @@ static long Use(const char* name)
     lib = OpenLibrary(name, 0);
     FormatLine(line, sizeof line, "left open: %s", YesNo(lib != 0));
     Say(line); /* the host closes it when the program ends */
+    return 0;
+}
+
+/* Any disk library opened, closed and expunged: whether it handed back its
+ * segment list and left LibList. */
+static long Expunge(const char* name)
+{
+    struct Library68* lib = OpenLibrary(name, 0);
+    if (!lib) {
+        Say("not opened");
+        return 5;
+    }
+    const unsigned count = lib->lib_OpenCnt;
+    CloseLibrary(lib);
+    const ULONG seg = RemLibrary(lib);
+    FormatLine(line, sizeof line, "open count %u, RemLibrary: a segment list %s, listed %s", count, YesNo(seg != 0),
+               YesNo(OnList(&Exec()->LibList, name) != 0));
+    Say(line);
     return 0;
 }
 
@@ -418,6 +437,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         Low()[1] = 1;
     else if (args[0] == 'u' && args[1] == 's' && args[2] == 'e' && args[3] == ' ')
         rc = Use(args + 4);
+    else if (args[0] == 'e' && args[1] == 'x' && args[2] == 'p' && args[3] == ' ')
+        rc = Expunge(args + 4);
     else if (StrEqual(args, "make"))
         Make();
     else if (StrEqual(args, "badsum"))
