@@ -655,6 +655,8 @@ void Task68K::State::Cleanup()
     for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
+    if (execOpens > 0) // what it left open of exec
+        m.CountExecOpen(-execOpens);
     std::lock_guard<std::mutex> g(m.mu); // off the task list already: no one publishes to it
     std::free(sysPage);
     sysPage = nullptr;
@@ -745,6 +747,15 @@ void Machine::Impl::PublishSysBase()
             std::memcpy(t->sysPage, sysPage, kPage);
             t->WriteOwnSysFields();
         }
+}
+
+void Machine::Impl::CountExecOpen(int delta)
+{
+    host::Forbidden f(sys.priv().forbid);
+    uint8* count = sysPage + kSysBaseAt + LIBRARY68_OPENCNT;
+    PutBE16(count, static_cast<uint16>(((count[0] << 8) | count[1]) + delta));
+    std::lock_guard<std::mutex> g(mu);
+    PublishSysBase();
 }
 
 void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)

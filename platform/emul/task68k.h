@@ -123,6 +123,8 @@ struct Machine::Impl {
     void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false);
     void UnlinkSystemNode(uint32 node);
     void MakeSysBase();
+    /* SysBase's lib_OpenCnt moved by delta, as 68K code opens and closes exec. */
+    void CountExecOpen(int delta);
 
     // Libraries made by 68K code (MakeLibrary, InitResident), on LibList
     // once added, with the file each came from (0: a program's own), under
@@ -255,6 +257,7 @@ struct Task68K::State {
     uint32 RunNested(uint32 pc, std::initializer_list<std::pair<int, uint32>> set, bool* ok);
     int nestDepth = 0;
     std::vector<uint32> opened68K; // 68K-made libraries it opened, once an open
+    int execOpens = 0;             // its opens of exec.library not closed
     /* A 68K-made library by name (on LibList, from LIBS: when it is not yet
      * there), opened: its Open run. 0 when there is none or it refuses. */
     uint32 OpenLibrary68K(const char* name, uint32 version);

@@ -117,6 +117,8 @@ TEST_F(ExecBase68KTest, SysBaseAt4IsAnExecBaseOfThePlatformsLayoutWithTheHostsLi
                       "every node a named library yes",
                       "dos.library is the one listed yes, version 53, open count +1 yes, [dos 53.1 (host)]",
                       "closed: open count back yes",
+                      "exec.library is SysBase yes, open count +1 yes",
+                      "closed: open count back yes",
                       "VBlank 50, power 50, E clock 709379",
                   }));
     }

@@ -146,6 +146,15 @@ static void Base(void)
     CloseLibrary(again);
     FormatLine(line, sizeof line, "closed: open count back %s", YesNo(listed->lib_OpenCnt == count));
     Say(line);
+    const unsigned execCount = e->LibNode.lib_OpenCnt;
+    struct Library68* exec = OpenLibrary("exec.library", 0);
+    FormatLine(line, sizeof line, "exec.library is SysBase %s, open count +1 %s", YesNo(exec == SysBase),
+               YesNo(e->LibNode.lib_OpenCnt == execCount + 1));
+    Say(line);
+    CloseLibrary(exec);
+    CloseLibrary(exec); /* not its to close twice */
+    FormatLine(line, sizeof line, "closed: open count back %s", YesNo(e->LibNode.lib_OpenCnt == execCount));
+    Say(line);
     FormatLine(line, sizeof line, "VBlank %u, power %u, E clock %lu", e->VBlankFrequency, e->PowerSupplyFrequency,
                e->ex_EClockFrequency);
     Say(line);
