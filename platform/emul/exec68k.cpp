@@ -119,8 +119,13 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
     const char* libName = From68K<const char>(nameAddr);
     if (!libName)
         return 0;
-    if (std::strcmp(libName, "exec.library") == 0)
-        return version <= m.exec->lib_Version ? m.sysBase : 0;
+    if (std::strcmp(libName, "exec.library") == 0) {
+        if (version > m.exec->lib_Version)
+            return 0;
+        ++execOpens;
+        m.CountExecOpen(1);
+        return m.sysBase;
+    }
     // The 68K libraries first: one a program made and added replaces none of the host's.
     struct Library* lib = nullptr;
     {
@@ -148,6 +153,13 @@ void Task68K::State::CloseLibrary(uint32 base)
 {
     if (CloseLibrary68K(base))
         return;
+    if (base == m.sysBase) {
+        if (execOpens > 0) {
+            --execOpens;
+            m.CountExecOpen(-1);
+        }
+        return;
+    }
     // Only what this task opened: a second close would take another's count.
     for (auto it = opened.rbegin(); it != opened.rend(); ++it)
         if (View68K(sys, *it) == base) {
