@@ -219,6 +219,7 @@ struct SystemPrivate {
 
     std::mutex segs68KMutex;
     std::unordered_map<uint32, const struct Task*> segs68K; // 68K segment lists (BPTRs), by the task that loaded them
+    std::unordered_map<uint32, void*> codeBlocks68K;        // a code segment's start to the block it lies in, when not its own
     // Told of each range of 68K code the host writes (the CPU emulation, which
     // must drop what it translated there); empty without one.
     std::function<void(uint32 begin, uint32 end)> codeWritten;

@@ -16,6 +16,8 @@ namespace host {
 
 namespace {
 
+constexpr std::size_t kCodePage = 0x1000; // the CPU emulation's page
+
 /* A cursor over the file's long words and words; every read says whether the
  * file had it. */
 struct Reader {
@@ -215,16 +217,28 @@ uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
 {
     ExecIFace* exec = sys.IExec();
     std::vector<uint8*> segs;
+    std::vector<void*> blocks; // what each segment's memory was allocated as
+    auto freeAll = [&] {
+        for (void* b : blocks)
+            exec->FreeVec(b);
+    };
     for (const HunkImage::Hunk& h : image.hunks) {
         // Cleared: BSS and the part of a hunk the file does not hold are zero.
-        auto* p = static_cast<uint8*>(exec->AllocVec(h.size + 8, MEMF_CLEAR));
+        // A code hunk has whole pages of its own: the CPU emulation watches
+        // stores to pages that hold code it has translated, slowly, and a
+        // program's data or another block beside its code would be stored to.
+        const bool code = h.type == HUNK_CODE;
+        const std::size_t pages = (std::size_t(h.size) + 8 + kCodePage - 1) / kCodePage * kCodePage;
+        auto* block = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(code ? pages + kCodePage : h.size + 8),
+                                                          MEMF_CLEAR));
+        uint8* p = code && block ? From68K((Addr68K(block) + kCodePage - 1) / kCodePage * kCodePage) : block;
         if (!p || Addr68K(p) % 4) {
-            if (p)
-                exec->FreeVec(p);
-            for (uint8* s : segs)
-                exec->FreeVec(s);
+            if (block)
+                exec->FreeVec(block);
+            freeAll();
             return 0;
         }
+        blocks.push_back(block);
         PutBE32(p, h.size + 8);
         PutBE32(p + 4, 0); // the end of the list, until a next one comes
         if (!segs.empty())
@@ -240,6 +254,12 @@ uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
         }
     if (segs.empty())
         return 0;
+    {
+        std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            if (blocks[i] != segs[i])
+                sys.priv().codeBlocks68K.emplace(Addr68K(segs[i]), blocks[i]);
+    }
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
         if (sys.priv().codeWritten)
@@ -284,7 +304,15 @@ void UnLoadSeg68K(System& sys, uint32 segList)
     ExecIFace* exec = sys.IExec();
     while (segList) {
         const uint32 next = NextSegment(segList);
-        exec->FreeVec(From68K(segList * 4 - 4));
+        void* block = From68K(segList * 4 - 4);
+        {
+            std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+            if (auto it = sys.priv().codeBlocks68K.find(segList * 4 - 4); it != sys.priv().codeBlocks68K.end()) {
+                block = it->second;
+                sys.priv().codeBlocks68K.erase(it);
+            }
+        }
+        exec->FreeVec(block);
         segList = next;
     }
 }

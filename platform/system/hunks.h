@@ -19,7 +19,8 @@
  * allocation of its size plus 8 bytes whose first long word is that
  * allocation's size and whose second is the BPTR of the next segment (0 at the
  * end); the hunk's bytes follow. A segment list is the BPTR of its first
- * segment's next-segment word, the code starts 4 bytes after it.
+ * segment's next-segment word, the code starts 4 bytes after it. A code
+ * hunk's segment begins a page, and the pages it covers hold nothing else.
  */
 #include <exec/types.h>
 

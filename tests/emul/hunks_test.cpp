@@ -127,6 +127,35 @@ TEST_F(HunksTest, ThreeHunksLoadRelocatedAsTheSegmentListTheyAreAndGoBackWhole)
     // TearDown checks that every arena block is back.
 }
 
+/* The code hunk's pages hold nothing else: no block allocated before or
+ * after lies on them, so a program's stores to its data never reach a page of
+ * code (which the CPU emulation watches, slowly). */
+TEST_F(HunksTest, ACodeHunkHasPagesOfItsOwn)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+    std::vector<void*> around;
+    for (int i = 0; i < 8; ++i)
+        around.push_back(IExec->AllocVec(24, 0));
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    for (int i = 0; i < 8; ++i)
+        around.push_back(IExec->AllocVec(24, 0));
+    const uint32 seg = list * 4 - 4;
+    EXPECT_EQ(seg % 0x1000, 0u) << "the code segment begins a page";
+    EXPECT_EQ(At(seg), 16u + 8) << "its size word is the hunk's, as the platform's";
+    for (void* p : around) {
+        ASSERT_NE(p, nullptr);
+        const uint32 a = Addr68K(p);
+        EXPECT_FALSE(a + 24 > seg && a < seg + 0x1000) << "a block at " << std::hex << a << " on the code's page";
+    }
+    UnLoadSeg68K(*sys, list);
+    for (void* p : around)
+        IExec->FreeVec(p);
+    // TearDown checks that every block, the code's too, is back.
+}
+
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
 {
     const std::vector<uint8> file = ThreeHunks();
