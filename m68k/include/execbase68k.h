@@ -50,6 +50,34 @@
 #define EXECBASE68_CACHECONTROL 572
 #define EXECBASE68_SIZE 632
 
+/* struct Resident: a resident tag (RomTag), found in a file by its match
+ * word followed by its own address; rt_Init an auto-init table with
+ * RTF_AUTOINIT (the base's size, the vectors, the InitStruct table and the
+ * init routine), else the init routine. */
+#define RESIDENT68_MATCHWORD 0
+#define RESIDENT68_MATCHTAG 2
+#define RESIDENT68_ENDSKIP 6
+#define RESIDENT68_FLAGS 10
+#define RESIDENT68_VERSION 11
+#define RESIDENT68_TYPE 12
+#define RESIDENT68_PRI 13
+#define RESIDENT68_NAME 14
+#define RESIDENT68_IDSTRING 18
+#define RESIDENT68_INIT 22
+#define RESIDENT68_SIZE 26
+#define RTC68_MATCHWORD 0x4AFC
+#define RTF68_AUTOINIT 0x80
+#define AUTOINIT68_DATASIZE 0
+#define AUTOINIT68_VECTORS 4
+#define AUTOINIT68_STRUCTURE 8
+#define AUTOINIT68_INITFUNC 12
+
+/* lib_Flags */
+#define LIBF68_SUMMING 0x01
+#define LIBF68_CHANGED 0x02
+#define LIBF68_SUMUSED 0x04
+#define LIBF68_DELEXP 0x08
+
 /* AttnFlags: the CPU and FPU present */
 #define AFB68_68010 0
 #define AFB68_68020 1
@@ -70,6 +98,19 @@ struct Library68 {
     void* lib_IdString;
     ULONG lib_Sum;
     unsigned short lib_OpenCnt;
+};
+
+struct Resident68 {
+    unsigned short rt_MatchWord;
+    struct Resident68* rt_MatchTag;
+    void* rt_EndSkip;
+    unsigned char rt_Flags;
+    unsigned char rt_Version;
+    unsigned char rt_Type;
+    signed char rt_Pri;
+    char* rt_Name;
+    char* rt_IdString;
+    void* rt_Init;
 };
 
 struct ExecBase68 {
@@ -143,6 +184,16 @@ EXECBASE68_CHECK(Library68, lib_IdString, LIBRARY68_IDSTRING);
 EXECBASE68_CHECK(Library68, lib_Sum, LIBRARY68_SUM);
 EXECBASE68_CHECK(Library68, lib_OpenCnt, LIBRARY68_OPENCNT);
 _Static_assert(sizeof(struct Library68) == LIBRARY68_SIZE, "a Library is 34 bytes");
+EXECBASE68_CHECK(Resident68, rt_MatchTag, RESIDENT68_MATCHTAG);
+EXECBASE68_CHECK(Resident68, rt_EndSkip, RESIDENT68_ENDSKIP);
+EXECBASE68_CHECK(Resident68, rt_Flags, RESIDENT68_FLAGS);
+EXECBASE68_CHECK(Resident68, rt_Version, RESIDENT68_VERSION);
+EXECBASE68_CHECK(Resident68, rt_Type, RESIDENT68_TYPE);
+EXECBASE68_CHECK(Resident68, rt_Pri, RESIDENT68_PRI);
+EXECBASE68_CHECK(Resident68, rt_Name, RESIDENT68_NAME);
+EXECBASE68_CHECK(Resident68, rt_IdString, RESIDENT68_IDSTRING);
+EXECBASE68_CHECK(Resident68, rt_Init, RESIDENT68_INIT);
+_Static_assert(sizeof(struct Resident68) == RESIDENT68_SIZE, "a Resident is 26 bytes");
 EXECBASE68_CHECK(ExecBase68, SoftVer, EXECBASE68_SOFTVER);
 EXECBASE68_CHECK(ExecBase68, ThisTask, EXECBASE68_THISTASK);
 EXECBASE68_CHECK(ExecBase68, IdleCount, EXECBASE68_IDLECOUNT);

@@ -115,7 +115,7 @@ Dispatched Refuse(host::System& sys, const host::StubRecord& r, const uint32* re
     if (regs[REG68K_A6] != r.a6) {
         // Another library's base names that library's entry, where there is one.
         for (const auto& [lib, rec] : sys.priv().libs)
-            if (rec.view68K == regs[REG68K_A6] && lib != r.base)
+            if ((rec.view68K == regs[REG68K_A6] || Addr68K(lib) == regs[REG68K_A6]) && lib != r.base)
                 return Fail(fault,
                             Hex68K(stub) + " is no entry of the library in A6 (" +
                                 (lib->lib_Node.ln_Name ? lib->lib_Node.ln_Name : "") + ")",
@@ -149,6 +149,9 @@ BPTR LibraryCall(host::System& sys, const host::StubRecord& r, uint32* regs, Hel
         return 0;
     }
     host::CallTrap(r, regs);
+    host::SyncView68K(sys, base); // unless it has gone
+    if (entry == kOpenEntry && regs[REG68K_D0] == Addr68K(base))
+        regs[REG68K_D0] = r.a6; // the base as its 68K callers hold it
     const uint32 d0 = regs[REG68K_D0];
     if (entry == kOpenEntry && d0 != 0) {
         sys.counts().Add(host::Res::Libraries, 1);
@@ -207,6 +210,13 @@ std::string EntryName(host::System& sys, uint32 stub)
         if (const host::StubRecord* r = sys.priv().stubs->Find(at))
             return NameOf(*r);
     return {};
+}
+
+uint32 View68K(host::System& sys, struct Library* lib)
+{
+    host::Forbidden f(sys.priv().forbid);
+    auto it = sys.priv().libs.find(lib);
+    return it == sys.priv().libs.end() ? 0 : it->second.view68K;
 }
 
 bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault* fault)

@@ -31,10 +31,11 @@ struct Fault {
 };
 
 /*
- * A 68K call reached address stub with regs (A6 the library base). When stub is
- * a trap stub, checks that A6 is a library base whose jump table leads to it
- * and that every pointer argument of the entry lies in 68K memory, then
- * dispatches; D0 in regs holds the result. Nothing is called unless Called.
+ * A 68K call reached address stub with regs (A6 the library base as 68K code
+ * holds it: its 68K view, View68K). When stub is a trap stub, checks that A6 is
+ * the base of the stub's library and that every pointer argument of the entry
+ * lies in 68K memory, then dispatches with A6 the native base the view stands
+ * for; D0 in regs holds the result. Nothing is called unless Called.
  *
  * The first entries of every jump table are the library's own Open (-6),
  * Close (-12) and Expunge (-18), which the system calls for OpenLibrary,
@@ -61,7 +62,8 @@ Dispatched Dispatch(host::System& sys, uint32 stub, uint32* regs, Fault* fault, 
 /*
  * Entry k (1 = -6) of a library's 68K jump table, called as a CPU calls it:
  * the JMP abs.l at base - 6k is decoded from memory, and its target, which must
- * be a trap stub, is dispatched with A6 = base. regs[REG68K_D0..A7] in, D0 out.
+ * be a trap stub, is dispatched with A6 = base as a 68K caller holds it (its
+ * view). regs[REG68K_D0..A7] in, D0 out; an Open gives the view too.
  * False, with the fault filled in, for a jump table entry outside 68K memory,
  * another opcode, or a target that is no stub.
  */
@@ -71,6 +73,9 @@ bool Call68K(host::System& sys, struct Library* base, int k, uint32* regs, Fault
  * RTS), as an author's tools name it: "exec.library OpenLibrary (-552)", the
  * offset alone where the library gives no name; empty for no stub. */
 std::string EntryName(host::System& sys, uint32 stub);
+/* What 68K code holds as lib's base: its 68K view, laid out as the
+ * platform's Library (SysBase for the 68K exec.library); 0 for none. */
+uint32 View68K(host::System& sys, struct Library* lib);
 
 /* The 68K address of a host pointer into the arena. */
 using host::Addr68K;

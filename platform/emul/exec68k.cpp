@@ -124,25 +124,50 @@ uint32 Task68K::State::OpenLibrary(uint32 nameAddr, uint32 version)
     const char* libName = From68K<const char>(nameAddr);
     if (!libName)
         return 0;
-    if (std::strcmp(libName, "exec.library") == 0)
-        return version <= m.exec->lib_Version ? m.sysBase : 0;
-    struct Library* lib = sys.IExec()->OpenLibrary(libName, version);
+    if (std::strcmp(libName, "exec.library") == 0) {
+        if (version > m.exec->lib_Version)
+            return 0;
+        ++execOpens;
+        m.CountExecOpen(1);
+        return m.sysBase;
+    }
+    // The 68K libraries first: one a program made and added replaces none of the host's.
+    struct Library* lib = nullptr;
+    {
+        host::Forbidden f(sys.priv().forbid);
+        bool made68K = false;
+        for (const auto& l : m.libs68K)
+            if (const uint32 n = l.listed ? ReadBE32(From68K<const uint8>(l.base + NODE68_NAME)) : 0;
+                n && host::SameName(From68K<const char>(n), libName))
+                made68K = true;
+        if (!made68K)
+            lib = sys.IExec()->OpenLibrary(libName, version);
+    }
     if (!lib)
-        return 0;
+        return OpenLibrary68K(libName, version);
     // A library without 68K entries has no jump table to call through.
     if (LibExtension(lib)->Num68K == 0 || !HookStubs(lib)) {
         sys.IExec()->CloseLibrary(lib);
         return 0;
     }
     opened.push_back(lib);
-    return Addr68K(lib);
+    return View68K(sys, lib);
 }
 
 void Task68K::State::CloseLibrary(uint32 base)
 {
+    if (CloseLibrary68K(base))
+        return;
+    if (base == m.sysBase) {
+        if (execOpens > 0) {
+            --execOpens;
+            m.CountExecOpen(-1);
+        }
+        return;
+    }
     // Only what this task opened: a second close would take another's count.
     for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        if (Addr68K(*it) == base) {
+        if (View68K(sys, *it) == base) {
             struct Library* lib = *it;
             opened.erase(std::next(it).base());
             sys.IExec()->CloseLibrary(lib);

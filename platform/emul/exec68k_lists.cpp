@@ -208,11 +208,6 @@ void Exec68K::AddTail(uint32 list, uint32 node)
     if (current)
         Links68K(current->sys, current, "AddTail").AddTail(list, node);
 }
-void Exec68K::Remove(uint32 node)
-{
-    if (current)
-        Links68K(current->sys, current, "Remove").Remove(node);
-}
 uint32 Exec68K::RemHead(uint32 list) { return current ? Links68K(current->sys, current, "RemHead").RemHead(list) : 0; }
 uint32 Exec68K::RemTail(uint32 list) { return current ? Links68K(current->sys, current, "RemTail").RemTail(list) : 0; }
 void Exec68K::Enqueue(uint32 list, uint32 node)

@@ -6,8 +6,13 @@
  * Each 68K program runs on a task of its own: a host thread that is a task of
  * the System, with its own signals, and a 68K engine of its own. The engine
  * sees the shared arena at its own addresses, its stack among them, what the
- * host keeps for itself read-only (system/Arena.h), and a read-only low page of its own whose long word at 4 is AbsExecBase (a 68K
- * exec.library made for 68K programs). Library calls reach the host through trap stubs; a program
+ * host keeps for itself read-only (system/Arena.h), and a read-only low page of
+ * its own: 0 at address 0 and SysBase at 4, an ExecBase laid out as the
+ * platform's (execbase68k.h) whose ThisTask is the task itself. The host's
+ * libraries appear to 68K code as 68K Library records on SysBase's LibList;
+ * libraries 68K code makes (MakeLibrary, InitResident, 68K disk libraries from
+ * LIBS:) run their own Open, Close and Expunge on the calling task's engine.
+ * Library calls reach the host through trap stubs; a program
  * that touches memory it has not got, or hands a library a pointer outside 68K
  * memory, is stopped and reported while everything else goes on.
  *
@@ -34,13 +39,13 @@ struct Task;
 
 namespace emul {
 
-/* The emulator-private low page of every 68K task, and the size of the stack
+/* The low page of every 68K task, and the size of the stack
  * each is given in the arena: 64 KiB, or what the image asks for with a stack
  * cookie, the text "$STACK:" and a decimal number of bytes anywhere in it (the
  * first one counts), as the platform's shell reads it. Less than 64 KiB gets
  * 64 KiB; more than 2 MiB is refused at load. The stack is rounded up to whole
  * pages, and a page below it is left unmapped. */
-constexpr uint32 kLowPageSize = 0x1000; // 0..0xFFF, read-only: AbsExecBase at 4
+constexpr uint32 kLowPageSize = 0x1000; // 0..0xFFF, read-only: 0, then SysBase at 4, then zeros
 constexpr uint32 kStack68KSize = 0x00010000;
 constexpr uint32 kMaxStack68KSize = 0x00200000;
 

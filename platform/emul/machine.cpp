@@ -9,6 +9,12 @@
  * and trapping line-A opcodes. Host writes do not invalidate translated code:
  * whoever writes code tells every engine (CodeChanged), and an engine drops the
  * range from its cache the next time it passes a trap.
+ *
+ * SysBase lies in the system page (task68k.h), of which each engine maps a
+ * copy of its own, so that ThisTask and the Forbid and Disable counts are each
+ * task's own while tasks run at once. The layout is the platform's: where a
+ * field of its ExecBase is not the host's to fill (the interrupt vectors,
+ * the Kickstart pointers), it is zero, as on a machine that has none.
  */
 #include "task68k.h"
 #include "command68k.h"
@@ -205,6 +211,7 @@ void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
         else if (!s->stopped) { // unless the entry itself refused the call
             uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
             uc_reg_write(uc, UC_M68K_REG_D1, &regs[REG68K_D1]); // a result's second half, else as it was
+            s->RefreshSysNode();
             s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
         }
         return;
@@ -568,6 +575,16 @@ void Task68K::State::Execute()
         current = this;
         host::ProgramStarts(hostTask); // what it holds now is the host's doing
         uc_err err = uc_emu_start(uc, program.entry ? program.entry : host::SegmentStart(segList), m.sentinel, 0, 0);
+        // The 68K libraries it left open are closed for it, their Close run,
+        // when it ended well; a stopped program's stay open.
+        const bool returned = err == UC_ERR_OK && !stopped;
+        uint32 endPc = 0, endD0 = 0;
+        uc_reg_read(uc, UC_M68K_REG_PC, &endPc);
+        uc_reg_read(uc, UC_M68K_REG_D0, &endD0);
+        while (returned && !opened68K.empty() && !stopped)
+            CloseLibrary68K(opened68K.back());
+        uc_reg_write(uc, UC_M68K_REG_PC, &endPc);
+        uc_reg_write(uc, UC_M68K_REG_D0, &endD0);
         current = nullptr;
         sys.priv().forbid.Break(); // a task that ends in Forbid ends it
         {
@@ -679,6 +696,8 @@ void Task68K::State::Cleanup()
     for (uint8* p : {argLine, wbArg, wbStartup, record, stackBlock, formatted})
         if (p)
             exec->FreeVec(p);
+    if (execOpens > 0) // what it left open of exec
+        m.CountExecOpen(-execOpens);
     std::lock_guard<std::mutex> g(m.mu); // off the task list already: no one publishes to it
     std::free(sysPage);
     sysPage = nullptr;
@@ -703,7 +722,7 @@ void Task68K::State::WriteOwnSysFields()
  * but for exec itself on LibList, and the clocks. */
 void Machine::Impl::MakeSysBase()
 {
-    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 2 * kPage, true, host::Arena::Zone::Protected));
+    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 3 * kPage, true, host::Arena::Zone::Protected));
     if (!sysBlock)
         throw std::runtime_error("no memory for SysBase");
     sysPage = From68K((Addr68K(sysBlock) + kPage - 1) / kPage * kPage);
@@ -750,7 +769,14 @@ void Machine::Impl::MakeSysBase()
     b[EXECBASE68_VBLANKFREQUENCY] = kVBlankFrequency;
     b[EXECBASE68_POWERSUPPLYFREQUENCY] = kPowerSupplyFrequency;
     PutBE32(b + EXECBASE68_ECLOCKFREQUENCY, kEClockFrequency);
-    // Its callers hold SysBase; exec itself is the first library on LibList.
+    // Its callers hold SysBase, in place of the view the library manager made;
+    // exec itself is the first library on LibList.
+    {
+        host::Forbidden f(sys.priv().forbid);
+        host::LibRecord& rec = sys.priv().libs[exec];
+        host::SysFree(sys, rec.viewMemory);
+        rec.viewMemory = nullptr;
+    }
     host::SetView68K(sys, exec, sysBase);
     LinkSystemNode(EXECBASE68_LIBLIST, sysBase);
 }
@@ -762,6 +788,15 @@ void Machine::Impl::PublishSysBase()
             std::memcpy(t->sysPage, sysPage, kPage);
             t->WriteOwnSysFields();
         }
+}
+
+void Machine::Impl::CountExecOpen(int delta)
+{
+    host::Forbidden f(sys.priv().forbid);
+    uint8* count = sysPage + kSysBaseAt + LIBRARY68_OPENCNT;
+    PutBE16(count, static_cast<uint16>(((count[0] << 8) | count[1]) + delta));
+    std::lock_guard<std::mutex> g(mu);
+    PublishSysBase();
 }
 
 void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)
@@ -845,6 +880,20 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
     impl_->exec->lib_Revision = sys.priv().execBase->lib_Revision;
     impl_->MakeSysBase();
     host::SetCommandRunner68K(&CommandRunner());
+    // The libraries there are on LibList, and those that come later as they come.
+    {
+        host::Forbidden f(sys.priv().forbid);
+        for (struct Node* n = sys.priv().libList.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+            if (auto it = sys.priv().libs.find(reinterpret_cast<struct Library*>(n));
+                it != sys.priv().libs.end() && it->second.viewMemory)
+                impl_->LinkSystemNode(EXECBASE68_LIBLIST, it->second.view68K);
+        sys.priv().list68K = [impl = impl_.get()](uint32 view, bool listed) {
+            if (listed)
+                impl->LinkSystemNode(EXECBASE68_LIBLIST, view);
+            else
+                impl->UnlinkSystemNode(view);
+        };
+    }
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     StartDevices68K(*impl_);
     std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
@@ -862,8 +911,20 @@ Machine::~Machine()
     }
     StopDevices68K(*impl_);
     {
+        host::Forbidden f(impl_->sys.priv().forbid);
+        impl_->sys.priv().list68K = nullptr;
+    }
+    {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);
         impl_->sys.priv().codeWritten = nullptr;
+    }
+    // The 68K libraries still loaded go with the machine that ran them.
+    for (const auto& l : impl_->libs68K) {
+        const uint32 negSize = ReadBE32(From68K<const uint8>(l.base + LIBRARY68_NEGSIZE)) >> 16;
+        if (l.seg)
+            host::UnLoadSeg68K(impl_->sys, l.seg);
+        if (l.listed && impl_->sys.arena().BlockSize(From68K(l.base - negSize)))
+            impl_->sys.IExec()->FreeVec(From68K(l.base - negSize));
     }
     host::FreeLibraryMemory(impl_->sys, impl_->exec);
     host::SysFree(impl_->sys, impl_->sysBlock);

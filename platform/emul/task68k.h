@@ -19,8 +19,11 @@
 #include <unicorn/unicorn.h>
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,7 @@
 #include <vector>
 
 namespace emul {
+constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr uint16 kIllegalOpcode = 0x4AFC; // at the sentinel, should anything jump to it
 /* RawDoFmt's loop over the formatted bytes at A4, each handed to the
  * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
@@ -49,23 +53,29 @@ constexpr uint16 kPutCharLoopCode[] = {
     0x4E75,         //    rts
 };
 /*
- * The system page: one page of the protected zone holding exec's 68K jump
- * table and SysBase (the ExecBase, laid out as the platform's, execbase68k.h)
- * after it, with the host's own 68K code around them: the sentinel a program
- * returns to (the engine stops there) and RawDoFmt's loop. The low page holds
- * only 0 at address 0 and SysBase at 4, as the platform's.
+ * The system page: the page of the protected zone holding exec's 68K jump
+ * table and the first part of SysBase (the ExecBase, laid out as the
+ * platform's, execbase68k.h), with the host's own 68K code before them: the
+ * sentinel a program returns to (the engine stops there) and RawDoFmt's
+ * loop. SysBase's fields from ResModules on, the system lists among them,
+ * lie on the next page. The low page holds only 0 at address 0 and SysBase
+ * at 4, as the platform's.
  *
  * ThisTask and the Forbid and Disable counts are each task's own, and tasks
- * run at once on engines of their own: each engine maps a copy of the page of
- * its own there, which the host refreshes from the page in the arena (the one
- * the host reads and links nodes into) whenever that changes (PublishSysBase).
+ * run at once on engines of their own: each engine maps a copy of the system
+ * page of its own, which the host makes the arena's again whenever that
+ * changes (PublishSysBase; exec's own node, which a list change next to it
+ * writes, is looked at after every call too). The lists lie on the shared
+ * page after it, where a change is seen by every task at once.
  */
 constexpr uint32 kSentinelAt = 0x0;     // the program's return address
 constexpr uint32 kPutCharLoopAt = 0x10;
-constexpr uint32 kSysBaseAt = 0x300;    // exec's jump table lies below, down to kSysBaseAt - 6 * entries
-constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;
+constexpr uint32 kSysBaseAt = kPage - EXECBASE68_RESMODULES; // exec's jump table lies below
+constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;  // on the next page, as the lists
 constexpr uint32 kSysIdAt = kSysNameAt + 16;
 static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 120 * 6);
+static_assert(EXECBASE68_THISTASK < EXECBASE68_RESMODULES && EXECBASE68_TDNESTCNT < EXECBASE68_RESMODULES &&
+              EXECBASE68_LIBLIST > EXECBASE68_RESMODULES, "a task's own fields on its page, the lists after");
 /* The clocks SysBase reports, as a PAL machine's: the vertical blank, the
  * mains, and the E clock that timer.device's UNIT_ECLOCK counts. */
 constexpr uint8 kVBlankFrequency = 50;
@@ -80,7 +90,6 @@ constexpr uint32 kMaxBstr = 255;
 constexpr uint32 kTaskNameAt = kCommandNameAt + 1 + kMaxBstr;
 constexpr uint32 kTaskRecordSize = kTaskNameAt;
 static_assert(kCliAt % 4 == 0 && kCommandNameAt % 4 == 0);
-constexpr uint32 kPage = 0x1000;          // the engine's page
 constexpr auto kDeadlockGuard = std::chrono::seconds(60);
 
 using host::From68K;
@@ -110,7 +119,8 @@ struct Machine::Impl {
     uint16 attnFlags = 0;  // the CPU and FPU the engine emulates
 
     /* Every task's copy of the system page made the arena's again, with its
-     * own ThisTask and counts. Under mu. */
+     * own ThisTask and counts. Under mu. Whoever changes that page (exec's
+     * jump table, its node) calls it. */
     void PublishSysBase();
     /* Links node (68K memory) at the end of SysBase's list at offset list
      * (EXECBASE68_PORTLIST, ...), or by its ln_Pri as Enqueue does, under the
@@ -119,6 +129,21 @@ struct Machine::Impl {
     void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false);
     void UnlinkSystemNode(uint32 node);
     void MakeSysBase();
+    /* SysBase's lib_OpenCnt moved by delta, as 68K code opens and closes exec. */
+    void CountExecOpen(int delta);
+
+    // Libraries made by 68K code (MakeLibrary, InitResident), on LibList
+    // once added, with the file each came from (0: a program's own), under
+    // the system lock.
+    struct Library68K {
+        uint32 base;
+        uint32 seg;
+        bool listed; // off LibList (Remove), it waits for its file to be handed back
+    };
+    std::vector<Library68K> libs68K;
+    /* Forgets the 68K library at base, whose Close or Expunge handed back
+     * seg, and unloads its file (a seg it was not loaded from is a misuse). */
+    void UnloadLibrary(uint32 base, uint32 seg);
 
     void CodeChanged(uint32 begin, uint32 end)
     {
@@ -274,8 +299,47 @@ struct Task68K::State {
         return (a >= open && uint64(a) + n <= end) || (a >= stackBottom && uint64(a) + n <= stackTop);
     }
     void AddTail(uint32 list, uint32 node);
+
+    // Libraries, residents and the CPU (exec68k_libraries.cpp).
+    /* Runs the 68K code at pc as a subroutine nested in the call being made,
+     * on this task's engine and stack: the registers given set, the rest as
+     * they are; gives D0. The caller's registers come back after. ok false
+     * when the code faulted, which stops the program. */
+    uint32 RunNested(uint32 pc, std::initializer_list<std::pair<int, uint32>> set, bool* ok);
+    int nestDepth = 0;
+    std::vector<uint32> opened68K; // 68K-made libraries it opened, once an open
+    int execOpens = 0;             // its opens of exec.library not closed
+    /* A 68K-made library by name (on LibList, from LIBS: when it is not yet
+     * there), opened: its Open run. 0 when there is none or it refuses. */
+    uint32 OpenLibrary68K(const char* name, uint32 version);
+    uint32 LoadDiskLibrary(const char* name);
+    bool CloseLibrary68K(uint32 base);
+    uint32 MakeLibrary(uint32 vectors, uint32 structure, uint32 init, uint32 dataSize, uint32 segList);
+    uint32 MakeFunctions(uint32 target, uint32 functionArray, uint32 funcDispBase);
+    void InitStruct(uint32 table, uint32 memory, uint32 size);
+    uint32 InitResident(uint32 resident, uint32 segList);
+    void AddLibrary(uint32 library);
+    uint32 RemLibrary(uint32 library);
+    uint32 SetFunction(uint32 library, int32 offset, uint32 function);
+    void SumLibrary(uint32 library);
+    /* Whether base is a library base the host knows: SysBase, a host
+     * library's view, or one 68K code made and added. */
+    bool KnownLibrary(uint32 base);
+    /* Writes n bytes of a library base or its jump table for 68K code, where
+     * it lies in read-only memory too (the host's views, the system page,
+     * which every task's copy then shows). */
+    void WriteLibrary(uint32 at, const void* bytes, uint32 n);
     /* This task's own fields of its copy of the system page. Under m.mu. */
     void WriteOwnSysFields();
+    /* Exec's node in this task's copy as the arena's: a list change next to
+     * it writes the arena's, on the page the task has a copy of. */
+    void RefreshSysNode()
+    {
+        const uint8* master = m.sysPage + kSysBaseAt;
+        uint8* mine = sysPage + kSysBaseAt;
+        if (std::memcmp(master, mine, 8) != 0)
+            std::memcpy(mine, master, 8);
+    }
 };
 
 /*
@@ -385,7 +449,6 @@ struct Exec68K {
     static void Insert(uint32 list, uint32 node, uint32 pred);
     static void AddHead(uint32 list, uint32 node);
     static void AddTail(uint32 list, uint32 node);
-    static void Remove(uint32 node);
     static uint32 RemHead(uint32 list);
     static uint32 RemTail(uint32 list);
     static void Enqueue(uint32 list, uint32 node);
@@ -430,7 +493,22 @@ struct Exec68K {
     static int32 WaitIO(uint32 io);
     static int32 AbortIO(uint32 io);
 
-    // ---- libraries, residents and devices
+    // ---- libraries, residents and devices (exec68k_libraries.cpp)
+    static uint32 MakeLibrary(uint32 vectors, uint32 structure, uint32 init, uint32 dataSize, uint32 segList);
+    static uint32 MakeFunctions(uint32 target, uint32 functionArray, uint32 funcDispBase);
+    static void InitStruct(uint32 initTable, uint32 memory, uint32 size);
+    static uint32 InitResident(uint32 resident, uint32 segList);
+    static void Disable();
+    static void Enable();
+    static void Remove(uint32 node);
+    static void AddLibrary(uint32 library);
+    static uint32 RemLibrary(uint32 library);
+    static uint32 OldOpenLibrary(uint32 name);
+    static uint32 SetFunction(uint32 library, int32 funcOffset, uint32 newFunction);
+    static void SumLibrary(uint32 library);
+    static uint32 OpenResource(uint32 name);
+    static void CacheClearU();
+    static void CacheClearE(uint32 address, uint32 length, uint32 caches);
 };
 
 } // namespace emul

@@ -63,7 +63,7 @@ public:
                                  {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(timerVectors68K)},
                                  {CLT_Pointers68K, reinterpret_cast<std::uintptr_t>(timerPointers68K)},
                                  {TAG_DONE, 0}};
-        static const struct Resident named = {0, nullptr, nullptr, 0, 0, NT_DEVICE, 0, "timer.device", nullptr, nullptr};
+        static const struct Resident named = {0, nullptr, nullptr, 0, 40, NT_DEVICE, 0, "timer.device", "timer 40.1 (host)\r\n", nullptr};
         base_ = host::CreateLibraryFrom(m.sys, tags, &named, 0);
         units_ = static_cast<uint8*>(host::SysAlloc(m.sys, kUnits * kUnitSize, true, host::Arena::Zone::Protected));
         if (!base_ || !units_)
@@ -81,7 +81,6 @@ public:
         cv_.notify_all();
         thread_.join();
         m_.UnlinkSystemNode(view_);
-        host::SysFree(m_.sys, viewBlock_);
         host::SysFree(m_.sys, units_);
         host::FreeLibraryMemory(m_.sys, base_);
     }
@@ -161,30 +160,15 @@ private:
 
     /* The device as 68K code sees it: its jump table (the JMPs to its stubs)
      * and a Library header of the platform's layout, named, on DeviceList. */
+    /* The host made the device's 68K view with it (a Library of the
+     * platform's layout, with its name, version and id): on DeviceList. */
     void MakeView()
     {
-        const uint32 entries = LibExtension(base_)->Num68K;
-        const uint32 neg = entries * LIB_VECTSIZE;
-        static const char kName[] = "timer.device";
-        static const char kId[] = "timer 40.1 (host)\r\n";
-        viewBlock_ = static_cast<uint8*>(
-            host::SysAlloc(m_.sys, neg + LIBRARY68_SIZE + sizeof kName + sizeof kId, true, host::Arena::Zone::Protected));
-        if (!viewBlock_)
-            throw std::runtime_error("no memory for the 68K timer.device");
-        std::memcpy(viewBlock_, reinterpret_cast<const uint8*>(base_) - neg, neg);
-        uint8* b = viewBlock_ + neg;
-        view_ = Addr68K(b);
-        std::memcpy(b + LIBRARY68_SIZE, kName, sizeof kName);
-        std::memcpy(b + LIBRARY68_SIZE + sizeof kName, kId, sizeof kId);
-        b[NODE68_TYPE] = NT_DEVICE;
-        PutBE32(b + NODE68_NAME, view_ + LIBRARY68_SIZE);
-        PutBE16(b + LIBRARY68_NEGSIZE, static_cast<uint16>(neg));
-        PutBE16(b + LIBRARY68_POSSIZE, LIBRARY68_SIZE);
-        PutBE16(b + LIBRARY68_VERSION, 40);
-        PutBE16(b + LIBRARY68_REVISION, 1);
-        PutBE32(b + LIBRARY68_IDSTRING, view_ + LIBRARY68_SIZE + sizeof kName);
-        host::SetView68K(m_.sys, base_, view_);
-        m_.CodeChanged(Addr68K(viewBlock_), view_);
+        view_ = View68K(m_.sys, base_);
+        if (!view_)
+            throw std::runtime_error("no 68K view of the timer.device");
+        base_->lib_Revision = 1;
+        host::SyncView68K(m_.sys, base_);
         m_.LinkSystemNode(EXECBASE68_DEVICELIST, view_);
     }
 
@@ -236,7 +220,6 @@ private:
 
     Machine::Impl& m_;
     struct Library* base_ = nullptr;
-    uint8* viewBlock_ = nullptr;
     uint32 view_ = 0;
     uint8* units_ = nullptr;
     std::mutex mu_;

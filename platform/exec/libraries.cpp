@@ -12,10 +12,22 @@
  * rounded up to 8, so the base and the extension stay aligned for the host.
  * Interfaces are arena blocks of their own: InterfaceData and the slots.
  *
+ * A library with 68K entries has a 68K view too, another block of the protected
+ * zone: what 68K code holds as its base, laid out as the platform's
+ * (execbase68k.h), with a jump table of its own leading to the same stubs:
+ *
+ *     [ 68K jump table, entry k at view - 6k ] [ 68K Library ] [ name ] [ id ]
+ *
+ * Its version, revision, open count and flags are the base's, written there
+ * as they change (SyncView68K); once the library is on the system's list, its
+ * view is on the 68K LibList (SystemPrivate::list68K).
+ *
  * The system lock is held across a library's Open, Close and Expunge, as on the
  * target; a library that waits for a semaphore there gives it up meanwhile.
  */
 #include "ExecImpl.h"
+
+#include <execbase68k.h>
 
 #include <array>
 #include <cstring>
@@ -159,6 +171,49 @@ TaskLedger* CallerLedger(System& sys, const void* returnAddress)
 
 } // namespace
 
+namespace {
+
+/* The 68K view of base (above), its stubs called with it in A6. */
+bool MakeView68K(System& sys, struct Library* base, std::size_t n68)
+{
+    const char* name = base->lib_Node.ln_Name ? base->lib_Node.ln_Name : "";
+    const char* id = base->lib_IdString ? static_cast<const char*>(base->lib_IdString) : "";
+    const std::size_t neg = (n68 * LIB_VECTSIZE + 3) & ~std::size_t{3}, pos = (LIBRARY68_SIZE + 3) & ~3;
+    const std::size_t nameLen = std::strlen(name) + 1, idLen = std::strlen(id) + 1;
+    auto* mem = static_cast<uint8*>(SysAlloc(sys, neg + pos + nameLen + idLen, true, Arena::Zone::Protected));
+    if (!mem)
+        return false;
+    uint8* view = mem + neg;
+    std::memcpy(view - n68 * LIB_VECTSIZE, reinterpret_cast<uint8*>(base) - n68 * LIB_VECTSIZE, n68 * LIB_VECTSIZE);
+    std::memcpy(view + pos, name, nameLen);
+    std::memcpy(view + pos + nameLen, id, idLen);
+    view[NODE68_TYPE] = base->lib_Node.ln_Type;
+    view[NODE68_PRI] = static_cast<uint8>(base->lib_Node.ln_Pri);
+    PutBE32(view + NODE68_NAME, Addr68K(view + pos));
+    PutBE16(view + LIBRARY68_NEGSIZE, static_cast<uint16>(n68 * LIB_VECTSIZE));
+    PutBE16(view + LIBRARY68_POSSIZE, LIBRARY68_SIZE);
+    PutBE32(view + LIBRARY68_IDSTRING, Addr68K(view + pos + nameLen));
+    Forbidden f(sys.priv().forbid);
+    sys.priv().libs[base].viewMemory = mem;
+    SetView68K(sys, base, Addr68K(view));
+    return true;
+}
+
+} // namespace
+
+void SyncView68K(System& sys, struct Library* lib)
+{
+    Forbidden f(sys.priv().forbid);
+    auto it = sys.priv().libs.find(lib);
+    if (it == sys.priv().libs.end() || !it->second.viewMemory)
+        return;
+    uint8* view = From68K(it->second.view68K);
+    view[LIBRARY68_FLAGS] = lib->lib_Flags;
+    PutBE16(view + LIBRARY68_VERSION, lib->lib_Version);
+    PutBE16(view + LIBRARY68_REVISION, lib->lib_Revision);
+    PutBE16(view + LIBRARY68_OPENCNT, lib->lib_OpenCnt);
+}
+
 struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struct Resident* resident, BPTR seg)
 {
     std::size_t dataSize = TagValue(tags, CLT_DataSize, 0);
@@ -239,6 +294,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
         }
         ext->Vectors68K = const_cast<APTR>(static_cast<CONST_APTR>(vec68));
         ext->Num68K = static_cast<uint32>(n68);
+        ok = ok && MakeView68K(sys, base, n68);
     }
     if (!ok) {
         FreeLibraryMemory(sys, base);
@@ -254,6 +310,7 @@ struct Library* CreateLibraryFrom(System& sys, struct TagItem* tags, const struc
         }
         base = result;
     }
+    SyncView68K(sys, base);
     return base;
 }
 
@@ -276,12 +333,16 @@ void FreeLibraryMemory(System& sys, struct Library* lib)
         if (it == sys.priv().libs.end())
             return;
         rec = it->second;
+        if (rec.viewMemory && sys.priv().list68K)
+            sys.priv().list68K(rec.view68K, false);
         sys.priv().libs.erase(it);
         for (uint32 a : rec.stubs)
             sys.priv().stubs->Remove(a);
     }
     if (!rec.stubs.empty())
         SysFree(sys, From68K<void>(rec.stubs.front()));
+    if (rec.viewMemory)
+        SysFree(sys, rec.viewMemory);
     for (struct Interface* i = LibExtension(lib)->FirstIFace; i;) {
         struct Interface* next = i->Data.Next;
         SysFree(sys, i);
@@ -310,6 +371,8 @@ void ExecImpl::AddLibrary(ExecIFace* self, struct Library* library)
     if (!library || !sys.priv().libs.count(library) || library->lib_Node.ln_Succ)
         return;
     AddTail(self, &sys.priv().libList, &library->lib_Node);
+    if (const LibRecord& rec = sys.priv().libs[library]; rec.viewMemory && sys.priv().list68K)
+        sys.priv().list68K(rec.view68K, true);
 }
 
 APTR ExecImpl::InitResident(ExecIFace* self, struct Resident* resident, BPTR segList)
@@ -334,22 +397,31 @@ struct Library* FindOrLoad(System& sys, CONST_STRPTR name)
     CONST_STRPTR part = FileName(name);
     if (auto* lib = reinterpret_cast<struct Library*>(ExecImpl::FindName(exec, &sys.priv().libList, part)))
         return lib;
-    // LIBS:, where a name may carry a drawer ("gadgets/layout.gadget").
-    std::filesystem::path file = sys.config().libsDir;
-    std::string rel = name;
-    if (auto colon = rel.find(':'); colon != std::string::npos)
-        rel = rel.substr(colon + 1);
-    for (std::size_t a = 0, b; a <= rel.size(); a = b + 1) {
-        b = rel.find('/', a);
+    // LIBS:, where a name may carry a drawer ("gadgets/layout.gadget"): each
+    // of its directories in order.
+    std::filesystem::path rel;
+    std::string given = name;
+    if (auto colon = given.find(':'); colon != std::string::npos)
+        given = given.substr(colon + 1);
+    for (std::size_t a = 0, b; a <= given.size(); a = b + 1) {
+        b = given.find('/', a);
         if (b == std::string::npos)
-            b = rel.size();
-        std::string comp = rel.substr(a, b - a);
+            b = given.size();
+        std::string comp = given.substr(a, b - a);
         if (comp.empty() || comp == "." || comp == "..")
             return nullptr;
-        file /= comp;
+        rel /= comp;
     }
+    std::filesystem::path file;
     std::error_code ec;
-    if (sys.config().libsDir.empty() || !std::filesystem::is_regular_file(file, ec))
+    std::vector<std::filesystem::path> dirs{sys.config().libsDir};
+    dirs.insert(dirs.end(), sys.config().moreLibsDirs.begin(), sys.config().moreLibsDirs.end());
+    for (const auto& dir : dirs)
+        if (!dir.empty() && std::filesystem::is_regular_file(dir / rel, ec)) {
+            file = dir / rel;
+            break;
+        }
+    if (file.empty())
         return nullptr;
     BPTR seg = LoadSeg(sys, file);
     if (!seg)
@@ -382,6 +454,7 @@ struct Library* ExecImpl::OpenLibrary(ExecIFace* self, CONST_STRPTR name, uint32
         if (!mgr || !mgr->Open_)
             return nullptr;
         result = mgr->Open(version);
+        SyncView68K(sys, lib);
     }
     if (result) {
         LedgerCount(opener, &TaskLedger::libraries, FileName(name), 1);
@@ -404,6 +477,7 @@ template <class Call> bool ManagerCall(System& sys, struct Library* library, Cal
             return false;
         if (struct LibraryManagerInterface* mgr = LibExtension(library)->ILibrary)
             seg = reinterpret_cast<BPTR>(call(mgr));
+        SyncView68K(sys, library); // unless it has gone
     }
     if (seg)
         UnLoadSeg(sys, seg);

@@ -49,6 +49,10 @@ struct SystemConfig {
      * library as the platform runs it. The desktop and the tests keep it on:
      * nothing is counted nor recorded while it is off. */
     bool checks = true;
+    // Further directories of LIBS: (--libs), searched after libsDir in order;
+    // 68K programs find 68K disk libraries in the current directory's "libs"
+    // between the two.
+    std::vector<std::filesystem::path> moreLibsDirs;
 };
 
 /* Resources the host counts. Tests take a snapshot before and compare after. */

@@ -179,6 +179,7 @@ struct LibRecord {
     std::vector<uint32> stubs;          // 68K addresses of the trap stubs
     BPTR seg = 0;                       // the file it was loaded from, if any
     uint32 view68K = 0;                 // what 68K callers hold as its base (its stubs' a6)
+    void* viewMemory = nullptr;         // the block of its 68K view, when the host made one
 };
 
 /* A loaded file (the handle behind a segment list BPTR). */
@@ -229,9 +230,13 @@ struct SystemPrivate {
         std::vector<std::pair<uint32, std::string>> symbols; // by offset, ascending
     };
     std::unordered_map<uint32, std::vector<Hunk68K>> hunks68K;
+    std::unordered_map<uint32, void*> codeBlocks68K;        // a code segment's start to the block it lies in, when not its own
     // Told of each range of 68K code the host writes (the CPU emulation, which
     // must drop what it translated there); empty without one.
     std::function<void(uint32 begin, uint32 end)> codeWritten;
+    // Told, under forbid, of a library's 68K view joining the system's list
+    // (true) or leaving it: the CPU emulation keeps SysBase's LibList.
+    std::function<void(uint32 view, bool listed)> list68K;
 
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
@@ -284,6 +289,8 @@ void FreeLibraryMemory(System& sys, struct Library* lib);
 /* Makes a6 what 68K callers hold as lib's base: the address its stubs are
  * called with, and what 68K code is given for it. */
 void SetView68K(System& sys, struct Library* lib, uint32 a6);
+/* Writes lib's version, revision, flags and open count into its 68K view. */
+void SyncView68K(System& sys, struct Library* lib);
 BPTR LoadSeg(System& sys, const std::filesystem::path& file);
 void UnLoadSeg(System& sys, BPTR seg);
 const struct Resident* FindResident(BPTR seg);

@@ -18,6 +18,8 @@ namespace host {
 
 namespace {
 
+constexpr std::size_t kCodePage = 0x1000; // the CPU emulation's page
+
 /* A cursor over the file's long words and words; every read says whether the
  * file had it. */
 struct Reader {
@@ -65,7 +67,14 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
     const std::string truncated = "truncated";
     image->hunks.clear();
     uint32 v = 0;
-    if (!r.Long(&v) || v != HUNK_HEADER)
+    if (!r.Long(&v))
+        return "no hunk file";
+    // What the platform's linker reads, not its loader.
+    if (v == HUNK_LIB || v == HUNK_INDEX)
+        return "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded";
+    if (v == HUNK_UNIT)
+        return "an object file (HUNK_UNIT), which is linked into programs, not loaded";
+    if (v != HUNK_HEADER)
         return "no hunk file";
     // Resident library names: a list of name lengths ending with 0. An
     // executable has none; one that names libraries to load with it is not
@@ -104,14 +113,18 @@ std::string ReadHunks(const uint8* data, size_t size, HunkImage* image)
     for (;;) {
         if (r.at == r.n)
             return current == count ? std::string() : truncated;
+        // The platform's LoadSeg reads no further than the last hunk's end
+        // (gcc leaves its debug blocks there), but for an overlaid program's
+        // overlay table, which follows it.
+        if (current == count)
+            return r.Long(&v) && (v & 0x3FFFFFFF) == HUNK_OVERLAY ? "has overlays, which are not loaded" : std::string();
         if (!r.Long(&v))
             return truncated;
         const uint32 type = v & 0x3FFFFFFF; // the top bits are memory flags, as in the table
-        // An overlaid program's overlay table follows its last hunk.
         if (type == HUNK_OVERLAY || type == HUNK_BREAK)
             return "has overlays, which are not loaded";
-        if (current == count)
-            return "a " + Hex(type) + " block after the last hunk";
+        if (type == HUNK_LIB || type == HUNK_INDEX)
+            return "holds a link library's blocks (HUNK_LIB/HUNK_INDEX), which are linked, not loaded";
         HunkImage::Hunk& h = image->hunks[current];
         switch (type) {
         case HUNK_CODE:
@@ -236,16 +249,28 @@ uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
 {
     ExecIFace* exec = sys.IExec();
     std::vector<uint8*> segs;
+    std::vector<void*> blocks; // what each segment's memory was allocated as
+    auto freeAll = [&] {
+        for (void* b : blocks)
+            exec->FreeVec(b);
+    };
     for (const HunkImage::Hunk& h : image.hunks) {
         // Cleared: BSS and the part of a hunk the file does not hold are zero.
-        auto* p = static_cast<uint8*>(exec->AllocVec(h.size + 8, MEMF_CLEAR));
+        // A code hunk has whole pages of its own: the CPU emulation watches
+        // stores to pages that hold code it has translated, slowly, and a
+        // program's data or another block beside its code would be stored to.
+        const bool code = h.type == HUNK_CODE;
+        const std::size_t pages = (std::size_t(h.size) + 8 + kCodePage - 1) / kCodePage * kCodePage;
+        auto* block = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(code ? pages + kCodePage : h.size + 8),
+                                                          MEMF_CLEAR));
+        uint8* p = code && block ? From68K((Addr68K(block) + kCodePage - 1) / kCodePage * kCodePage) : block;
         if (!p || Addr68K(p) % 4) {
-            if (p)
-                exec->FreeVec(p);
-            for (uint8* s : segs)
-                exec->FreeVec(s);
+            if (block)
+                exec->FreeVec(block);
+            freeAll();
             return 0;
         }
+        blocks.push_back(block);
         PutBE32(p, h.size + 8);
         PutBE32(p + 4, 0); // the end of the list, until a next one comes
         if (!segs.empty())
@@ -261,6 +286,12 @@ uint32 LoadHunks(System& sys, const HunkImage& image, const struct Task* owner)
         }
     if (segs.empty())
         return 0;
+    {
+        std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            if (blocks[i] != segs[i])
+                sys.priv().codeBlocks68K.emplace(Addr68K(segs[i]), blocks[i]);
+    }
     {
         std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
         if (sys.priv().codeWritten)
@@ -312,7 +343,15 @@ void UnLoadSeg68K(System& sys, uint32 segList)
     ExecIFace* exec = sys.IExec();
     while (segList) {
         const uint32 next = NextSegment(segList);
-        exec->FreeVec(From68K(segList * 4 - 4));
+        void* block = From68K(segList * 4 - 4);
+        {
+            std::lock_guard<std::mutex> g(sys.priv().segs68KMutex);
+            if (auto it = sys.priv().codeBlocks68K.find(segList * 4 - 4); it != sys.priv().codeBlocks68K.end()) {
+                block = it->second;
+                sys.priv().codeBlocks68K.erase(it);
+            }
+        }
+        exec->FreeVec(block);
         segList = next;
     }
 }

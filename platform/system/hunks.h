@@ -10,14 +10,17 @@
  * HUNK_BSS, any relocation blocks (HUNK_RELOC32; HUNK_RELOC32SHORT and
  * HUNK_DREL32, which an executable uses as the same short form), any
  * HUNK_SYMBOL (its names kept, for reports) and HUNK_DEBUG (skipped) and a
- * HUNK_END. Overlays and every other
- * block type are refused.
+ * HUNK_END. Whatever follows the last hunk's HUNK_END is not read, as the
+ * platform's LoadSeg does not read it, but for an overlay table: overlays,
+ * link libraries (HUNK_LIB, HUNK_INDEX), object files (HUNK_UNIT) and every
+ * other block type are refused, saying which.
  *
  * The segment list lies in 68K memory as the platform lays it: each hunk is an
  * allocation of its size plus 8 bytes whose first long word is that
  * allocation's size and whose second is the BPTR of the next segment (0 at the
  * end); the hunk's bytes follow. A segment list is the BPTR of its first
- * segment's next-segment word, the code starts 4 bytes after it.
+ * segment's next-segment word, the code starts 4 bytes after it. A code
+ * hunk's segment begins a page, and the pages it covers hold nothing else.
  */
 #include <exec/types.h>
 
@@ -33,7 +36,8 @@ class System;
 
 constexpr uint32 HUNK_CODE = 0x3E9, HUNK_DATA = 0x3EA, HUNK_BSS = 0x3EB, HUNK_RELOC32 = 0x3EC,
                  HUNK_SYMBOL = 0x3F0, HUNK_DEBUG = 0x3F1, HUNK_END = 0x3F2, HUNK_HEADER = 0x3F3,
-                 HUNK_OVERLAY = 0x3F5, HUNK_BREAK = 0x3F6, HUNK_DREL32 = 0x3F7, HUNK_RELOC32SHORT = 0x3FC;
+                 HUNK_OVERLAY = 0x3F5, HUNK_BREAK = 0x3F6, HUNK_DREL32 = 0x3F7, HUNK_RELOC32SHORT = 0x3FC,
+                 HUNK_UNIT = 0x3E7, HUNK_LIB = 0x3FA, HUNK_INDEX = 0x3FB;
 constexpr uint32 HUNKF_CHIP = 1u << 30, HUNKF_FAST = 1u << 31;
 
 /* What a hunk file holds, read but not yet loaded. */

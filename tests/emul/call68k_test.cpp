@@ -249,7 +249,8 @@ TEST_F(GuiEntriesTest, OpenTakesAnyVersionAndExpungeLeavesTheLibraryAlone)
     uint32 regs[REG68K_COUNT] = {};
     regs[REG68K_D0] = 0xFFFFFFFF;
     ASSERT_TRUE(Call(1, regs));
-    EXPECT_EQ(regs[REG68K_D0], Addr68K(lib));
+    EXPECT_EQ(regs[REG68K_D0], emul::View68K(*sys, lib)) << "the base as 68K code holds it";
+    EXPECT_NE(regs[REG68K_D0], Addr68K(lib));
     EXPECT_EQ(lib->lib_OpenCnt, count + 1);
 
     regs[REG68K_D0] = 1234;
@@ -382,7 +383,7 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         {"Read past the arena's end", kRead, 1, arenaEnd - 8, 16, arenaEnd - 8},
         {"Write from NULL", kWrite, 1, 0, 4, 0},
         {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
-        {"DoPkt, not given", kDoPkt, 0, 0, 0, emul::Addr68K(dos) - 240},
+        {"DoPkt, not given", kDoPkt, 0, 0, 0, emul::View68K(*sys, dos) - 240},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);

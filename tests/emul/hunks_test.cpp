@@ -201,6 +201,35 @@ TEST_F(HunksTest, TheSymbolsOfTheCompilersProgramsNameTheirPlaces)
     }
 }
 
+/* The code hunk's pages hold nothing else: no block allocated before or
+ * after lies on them, so a program's stores to its data never reach a page of
+ * code (which the CPU emulation watches, slowly). */
+TEST_F(HunksTest, ACodeHunkHasPagesOfItsOwn)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+    std::vector<void*> around;
+    for (int i = 0; i < 8; ++i)
+        around.push_back(IExec->AllocVec(24, 0));
+    const uint32 list = LoadHunks(*sys, image);
+    ASSERT_NE(list, 0u);
+    for (int i = 0; i < 8; ++i)
+        around.push_back(IExec->AllocVec(24, 0));
+    const uint32 seg = list * 4 - 4;
+    EXPECT_EQ(seg % 0x1000, 0u) << "the code segment begins a page";
+    EXPECT_EQ(At(seg), 16u + 8) << "its size word is the hunk's, as the platform's";
+    for (void* p : around) {
+        ASSERT_NE(p, nullptr);
+        const uint32 a = Addr68K(p);
+        EXPECT_FALSE(a + 24 > seg && a < seg + 0x1000) << "a block at " << std::hex << a << " on the code's page";
+    }
+    UnLoadSeg68K(*sys, list);
+    for (void* p : around)
+        IExec->FreeVec(p);
+    // TearDown checks that every block, the code's too, is back.
+}
+
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
 {
     const std::vector<uint8> file = ThreeHunks();
@@ -214,6 +243,34 @@ TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
     const std::vector<std::string> misuses = sys->misuses().Take();
     ASSERT_EQ(misuses.size(), 2u);
     EXPECT_NE(misuses[0].find("no loaded segment list"), std::string::npos) << misuses[0];
+}
+
+/* The platform's LoadSeg reads no further than the last hunk's end: gcc
+ * leaves debug blocks there (HUNK_DEBUG HUNK_END), and whatever else lies
+ * there is not read either. */
+TEST_F(HunksTest, WhatFollowsTheLastHunkIsNotRead)
+{
+    auto code = [](HunkWriter w) { return w.Header({1}).Body(HUNK_CODE, {0x4E754E75}); };
+    const struct {
+        const char* name;
+        std::vector<uint8> bytes;
+    } cases[] = {
+        {"a debug block and its end, as gcc leaves them", code({}).Ls({HUNK_END, HUNK_DEBUG, 2, 1, 2, HUNK_END}).b},
+        {"an end of no hunk", code({}).Ls({HUNK_END, HUNK_END}).b},
+        {"a truncated block", code({}).Ls({HUNK_END, HUNK_DEBUG, 100}).b},
+        {"an unknown block", code({}).Ls({HUNK_END, 0x3FF}).b},
+        {"half a long word", [&] {
+             auto b = code({}).L(HUNK_END).b;
+             b.push_back(3);
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        HunkImage image;
+        EXPECT_EQ(ReadHunks(c.bytes.data(), c.bytes.size(), &image), "") << c.name;
+        ASSERT_EQ(image.hunks.size(), 1u) << c.name;
+        EXPECT_EQ(image.hunks[0].bytes, (std::vector<uint8>{0x4E, 0x75, 0x4E, 0x75})) << c.name;
+    }
 }
 
 TEST_F(HunksTest, EveryTruncationOfAFileIsRefused)
@@ -239,7 +296,16 @@ TEST_F(HunksTest, WhatTheLoaderDoesNotLoadIsRefusedWithItsReason)
          "names resident libraries"},
         {"an overlay", code({}).L(HUNK_END).L(HUNK_OVERLAY).b, "has overlays, which are not loaded"},
         {"an unknown block", code({}).L(0x3FF).L(HUNK_END).b, "an unknown block type 0x3FF at byte 36"},
-        {"a block after the last hunk", code({}).Ls({HUNK_END, HUNK_END}).b, "a 0x3F2 block after the last hunk"},
+        {"a link library", HunkWriter().Ls({HUNK_LIB, 1, 0x4E754E75, HUNK_INDEX, 0}).b,
+         "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded"},
+        {"a link library's index", HunkWriter().Ls({HUNK_INDEX, 0}).b,
+         "a link library (HUNK_LIB/HUNK_INDEX), which is linked into programs, not loaded"},
+        {"an object file", HunkWriter().Ls({HUNK_UNIT, 0, HUNK_CODE, 1, 0x4E754E75, HUNK_END}).b,
+         "an object file (HUNK_UNIT), which is linked into programs, not loaded"},
+        {"a link library's block in a program", code({}).Ls({HUNK_LIB, 0, HUNK_END}).b,
+         "holds a link library's blocks (HUNK_LIB/HUNK_INDEX), which are linked, not loaded"},
+        {"an overlay table after debug blocks", code({}).Ls({HUNK_END, HUNK_OVERLAY, 0}).b,
+         "has overlays, which are not loaded"},
         {"a relocation past the hunk", code({}).Ls({HUNK_RELOC32, 1, 0, 2, 0, HUNK_END}).b,
          "a relocation at 2 outside hunk 0 (4 bytes)"},
         {"a relocation to no hunk", code({}).Ls({HUNK_RELOC32, 1, 1, 0, 0, HUNK_END}).b,

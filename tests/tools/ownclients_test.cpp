@@ -109,6 +109,16 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
          " --args68k 'args from the front end'",
          "wait pane 1 \"args [args from the front end]\"\nsnapshot\nmenu \"Project\" \"Quit\"\nwait end\nquit\n",
          {"args [args from the front end]", "contract.68k ended (exit 0)"}},
+        // A 68K disk library from a directory --libs adds to LIBS: (the
+        // program returns 5 when it cannot open it).
+        {"a 68K program opens a 68K library from --libs",
+         "--clients 68k --client68k " QV_M68K_DIR "/execbase.68k --args68k 'use qvtestplain.library' --libs " QV_M68K_DIR,
+         "wait end\nquit\n",
+         {"execbase.68k ended (exit 0)"}},
+        {"without it, none",
+         "--clients 68k --client68k " QV_M68K_DIR "/execbase.68k --args68k 'use qvtestplain.library'",
+         "wait end\nquit\n",
+         {"execbase.68k ended (exit 5)"}},
         {"both examples, the 68K one first and from its icon",
          "--clients 68k,ppc --client " + kNative + " --client68k " QV_EXAMPLE_68K + icon,
          "wait pane 1 \"started from its icon\"\nwait pane 2 \"started from a Shell\"\nsnapshot\nquit\n",

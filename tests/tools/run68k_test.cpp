@@ -63,10 +63,10 @@ protected:
     Ran Run(std::vector<std::string> args, const std::string& input = {}, bool keepOpen = false)
     {
         args.insert(args.begin(), std::string(QV_M68K_DIR) + "/process.68k");
-        return RunFile(std::move(args), input, keepOpen);
+        return RunWith(std::move(args), input, keepOpen);
     }
-    /* run68k with args, the first being the program file. */
-    Ran RunFile(std::vector<std::string> args, const std::string& input = {}, bool keepOpen = false)
+    /* run68k with these arguments (options, the file, its arguments) in dir. */
+    Ran RunWith(std::vector<std::string> args, const std::string& input = {}, bool keepOpen = false)
     {
         args.insert(args.begin(), QV_RUN68K);
         int in[2], out[2], err[2];
@@ -176,13 +176,49 @@ TEST_F(Run68KTest, WhatIsNoProgramFileIsRefusedInOneLine)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file.string());
-        const Ran r = RunFile({c.file.string()});
+        const Ran r = RunWith({c.file.string()});
         EXPECT_EQ(r.status, 20);
         EXPECT_EQ(r.err.rfind("run68k: cannot run " + c.file.string() + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+} // namespace
+#endif
+
+#if defined(QV_RUN68K) && defined(QV_M68K_DIR) && defined(QV_HAVE_UNICORN)
+namespace {
+
+/* A 68K disk library (tests/m68k/testlib.c) from a directory --libs adds to
+ * LIBS:, and from the libs directory of the directory run68k runs in; with
+ * neither, none. */
+TEST_F(Run68KTest, LibsAddsADirectoryToLibsBesideTheCurrentDirectorysLibs)
+{
+    const std::string program = std::string(QV_M68K_DIR) + "/execbase.68k";
+    const std::string library = std::string(QV_M68K_DIR) + "/qvtestplain.library";
+    fs::create_directories(dir / "elsewhere");
+    fs::copy_file(library, dir / "elsewhere" / "qvtestplain.library");
+    const std::string opened = "[qvtestplain.library] version 2.7 [qvtestplain.library 2.7 (4.1.2027)] flags 4, listed yes";
+    const Ran none = RunWith({program, "use", "qvtestplain.library"});
+    EXPECT_EQ(none.out, "listed before no, too new yes\nnot opened\n");
+    EXPECT_EQ(none.status, 5);
+    for (const auto& args : {std::vector<std::string>{"--libs", (dir / "elsewhere").string()},
+                             std::vector<std::string>{"--libs", (dir / "nothing").string(), "--libs",
+                                                      (dir / "elsewhere").string()}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {program, "use", "qvtestplain.library"});
+        const Ran r = RunWith(all);
+        EXPECT_NE(r.out.find("\n" + opened + "\n"), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("\nRemLibrary closed: a segment list yes, listed no\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    fs::create_directories(dir / "libs");
+    fs::copy_file(library, dir / "libs" / "qvtestplain.library");
+    const Ran here = RunWith({program, "use", "qvtestplain.library"});
+    EXPECT_NE(here.out.find("\n" + opened + "\n"), std::string::npos) << here.out << here.err;
+    EXPECT_EQ(RunWith({"--libs"}).status, 10) << "--libs without a file is a usage error";
 }
 
 } // namespace

@@ -213,8 +213,18 @@ const OptionSpec kOptions[] = {
      "ENV:, the settings in use, kept in DIR from run to run (default:\n"
      "ENV: in RAM:, filled from ENVARC: at the start, as at boot)",
      nullptr, nullptr, [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->envDir); }},
-    {"--libs", "DIR", "where loadable libraries are found (LIBS:)", [](const Options& o) { return o.libsDir; }, nullptr,
-     [](Parsing& p, const char* name, const std::string& v) { return TakeDir(p, name, v, &p.opt->libsDir); }},
+    {"--libs", "DIR",
+     "a directory added to LIBS:, where loadable libraries are found: the\n"
+     "project's libraries, then each DIR given, in order (68K programs also\n"
+     "find 68K libraries in the current directory's libs, before these)",
+     [](const Options& o) { return o.moreLibsDirs.empty() ? o.libsDir : o.moreLibsDirs.back(); }, nullptr,
+     [](Parsing& p, const char* name, const std::string& v) {
+         fs::path dir;
+         if (!TakeDir(p, name, v, &dir))
+             return false;
+         p.opt->moreLibsDirs.push_back(dir);
+         return true;
+     }},
     {"--log", "FILE",
      "the log of panes, commands, answers and reports (default\n"
      "CONFIG/quorvdesk.log; past 1 MiB the older part is FILE.1; key l shows it)",
@@ -378,6 +388,7 @@ App::App(const Options& opt) : opt_(opt)
     log_->Write("desktop", "started, configuration " + opt.configDir.string() + ", work " + opt.workDir.string());
     host::SystemConfig cfg;
     cfg.libsDir = opt.libsDir;
+    cfg.moreLibsDirs = opt.moreLibsDirs;
     cfg.checks = true; // client authors here want the misuse report
     cfg.envarcDir = opt.envarcDir;
     cfg.sysDir = opt.configDir;

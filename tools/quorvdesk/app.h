@@ -25,7 +25,8 @@ namespace qd {
 
 struct Options {
     std::vector<uint32> clients{GUI_CPU_PPC, GUI_CPU_68K}; // in the order they start
-    std::filesystem::path libsDir;
+    std::filesystem::path libsDir;                  // the project's libraries
+    std::vector<std::filesystem::path> moreLibsDirs; // --libs, each added to LIBS:
     std::filesystem::path configDir; // SYS:, and where the three below are unless named
     std::filesystem::path envarcDir; // ENVARC:, the settings kept
     std::filesystem::path workDir;   // the clients' work, one directory each (WORK:)

@@ -74,17 +74,25 @@ struct TempDir {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: run68k FILE [ARGS...]\n"
+    // --libs DIR, before the file, as often as wanted: a directory added to LIBS:.
+    std::vector<fs::path> moreLibs;
+    int first = 1;
+    while (first + 1 < argc && std::string(argv[first]) == "--libs") {
+        moreLibs.push_back(fs::absolute(argv[first + 1]));
+        first += 2;
+    }
+    if (argc <= first || std::string(argv[first]) == "--help" || std::string(argv[first]) == "--libs") {
+        std::fprintf(stderr, "usage: run68k [--libs DIR]... FILE [ARGS...]\n"
                              "runs a 68K hunk program as a CLI program: the arguments as its line, the terminal\n"
-                             "as Input and Output, its return code as the exit status\n");
-        return argc < 2 ? kUsage : 0;
+                             "as Input and Output, its return code as the exit status; LIBS: is the project's\n"
+                             "libraries, ./libs, and each DIR\n");
+        return argc <= first || std::string(argv[first]) != "--help" ? kUsage : 0;
     }
 #ifndef QV_HAVE_UNICORN
     std::fprintf(stderr, "run68k: this build has no 68K CPU (Unicorn was not found)\n");
     return kFail;
 #else
-    const std::string file = argv[1];
+    const std::string file = argv[first];
     std::error_code fileEc;
     const fs::file_status kind = fs::status(file, fileEc);
     // Said plainly before the loader's own reasons, which know only bytes.
@@ -101,8 +109,8 @@ int main(int argc, char** argv)
         return kFail;
     }
     std::string line;
-    for (int i = 2; i < argc; ++i)
-        line += (i > 2 ? " " : "") + Quoted(argv[i]);
+    for (int i = first + 1; i < argc; ++i)
+        line += (i > first + 1 ? " " : "") + Quoted(argv[i]);
 
     TempDir temp;
     std::error_code ec;
@@ -110,6 +118,7 @@ int main(int argc, char** argv)
     cfg.envDir = temp.path / "env";
     cfg.envarcDir = temp.path / "envarc";
     cfg.libsDir = QV_LIBS_DIR;
+    cfg.moreLibsDirs = moreLibs;
     cfg.sysDir = fs::current_path(ec);
     if (temp.path.empty() || ec || !fs::create_directories(cfg.envDir, ec) || !fs::create_directories(cfg.envarcDir, ec)) {
         std::fprintf(stderr, "run68k: no temporary directory for ENV:\n");

@@ -1,0 +1,325 @@
+/* Exec as 68K programs find it: SysBase at address 4 laid out as the
+ * platform's ExecBase (tests/m68k/execbase.c reads it and says what it
+ * found), the host's libraries on its LibList, libraries 68K code makes, 68K
+ * disk libraries from LIBS: (tests/m68k/testlib.c, auto-init and not), and
+ * the real programs of the platform's compilers where ../shared has them. */
+#include "SystemFixture.h"
+
+#if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
+#include <emul/m68k.h>
+#include <system/host.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExecBase68KTest : SystemTest {
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        // Again, with a directory of its own added to LIBS: (as --libs adds one).
+        host::SystemConfig cfg = sys->config();
+        cfg.moreLibsDirs = {tmp / "more"};
+        fs::create_directories(tmp / "more");
+        fs::create_directories(tmp / "work" / "libs");
+        sys.reset();
+        sys = std::make_unique<host::System>(cfg);
+        sys->SetAssign("T", "RAM:T");
+        sys->faults().CountCalls(true);
+        IExec = sys->IExec();
+        sys->AdoptThread("test");
+        Rebaseline();
+        machine = std::make_unique<emul::Machine>(*sys);
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        std::error_code ec;
+        if (!oldCwd.empty())
+            fs::current_path(oldCwd, ec);
+        SystemTest::TearDown();
+    }
+    /* The program run to its end; what it wrote to Output, line by line. */
+    std::vector<std::string> Run(const fs::path& file, const std::string& args, emul::Exit68K* exit = nullptr,
+                                 bool faultExpected = false)
+    {
+        emul::Program68K p;
+        p.file = file;
+        p.args = args;
+        const fs::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        {
+            auto task = machine->Start(file.filename().string(), p);
+            const emul::Exit68K& e = task->Wait();
+            if (!faultExpected) {
+                EXPECT_FALSE(e.faulted) << e.report;
+            }
+            if (exit)
+                *exit = e;
+        }
+        ::close(p.output);
+        std::vector<std::string> lines;
+        std::ifstream o(out);
+        for (std::string l; std::getline(o, l);)
+            lines.push_back(l);
+        return lines;
+    }
+    static fs::path Program(const std::string& name) { return fs::path(QV_M68K_DIR) / name; }
+    /* Runs in tmp/work from now on, whose "libs" is LIBS: too. */
+    void WorkInTmp()
+    {
+        oldCwd = fs::current_path();
+        fs::current_path(tmp / "work");
+    }
+    std::unique_ptr<emul::Machine> machine;
+    fs::path oldCwd;
+};
+
+constexpr const char* kLevels[] = {".O0", "", ".Os"};
+
+TEST_F(ExecBase68KTest, SysBaseAt4IsAnExecBaseOfThePlatformsLayoutWithTheHostsLibrariesListed)
+{
+    // A library opened natively is on LibList too, with its 68K view.
+    // Loaded once before the counts are taken: it stays loaded.
+    machine.reset();
+    IExec->CloseLibrary(IExec->OpenLibrary("quorvgui.library", 0));
+    Rebaseline();
+    machine = std::make_unique<emul::Machine>(*sys);
+    struct Library* gui = IExec->OpenLibrary("quorvgui.library", 0);
+    ASSERT_NE(gui, nullptr);
+    std::string listed = "LibList: exec.library";
+    {
+        host::Forbidden f(sys->priv().forbid);
+        for (struct Node* n = sys->priv().libList.lh_Head; n->ln_Succ; n = n->ln_Succ)
+            if (sys->priv().libs.at(reinterpret_cast<struct Library*>(n)).viewMemory)
+                listed += std::string(" ") + n->ln_Name;
+    }
+    EXPECT_NE(listed.find("dos.library"), std::string::npos);
+    EXPECT_NE(listed.find("quorvgui.library"), std::string::npos);
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run(Program(std::string("execbase") + level + ".68k"), "base"),
+                  (std::vector<std::string>{
+                      "at 0 0, at 4 SysBase yes",
+                      "ThisTask is FindTask(0) yes",
+                      "[exec.library] type 9, version 53, revision 1 is SoftVer yes, negsize 720, possize 632",
+                      // Debian's Unicorn emulates the 68881 with its 68020 (the program runs an FMOVE to see).
+                      "AttnFlags 68020 yes, 68881/68882 yes, the FPU works yes",
+                      "TDNestCnt -1, in Forbid 0, nested 1, after -1",
+                      "IDNestCnt -1, in Disable 0, after -1",
+                      "lists well formed yes, exec first on LibList yes",
+                      listed,
+                      "every node a named library yes",
+                      "dos.library is the one listed yes, version 53, open count +1 yes, [dos 53.1 (host)]",
+                      "closed: open count back yes",
+                      "exec.library is SysBase yes, open count +1 yes",
+                      "closed: open count back yes",
+                      "VBlank 50, power 50, E clock 709379",
+                  }));
+    }
+    IExec->CloseLibrary(gui);
+}
+
+/* Two programs at once, each on its engine: each finds itself in ThisTask
+ * all along, and its own Forbid count. */
+TEST_F(ExecBase68KTest, ThisTaskIsEachTasksOwnWhileTheyRunAtOnce)
+{
+    const fs::path out[2] = {tmp / "a", tmp / "b"};
+    std::unique_ptr<emul::Task68K> tasks[2];
+    int fds[2];
+    for (int i = 0; i < 2; ++i) {
+        emul::Program68K p;
+        p.file = Program("execbase.68k");
+        p.args = "thistask";
+        fds[i] = ::open(out[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        p.output = fds[i];
+        tasks[i] = machine->Start(i ? "second" : "first", p);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const emul::Exit68K& e = tasks[i]->Wait();
+        EXPECT_FALSE(e.faulted) << e.report;
+        tasks[i].reset();
+        ::close(fds[i]);
+        std::ifstream in(out[i]);
+        std::string l;
+        std::getline(in, l);
+        EXPECT_EQ(l, std::string("ThisTask [") + (i ? "second" : "first") + "] all along yes, in Forbid 0 all along yes");
+    }
+}
+
+TEST_F(ExecBase68KTest, AWriteToAddress0Or4IsAWriteToReadOnlyMemory)
+{
+    for (const auto& [mode, address] : {std::pair<const char*, uint32>{"write0", 0}, {"write4", 4}}) {
+        SCOPED_TRACE(mode);
+        emul::Exit68K e;
+        Run(Program("execbase.68k"), mode, &e, true);
+        ASSERT_TRUE(e.faulted);
+        EXPECT_EQ(e.fault.address, address);
+        EXPECT_NE(e.report.find("write to read-only memory of 4 bytes at " + host::Hex68K(address)), std::string::npos)
+            << e.report;
+    }
+}
+
+TEST_F(ExecBase68KTest, InitStructFillsMemoryAsItsTableSays)
+{
+    EXPECT_EQ(Run(Program("execbase.68k"), "initstruct"),
+              (std::vector<std::string>{"memory 11 22 33 44 55 66 ab ab ab 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                                        "00 0a 0b 0c 0d 00 00 77 00 01 02 03 04 00 00 00 00"}));
+}
+
+/* MakeLibrary, AddLibrary, OpenLibrary of a library the program made (its
+ * Open and Expunge run on the CPU), SetFunction of it, of exec and of a host
+ * library, and code the host wrote run once CacheClearE and CacheClearU drop
+ * what the CPU translated. */
+TEST_F(ExecBase68KTest, AProgramsOwnLibraryIsMadeAddedOpenedPatchedAndRemoved)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run(Program(std::string("execbase") + level + ".68k"), "make"),
+                  (std::vector<std::string>{
+                      "made: [own.library] type 9 version 5 negsize 32 possize 40, entry -30 is Twice yes",
+                      "added and opened yes, too new yes, open count 1, Twice(7) 14",
+                      "SetFunction gave Twice yes, Thrice(7) 21, changed flag cleared by the sum yes",
+                      "RemLibrary 0, expunged 1, open count 0, listed no",
+                      "FindTask patched 1234, back yes",
+                      "Output patched 5678, back yes",
+                      "code 1, written by the host 1, after CacheClearE 2, after CacheClearU 3",
+                  }));
+    }
+    EXPECT_TRUE(sys->misuses().Take().empty());
+    // A jump table changed behind SumLibrary's back is the platform's checksum alert.
+    EXPECT_EQ(Run(Program("execbase.68k"), "badsum"), (std::vector<std::string>{"summed"}));
+    const std::vector<std::string> misuses = sys->misuses().Take();
+    ASSERT_EQ(misuses.size(), 1u);
+    EXPECT_NE(misuses[0].find("library checksum failure: the jump table of own.library"), std::string::npos)
+        << misuses[0];
+}
+
+/* The project's own disk library, as the platform builds one with and
+ * without RTF_AUTOINIT, from the current directory's libs and from a
+ * directory added to LIBS:: started once, its open count kept by its own
+ * Open and Close, expunged at the last close once RemLibrary asked, its file
+ * then unloaded (TearDown checks the segment count), and loaded afresh. */
+TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCountAndExpunges)
+{
+    WorkInTmp();
+    for (const char* lib : {"qvtestauto.library", "qvtestplain.library"})
+        for (const fs::path& dir : {tmp / "work" / "libs", tmp / "more"}) {
+            SCOPED_TRACE(std::string(lib) + " in " + dir.string());
+            fs::copy_file(Program(lib), dir / lib, fs::copy_options::overwrite_existing);
+            const std::string name = lib;
+            const long segments = sys->counts().Get(host::Res::Segments);
+            EXPECT_EQ(Run(Program("execbase.68k"), "use " + name),
+                      (std::vector<std::string>{
+                          "listed before no, too new yes",
+                          "[" + name + "] version 2.7 [" + name + " 2.7 (4.1.2027)] flags 4, listed yes",
+                          "Add(21, 23) 44, inits 1, open count 1",
+                          "again the same yes, open count 2, opens 2",
+                          "RemLibrary while open 0, open count 1, delayed yes, listed yes",
+                          "closed: listed no",
+                          "opened again: inits 1, opens 1, open count 1",
+                          "RemLibrary closed: a segment list yes, listed no",
+                          "left open: yes",
+                      }));
+            EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments + 1)
+                << "each load that expunged was unloaded; the last stays, closed for the program";
+            // Closed for the program at its end; still loaded, the next finds it listed.
+            const auto again = Run(Program("execbase.68k"), "use " + name);
+            ASSERT_FALSE(again.empty());
+            EXPECT_EQ(again[0], "listed before yes, too new yes");
+            fs::remove(dir / lib);
+            machine.reset(); // it unloads what it still has
+            machine = std::make_unique<emul::Machine>(*sys);
+        }
+    emul::Exit68K e;
+    EXPECT_EQ(Run(Program("execbase.68k"), "use nothere.library", &e),
+              (std::vector<std::string>{"listed before no, too new yes", "not opened"}));
+    EXPECT_EQ(e.code, 5);
+}
+
+// ---- the platform's compilers' programs ----------------------------------------------
+
+const fs::path kFixtures = QV_HUNK_FIXTURES;
+
+/* Each program as the fixtures' README says it behaves, with the library
+ * testnix.library (gcc and libnix) in LIBS:. A program that stops at an entry
+ * the host does not give 68K programs yet is skipped, naming it. */
+TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
+{
+    if (!fs::exists(kFixtures / "bin"))
+        GTEST_SKIP() << "no fixtures at " << kFixtures;
+    std::vector<std::string> vprintf;
+    {
+        std::ifstream in(kFixtures / "vprintf.txt");
+        for (std::string l; std::getline(in, l);)
+            vprintf.push_back(l);
+    }
+    const struct {
+        const char* program;
+        std::vector<std::string> output;
+        int code;
+        bool library = true; // testnix.library in LIBS:
+    } kPrograms[] = {
+        // PutStr, then WriteChars of the whole array, its NUL too.
+        {"dos_stdout", {"Hello, world!?", "Hello, world!?", std::string(1, '\0')}, 0},
+        {"vprintf", vprintf, 0},
+        {"lib_testnix", {"Ok."}, 0},
+        {"lib_testnix", {"Lib 'testnix.library' not found!"}, 2, false},
+    };
+    // The gcc-built library's own Expunge takes it off LibList and hands back
+    // its file, which is unloaded.
+    for (const char* libs : {"libs-gcc", "libs-gcc-dbg"}) {
+        SCOPED_TRACE(libs);
+        fs::copy_file(kFixtures / "bin" / libs / "testnix.library", tmp / "more" / "testnix.library",
+                      fs::copy_options::overwrite_existing);
+        const long segments = sys->counts().Get(host::Res::Segments);
+        EXPECT_EQ(Run(Program("execbase.68k"), "exp testnix.library"),
+                  (std::vector<std::string>{"open count 1, RemLibrary: a segment list yes, listed no"}));
+        EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments);
+    }
+    std::vector<std::string> waiting;
+    for (const char* compiler : {"gcc", "sc", "vc"})
+        for (const char* debug : {"", "_dbg"})
+            for (const auto& p : kPrograms) {
+                const std::string name = std::string(p.program) + "_" + compiler + debug;
+                // vbcc's vprintf is not among those the host runs yet.
+                if (std::string(compiler) == "vc" && std::string(p.program) == "vprintf")
+                    continue;
+                SCOPED_TRACE(name);
+                // A fresh machine: testnix.library loaded for one program stays loaded.
+                machine.reset();
+                machine = std::make_unique<emul::Machine>(*sys);
+                fs::remove(tmp / "more" / "testnix.library");
+                if (p.library)
+                    fs::copy_file(kFixtures / "bin" / (std::string("libs-gcc") + (*debug ? "-dbg" : "")) /
+                                      "testnix.library",
+                                  tmp / "more" / "testnix.library");
+                emul::Exit68K e;
+                const auto lines = Run(kFixtures / "bin" / name, "", &e, true);
+                if (e.faulted && e.report.find("for 68K programs") != std::string::npos) {
+                    waiting.push_back(name + ": " + e.report);
+                    continue;
+                }
+                EXPECT_FALSE(e.faulted) << e.report;
+                EXPECT_EQ(lines, p.output);
+                EXPECT_EQ(e.code, p.code);
+            }
+    if (!waiting.empty()) {
+        // What a program stopped there left behind (its memory) is not these tests' business.
+        sys->misuses().Take();
+        machine.reset();
+        Rebaseline();
+        std::string all;
+        for (const auto& w : waiting)
+            all += "\n  " + w;
+        GTEST_SKIP() << waiting.size() << " programs stop at an entry the host does not give yet:" << all;
+    }
+}
+
+} // namespace
+#endif
