@@ -62,7 +62,8 @@ mutants: deps
 
 bench: build
 	./build/default/bench/qvbench
-	./build/default/bench/qvbenchgui
+	set -o pipefail; ./build/default/bench/qvbenchgui | tee build/default/bench/gui.txt
+	scripts/proof_table.sh build/default/bench/gui.txt
 	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi

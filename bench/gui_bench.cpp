@@ -286,6 +286,39 @@ BENCHMARK(BM_GuiConsoleOut)
     ->ArgsProduct({{200, 9999}, {0}, {1, 0}})
     ->ArgsProduct({{10, 200, 1000, 9999}, {1}, {1, 0}});
 
+/* A pane scrolled back to the middle of its lines, the window shown: one
+ * line in (the view stays where it is) and the window's view built, as a
+ * frame draws it. Its cost must not grow with the number of lines. */
+void BM_ScrolledBackLineAndView(benchmark::State& state)
+{
+    const auto lines = static_cast<uint16>(state.range(0));
+    Host h(lines, 0x1E, state.range(1) != 0);
+    h.sys->AdoptThread("bench");
+    {
+        Client c(*h.sys);
+        if (c.IGui->GuiOpen(GUI_CPU_PPC, nullptr, nullptr, "bench client 1.0") == 0)
+            throw std::runtime_error("GuiOpen failed");
+        for (uint32 i = 0; i < lines; ++i)
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+        if (!h.desk().ScrollPane("Quorvia client", 0, lines / 2))
+            state.SkipWithError("the pane did not scroll");
+        std::size_t rows = 0;
+        for (auto _ : state) {
+            c.IGui->GuiConsoleOut(GUI_CPU_PPC, kLine, 0);
+            auto w = h.desk().FindWindow("Quorvia client");
+            if (!w || w->panes.empty() || w->panes[0].top + w->panes[0].visible >= w->panes[0].total)
+                state.SkipWithError("the view did not stay scrolled back");
+            else
+                rows = w->panes[0].rows.size();
+            benchmark::DoNotOptimize(rows);
+        }
+        state.counters["rows"] = static_cast<double>(rows);
+        c.IGui->GuiClose(nullptr);
+    }
+    h.End(state);
+}
+BENCHMARK(BM_ScrolledBackLineAndView)->ArgNames({"lines", "checks"})->ArgsProduct({{200, 9999}, {1, 0}});
+
 /* The same, limit 200, with the desktop keeping every line for a front end's
  * log (1) or not (0), and a thread that takes them as the front end's loop
  * does, at most once a frame (10 ms) and as soon as the desktop says it has
@@ -596,6 +629,9 @@ void PrintTable(const Collector& c)
         {"GuiConsoleOut shown, limit 9999 / floor", ratio(out("9999", 1), floor("BM_Floor_LineListUnderSemaphore/9999")), 2, "x"},
         {"GuiConsoleOut shown / hidden, limit 200", ratio(out("200", 1), out("200", 0)), 1.5, "x"},
         {"GuiConsoleOut shown, limit 9999 / limit 200", ratio(out("9999", 1), out("200", 1)), 1.5, "x"},
+        {"scrolled back: a line and the view, 9999 / 200 lines",
+         ratio(on("BM_ScrolledBackLineAndView/lines:9999/checks:"), on("BM_ScrolledBackLineAndView/lines:200/checks:")),
+         1.5, "x"},
         // Hidden, the call draws nothing: the copy of the line is what it costs.
         {"GuiConsoleOut hidden, lines kept for the log / not", ratio(kept(1, 0), kept(0, 0)), 1.5, "x"},
         {"GuiConsoleOut shown, lines kept for the log / not", ratio(kept(1, 1), kept(0, 1)), 1.1, "x"},

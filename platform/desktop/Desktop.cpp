@@ -55,8 +55,11 @@ Desktop::~Desktop()
 void Desktop::ChangedInSignal()
 {
     changes_.fetch_add(1, std::memory_order_seq_cst);
-    // One write until the reader drains: a pane filling fast costs no system call a line.
-    if (changeFd_ >= 0 && !changeFdArmed_.exchange(true, std::memory_order_seq_cst)) {
+    // One write until the reader drains: a pane filling fast costs no system
+    // call a line, and no second atomic step while the descriptor is armed
+    // (the count above is the barrier DrainChanges pairs with).
+    if (changeFd_ >= 0 && !changeFdArmed_.load(std::memory_order_seq_cst) &&
+        !changeFdArmed_.exchange(true, std::memory_order_seq_cst)) {
         const uint64_t one = 1;
         ssize_t n = write(changeFd_, &one, sizeof one);
         (void)n; // full only after 2^64 writes
@@ -116,8 +119,18 @@ std::vector<Desktop::ListLine> Desktop::TakeListLines()
     return lines;
 }
 
+void Desktop::RowsChanged()
+{
+    ChangedInSignal();
+    if (changeWaiters_.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> g(changeMutex_);
+        changeCv_.notify_all();
+    }
+}
+
 void Desktop::Changed()
 {
+    LaidOut();
     ChangedInSignal();
     if (changeWaiters_.load(std::memory_order_seq_cst) > 0) {
         std::lock_guard<std::mutex> g(changeMutex_);

@@ -350,6 +350,15 @@ public:
     /* Counts a change and makes ChangeFd readable, without waking those in
      * WaitForChange: what a signal handler may do. */
     void ChangedInSignal();
+    /* A change of the rows a list shows and of nothing else (no box, font or
+     * window moved): what a list browser says as a list comes back. Counted
+     * and woken as Changed() is, in one atomic step while nobody sleeps. */
+    void RowsChanged();
+    /* Counts changes that may move a box or change a font: Changed() and each
+     * layout. A gadget keeps what it worked out from its box under the count
+     * it saw, and works it out again once the count has moved. */
+    unsigned long LayoutCount() const { return layouts_.load(std::memory_order_acquire); }
+    void LaidOut() { layouts_.fetch_add(1, std::memory_order_acq_rel); }
     /* Waits until Changes() is not seen, at most timeoutMs; false when none
      * came. Any number of threads may wait. */
     bool WaitForChange(unsigned long seen, int timeoutMs) const;
@@ -510,6 +519,7 @@ private:
     std::vector<std::pair<const struct Task*, std::size_t>> takenEnds_;
 
     std::atomic<unsigned long> changes_{0}; // lock-free on every host, for a signal handler
+    std::atomic<unsigned long> layouts_{0};
     int changeFd_ = -1;
     std::atomic<bool> changeFdArmed_{false}; // written to since the last drain
     mutable std::mutex changeMutex_;

@@ -57,7 +57,7 @@ struct Library* HostLibInit(struct Library* base, BPTR, ExecIFace* exec)
     return base;
 }
 
-const struct TagItem* NextTag(const struct TagItem** list)
+const struct TagItem* NextTagControl(const struct TagItem** list)
 {
     while (*list) {
         const struct TagItem* t = *list;

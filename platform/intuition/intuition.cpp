@@ -18,14 +18,21 @@ const struct Class* const allClasses[] = {&windowClass,  &layoutClass,    &listB
  * disposed of, or never made) is a misuse: the real classes would work on freed
  * memory. NULL is allowed and does nothing. Without the host's checks o is
  * taken as it is, as the real classes take it. */
-ToolkitObject* Live(Desktop& desk, struct Object* o, const char* call)
+[[gnu::noinline, gnu::cold]] ToolkitObject* LiveChecked(Desktop& desk, struct Object* o, const char* call)
 {
-    if (!o)
-        return nullptr;
-    if (!desk.sys().checks() || desk.IsObject(o))
+    if (desk.IsObject(o))
         return ObjectOf(o);
     desk.sys().misuses().Record(std::string(call) + " on an object that is not there (disposed of?)");
     return nullptr;
+}
+
+inline ToolkitObject* Live(Desktop& desk, struct Object* o, const char* call)
+{
+    if (!o)
+        return nullptr;
+    if (!desk.sys().checks())
+        return ObjectOf(o);
+    return LiveChecked(desk, o, call);
 }
 
 struct MenuItem* ItemOf(struct Menu* strip, uint16 number, struct Menu** menuOut)
@@ -102,7 +109,8 @@ uint32 IntuitionImpl::SetAttrsA(Self* self, struct Object* object, const struct 
     Desktop& desk = DeskOf(self);
     ToolkitObject* o = Live(desk, object, "SetAttrs");
     uint32 r = o ? o->Set(tags, nullptr) : 0;
-    desk.Changed();
+    if (!o || !o->announcesChanges)
+        desk.Changed();
     return r;
 }
 
@@ -118,7 +126,8 @@ uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct 
     Desktop& desk = DeskOf(self);
     ToolkitObject* o = Live(desk, gadget, "SetGadgetAttrs");
     uint32 r = o ? o->Set(tags, window) : 0;
-    desk.Changed();
+    if (!o || !o->announcesChanges)
+        desk.Changed();
     return r;
 }
 

@@ -388,8 +388,18 @@ extern const APTR hostManagerVectors[];
     HOST_LIBRARY_INIT(ident, HostLibBase, Impl::vectors __VA_OPT__(,) __VA_ARGS__)            \
     HOST_RESIDENT(ident, #ident ".library", #ident " 53.1 (host)\r\n", pri);
 
-/* Tag list reading for the host's own use. */
-const struct TagItem* NextTag(const struct TagItem** list);
+/* Tag list reading for the host's own use. An ordinary tag is taken in line;
+ * the list's control tags (end, ignore, more, skip) out of it. */
+const struct TagItem* NextTagControl(const struct TagItem** list);
+inline const struct TagItem* NextTag(const struct TagItem** list)
+{
+    const struct TagItem* t = *list;
+    if (t && t->ti_Tag > TAG_SKIP) {
+        ++*list;
+        return t;
+    }
+    return NextTagControl(list);
+}
 std::uintptr_t TagValue(const struct TagItem* list, Tag tag, std::uintptr_t def);
 
 } // namespace host

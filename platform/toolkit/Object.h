@@ -34,6 +34,9 @@ public:
     virtual bool Get(uint32 attr, APTR storage) { return false; }
     virtual std::uintptr_t Method(Msg msg) { return 0; }
 
+    /* Set by a class that tells the desktop of its changes itself (and of
+     * none when nothing shows differently): Intuition then does not. */
+    bool announcesChanges = false;
     /* The layout or window that owns this object, which disposes of it. */
     ToolkitObject* parent = nullptr;
     /* The font the object draws with: its own, else its parent's. */

@@ -30,7 +30,7 @@ struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&la
 uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*, int32)
 {
     Desktop& desk = Desktop::Of(SysOf(self));
-    if (!gadget || !window || !desk.IsObject(gadget))
+    if (!gadget || !window || (desk.sys().checks() && !desk.IsObject(gadget)))
         return 0;
     ToolkitObject* obj = ObjectOf(gadget);
     if (obj->cls() != &layoutClass)

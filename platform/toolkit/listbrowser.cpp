@@ -25,10 +25,11 @@ uint32 NewSerial()
 ListBrowserObject::ListBrowserObject(Desktop& desk, const struct TagItem* tags)
     : ToolkitObject(desk, &listBrowserClass), serial_(NewSerial())
 {
+    announcesChanges = true;
     Set(tags, nullptr);
 }
 
-ListBrowserObject::~ListBrowserObject() { CheckUnchanged("as the gadget was disposed of"); }
+ListBrowserObject::~ListBrowserObject() { CheckUnchanged(Labels(), "as the gadget was disposed of"); }
 
 ListBrowserObject::Ends ListBrowserObject::EndsOf(const struct List* l)
 {
@@ -40,11 +41,12 @@ ListBrowserObject::Ends ListBrowserObject::EndsOf(const struct List* l)
     return e;
 }
 
-void ListBrowserObject::CheckUnchanged(const char* when) const
+void ListBrowserObject::CheckEnds(const struct List* list, const char* when) const
 {
-    if (!labels_ || reported_ || !sys().checks() || EndsOf(labels_) == seen_)
+    if (reported_.load(std::memory_order_relaxed) || EndsOf(list) == seen_)
         return;
-    reported_ = true;
+    if (reported_.exchange(true, std::memory_order_relaxed))
+        return;
     sys().misuses().Record(std::string("listbrowser.gadget: its list was changed while attached (seen ") + when + ")");
 }
 
@@ -59,22 +61,22 @@ uint32 ListBrowserObject::NumberFrom(struct Node* from, uint32 number)
     return n;
 }
 
-uint32 ListBrowserObject::CountNodes()
+uint32 ListBrowserObject::CountNodes(struct List* labels)
 {
-    const bool sameList = counted_ == labels_;
-    counted_ = labels_;
-    if (!sameList || !labels_ || IsListEmpty(labels_)) {
+    const bool sameList = counted_ == labels;
+    counted_ = labels;
+    if (!sameList || !labels || IsListEmpty(labels)) {
         cursor_ = nullptr;
-        if (!labels_ || IsListEmpty(labels_))
+        if (!labels || IsListEmpty(labels))
             return 0;
     }
-    struct Node* head = labels_->lh_Head;
+    struct Node* head = labels->lh_Head;
     if (LB(head)->numberedBy != serial_) {
         cursor_ = nullptr;
         return NumberFrom(head, 0);
     }
     // Back from the end over the nodes added since, to the last one numbered.
-    struct Node* last = labels_->lh_TailPred;
+    struct Node* last = labels->lh_TailPred;
     uint32 added = 0;
     while (LB(last)->numberedBy != serial_) {
         last = last->ln_Pred;
@@ -101,90 +103,159 @@ uint32 ListBrowserObject::RowsFit() const
     return h > 0 ? static_cast<uint32>(h / row) : 0;
 }
 
+uint32 ListBrowserObject::Fit()
+{
+    if (fitAt_.load(std::memory_order_acquire) == desk().LayoutCount())
+        return fit_.load(std::memory_order_relaxed);
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    // Boxes change under the lock, each followed by a new count.
+    const unsigned long at = desk().LayoutCount();
+    const uint32 fit = RowsFit();
+    fit_.store(fit, std::memory_order_relaxed);
+    fitAt_.store(at, std::memory_order_release);
+    return fit;
+}
+
 uint32 ListBrowserObject::MaxTop(uint32 fit) const
 {
-    return total_ > fit ? total_ - fit : 0;
+    const uint32 total = total_.load(std::memory_order_relaxed);
+    return total > fit ? total - fit : 0;
+}
+
+void ListBrowserObject::Detach()
+{
+    const std::uintptr_t was = word_.exchange(0, std::memory_order_acq_rel);
+    if (was & kDrawing) {
+        // A drawer is in the list: it holds the desktop's lock until it is out.
+        std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    }
+}
+
+void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
+{
+    if (word_.load(std::memory_order_relaxed) != 0)
+        Detach(); // one list in place of another: the old one out of the drawer's hands first
+    reported_.store(false, std::memory_order_relaxed);
+    seen_ = EndsOf(l);
+    total_.store(CountNodes(l), std::memory_order_relaxed);
+    const uint32 fit = Fit(), maxTop = MaxTop(fit), was = top_.load(std::memory_order_relaxed);
+    const uint32 now = std::min(setTop ? top : was, maxTop);
+    if (now != was)
+        top_.store(now, std::memory_order_relaxed);
+    if (visible_.load(std::memory_order_relaxed) != fit)
+        visible_.store(fit, std::memory_order_relaxed);
+    word_.store(reinterpret_cast<std::uintptr_t>(l), std::memory_order_release);
+}
+
+bool ListBrowserObject::SetLabelsFast(const struct TagItem* tags, uint32* changed)
+{
+    if (!tags || tags[0].ti_Tag != LISTBROWSER_Labels)
+        return false;
+    const bool withTop = tags[1].ti_Tag == LISTBROWSER_Top;
+    if (withTop ? tags[2].ti_Tag != TAG_DONE : tags[1].ti_Tag != TAG_DONE)
+        return false;
+    const std::uintptr_t v = tags[0].ti_Data;
+    struct List* old = Labels();
+    if (IsDetach(v)) {
+        CheckUnchanged(old, "at the detach");
+        Detach();
+        if (!withTop) {
+            *changed = 0; // nothing new to draw
+            return true;
+        }
+        top_.store(std::min(static_cast<uint32>(tags[1].ti_Data), MaxTop(Fit())), std::memory_order_relaxed);
+    } else {
+        CheckUnchanged(old, "at the next attach");
+        Attach(reinterpret_cast<struct List*>(v), withTop, withTop ? static_cast<uint32>(tags[1].ti_Data) : 0);
+    }
+    desk().RowsChanged();
+    // A layout while the rows were worked out: work them out again as it left them.
+    if (fitAt_.load(std::memory_order_acquire) != desk().LayoutCount())
+        Relayout();
+    *changed = 1;
+    return true;
 }
 
 uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
 {
-    std::lock_guard<std::recursive_mutex> g(desk().mutex());
     uint32 changed = 0;
-    // The rows that fit, worked out once a call: the box is found by a walk up
-    // the layout. A new font or title row changes it.
-    uint32 fit = 0;
-    bool fitKnown = false, refit = false;
-    auto rows = [&] {
-        if (!fitKnown)
-            fit = RowsFit(), fitKnown = true;
-        return fit;
-    };
-    while (const struct TagItem* t = NextTag(&tags)) {
-        switch (t->ti_Tag) {
-        case GA_ReadOnly:
-            readOnly_ = t->ti_Data != 0;
-            break;
-        case LISTBROWSER_ColumnTitles:
-            if (titles_ != (t->ti_Data != 0))
+    if (SetLabelsFast(tags, &changed))
+        return changed;
+    {
+        std::lock_guard<std::recursive_mutex> g(desk().mutex());
+        bool refit = false;
+        while (const struct TagItem* t = NextTag(&tags)) {
+            switch (t->ti_Tag) {
+            case GA_ReadOnly:
+                readOnly_ = t->ti_Data != 0;
+                break;
+            case LISTBROWSER_ColumnTitles:
+                if (titles_ != (t->ti_Data != 0))
+                    changed = 1;
+                titles_ = t->ti_Data != 0;
+                refit = true;
+                break;
+            case LISTBROWSER_ColumnInfo:
+                columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
                 changed = 1;
-            titles_ = t->ti_Data != 0;
-            fitKnown = false;
-            refit = true;
-            break;
-        case LISTBROWSER_ColumnInfo:
-            columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
-            changed = 1;
-            break;
-        case GA_TextAttr:
-            font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
-            fitKnown = false;
-            refit = true;
-            changed = 1;
-            break;
-        case LISTBROWSER_Labels:
-            CheckUnchanged(IsDetach(t->ti_Data) ? "at the detach" : "at the next attach");
-            reported_ = false;
-            if (IsDetach(t->ti_Data)) {
-                labels_ = nullptr;
-            } else {
-                labels_ = reinterpret_cast<struct List*>(t->ti_Data);
-                seen_ = EndsOf(labels_);
-                total_ = CountNodes();
-                top_ = std::min(top_.load(), MaxTop(rows()));
-                visible_ = rows();
+                break;
+            case GA_TextAttr:
+                font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
+                refit = true;
+                changed = 1;
+                break;
+            case LISTBROWSER_Labels: {
+                struct List* old = Labels();
+                if (IsDetach(t->ti_Data)) {
+                    CheckUnchanged(old, "at the detach");
+                    Detach();
+                } else {
+                    CheckUnchanged(old, "at the next attach");
+                    // Rows of another height or a title row more, set before in
+                    // this list, count from here on.
+                    desk().LaidOut();
+                    Attach(reinterpret_cast<struct List*>(t->ti_Data), false, 0);
+                    changed = 1;
+                }
+                break;
             }
-            changed = 1;
-            break;
-        case LISTBROWSER_Top:
-            top_ = std::min(static_cast<uint32>(t->ti_Data), MaxTop(rows()));
-            visible_ = rows();
-            changed = 1;
-            break;
-        default:
-            break;
+            case LISTBROWSER_Top:
+                desk().LaidOut();
+                top_.store(std::min(static_cast<uint32>(t->ti_Data), MaxTop(Fit())), std::memory_order_relaxed);
+                visible_.store(Fit(), std::memory_order_relaxed);
+                changed = 1;
+                break;
+            default:
+                break;
+            }
+        }
+        // Rows of another height, or a title row more or less: as many rows as
+        // now fit are visible, the view kept at the end when it was there.
+        if (refit) {
+            desk().LaidOut();
+            Relayout();
         }
     }
-    // Rows of another height, or a title row more or less: as many rows as
-    // now fit are visible, the view kept at the end when it was there.
-    if (refit)
-        Relayout();
+    desk().Changed();
     return changed;
 }
 
 void ListBrowserObject::ScrollTo(uint32 top)
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
-    visible_ = RowsFit();
-    top_ = std::min(top, MaxTop(visible_));
+    const uint32 fit = RowsFit();
+    visible_.store(fit, std::memory_order_relaxed);
+    top_.store(std::min(top, MaxTop(fit)), std::memory_order_relaxed);
 }
 
 void ListBrowserObject::Relayout()
 {
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
-    const bool atEnd = top_ + visible_ >= total_;
+    const uint32 top = top_.load(std::memory_order_relaxed);
+    const bool atEnd = top + visible_.load(std::memory_order_relaxed) >= total_.load(std::memory_order_relaxed);
     const uint32 fit = RowsFit();
-    top_ = atEnd ? MaxTop(fit) : std::min(top_.load(), MaxTop(fit));
-    visible_ = fit;
+    top_.store(atEnd ? MaxTop(fit) : std::min(top, MaxTop(fit)), std::memory_order_relaxed);
+    visible_.store(fit, std::memory_order_relaxed);
 }
 
 bool ListBrowserObject::Get(uint32 attr, APTR storage)
@@ -193,13 +264,16 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
     switch (attr) {
     case LISTBROWSER_Top:
     case LISTBROWSER_VPropTop:
-        StoreU32(storage, top_);
+        StoreU32(storage, top_.load(std::memory_order_relaxed));
         return true;
     case LISTBROWSER_VPropTotal:
-        StoreU32(storage, total_);
+        StoreU32(storage, total_.load(std::memory_order_relaxed));
         return true;
     case LISTBROWSER_VPropVisible:
-        StoreU32(storage, visible_);
+        StoreU32(storage, visible_.load(std::memory_order_relaxed));
+        return true;
+    case LISTBROWSER_Labels:
+        StorePtr(storage, Labels());
         return true;
     default:
         break;
@@ -208,9 +282,6 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
     switch (attr) {
     case LISTBROWSER_ColumnTitles:
         StoreU32(storage, titles_);
-        return true;
-    case LISTBROWSER_Labels:
-        StorePtr(storage, labels_);
         return true;
     default:
         return false;
@@ -221,6 +292,9 @@ const struct TextAttr* ListBrowserObject::Font() const { return font_ ? font_ : 
 
 PaneView ListBrowserObject::View() const
 {
+    // Drawn under the desktop's lock, which a detach waits on when it finds
+    // the drawer in the list.
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
     PaneView v;
     Box b = BoxOf(this);
     v.box = {b.left, b.top, b.width, b.height};
@@ -230,54 +304,59 @@ PaneView ListBrowserObject::View() const
         v.columnTitle = columns_[0].ci_Title;
     v.titlesShown = titles_;
     v.readOnly = readOnly_;
-    CheckUnchanged("as it was drawn");
-    v.attached = labels_ != nullptr;
-    v.top = top_;
-    v.total = total_;
-    v.visible = visible_;
+    std::uintptr_t w = word_.load(std::memory_order_acquire);
+    const bool held = w != 0 && word_.compare_exchange_strong(w, w | kDrawing, std::memory_order_acq_rel);
+    struct List* labels = held ? reinterpret_cast<struct List*>(w) : nullptr;
+    CheckUnchanged(labels, "as it was drawn");
+    v.attached = labels != nullptr;
+    v.top = top_.load(std::memory_order_relaxed);
+    v.total = total_.load(std::memory_order_relaxed);
+    v.visible = visible_.load(std::memory_order_relaxed);
     if (const struct TextAttr* f = Font()) {
         v.fontName = f->ta_Name ? f->ta_Name : "";
         v.fontSize = f->ta_YSize;
     }
-    if (labels_) {
-        uint32 fit = RowsFit(), top = top_, total = total_, end = std::min(top + fit, total);
+    if (labels) {
+        uint32 fit = RowsFit(), top = v.top, total = v.total, end = std::min(top + fit, total);
         if (top < end) {
-            struct Node* p = NodeAt(top);
+            struct Node* p = NodeAt(labels, top, total);
             cursor_ = p;
-            cursorNumber_ = LB(labels_->lh_Head)->number + top;
+            cursorNumber_ = LB(labels->lh_Head)->number + top;
             v.rows.reserve(end - top);
             for (uint32 i = top; i < end && p->ln_Succ; ++i, p = p->ln_Succ) {
                 const char* t = TextOf(LB(p));
                 v.rows.emplace_back(t ? t : "");
             }
         }
+        // Out of the list; a detach meanwhile took the word and waits on the lock.
+        std::uintptr_t drawing = w | kDrawing;
+        word_.compare_exchange_strong(drawing, w, std::memory_order_release);
     }
     return v;
 }
 
-struct Node* ListBrowserObject::NodeAt(uint32 i) const
+struct Node* ListBrowserObject::NodeAt(struct List* labels, uint32 i, uint32 total) const
 {
     // Distances from the head, the tail and the cursor; the nearest is walked.
-    const uint32 total = total_;
     uint32 best = i;
     int from = 0; // 0 the head, 1 the tail, 2 the cursor
     if (total - 1 - i < best)
         best = total - 1 - i, from = 1;
     int64_t delta = 0;
     if (cursor_) {
-        delta = static_cast<int64_t>(LB(labels_->lh_Head)->number) + i - cursorNumber_;
+        delta = static_cast<int64_t>(LB(labels->lh_Head)->number) + i - cursorNumber_;
         if (static_cast<uint64_t>(delta < 0 ? -delta : delta) < best)
             from = 2;
     }
     struct Node* p = nullptr;
     switch (from) {
     case 0:
-        p = labels_->lh_Head;
+        p = labels->lh_Head;
         for (uint32 k = 0; k < i && p->ln_Succ->ln_Succ; ++k)
             p = p->ln_Succ;
         break;
     case 1:
-        p = labels_->lh_TailPred;
+        p = labels->lh_TailPred;
         for (uint32 k = total - 1; k > i && p->ln_Pred->ln_Pred; --k)
             p = p->ln_Pred;
         break;

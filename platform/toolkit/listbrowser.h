@@ -33,6 +33,17 @@ namespace host {
  *
  * Rows are the font's height plus 2 pixels; the pane has a 2-pixel frame above
  * and below, and the title row is one row high.
+ *
+ * A program that fills a pane detaches and attaches its list with every line,
+ * so that round trip takes no lock. The attached list is one word, with a bit
+ * a drawer sets (under the desktop's lock) while it reads the list: a detach
+ * swaps the word for nothing in one atomic step and, only when it finds the
+ * bit, waits for the drawer on the desktop's lock; an attach stores the word
+ * once the rest is in place. The rows that fit are kept under the desktop's
+ * layout count and worked out again, under the lock, once it has moved. A
+ * detach draws nothing (the pane keeps its pixels until the list is back): it
+ * asks for no redraw. A gadget's attributes are set by one task at a time, as
+ * with the real toolkit, where its program holds its own lock around them.
  */
 class ListBrowserObject : public ToolkitObject {
 public:
@@ -53,6 +64,20 @@ public:
     ~ListBrowserObject() override;
 
 private:
+    /* A lone LISTBROWSER_Labels, or Labels then Top: the detach and attach
+     * of a line, without the desktop's lock. False: not such a list. */
+    bool SetLabelsFast(const struct TagItem* tags, uint32* changed);
+    /* Swaps the attached list for none; waits for a drawer reading it. */
+    void Detach();
+    /* Attaches l: counts it, keeps the view in range, then stores it. */
+    void Attach(struct List* l, bool toTop, uint32 top);
+    /* The rows that fit as of the last layout, worked out again after one. */
+    uint32 Fit();
+    struct List* Labels() const
+    {
+        return reinterpret_cast<struct List*>(word_.load(std::memory_order_acquire) & ~kDrawing);
+    }
+    static constexpr std::uintptr_t kDrawing = 1;
     /* The ends of the attached list, as the gadget last saw them. */
     struct Ends {
         const struct Node *head = nullptr, *tail = nullptr, *second = nullptr, *beforeTail = nullptr;
@@ -60,21 +85,27 @@ private:
     };
     static Ends EndsOf(const struct List* l);
     /* Records a misuse when the attached list changed since it was seen. */
-    void CheckUnchanged(const char* when) const;
+    void CheckUnchanged(const struct List* list, const char* when) const
+    {
+        if (list && sys().checks())
+            CheckEnds(list, when);
+    }
+    void CheckEnds(const struct List* list, const char* when) const;
     /* The attached list's length, numbering the nodes not yet numbered. */
-    uint32 CountNodes();
+    uint32 CountNodes(struct List* labels);
     uint32 NumberFrom(struct Node* from, uint32 number);
     uint32 MaxTop(uint32 fit) const;
     /* The attached list's node at place i (of total_), reached from the
      * nearest of its ends and the node last drawn at the top. */
-    struct Node* NodeAt(uint32 i) const;
+    struct Node* NodeAt(struct List* labels, uint32 i, uint32 total) const;
     const uint32 serial_; // the mark of the nodes this gadget has numbered
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
     const struct TextAttr* font_ = nullptr;
-    struct List* labels_ = nullptr;
+    /* The attached list, or 0; kDrawing set while a drawer reads it. */
+    mutable std::atomic<std::uintptr_t> word_{0};
     Ends seen_;
-    mutable bool reported_ = false; // once per attach
+    mutable std::atomic<bool> reported_{false}; // once per attach
     /* The node last drawn at the top and its number, so that a view scrolled
      * back into a long list costs what it moved since, not its distance from
      * an end. Kept only while that node is known to be in the list: its
@@ -84,6 +115,8 @@ private:
     const struct List* counted_ = nullptr; // the list the numbers were counted in
     // Changed under the desktop's lock; the scroller's values are read without.
     std::atomic<uint32> top_{0}, total_{0}, visible_{0};
+    std::atomic<uint32> fit_{0};
+    std::atomic<unsigned long> fitAt_{~0UL}; // the layout count fit_ was worked out at
 };
 
 /* A node: the Exec node first, then its column count and the number a gadget

@@ -257,6 +257,7 @@ void WindowObject::LayOut()
         return;
     if (layout_ && layout_->cls() == &layoutClass)
         static_cast<LayoutObject*>(layout_)->Place(InnerBox());
+    desk().LaidOut(); // before the panes work out their rows anew
     for (ListBrowserObject* lb : Panes())
         lb->Relayout();
 }
@@ -271,6 +272,7 @@ void WindowObject::Close()
     markedStrip_ = nullptr;
     if (layout_ && layout_->cls() == &layoutClass)
         static_cast<LayoutObject*>(layout_)->Unplace();
+    desk().LaidOut();
     // The desktop first, which then queues nothing more for it; then the
     // messages still queued for this window, which must not outlive it.
     desk().WindowClosed(this);
