@@ -157,10 +157,11 @@ wait_until 'shot && [ "$(pixel 20 19)" = "#FFFFFF" ] && ! close_gadget_at 100 80
 at 28 29
 xdotool click --repeat 2 --delay 80 1
 wait_until 'logged "app icon \"quorv\" opened"' "the double-click opened the app icon"
-# Where the toolkit opens it again: where it was, or where it first opened.
-wait_until 'shot && { close_gadget_at 100 80 || close_gadget_at 0 0; }' "the window back"
+# The window object keeps its box: it opens again where it was left.
+wait_until 'shot && close_gadget_at 100 80' "the window back where it was dragged to"
 wait_until 'shot && [ "$(pixel 20 19)" = "#AAAAAA" ]' "the app icon gone"
-close_gadget_at 100 80 && x0=100 y0=80 || x0=0 y0=0
+close_gadget_at 0 0 && fail "the window is drawn at its first place too"
+x0=100 y0=80
 
 echo "the ARexx prompt, a REXX script, the help and the log, as in the terminal"
 at 400 300
