@@ -1,6 +1,7 @@
 #include "app.h"
 
 #ifdef QV_HAVE_CAIRO
+#include <fonts.h>
 #include <screen.h>
 #endif
 #include <dos/ramdisk.h>
@@ -408,6 +409,7 @@ App::App(const Options& opt) : opt_(opt)
     screen.height = opt.screenHeight;
     desk_->SetScreen(screen);
     desk_->SetMouse(0, 0);
+    qs::OfferInstalledFonts(*desk_);
 
     Ui::Hooks hooks;
     hooks.arexx = [this](const std::string& w) { SendARexxLater(w); };

@@ -219,7 +219,6 @@ private:
     std::string gadgetWindow_;
     std::string numberEdit_; // digits typed into the focused number field, not yet entered
     int requesterChoice_ = 0;
-    int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
     bool help_ = false; // the help over the screen, until any key
     bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room

@@ -12,10 +12,12 @@
  */
 #include "ui.h"
 
+#include <fonts.h>
 #include <placement.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 namespace qd {
@@ -243,11 +245,6 @@ Frame Ui::Render(int width, int height)
                                [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
         }
     }
-    if (view_.requester)
-        DrawRequester(f);
-    if (view_.fontRequester)
-        DrawFontRequester(f);
-
     // Workbench: the app icons and the Tools menu.
     int y = height - 1 - hintLines - messageLines;
     int x = 0;
@@ -277,6 +274,11 @@ Frame Ui::Render(int width, int height)
                            [this, item] { PickTools(item, nullptr); }});
         x += static_cast<int>(item.size()) + 2;
     }
+    // A requester is a window of its own, in front of all of these.
+    if (view_.requester)
+        DrawRequester(f);
+    if (view_.fontRequester)
+        DrawFontRequester(f);
 
     // Messages, or the line being typed: the newest at the bottom, each
     // whole (the newest from its start where even the grown area is short).
@@ -333,7 +335,8 @@ std::vector<std::string> Ui::Hints(int width) const
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
     else if (view_.fontRequester)
-        items = {{"Up/Down choose a font", "Up/Down font"}, {"Enter take it", "Enter take"}, {"Esc cancel", "Esc cancel"}};
+        items = {{"Up/Down/PgUp/PgDn choose", "Up/Down"}, {"Tab names/sizes", "Tab"}, {"digits a size", "0-9 size"},
+                 {"Enter take it", "Enter"}, {"Esc cancel", "Esc"}};
     else if (view_.requester)
         items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
                  {"Esc the last button", "Esc last"}};
@@ -780,30 +783,62 @@ void Ui::DrawFontRequester(Frame& f)
 {
     const host::FontRequestView& r = *view_.fontRequester;
     Canvas& c = f.canvas;
-    const auto& fonts = Fonts();
-    // As many fonts as the terminal has rows for, scrolled so that the
-    // chosen one is in view.
-    const int n = static_cast<int>(fonts.size());
-    const int rows = std::clamp(c.height() - 8, 1, std::max(1, n));
-    const int first = std::clamp(fontChoice_ - rows / 2, 0, std::max(0, n - rows));
-    int w = 40, h = rows + 6;
+    // The names beside the sizes, each list with its scroller on the right
+    // ('#' the knob, '|' the track), then the size field and a sample line.
+    const int rows = std::clamp(c.height() - 9, 1, host::FontRequestView::kRows);
+    const int nameW = 30, sizeW = 6, w = nameW + sizeW + 9, h = rows + 7;
     auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
     c.Box(x, y, w, h, kBold, '=');
     c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
-    c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
-    for (int row = 0; row < rows && first + row < n; ++row) {
-        const std::size_t i = static_cast<std::size_t>(first + row);
-        bool chosen = static_cast<int>(i) == fontChoice_;
-        c.Put(x + 2, y + 2 + row,
-              std::string(chosen ? "> " : "  ") + fonts[i].first + " " + std::to_string(fonts[i].second),
-              chosen ? kReverse : kNormal);
-        f.spots.push_back({x + 1, y + 2 + row, w - 2, 1, [this, i] {
-                               AnswerFont(Fonts()[i], nullptr);
-                           }});
-    }
+    auto list = [&](int lx, int lw, int list, int count, int top, int chosen, bool focused,
+                    const std::function<std::string(int)>& text) {
+        // The view follows the chosen row where fewer rows fit than the desktop's.
+        if (chosen >= 0 && chosen >= top + rows)
+            top = chosen - rows + 1;
+        top = std::clamp(top, 0, std::max(0, count - rows));
+        for (int row = 0; row < rows; ++row) {
+            const int i = top + row;
+            std::string t = i < count ? text(i) : std::string();
+            if (static_cast<int>(t.size()) > lw - 1)
+                t = t.substr(0, static_cast<std::size_t>(lw - 2)) + ">";
+            t.resize(static_cast<std::size_t>(lw - 1), ' ');
+            const bool lit = i == chosen;
+            c.Put(lx, y + 2 + row, t, lit ? (focused ? kReverse : kBold) : kNormal);
+            if (i < count)
+                f.spots.push_back({lx, y + 2 + row, lw - 1, 1, [this, list, i] {
+                                       desk_.FontRequesterPick(list, i);
+                                       Refresh();
+                                   }});
+        }
+        // The scroller: the knob's rows in proportion to what is in view.
+        const int knob = count > rows ? std::max(1, rows * rows / count) : rows;
+        const int at = count > rows ? (rows - knob) * top / std::max(1, count - rows) : 0;
+        for (int row = 0; row < rows; ++row)
+            c.Put(lx + lw - 1, y + 2 + row, row >= at && row < at + knob ? "#" : "|");
+    };
+    const int chosenSize = [&] {
+        for (std::size_t i = 0; i < r.sizes.size(); ++i)
+            if (r.sizes[i] == r.ChosenSize())
+                return static_cast<int>(i);
+        return -1;
+    }();
+    c.Put(x + 2, y + 1, "Name", kBold);
+    c.Put(x + 3 + nameW, y + 1, "Size", kBold);
+    list(x + 2, nameW, 0, static_cast<int>(r.names.size()), r.nameTop, r.name, r.focus == 0,
+         [&](int i) { return qs::FontTitle(r.names[static_cast<std::size_t>(i)]); });
+    list(x + 3 + nameW, sizeW, 1, static_cast<int>(r.sizes.size()), r.sizeTop, chosenSize, r.focus == 1,
+         [&](int i) { return std::to_string(r.sizes[static_cast<std::size_t>(i)]); });
+    c.Put(x + 2, y + 2 + rows, "Size: [" + r.sizeText + "_]" + (r.scalable ? "  any size" : ""));
+    std::string sample = "Sample: " + qs::FontTitle(r.ChosenName()) + " " + std::to_string(r.ChosenSize());
+    if (static_cast<int>(sample.size()) > w - 4)
+        sample = sample.substr(0, static_cast<std::size_t>(w - 5)) + ">";
+    c.Put(x + 2, y + 3 + rows, sample);
     int by = y + h - 2;
     c.Put(x + 2, by, "[ OK ]   [ Cancel ]", kBold);
-    f.spots.push_back({x + 2, by, 6, 1, [this] { AnswerFont(Fonts()[fontChoice_], nullptr); }});
+    f.spots.push_back({x + 2, by, 6, 1, [this] {
+                           desk_.FontRequesterKey(host::Desktop::FontKey::kReturn);
+                           Refresh();
+                       }});
     f.spots.push_back({x + 11, by, 10, 1, [this] { AnswerFont(std::nullopt, nullptr); }});
 }
 } // namespace qd

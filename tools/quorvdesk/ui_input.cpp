@@ -57,13 +57,27 @@ void Ui::Key(int key)
     if (menu_.open)
         return MenuKey(key);
     if (view_.fontRequester) {
-        int n = static_cast<int>(Fonts().size());
-        if (key == kUp || key == kDown)
-            fontChoice_ = (fontChoice_ + (key == kUp ? n - 1 : 1)) % n;
-        else if (key == kEnter)
-            AnswerFont(Fonts()[fontChoice_], nullptr);
-        else if (key == kEsc)
-            AnswerFont(std::nullopt, nullptr);
+        using K = host::Desktop::FontKey;
+        switch (key) {
+        case kUp: desk_.FontRequesterKey(K::kUp); break;
+        case kDown: desk_.FontRequesterKey(K::kDown); break;
+        case kPageUp: desk_.FontRequesterKey(K::kPageUp); break;
+        case kPageDown: desk_.FontRequesterKey(K::kPageDown); break;
+        case kHome: desk_.FontRequesterKey(K::kHome); break;
+        case kEnd: desk_.FontRequesterKey(K::kEnd); break;
+        case kTab:
+        case kBackTab:
+        case kLeft:
+        case kRight: desk_.FontRequesterKey(K::kTab); break;
+        case kBackspace: desk_.FontRequesterKey(K::kBackspace); break;
+        case kEnter: desk_.FontRequesterKey(K::kReturn); break;
+        case kEsc: desk_.FontRequesterKey(K::kEsc); break;
+        default:
+            if (key >= '0' && key <= '9')
+                desk_.FontRequesterType(static_cast<char>(key));
+            break;
+        }
+        Refresh();
         return;
     }
     if (view_.requester) {

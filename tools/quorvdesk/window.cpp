@@ -464,6 +464,21 @@ private:
                 help_ = false; // any key closes it, and does nothing else
             return true;
         }
+        // The page keys, which the platform's keyboard lacks, page the font
+        // requester's lists; its other keys reach it as raw keys.
+        if (desk_.FontRequester() && !ui_.PromptLine() && !ui_.LogOpen()) {
+            using K = host::Desktop::FontKey;
+            const std::optional<K> page = s.sym == SDLK_PAGEUP     ? std::optional<K>(K::kPageUp)
+                                          : s.sym == SDLK_PAGEDOWN ? std::optional<K>(K::kPageDown)
+                                          : s.sym == SDLK_HOME     ? std::optional<K>(K::kHome)
+                                          : s.sym == SDLK_END      ? std::optional<K>(K::kEnd)
+                                                                   : std::nullopt;
+            if (page) {
+                if (down)
+                    desk_.FontRequesterKey(*page);
+                return true;
+            }
+        }
         // The prompt and the log window are the terminal UI's: they take the keys.
         if (ui_.PromptLine() || ui_.LogOpen()) {
             if (down) {

@@ -211,11 +211,37 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
     if (typing_)
         EndTyping(true); // a click elsewhere enters what was typed, as the platform's fields do
     armed_.reset();
-    // A requester takes the pointer for itself: only its buttons answer.
+    // A requester takes the pointer for itself: its buttons answer, and the
+    // font requester's lists pick at the press (twice on one row: OK).
     if (desk_.Requester() || desk_.FontRequester()) {
-        for (const Spot& s : screen_.spots())
-            if (s.kind == "reqbutton" && Inside(s, x, y))
+        for (const Spot& s : screen_.spots()) {
+            if (!Inside(s, x, y))
+                continue;
+            if (s.kind == "reqbutton") {
                 armed_ = Armed{"reqbutton", {}, s.text, x, y, 0, 0, 0, 0, 0, 0, s};
+            } else if (s.kind.rfind("font", 0) == 0 && s.kind.size() > 4) {
+                const int list = s.kind.back() - '0';
+                const std::string what = s.kind.substr(4, s.kind.size() - 5);
+                if (what == "row") {
+                    const int i = std::stoi(s.text);
+                    const bool twice =
+                        lastRow_.list == list && lastRow_.index == i && ms - lastRow_.ms <= kDoubleClickMs;
+                    lastRow_ = twice ? LastRow{} : LastRow{list, i, ms};
+                    desk_.FontRequesterPick(list, i, twice);
+                } else if (what == "up" || what == "down") {
+                    desk_.FontRequesterScroll(list, what == "up" ? -1 : 1);
+                } else if (what == "track") {
+                    // Above the knob a page up, below it a page down.
+                    const int knobTop = std::stoi(s.text), knobEnd = std::stoi(s.text.substr(s.text.find(' ') + 1));
+                    const int page = host::FontRequestView::kRows - 1;
+                    if (y < knobTop)
+                        desk_.FontRequesterScroll(list, -page);
+                    else if (y >= knobEnd)
+                        desk_.FontRequesterScroll(list, page);
+                }
+                redraw_ = true;
+            }
+        }
         return;
     }
     Hit h = HitAt(x, y);
@@ -381,9 +407,9 @@ void ScreenInput::Release(Button b, int x, int y)
                 }
     } else if (k == "reqbutton") {
         // The requester classes number their buttons with the last one 0.
-        if (std::optional<host::FontRequestView> f = desk_.FontRequester()) {
-            ok = a.text == "Cancel" ? desk_.AnswerFontRequester(std::nullopt)
-                                    : desk_.AnswerFontRequester(std::make_pair(f->fontName, f->fontSize));
+        if (desk_.FontRequester()) {
+            ok = desk_.FontRequesterKey(a.text == "Cancel" ? host::Desktop::FontKey::kEsc
+                                                           : host::Desktop::FontKey::kReturn);
         } else if (std::optional<host::RequesterView> r = desk_.Requester()) {
             auto it = std::find(r->buttons.begin(), r->buttons.end(), a.text);
             const int i = static_cast<int>(it - r->buttons.begin()), n = static_cast<int>(r->buttons.size());
@@ -410,6 +436,17 @@ void ScreenInput::Release(Button b, int x, int y)
 
 void ScreenInput::Wheel(int x, int y, int steps)
 {
+    if (desk_.FontRequester()) {
+        // Over one of the font requester's lists, that list scrolls.
+        for (const Spot& s : screen_.spots())
+            if (Inside(s, x, y) && s.kind.rfind("font", 0) == 0 && s.kind.size() > 4 &&
+                std::isdigit(static_cast<unsigned char>(s.kind.back()))) {
+                desk_.FontRequesterScroll(s.kind.back() - '0', steps);
+                redraw_ = true;
+                return;
+            }
+        return;
+    }
     Hit h = HitAt(x, y);
     if (h.window && h.pane >= 0)
         ScrollBy(h.window->title, static_cast<std::size_t>(h.pane), steps);
@@ -451,6 +488,25 @@ void ScreenInput::Zoom(const std::string& window)
 
 void ScreenInput::Key(uint16 rawCode, bool down)
 {
+    if (desk_.FontRequester()) {
+        // The font requester has the keyboard while it is up.
+        using K = host::Desktop::FontKey;
+        if (!down)
+            return;
+        switch (rawCode) {
+        case rawkey::kUp: desk_.FontRequesterKey(K::kUp); break;
+        case rawkey::kDown: desk_.FontRequesterKey(K::kDown); break;
+        case rawkey::kTab:
+        case rawkey::kLeft:
+        case rawkey::kRight: desk_.FontRequesterKey(K::kTab); break;
+        case rawkey::kBackspace: desk_.FontRequesterKey(K::kBackspace); break;
+        case rawkey::kReturn: desk_.FontRequesterKey(K::kReturn); break;
+        case rawkey::kEsc: desk_.FontRequesterKey(K::kEsc); break;
+        default: return;
+        }
+        redraw_ = true;
+        return;
+    }
     if (typing_ && down) {
         if (rawCode == rawkey::kReturn || rawCode == rawkey::kEsc) {
             EndTyping(rawCode == rawkey::kReturn);
@@ -478,6 +534,10 @@ void ScreenInput::Key(uint16 rawCode, bool down)
 
 bool ScreenInput::Type(char c)
 {
+    if (desk_.FontRequester()) {
+        redraw_ = true;
+        return desk_.FontRequesterType(c);
+    }
     if (!typing_)
         return false;
     if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && typed_.empty())) {

@@ -46,7 +46,8 @@ public:
     /* The wheel: steps rows down (negative: up) in the pane under the pointer. */
     void Wheel(int x, int y, int steps);
 
-    /* A key going down or up, to the active window as its raw key. */
+    /* A key going down or up, to the active window as its raw key (to the
+     * font requester while it is up). */
     void Key(uint16 rawCode, bool down);
     /* A character typed: into the integer gadget the left button chose (digits,
      * a minus), else nothing; true when taken. */
@@ -113,6 +114,10 @@ private:
         std::string icon;
         uint32_t ms = 0;
     } lastIcon_;
+    struct LastRow { // the font requester's row pressed last, for a double-click
+        int list = -1, index = -1;
+        uint32_t ms = 0;
+    } lastRow_;
     std::map<std::string, host::ViewBox> unzoomed_; // a zoomed window's box before, by title
     std::optional<std::pair<std::string, std::string>> typing_;
     std::string typed_;

@@ -18,9 +18,8 @@
  * the platform falls back on it, but at the whole multiple of its 8 px that
  * fits the size asked for (its pixels doubled, never a fraction of them,
  * which would drop rows of them), in rows of the size asked for; the
- * platform would scale the bitmap to the very size. The font requester shows
- * one list of name and size together, where the platform's has a list of
- * names beside one of sizes: the host's outline fonts are listed at one size.
+ * platform would scale the bitmap to the very size. The font requester's
+ * sample is drawn at most as high as its box.
  */
 #include "screen.h"
 #include "fonts.h"
@@ -1053,6 +1052,105 @@ struct PixelScreen::Impl {
         }
     }
 
+    /* One of the font requester's lists: recessed, its rows with the chosen
+     * one in the fill pen, a scroller at its right with its arrows at the
+     * foot. The spots: "fontrow<list>" for a row (its index in the whole
+     * list as text), "fontup<list>", "fontdown<list>" for the arrows,
+     * "fonttrack<list>" for the track (text: the knob's top and bottom). */
+    void FontList(int x, int y, int w, int list, const std::vector<std::string>& rows, int top, int chosen)
+    {
+        const int row = 10, n = host::FontRequestView::kRows, h = n * row + 4;
+        const std::string id = std::to_string(list);
+        Fill(kGrey, x, y, w, h);
+        Bevel(x, y, w, h, false);
+        const int textW = w - 4 - kScrollerWidth;
+        for (int r = 0; r < n && top + r < static_cast<int>(rows.size()); ++r) {
+            const int i = top + r, ry = y + 2 + r * row;
+            if (i == chosen)
+                Fill(kBlue, x + 2, ry, textW, row);
+            Text(i == chosen ? kWhite : kBlack, x + 4, ry + 1, rows[static_cast<std::size_t>(i)], textW - 4);
+            spots.push_back({"fontrow" + id, std::to_string(i), x + 2, ry, textW, row});
+        }
+        const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, trackH = h - 4 - 2 * kArrowHeight;
+        Bevel(sx, sy, kScrollerWidth, trackH, false);
+        const int inner = trackH - 4, total = static_cast<int>(rows.size());
+        int knobH = inner, knobY = 0;
+        if (total > n) {
+            knobH = std::clamp(inner * n / total, 6, inner);
+            knobY = (inner - knobH) * std::min(top, total - n) / (total - n);
+        }
+        Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
+        spots.push_back({"fonttrack" + id, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
+                         sx, sy, kScrollerWidth, trackH});
+        const int ay = sy + trackH;
+        Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
+        ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
+        spots.push_back({"fontup" + id, {}, sx, ay, kScrollerWidth, kArrowHeight});
+        Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
+        ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
+        spots.push_back({"fontdown" + id, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+    }
+
+    /* The font requester: its names beside its sizes, the size field below
+     * the sizes, a sample of the chosen font at its size (cut to the box),
+     * OK at the left and Cancel at the right. */
+    void DrawFontRequester(const std::vector<host::WindowView>& windows, const host::FontRequestView& f)
+    {
+        Font(8);
+        const int bt = fontSize + 6, bh = fontSize + 6, listH = host::FontRequestView::kRows * 10 + 4;
+        const int nameW = 220, sizeW = 56, fieldH = fontSize + 6, sampleH = 44;
+        const int w = 12 + nameW + 8 + sizeW + 12;
+        const int h = bt + 8 + fontSize + 4 + listH + 6 + fieldH + 8 + sampleH + 8 + bh + 8;
+        const auto [x, y] = RequesterPlace(windows, f.windowTitle, w, h, width, height);
+        const std::string title = f.title.empty() ? "Font" : f.title;
+        Fill(kBlue, x, y, w, h);
+        Bevel(x, y, w, h, true);
+        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
+        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
+        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+        int ty = y + bt + 8;
+        const int nx = x + 12, sx = nx + nameW + 8;
+        Text(kBlack, nx, ty, "Name");
+        Text(kBlack, sx, ty, "Size");
+        ty += fontSize + 4;
+        std::vector<std::string> names, sizes;
+        for (const std::string& n : f.names)
+            names.push_back(FontTitle(n));
+        int chosenSize = -1;
+        for (std::size_t i = 0; i < f.sizes.size(); ++i) {
+            sizes.push_back(std::to_string(f.sizes[i]));
+            if (f.sizes[i] == f.ChosenSize())
+                chosenSize = static_cast<int>(i);
+        }
+        FontList(nx, ty, nameW, 0, names, f.nameTop, f.name);
+        FontList(sx, ty, sizeW, 1, sizes, f.sizeTop, chosenSize);
+        ty += listH + 6;
+        // The size field, which takes what is typed, with its cursor.
+        Font(8);
+        Bevel(sx, ty, sizeW, fieldH, false);
+        Fill(kGrey, sx + 2, ty + 2, sizeW - 4, fieldH - 4);
+        Text(kBlack, sx + 4, ty + 3, f.sizeText, sizeW - 8);
+        Fill(kBlue, sx + 4 + TextWidth(f.sizeText), ty + 3, 8, fontSize);
+        spots.push_back({"fontsize", {}, sx, ty, sizeW, fieldH});
+        Text(kBlack, nx, ty + 3, f.scalable ? "Any size can be typed" : "Size:", nameW - 4);
+        ty += fieldH + 8;
+        // The sample, in the font chosen at its size, within its box.
+        Bevel(nx, ty, w - 24, sampleH, false);
+        Fill(kWhite, nx + 2, ty + 2, w - 28, sampleH - 4);
+        const int size = std::clamp(f.ChosenSize(), 1, sampleH - 8);
+        Font(f.ChosenName(), size);
+        Text(kBlack, nx + 6, ty + (sampleH - fontSize) / 2 - 1, "AaBbYyZz 0123", w - 36);
+        Font(8);
+        const int by = y + h - 8 - bh;
+        const int okW = TextWidth("OK") + 16, cancelW = TextWidth("Cancel") + 16;
+        Bevel(x + 8, by, okW, bh, true);
+        Label(kBlack, x + 16, by + 3, "OK");
+        spots.push_back({"reqbutton", "OK", x + 8, by, okW, bh});
+        Bevel(x + w - 8 - cancelW, by, cancelW, bh, true);
+        Label(kBlack, x + w - cancelW, by + 3, "Cancel");
+        spots.push_back({"reqbutton", "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
+    }
+
     // ---- the whole screen ----
     void Render(Views& v, const Held& held)
     {
@@ -1097,23 +1195,7 @@ struct PixelScreen::Impl {
         }
         if (auto& f = v.fontRequest) {
             Part requester(*this, 'f', 0);
-            // The host's fonts, as many as the screen has room for around the
-            // one the requester starts from, which is picked.
-            const auto& fonts = InstalledFonts();
-            RequesterList list{{}, -1, "fontitem"};
-            int start = 0;
-            for (std::size_t i = 0; i < fonts.size(); ++i)
-                if (fonts[i].second == f->fontSize && SameFontName(fonts[i].first, f->fontName))
-                    list.lit = static_cast<int>(i);
-            const int room = std::clamp((height - 80) / 10, 1, 16), n = static_cast<int>(fonts.size());
-            if (list.lit >= room)
-                start = std::min(list.lit - room / 2, n - room);
-            for (int i = start; i < std::min(n, start + room); ++i)
-                list.rows.push_back(FontTitle(fonts[static_cast<std::size_t>(i)].first) + " " +
-                                    std::to_string(fonts[static_cast<std::size_t>(i)].second));
-            if (list.lit >= 0)
-                list.lit -= start;
-            DrawRequesterBox(windows, f->windowTitle, f->title.empty() ? "Font" : f->title, {}, {"OK", "Cancel"}, &list);
+            DrawFontRequester(windows, *f);
         }
         if (menus) {
             Part bar(*this, 'b', 1);
