@@ -312,7 +312,8 @@ public:
         // The window's pixels straight to the display (shared memory on X11),
         // not through an OpenGL context and its rasteriser's threads.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        Fit();
+        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
                                    SDL_WINDOW_RESIZABLE);
         if (window_)
@@ -323,6 +324,33 @@ public:
         }
         SDL_StartTextInput();
         return true;
+    }
+
+    /* The window inside the display's usable area: the largest scale up to
+     * the one asked for at which the screen and the strip fit, and where
+     * even 1:1 does not, a screen made as much smaller as it must be (no
+     * smaller than a resize leaves it). Said in the message area. */
+    void Fit()
+    {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0)
+            return; // nothing known of the display: as asked
+        const int asked = scale_;
+        while (scale_ > 1 && (screen_.width() * scale_ > r.w || (screen_.height() + kStripHeight) * scale_ > r.h))
+            --scale_;
+        const std::string display = std::to_string(r.w) + "x" + std::to_string(r.h);
+        if (scale_ != asked)
+            ui_.Message("--scale " + std::to_string(asked) + " does not fit the display (" + display +
+                        "): the window is at scale " + std::to_string(scale_));
+        const int w = std::min(screen_.width(), std::max(320, r.w / scale_));
+        const int h = std::min(screen_.height(), std::max(200, r.h / scale_ - kStripHeight));
+        if (w != screen_.width() || h != screen_.height()) {
+            desk_.ResizeScreen(w, h);
+            std::string why;
+            screen_.Draw(desk_, {}, &why);
+            ui_.Message("the screen does not fit the display (" + display + "): it is " + std::to_string(w) + "x" +
+                        std::to_string(h));
+        }
     }
 
     int Run()
@@ -629,13 +657,53 @@ private:
             lines[1] = "typing into " + typing->first + ": " + typing->second + "_";
         if (auto prompt = ui_.PromptLine())
             lines[1] = *prompt;
+        // The messages wrapped at the strip's width, their last two rows shown.
+        const std::size_t columns = static_cast<std::size_t>(std::max(1, (t.width() - 8) / 8));
+        std::vector<std::string> rows;
+        for (const std::string& l : lines) {
+            std::string line = Latin1FromUtf8(l);
+            do {
+                rows.push_back(line.substr(0, columns));
+                line.erase(0, std::min(columns, line.size()));
+            } while (!line.empty());
+        }
         for (int i = 0; i < 2; ++i)
-            t.Put(qs::kBlack, 4, 2 + i * kRow, Latin1FromUtf8(lines[static_cast<std::size_t>(i)]));
+            t.Put(qs::kBlack, 4, 2 + i * kRow, rows[rows.size() - 2 + static_cast<std::size_t>(i)]);
         t.Fill(qs::kBlue, 0, 2 + 2 * kRow, t.width(), kRow);
-        t.Put(qs::kWhite, 4, 2 + 2 * kRow,
-              ui_.PromptLine() ? "Return send  Esc cancel  Backspace erase  Ctrl-U erase all"
-              : ui_.LogOpen()  ? "Up/Down PgUp/PgDn Home/End scroll the log  Esc close"
-                               : "F1 help  right button menus  Ctrl-A ARexx  Ctrl-R REXX  Ctrl-L log  Ctrl-P picture  Ctrl-Q quit");
+        t.Put(qs::kWhite, 4, 2 + 2 * kRow, KeysLine(columns));
+    }
+
+    /* The keys' line, the long form of each hint while all fit, else the
+     * short, else as many whole hints as fit: never a hint cut. */
+    std::string KeysLine(std::size_t columns) const
+    {
+        std::vector<std::pair<const char*, const char*>> hints;
+        if (ui_.PromptLine())
+            hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
+        else if (ui_.LogOpen())
+            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"Esc close", "Esc"}};
+        else if (desk_.FontRequester())
+            hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
+                     {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
+        else
+            hints = {{"F1 help", "F1 help"},         {"right button menus", "R-button menus"}, {"Ctrl-A ARexx", "^A ARexx"},
+                     {"Ctrl-R REXX", "^R REXX"},     {"Ctrl-L log", "^L log"},                {"Ctrl-P picture", "^P picture"},
+                     {"Ctrl-Q quit", "^Q quit"}};
+        for (bool longForm : {true, false}) {
+            std::string line;
+            for (const auto& h : hints)
+                line += (line.empty() ? "" : "  ") + std::string(longForm ? h.first : h.second);
+            if (line.size() <= columns)
+                return line;
+        }
+        std::string line;
+        for (const auto& h : hints) {
+            std::string next = line + (line.empty() ? "" : " ") + h.second;
+            if (next.size() > columns)
+                break;
+            line = next;
+        }
+        return line;
     }
 
     void DrawCanvas(const Canvas& c)
