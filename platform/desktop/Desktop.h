@@ -317,6 +317,10 @@ public:
      * view either way. Nothing is sent to the program. */
     bool ScrollPane(std::string_view window, std::size_t pane, uint32 top);
     bool ScrollPaneToEnd(std::string_view window, std::size_t pane);
+    /* The texts of a pane's rows first to last (as far as it has them), for
+     * the host's copy and save; empty when there is no such pane. */
+    std::vector<std::string> PaneText(std::string_view window, std::size_t pane, uint32 first = 0,
+                                      uint32 last = ~0u) const;
 
     /* Using a settings window's gadgets. A button is pressed, a checkbox
      * toggled (found by GA_Text or its label's text, the underscore included);

@@ -257,4 +257,18 @@ static ToolkitObject* MakeListBrowser(Desktop& desk, const struct TagItem* tags)
 }
 const struct Class listBrowserClass = {"listbrowser.gadget", MakeListBrowser};
 
+std::vector<std::string> ListBrowserObject::RowTexts(uint32 first, uint32 last) const
+{
+    std::vector<std::string> out;
+    if (!labels_)
+        return out;
+    uint32 i = 0;
+    for (struct Node* p = labels_->lh_Head; p->ln_Succ && i <= last; p = p->ln_Succ, ++i)
+        if (i >= first) {
+            const char* t = TextOf(LB(p));
+            out.emplace_back(t ? t : "");
+        }
+    return out;
+}
+
 } // namespace host

@@ -432,4 +432,59 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
     EXPECT_EQ(w.panes[0].fontSize, 21);
 }
 
+/* Pane lines taken away: a press on a row and a drag select rows (drawn in
+ * the fill pen), Shift and a click extend the selection, a double-click
+ * selects one line and asks for its copy; the text is the pane's lines. */
+TEST_F(InputTest, PaneRowsSelectedByDragShiftClickAndDoubleClick)
+{
+    owner->Run([&] {
+        for (int n = 1; n <= 40; ++n)
+            owner->IGui->GuiConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(n)).c_str(), 0);
+        return 0;
+    });
+    Draw();
+    const host::WindowView w = MainWindow().value();
+    const host::PaneView p = w.panes.at(0);
+    ASSERT_GT(p.visible, 3u);
+    const int x = w.left + p.box.left + 30;
+    const int firstY = w.top + p.box.top + 2 + (p.titlesShown ? p.rowHeight : 0);
+    auto rowY = [&](int r) { return firstY + r * p.rowHeight + p.rowHeight / 2; };
+    auto line = [&](int r) { return "line " + std::to_string(p.top + r + 1) + "\n"; };
+    EXPECT_EQ(input->SelectedText(), "");
+    // A drag from the second row in view to the fourth.
+    input->Press(qs::ScreenInput::kLeft, x, rowY(1), 1000);
+    input->Move(x, rowY(2));
+    input->Move(x, rowY(3));
+    input->Release(qs::ScreenInput::kLeft, x, rowY(3));
+    EXPECT_EQ(input->SelectedText(), line(1) + line(2) + line(3));
+    EXPECT_FALSE(input->TakeCopy());
+    Draw();
+    auto Count = [&](uint32_t colour, qs::Rect r) {
+        int n = 0;
+        for (int yy = r.y; yy < r.y + r.height; ++yy)
+            for (int xx = r.x; xx < r.x + r.width; ++xx)
+                n += screen.At(xx, yy) == colour;
+        return n;
+    };
+    const qs::Rect lit{x - 20, rowY(2) - 2, 40, 4}, plain{x - 20, rowY(0) - 2, 40, 4};
+    EXPECT_GT(Count(qs::kBlue, lit), 100) << "a selected row in the fill pen";
+    EXPECT_EQ(Count(qs::kBlue, plain), 0) << "a row not selected";
+    // Shift and a click on the first row: the selection from the second to the first.
+    input->SetShift(true);
+    input->Press(qs::ScreenInput::kLeft, x, rowY(0), 3000);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(0));
+    input->SetShift(false);
+    EXPECT_EQ(input->SelectedText(), line(0) + line(1));
+    // A plain click starts afresh; twice on one row is a double-click.
+    input->Press(qs::ScreenInput::kLeft, x, rowY(2), 5000);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(2));
+    EXPECT_EQ(input->SelectedText(), line(2));
+    EXPECT_FALSE(input->TakeCopy());
+    input->Press(qs::ScreenInput::kLeft, x, rowY(2), 5200);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(2));
+    EXPECT_TRUE(input->TakeCopy());
+    EXPECT_FALSE(input->TakeCopy()) << "cleared by reading";
+    EXPECT_EQ(input->SelectedText(), line(2));
+}
+
 } // namespace

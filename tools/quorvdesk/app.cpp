@@ -353,10 +353,12 @@ bool HoldWorkDir(const fs::path& dir, std::string* error)
     return true; // the descriptor stays open for the rest of the run
 }
 
-std::filesystem::path PictureFile(const App& app)
+std::filesystem::path PictureFile(const App& app) { return NewFile(app, "pictures", "screen", ".png"); }
+
+std::filesystem::path NewFile(const App& app, const std::string& folder, const std::string& name, const std::string& ext)
 {
     namespace fs = std::filesystem;
-    fs::path dir = app.options().configDir / "pictures";
+    fs::path dir = app.options().configDir / folder;
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::time_t t = std::time(nullptr);
@@ -364,9 +366,9 @@ std::filesystem::path PictureFile(const App& app)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
+    fs::path file = dir / (name + "-" + std::string(stamp) + ext);
     for (int n = 2; fs::exists(file, ec); ++n)
-        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+        file = dir / (name + "-" + std::string(stamp) + "-" + std::to_string(n) + ext);
     return file;
 }
 

@@ -153,6 +153,11 @@ public:
     bool Choose(const std::string& label, int choice, std::string* why);
     bool AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why);
     bool Scroll(std::size_t pane, std::optional<uint32> top, std::string* why); // nullopt: to the end
+    /* A pane's lines (of the window with panes), or some of them, in UTF-8 a
+     * line each, into a file, or as one text to copy. */
+    bool SavePane(std::size_t pane, const std::string& file, std::string* why,
+                  std::optional<std::pair<uint32, uint32>> rows = std::nullopt);
+    std::string PaneText(std::size_t pane, std::optional<std::pair<uint32, uint32>> rows = std::nullopt) const;
     /* The window with panes moved, or sized, by so many cells. */
     bool MoveWindow(int dx, int dy, std::string* why);
     bool SizeWindow(int dx, int dy, std::string* why);

@@ -448,6 +448,7 @@ private:
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 if (!OnScreen(e.button.y))
                     return false;
+                input_.SetShift(SDL_GetModState() & KMOD_SHIFT);
                 input_.Press(b, x, y, e.button.timestamp);
             } else {
                 input_.Release(b, x, y);
@@ -474,8 +475,37 @@ private:
         }
     }
 
+    /* The selected pane rows to the host's clipboard. */
+    void Copy()
+    {
+        const std::string text = input_.SelectedText();
+        if (text.empty()) {
+            ui_.Message("no lines are selected: drag over a pane's rows, or double-click one");
+            return;
+        }
+        const std::string utf8 = qs::Utf8FromLatin1(text);
+        if (SDL_SetClipboardText(utf8.c_str()) != 0) {
+            ui_.Message(std::string("the clipboard took nothing: ") + SDL_GetError());
+            return;
+        }
+        const long lines = std::count(text.begin(), text.end(), '\n');
+        ui_.Note("command", "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+        ui_.Message("copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+    }
+
+    /* The pane with the selection (else the first) into a file of its own. */
+    void SavePane()
+    {
+        const std::size_t pane = input_.held().selection ? input_.held().selection->pane : 0;
+        const std::string file = NewFile(app_, "saved", "pane-" + std::to_string(pane + 1), ".txt").string();
+        std::string why;
+        ui_.Message(ui_.SavePane(pane, file, &why) ? "pane " + std::to_string(pane + 1) + " saved: " + file : why);
+    }
+
     bool After()
     {
+        if (input_.TakeCopy())
+            Copy();
         for (const std::string& act : input_.TakeActs())
             ui_.Note("command", act);
         if (std::string note = input_.TakeNote(); !note.empty())
@@ -524,7 +554,12 @@ private:
         if (s.mod & KMOD_CTRL) {
             if (!down || k.repeat)
                 return false;
+            if (s.sym == SDLK_c && (s.mod & KMOD_SHIFT)) {
+                Copy();
+                return true;
+            }
             switch (s.sym) {
+            case SDLK_s: SavePane(); return true;
             case SDLK_a: ui_.Key(':'); return true;
             case SDLK_r: ui_.Key('x'); return true;
             case SDLK_x: ui_.Key(kCtrlX); return true;

@@ -851,7 +851,8 @@ struct PixelScreen::Impl {
         }
         for (std::size_t n = 0; n < w.panes.size(); ++n) {
             Part part(*this, 'p', n);
-            DrawPane(x, y, w.panes[n]);
+            const bool picked = selection && selection->window == w.title && selection->pane == n;
+            DrawPane(x, y, w.panes[n], picked ? selection : nullptr);
         }
         for (std::size_t n = 0; n < w.gadgets.size(); ++n) {
             Part part(*this, 'd', n);
@@ -874,7 +875,8 @@ struct PixelScreen::Impl {
         }
     }
 
-    void DrawPane(int wx, int wy, const host::PaneView& p)
+    /* sel: the rows selected in it (drawn in the fill pen), or null. */
+    void DrawPane(int wx, int wy, const host::PaneView& p, const Selection* sel = nullptr)
     {
         const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
         if (w < kScrollerWidth + 4 || h < 6)
@@ -896,7 +898,11 @@ struct PixelScreen::Impl {
             if (ry + row > y + h - 2)
                 break;
             Part part(*this, 'r', shown);
-            Text(kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
+            const uint32_t index = p.top + static_cast<uint32_t>(shown);
+            const bool lit = sel && index >= std::min(sel->first, sel->last) && index <= std::max(sel->first, sel->last);
+            if (lit)
+                Fill(kBlue, x + 2, ry, textW, row);
+            Text(lit ? kWhite : kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
             ry += row;
         }
         RowsBand({{x + 2, firstRow, textW, ry - firstRow}, row, shown});
@@ -1152,8 +1158,11 @@ struct PixelScreen::Impl {
     }
 
     // ---- the whole screen ----
+    const Selection* selection = nullptr; // while Render draws: the held one
+
     void Render(Views& v, const Held& held)
     {
+        selection = held.selection ? &*held.selection : nullptr;
         spots.clear();
         Part root(*this, 's', 0);
         {
