@@ -421,6 +421,7 @@ App::App(const Options& opt) : opt_(opt)
         if (!rexx_->StopRunning())
             ui_->Message("no REXX script is running");
     };
+    hooks.newFile = [this](const std::string& name) { return NewFile(*this, "saved", name, ".txt").string(); };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
     ui_->SetLog(log_.get());
     ui_->SetLineNames([this](const struct Task* task) {

@@ -97,6 +97,8 @@ public:
         std::function<void()> quit;
         std::function<void()> stopRexx; // stop the running REXX script
         std::function<void()> picture;  // draw the screen into a picture file
+        std::function<bool(const std::string& text, std::string* why)> copy; // to the host's clipboard
+        std::function<std::string(const std::string& name)> newFile;         // a text file not there yet
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
     /* Logs the pane lines still to be logged. */
@@ -116,6 +118,13 @@ public:
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
     void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
+    void SetCopyHook(std::function<bool(const std::string&, std::string*)> hook) { hooks_.copy = std::move(hook); }
+    /* The mark mode's selection: the focused pane's rows anchor to cursor. */
+    struct Mark {
+        std::size_t pane = 0;
+        uint32 anchor = 0, cursor = 0;
+    };
+    const std::optional<Mark>& mark() const { return mark_; }
     /* The menu held open (an index into the active window's menus) and its
      * item under the pointer; {-1, -1} while none is. */
     std::pair<int, int> HeldMenu() const { return menu_.open ? std::pair{menu_.menu, menu_.item} : std::pair{-1, -1}; }
@@ -236,6 +245,9 @@ private:
     std::map<std::size_t, int> side_;
     std::map<std::size_t, int> sideMax_;
     enum class Mode { None, Move, Size } mode_ = Mode::None; // arrows move or size the window
+    std::optional<Mark> mark_;
+    void MarkKey(int key);
+    void SaveFocusedPane();
     std::string promptText_;
 
     mutable std::mutex msgMutex_;

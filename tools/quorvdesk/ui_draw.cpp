@@ -334,6 +334,9 @@ std::vector<std::string> Ui::Hints(int width) const
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
+    else if (mark_)
+        items = {{"Up/Down PgUp/PgDn mark lines", "Up/Down"}, {"Space mark from here", "Space"},
+                 {"Enter copy", "Enter copy"}, {"w save", "w save"}, {"Esc leave", "Esc"}};
     else if (view_.fontRequester)
         items = {{"Up/Down/PgUp/PgDn choose", "Up/Down"}, {"Tab names/sizes", "Tab"}, {"digits a size", "0-9 size"},
                  {"Enter take it", "Enter"}, {"Esc cancel", "Esc"}};
@@ -389,6 +392,9 @@ void Ui::DrawHelp(Frame& f)
          "close, iconify, icon, Tools; m s move, size"},
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
+        {"v  w", "mark lines of the focused pane (Up/Down, PgUp/PgDn; Enter copies them to the terminal's clipboard, "
+                 "w saves them); w alone saves the whole pane into the saved folder",
+         nullptr}, // brief: with F1
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
         {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
         {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
@@ -541,8 +547,15 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         off = std::min(off, most);
         for (int r = 0; r < shown; ++r) {
             const std::string& row = rows[r];
+            // Rows of the mark mode's selection reversed, the whole width.
+            const uint32 index = p.top + static_cast<uint32>(skip + r);
+            const bool marked = mark_ && mark_->pane == static_cast<std::size_t>(i) &&
+                                index >= std::min(mark_->anchor, mark_->cursor) &&
+                                index <= std::max(mark_->anchor, mark_->cursor);
+            if (marked)
+                c.Put(left + 1, top + 1 + r, std::string(static_cast<std::size_t>(room), ' '), kReverse);
             if (static_cast<int>(row.size()) > off)
-                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room));
+                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room), marked ? kReverse : kNormal);
             if (off > 0 && !row.empty())
                 c.Put(left, top + 1 + r, "<", kDim);
             if (static_cast<int>(row.size()) > off + room)

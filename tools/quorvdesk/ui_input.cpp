@@ -56,6 +56,8 @@ void Ui::Key(int key)
         return PromptKey(key);
     if (menu_.open)
         return MenuKey(key);
+    if (mark_)
+        return MarkKey(key);
     if (view_.fontRequester) {
         using K = host::Desktop::FontKey;
         switch (key) {
@@ -128,6 +130,21 @@ void Ui::Key(int key)
     case 'p':
         if (hooks_.picture)
             hooks_.picture();
+        return;
+    case 'v': {
+        // The mark mode: from the last row in view of the focused pane.
+        const host::WindowView* w = PaneWindow();
+        if (!w || paneFocus_ >= w->panes.size() || w->panes[paneFocus_].total == 0) {
+            Fail("no pane lines to mark");
+            return;
+        }
+        const host::PaneView& p = w->panes[paneFocus_];
+        const uint32 row = std::min(p.top + std::max<uint32>(p.visible, 1) - 1, p.total - 1);
+        mark_ = Mark{paneFocus_, row, row};
+        return;
+    }
+    case 'w':
+        SaveFocusedPane();
         return;
     case 'm':
     case 's':
@@ -474,4 +491,74 @@ bool Ui::Drag(const Frame& frame, int x0, int y0, int x1, int y1)
         }
     return false;
 }
+/* Up/Down and the page keys move the mark's far end (the pane following
+ * it), Space starts the mark afresh there, Enter or y copies the marked lines
+ * to the host's clipboard, w saves them to a file, Esc leaves. */
+void Ui::MarkKey(int key)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w || mark_->pane >= w->panes.size()) {
+        mark_.reset();
+        return;
+    }
+    Mark& m = *mark_;
+    const host::PaneView& p = w->panes[m.pane];
+    const long page = std::max<long>(1, p.visible), last = p.total ? p.total - 1 : 0;
+    long at = m.cursor;
+    switch (key) {
+    case kUp: at -= 1; break;
+    case kDown: at += 1; break;
+    case kPageUp: at -= page; break;
+    case kPageDown: at += page; break;
+    case kHome: at = 0; break;
+    case kEnd: at = last; break;
+    case ' ': m.anchor = m.cursor; return;
+    case kEsc: mark_.reset(); return;
+    case kEnter:
+    case 'y': {
+        const std::string text = PaneText(m.pane, std::make_pair(m.anchor, m.cursor));
+        std::string why = "this terminal offers no clipboard: w saves the lines to a file";
+        const long lines = std::count(text.begin(), text.end(), '\n');
+        if (hooks_.copy && hooks_.copy(text, &why)) {
+            const std::string said = "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                                     " to the clipboard";
+            Note("command", said);
+            Message(said);
+        } else {
+            Fail(why);
+        }
+        mark_.reset();
+        return;
+    }
+    case 'w': {
+        const std::string file = hooks_.newFile ? hooks_.newFile("pane-" + std::to_string(m.pane + 1)) : std::string();
+        std::string why = "no file to save to";
+        if (!file.empty() && SavePane(m.pane, file, &why, std::make_pair(m.anchor, m.cursor)))
+            Message("lines saved: " + file);
+        else
+            Fail(why);
+        mark_.reset();
+        return;
+    }
+    default: return;
+    }
+    m.cursor = static_cast<uint32>(std::clamp(at, 0L, last));
+    // The pane follows the far end.
+    if (m.cursor < p.top)
+        Scroll(m.pane, m.cursor, nullptr);
+    else if (m.cursor >= p.top + p.visible)
+        Scroll(m.pane, m.cursor + 1 - std::min<uint32>(p.visible, m.cursor + 1), nullptr);
+    Refresh();
+}
+
+void Ui::SaveFocusedPane()
+{
+    const std::string file = hooks_.newFile ? hooks_.newFile("pane-" + std::to_string(paneFocus_ + 1)) : std::string();
+    std::string why = "no file to save to";
+    if (!file.empty() && SavePane(paneFocus_, file, &why))
+        Message("pane " + std::to_string(paneFocus_ + 1) + " saved: " + file);
+    else
+        Fail(why);
+}
+
 } // namespace qd
