@@ -238,6 +238,16 @@ private:
     bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room
     bool logOpen_ = false;  // the log window over the screen
     std::size_t logBack_ = 0; // entries scrolled back from the log's end
+    /* The log window's find prompt (open while editing), the text found last
+     * and the entry it is in (counted from the end, shown lit), and the filter
+     * its entries are shown through (an index into LogFilters). */
+    std::optional<std::string> logFind_;
+    std::string logFound_;
+    std::optional<std::size_t> logHit_;
+    std::size_t logFilter_ = 0;
+    std::vector<std::string> LogShown() const;
+    std::string LogFilterName() const;
+    void LogSearch(bool older);
     int logPage_ = 10;        // entries the log window shows
     Log* log_ = nullptr;
     std::function<std::string(const struct Task*)> lineName_;

@@ -330,7 +330,10 @@ std::vector<std::string> Ui::Hints(int width) const
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
     else if (logOpen_)
-        items = {{"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"}, {"Esc or l close", "Esc close"}};
+        items = logFind_ ? std::vector<std::pair<const char*, const char*>>{{"Enter find", "Enter"}, {"Esc cancel", "Esc"}}
+                         : std::vector<std::pair<const char*, const char*>>{
+                               {"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"},
+                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"}, {"Esc or l close", "Esc close"}};
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
@@ -453,10 +456,12 @@ void Ui::DrawLog(Frame& f)
     const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
     c.Box(x, y, w, h, kBold, '=');
     std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
+    if (logFilter_ != 0)
+        title += "(" + LogFilterName() + ") ";
     c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
-    const std::string foot = " Up/Down PgUp/PgDn scroll  Esc or l closes ";
+    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ " : " / find  n N next, previous  f filter  Esc or l closes ";
     c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
-    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    std::vector<std::string> lines = LogShown();
     if (log_ && !log_->problem().empty())
         lines.push_back(log_->problem());
     if (lines.empty())
@@ -466,9 +471,19 @@ void Ui::DrawLog(Frame& f)
     const std::size_t most = lines.size() > page ? lines.size() - page : 0;
     logBack_ = std::min(logBack_, most);
     const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
-    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i)
-        c.Put(x + 1, y + 1 + static_cast<int>(i),
-              ExpandTabs(Latin1FromUtf8(lines[first + i])).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
+    const std::size_t room = static_cast<std::size_t>(std::max(0, w - 2));
+    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i) {
+        // The entry found lit; one longer than the window marked at its edge.
+        const bool hit = logHit_ && lines.size() - 1 - (first + i) == *logHit_;
+        std::string text = ExpandTabs(Latin1FromUtf8(lines[first + i]));
+        const bool longer = text.size() > room;
+        text = text.substr(0, room);
+        if (longer && room > 0)
+            text.back() = '>';
+        if (hit)
+            text.resize(room, ' ');
+        c.Put(x + 1, y + 1 + static_cast<int>(i), text, hit ? kReverse : kNormal);
+    }
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
 

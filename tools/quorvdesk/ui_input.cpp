@@ -203,10 +203,113 @@ void Ui::SideKey(int key)
     off = std::clamp(off + (key == kRight ? kSideStep : -kSideStep), 0, most);
 }
 
+namespace {
+/* The log window's filters: a name, and what an entry's kind (the word or
+ * words after its time) starts with; empty for all. */
+struct LogFilter {
+    const char* name;
+    std::vector<const char*> kinds;
+};
+const std::vector<LogFilter>& LogFilters()
+{
+    static const std::vector<LogFilter> filters = {
+        {"all", {}},
+        {"pane lines", {"pane "}},
+        {"commands", {"command:"}},
+        {"reports", {"report:", "client:", "desktop:", "message:", "rexx:"}},
+        {"M68K", {"pane M68K:"}},
+        {"PowerPC", {"pane PowerPC:"}},
+    };
+    return filters;
+}
+/* An entry's kind: what follows its time ("2027-01-04 10:28:38.503  "). */
+std::string_view KindOf(const std::string& entry)
+{
+    const std::size_t at = entry.find("  ");
+    return at == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(at + 2);
+}
+} // namespace
+
+std::string Ui::LogFilterName() const { return LogFilters()[logFilter_ % LogFilters().size()].name; }
+
+std::vector<std::string> Ui::LogShown() const
+{
+    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    const LogFilter& f = LogFilters()[logFilter_ % LogFilters().size()];
+    if (f.kinds.empty())
+        return lines;
+    std::vector<std::string> kept;
+    for (std::string& l : lines)
+        for (const char* k : f.kinds)
+            if (KindOf(l).rfind(k, 0) == 0) {
+                kept.push_back(std::move(l));
+                break;
+            }
+    return kept;
+}
+
+/* The next entry holding the text found, older or newer than the one found
+ * last (or than the view's last line): the view scrolled to it. */
+void Ui::LogSearch(bool older)
+{
+    if (logFound_.empty())
+        return;
+    const std::vector<std::string> lines = LogShown();
+    const std::size_t n = lines.size();
+    std::size_t from = logHit_ ? *logHit_ : logBack_ ? logBack_ - 1 : std::size_t(-1);
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string want = lower(logFound_);
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t back = older ? from + step : from - step; // counted from the end
+        if (back >= n)
+            break;
+        if (lower(lines[n - 1 - back]).find(want) != std::string::npos) {
+            logHit_ = back;
+            const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+            // The entry in view: kept where it is when it already is.
+            if (back < logBack_ || back >= logBack_ + page)
+                logBack_ = back >= page / 2 ? back - page / 2 : 0;
+            return;
+        }
+    }
+    Message("\"" + logFound_ + "\" is not in the log " + (older ? "before" : "after") + " this");
+}
+
 void Ui::LogKey(int key)
 {
     const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+    if (logFind_) {
+        // The find prompt: the text typed, Enter looks back for it, Esc drops it.
+        if (key == kEsc) {
+            logFind_.reset();
+        } else if (key == kEnter) {
+            logFound_ = *std::exchange(logFind_, std::nullopt);
+            logHit_.reset();
+            LogSearch(true);
+        } else if (key == kBackspace) {
+            if (!logFind_->empty())
+                logFind_->pop_back();
+        } else if (key >= 0x20 && key < 0x7F) {
+            *logFind_ += static_cast<char>(key);
+        }
+        return;
+    }
     switch (key) {
+    case '/':
+        logFind_ = std::string();
+        break;
+    case 'n': LogSearch(true); break;
+    case 'N': LogSearch(false); break;
+    case 'f':
+        logFilter_ = (logFilter_ + 1) % LogFilters().size();
+        logHit_.reset();
+        logBack_ = 0;
+        Message(std::string("the log shows: ") + LogFilters()[logFilter_].name);
+        break;
     case kEsc:
     case 'l':
         logOpen_ = false;

@@ -595,9 +595,11 @@ private:
     {
         if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
             return false; // the character of a shortcut, not typed
-        if (ui_.PromptLine()) {
+        if (ui_.PromptLine() || ui_.LogOpen()) {
+            // The log window's l comes as its key (it closes the window, or is typed into the find prompt).
             for (const char* p = text; *p; ++p)
-                if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F)
+                if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F &&
+                    !(ui_.LogOpen() && *p == 'l'))
                     ui_.Key(*p);
             return true;
         }
