@@ -991,31 +991,19 @@ struct PixelScreen::Impl {
     // ---- requesters ----
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
-    /* A list inside a requester (the font requester's fonts): its rows, the
-     * one picked (-1 for none), and the spots' kind for its rows. */
-    struct RequesterList {
-        std::vector<std::string> rows;
-        int lit = -1;
-        std::string kind;
-    };
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
                           const std::string& title, const std::vector<std::string>& body,
-                          const std::vector<std::string>& buttons, const RequesterList* picked = nullptr)
+                          const std::vector<std::string>& buttons)
     {
-        static const RequesterList none;
-        const RequesterList& list = picked ? *picked : none;
         Font(8);
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
             textW = std::max(textW, TextWidth(Styled(l).first));
-        for (const std::string& l : list.rows)
-            textW = std::max(textW, TextWidth(l) + 8);
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
-        const int listH = list.rows.empty() ? 0 : static_cast<int>(list.rows.size()) * row + 4 + 8;
-        const int h = bt + 8 + static_cast<int>(body.size()) * row + listH + 8 + bh + 8;
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
         const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
         Fill(kBlue, x, y, w, h);
         Bevel(x, y, w, h, true);
@@ -1028,20 +1016,6 @@ struct PixelScreen::Impl {
             int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
             Text(kBlack, tx, ty, plain);
             ty += row;
-        }
-        if (!list.rows.empty()) {
-            // Recessed, as a list browser; the row picked in the fill pen.
-            const int lx = x + 12, lw = w - 24;
-            ty += 4;
-            Bevel(lx, ty, lw, listH - 8, false);
-            for (std::size_t i = 0; i < list.rows.size(); ++i) {
-                const int ry = ty + 2 + static_cast<int>(i) * row;
-                const bool lit = static_cast<int>(i) == list.lit;
-                if (lit)
-                    Fill(kBlue, lx + 2, ry, lw - 4, row);
-                Text(lit ? kWhite : kBlack, lx + 4, ry + 1, list.rows[i], lw - 8);
-                spots.push_back({list.kind, list.rows[i], lx + 2, ry, lw - 4, row});
-            }
         }
         // Buttons spread over the width: the first at the left, the last at the right.
         const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
