@@ -931,6 +931,17 @@ bool Desktop::Scroll(std::string_view title, std::size_t pane, uint32 top)
 
 bool Desktop::ScrollPane(std::string_view window, std::size_t pane, uint32 top) { return Scroll(window, pane, top); }
 
+std::vector<std::string> Desktop::PaneText(std::string_view window, std::size_t pane, uint32 first, uint32 last) const
+{
+    std::lock_guard<std::recursive_mutex> g(m_);
+    for (WindowObject* w : windows_)
+        if (w->title() == window && w->window()) {
+            std::vector<ListBrowserObject*> panes = w->Panes();
+            return pane < panes.size() ? panes[pane]->RowTexts(first, last) : std::vector<std::string>{};
+        }
+    return {};
+}
+
 bool Desktop::ScrollPaneToEnd(std::string_view window, std::size_t pane) { return Scroll(window, pane, ~0u); }
 
 void Desktop::CollectRexx(bool all)

@@ -116,12 +116,28 @@ struct GroupView {
     int weightedWidth = 100, weightedHeight = 100; // as a child of its parent
 };
 
-/* The font requester on screen. */
+/* The font requester on screen, as the platform's: a list of the fonts'
+ * names beside a list of the chosen one's sizes, each a number of rows with a
+ * scroller, the size also a field that takes any size typed (an outline font
+ * is drawn at whatever size is asked), a sample, OK and Cancel. */
 struct FontRequestView {
     std::string title;
     std::string fontName; // the font it starts from
     int fontSize = 0;
     std::string windowTitle;
+
+    std::vector<std::string> names; // the fonts offered ("DejaVu Sans.font")
+    int name = 0;                   // the one chosen
+    std::vector<int> sizes;         // the sizes listed for it
+    bool scalable = false;          // it is an outline font, drawn at any size
+    std::string sizeText;           // the size field: the size chosen, as typed
+    int nameTop = 0, sizeTop = 0;   // the first row in view of each list
+    int focus = 0;                  // the list the keys move in: 0 names, 1 sizes
+    static constexpr int kRows = 8; // the rows each list shows
+    /* What OK would answer now: the chosen name, and the size of the field
+     * (0 while it holds no size). */
+    std::string ChosenName() const { return name >= 0 && name < static_cast<int>(names.size()) ? names[name] : fontName; }
+    int ChosenSize() const;
 };
 
 struct WindowView {
@@ -301,6 +317,10 @@ public:
      * view either way. Nothing is sent to the program. */
     bool ScrollPane(std::string_view window, std::size_t pane, uint32 top);
     bool ScrollPaneToEnd(std::string_view window, std::size_t pane);
+    /* The texts of a pane's rows first to last (as far as it has them), for
+     * the host's copy and save; empty when there is no such pane. */
+    std::vector<std::string> PaneText(std::string_view window, std::size_t pane, uint32 first = 0,
+                                      uint32 last = ~0u) const;
 
     /* Using a settings window's gadgets. A button is pressed, a checkbox
      * toggled (found by GA_Text or its label's text, the underscore included);
@@ -319,6 +339,25 @@ public:
     std::optional<FontRequestView> FontRequester() const;
     bool WaitForFontRequester(int timeoutMs) const;
     bool AnswerFontRequester(std::optional<std::pair<std::string, int>> font, uint8 style = 0);
+    /* The fonts a requester offers: each name with the sizes it lists (a
+     * bitmap font's own sizes; an outline font's usual ones, though any size
+     * typed goes). Set by the front end that knows the host's fonts; without
+     * them the requester offers the font it starts from. */
+    struct FontEntry {
+        std::string name;
+        std::vector<int> sizes;
+        bool scalable = false; // an outline font
+    };
+    void SetFonts(std::vector<FontEntry> fonts);
+    /* The person at the requester: picking a name or a size row (by its index
+     * in the whole list; twice, a double-click, is OK as well), turning the
+     * wheel over a list (0 names, 1 sizes), a key, a character typed into the
+     * size field (digits; others are ignored). False while none is up. */
+    enum class FontKey { kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kTab, kReturn, kEsc, kBackspace };
+    bool FontRequesterPick(int list, int index, bool twice = false);
+    bool FontRequesterScroll(int list, int rows);
+    bool FontRequesterKey(FontKey key);
+    bool FontRequesterType(char c);
 
     /* Another program's ARexx command: a RexxMsg (RXCOMM, the command copied to
      * rm_Args[0]), both AllocVec'd from the shared arena, put to the public port
@@ -503,6 +542,10 @@ private:
     std::optional<RequesterView> request_;
     std::optional<int> answer_;
     std::optional<FontRequestView> fontRequest_;
+    std::vector<FontEntry> fonts_;
+    void FontPickName(FontRequestView& r, int index);
+    void FontKeepInView(FontRequestView& r);
+    bool FontOK();
     bool fontAnswered_ = false;
     std::optional<FontChoice> fontChoice_;
     bool closing_ = false;

@@ -377,4 +377,24 @@ static ToolkitObject* MakeListBrowser(Desktop& desk, const struct TagItem* tags)
 }
 const struct Class listBrowserClass = {"listbrowser.gadget", MakeListBrowser};
 
+std::vector<std::string> ListBrowserObject::RowTexts(uint32 first, uint32 last) const
+{
+    // Read as a drawer reads the list: under the desktop's lock, the word marked.
+    std::lock_guard<std::recursive_mutex> g(desk().mutex());
+    std::vector<std::string> out;
+    std::uintptr_t w = word_.load(std::memory_order_acquire);
+    if (w == 0 || !word_.compare_exchange_strong(w, w | kDrawing, std::memory_order_acq_rel))
+        return out;
+    const auto* labels = reinterpret_cast<const struct List*>(w);
+    uint32 i = 0;
+    for (struct Node* p = labels->lh_Head; p->ln_Succ && i <= last; p = p->ln_Succ, ++i)
+        if (i >= first) {
+            const char* t = TextOf(LB(p));
+            out.emplace_back(t ? t : "");
+        }
+    std::uintptr_t drawing = w | kDrawing;
+    word_.compare_exchange_strong(drawing, w, std::memory_order_release);
+    return out;
+}
+
 } // namespace host

@@ -55,6 +55,9 @@ public:
     PaneView View() const;
     /* Rows the pane has room for in its current box. */
     uint32 RowsFit() const;
+    /* The texts of rows first to last (counted from 0, as the view's top),
+     * as far as the attached list has them: what a person copies. */
+    std::vector<std::string> RowTexts(uint32 first, uint32 last) const;
     /* Scrolling by the person, as the scroller does it. */
     void ScrollTo(uint32 top);
     /* Its box changed (the window was sized): as many rows as fit now, a

@@ -3,6 +3,10 @@
  * window is open between WM_OPEN and WM_CLOSE (or WM_ICONIFY, which leaves an
  * app icon in its place). Borders: 4 pixels left and right, the screen font's
  * height plus 6 on top, 4 below, or 10 with the size gadget in the bottom border.
+ * As the platform's class does, the object keeps the box its window had when it
+ * closed (or iconified): opened again it comes back there and at that size,
+ * whatever WINDOW_Position asked for the first opening, until the program sets
+ * a place or a position of its own.
  */
 #include "window.h"
 
@@ -37,8 +41,8 @@ void WindowObject::Apply(const struct TagItem* tags)
     while (const struct TagItem* t = NextTag(&tags)) {
         std::uintptr_t d = t->ti_Data;
         switch (t->ti_Tag) {
-        case WA_Left: left_ = static_cast<int16>(d); break;
-        case WA_Top: top_ = static_cast<int16>(d); break;
+        case WA_Left: left_ = static_cast<int16>(d); kept_ = false; break;
+        case WA_Top: top_ = static_cast<int16>(d); kept_ = false; break;
         case WA_InnerWidth: innerWidth_ = static_cast<int>(d); break;
         case WA_InnerHeight: innerHeight_ = static_cast<int>(d); break;
         case WA_SizeBBottom: sizeBBottom_ = d != 0; break;
@@ -74,7 +78,7 @@ void WindowObject::Apply(const struct TagItem* tags)
         case WINDOW_Icon: icon_ = reinterpret_cast<struct DiskObject*>(d); break;
         case WINDOW_IconTitle: iconTitle_ = str(d); break;
         case WINDOW_IconifyGadget: iconifyGadget_ = d != 0; break;
-        case WINDOW_Position: position_ = static_cast<int>(d); break;
+        case WINDOW_Position: position_ = static_cast<int>(d); kept_ = false; break;
         case WINDOW_UserData: userData_ = reinterpret_cast<APTR>(d); break;
         case WINDOW_FrontBack:
             if (win_ && d == WT_FRONT)
@@ -189,7 +193,9 @@ struct Window* WindowObject::Open()
     w->Width = static_cast<int16>(innerWidth + bw);
     w->Height = static_cast<int16>(innerHeight + bh);
     int x = left_, y = top_;
-    if (position_ == WPOS_CENTERSCREEN) {
+    if (kept_) {
+        // where it was when it closed
+    } else if (position_ == WPOS_CENTERSCREEN) {
         x = (scr->Width - w->Width) / 2;
         y = (scr->Height - w->Height) / 2;
     } else if (position_ == WPOS_CENTERMOUSE) {
@@ -270,6 +276,11 @@ void WindowObject::Close()
     ExecIFace* exec = sys().IExec();
     CheckStrip("as the window closed");
     markedStrip_ = nullptr;
+    left_ = win_->LeftEdge;
+    top_ = win_->TopEdge;
+    innerWidth_ = win_->GZZWidth;
+    innerHeight_ = win_->GZZHeight;
+    kept_ = true;
     if (layout_ && layout_->cls() == &layoutClass)
         static_cast<LayoutObject*>(layout_)->Unplace();
     desk().LaidOut();

@@ -146,6 +146,7 @@ private:
     bool sizeGadget_ = false, activate_ = false, iconifyGadget_ = false, busy_ = false;
     std::string title_, screenTitle_, iconTitle_;
     bool hasTitle_ = false, hasScreenTitle_ = false;
+    bool kept_ = false; // left_ .. innerHeight_ are the box it had when it closed
     struct MsgPort* sharedPort_ = nullptr;
     struct MsgPort* ownPort_ = nullptr;
     struct MsgPort* appPort_ = nullptr;

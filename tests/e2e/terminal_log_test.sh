@@ -88,6 +88,27 @@ done
 keys Home
 wait_for "desktop: started"
 screen | grep -q "pane PowerPC: Grüße  *aus Köln${nbsp}!" || fail "the log window's first page lacks the first pane line"
+echo "the log window searched (/, n) and filtered by kind (f)"
+keys End /
+wait_for "find: _"
+keys -l "SECOND said"
+keys Enter
+wait_gone "find: "
+# The entry found is lit (reversed: blue where the terminal has colours), whatever the case typed.
+$T capture-pane -p -e | grep "rexx: second said" | grep -q "44m" || fail "the entry found is not lit"
+$T capture-pane -p -e | grep "rexx: first said" | grep -q "44m" && fail "an entry not found is lit"
+keys n
+wait_for "is not in the log before this"
+keys f
+wait_for "quorvdesk.log (pane lines)"
+screen | grep -qF "rexx: first said" && fail "the pane lines' filter shows a REXX entry"
+screen | grep -qF "  pane " || fail "the pane lines filter shows no pane line"
+keys f
+wait_for "quorvdesk.log (commands)"
+screen | grep -qF "  pane " && fail "the commands filter shows a pane line"
+screen | grep -qF "command: REXX say.rexx" || fail "the commands' filter lacks the command"
+keys f f f f
+wait_gone "quorvdesk.log ("
 keys l
 wait_gone "Esc or l closes"
 grep -qF "rexx: second said" "$DIR/quorvdesk.log" || fail "the log file lacks the SAY line"

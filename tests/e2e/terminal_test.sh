@@ -260,6 +260,30 @@ keys q
 wait_for "quorvdesk exit 0"
 PREFIX=
 
+echo "the mark mode copies pane lines through OSC 52 to tmux's buffer; w saves a pane"
+start
+wait_for "primes"
+$T set-option -s set-clipboard on
+keys M-p # Pause All: the panes hold still
+wait_for "paused at"
+sleep 0.3
+keys v
+wait_for "Esc leave"
+keys Up Enter
+wait_for "copied 2 lines to the clipboard"
+$T show-buffer >"$DIR/clip" 2>/dev/null || fail "no tmux buffer: the copy did not reach the terminal"
+[ "$(wc -l <"$DIR/clip")" -ge 1 ] || fail "the buffer is empty"
+while IFS= read -r l; do
+    grep -qF -- "$l" "$DIR/quorvdesk.log" || fail "the buffer's \"$l\" is no pane line"
+done <"$DIR/clip"
+keys w
+wait_for "saved: "
+saved=$(grep -o "saved to [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f3)
+[ -s "$saved" ] || fail "no saved pane file: $saved"
+grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks a line copied from it"
+keys q
+wait_for "quorvdesk exit 0"
+
 echo "SIGTERM quits cleanly; a crash still gives the terminal back"
 for sig in TERM SEGV; do
     start

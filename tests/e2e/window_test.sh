@@ -157,10 +157,12 @@ wait_until 'shot && [ "$(pixel 20 19)" = "#FFFFFF" ] && ! close_gadget_at 100 80
 at 28 29
 xdotool click --repeat 2 --delay 80 1
 wait_until 'logged "app icon \"quorv\" opened"' "the double-click opened the app icon"
-# Where the toolkit opens it again: where it was, or where it first opened.
-wait_until 'shot && { close_gadget_at 100 80 || close_gadget_at 0 0; }' "the window back"
+# The window object keeps its box: it opens again where it was left.
+wait_until 'shot && close_gadget_at 100 80' "the window back where it was dragged to"
 wait_until 'shot && [ "$(pixel 20 19)" = "#AAAAAA" ]' "the app icon gone"
-close_gadget_at 100 80 && x0=100 y0=80 || x0=0 y0=0
+close_gadget_at 0 0 && fail "the window is drawn at its first place too"
+x0=100 y0=80
+
 
 echo "the ARexx prompt, a REXX script, the help and the log, as in the terminal"
 at 400 300
@@ -181,11 +183,37 @@ xdotool key F1
 wait_until 'shot && [ "$(pixel 90 187)" = "#FFFFFF" ]' "the help shown"
 xdotool key space
 wait_until 'shot && [ "$(pixel 90 187)" = "#AAAAAA" ]' "the help closed by a key"
-same() { [ "$(compare -metric AE "$DIR/shot.png" "$DIR/before.png" null: 2>&1)" = "0" ]; }
+# The screen above the strip, whose messages leave it after their 5 seconds meanwhile.
+same() {
+    [ "$(compare -metric AE "$DIR/shot.png[800x600+0+0]" "$DIR/before.png[800x600+0+0]" null: 2>&1)" = "0" ]
+}
 xdotool key ctrl+l
 wait_until 'shot && ! same' "the log window shown"
 xdotool key Escape
 wait_until 'shot && same' "the log window closed, the screen as it was"
+
+echo "two pane lines dragged over and copied reach the host's clipboard"
+if command -v xclip >/dev/null 2>&1; then
+    # The PowerPC pane's first rows: below its title row, 10 pixels each.
+    at 160 118
+    xdotool mousedown 1
+    at 170 123
+    at 170 128
+    xdotool mouseup 1
+    xdotool key ctrl+shift+c
+    wait_until 'logged "copied 2 lines to the clipboard"' "the copy"
+    xclip -o -selection clipboard >"$DIR/clip" 2>/dev/null || fail "xclip read no clipboard"
+    [ "$(wc -l <"$DIR/clip")" = 2 ] || fail "the clipboard holds $(wc -l <"$DIR/clip") lines: $(cat "$DIR/clip")"
+    while IFS= read -r l; do
+        [ -n "$l" ] && logged "pane PowerPC: $l" || fail "the clipboard's \"$l\" is no line of the PowerPC pane"
+    done <"$DIR/clip"
+    xdotool key ctrl+s
+    wait_until 'logged "pane 1 saved to "' "the pane saved"
+    saved=$(grep -o "pane 1 saved to .*" "$LOG" | tail -n 1 | cut -d' ' -f5-)
+    grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks the copied line"
+else
+    echo "xclip is not installed (make deps installs it): the clipboard is not checked"
+fi
 
 echo "a smaller window makes the screen smaller, with the windows inside it"
 xdotool windowsize "$W" 500 432

@@ -222,4 +222,58 @@ TEST_F(VisibilityTest, TheAppIconsImageLiesAtItsEdgesInTheBox)
     dos->UnLock(drawer);
 }
 
+/* The window object keeps its box while it lives: a window the person moved
+ * and sized comes back there and at that size, by each way of hiding and
+ * showing, though the preferences ask for it centred (which only its first
+ * opening follows). */
+TEST_F(VisibilityTest, AMovedAndSizedWindowComesBackWhereItWasLeft)
+{
+    WritePrefs(0, 0, 400, 200, 1, 200, 0x1E, "topaz.font"); // centre of screen, icon and Tools item
+    uint32 mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    auto first = MainWindow().value();
+    EXPECT_EQ(first.left, (800 - first.width) / 2) << "opened centred";
+    ASSERT_TRUE(desk().SizeWindow(kWin, first.innerWidth + 60, first.innerHeight + 40));
+    ASSERT_TRUE(desk().MoveWindow(kWin, 13, 27));
+    auto moved = MainWindow().value();
+    ASSERT_EQ(moved.left, 13);
+    ASSERT_EQ(moved.top, 27);
+    const struct {
+        const char* hide;
+        const char* show;
+    } ways[] = {{"iconify", "icon"}, {"menu", "tools"}, {"rexx", "rexx"}, {"menu", "icon"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(way.hide) + " then " + way.show);
+        if (std::string(way.hide) == "iconify")
+            ASSERT_TRUE(desk().ClickIconifyGadget(kWin));
+        else if (std::string(way.hide) == "menu")
+            ASSERT_TRUE(desk().PickMenuItem(kWin, "Project", "Hide"));
+        else
+            ASSERT_TRUE(desk().SendARexx("QUORV.1", "HIDE", false));
+        Serve(*c68k, mask);
+        ASSERT_FALSE(MainWindow());
+        if (std::string(way.show) == "icon")
+            ASSERT_TRUE(desk().OpenAppIcon("quorv"));
+        else if (std::string(way.show) == "tools")
+            ASSERT_TRUE(desk().PickToolsItem(kWin));
+        else
+            ASSERT_TRUE(desk().SendARexx("QUORV.1", "SHOW", false));
+        Serve(*c68k, mask);
+        auto back = MainWindow();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->left, moved.left);
+        EXPECT_EQ(back->top, moved.top);
+        EXPECT_EQ(back->innerWidth, moved.innerWidth);
+        EXPECT_EQ(back->innerHeight, moved.innerHeight);
+    }
+    EXPECT_EQ(c68k->Close(), 0u);
+
+    // A GUI built afresh is a new object: it opens where the preferences say.
+    mask = c68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    EXPECT_EQ(MainWindow()->left, first.left);
+    EXPECT_EQ(MainWindow()->innerWidth, first.innerWidth);
+    EXPECT_EQ(c68k->Close(), 0u);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
  * the drawing (its spots) or the views' boxes, as a person finds them by eye. */
 #include "GuiFixture.h"
 
+#include <fonts.h>
 #include <input.h>
 #include <screen.h>
 
@@ -331,6 +332,159 @@ TEST_F(InputTest, SmallerScreenKeepsWindowsInside)
     EXPECT_EQ(cut.left, 0);
     EXPECT_EQ(cut.width, w.width - 60) << "as wide as the screen";
     EXPECT_EQ(desk().ScreenShown()->width, w.width - 60);
+}
+
+/* The font requester as a person works it with the mouse and keys: a click
+ * picks a name (its sizes listed) or a size, the wheel and the arrows scroll
+ * a list, digits type any size, Up and Down walk the names, Esc cancels, and a
+ * double-click on a name is OK with the size in the field; Use then shows the
+ * panes in that font at that size. */
+TEST_F(InputTest, FontRequesterByMouseAndKeys)
+{
+    qs::OfferInstalledFonts(desk());
+    const auto& fonts = qs::RequesterFonts();
+    auto mono = std::find_if(fonts.begin(), fonts.end(), [](auto& f) { return f.name == "DejaVu Sans Mono.font"; });
+    if (mono == fonts.end())
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed (fonts-dejavu-core)";
+    const std::string monoRow = std::to_string(mono - fonts.begin());
+    PickWithRightButton({{"Settings", "Preferences..."}});
+    Serve();
+    auto gadget = [&](const std::string& kind) {
+        const host::WindowView w = desk().FindWindow(kPrefs).value();
+        for (const host::GadgetView& g : w.gadgets)
+            if (g.kind == kind || g.text == kind)
+                return qs::Spot{g.kind, g.text, w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
+        ADD_FAILURE() << "no " << kind;
+        return qs::Spot{};
+    };
+    auto ask = [&] {
+        Draw();
+        Click(gadget("getfont"));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        EXPECT_TRUE(desk().WaitForFontRequester(30000));
+        Draw();
+        return served;
+    };
+    auto req = [&] { return desk().FontRequester().value_or(host::FontRequestView{}); };
+
+    // Esc cancels, whatever was picked meanwhile.
+    auto served = ask();
+    ASSERT_TRUE(desk().FontRequester());
+    EXPECT_EQ(req().ChosenName(), "topaz.font");
+    EXPECT_EQ(req().sizes, (std::vector<int>{8, 9}));
+    Click(Spot("fontrow0", monoRow));
+    EXPECT_EQ(req().ChosenName(), "DejaVu Sans Mono.font");
+    input->Key(qs::rawkey::kEsc, true);
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(desk().FindWindow(kPrefs)->gadgets[0].fontName, "topaz.font") << "cancelled";
+
+    served = ask();
+    ASSERT_TRUE(desk().FontRequester());
+    Click(Spot("fontrow0", monoRow), 3000); // long after the click above: no double-click
+    Draw();
+    EXPECT_TRUE(req().scalable);
+    EXPECT_GT(req().sizes.size(), 8u) << "an outline font's usual sizes";
+    // The sizes list: a click picks one; its arrows and the wheel scroll it.
+    Click(Spot("fontrow1", "2")); // the third size
+    EXPECT_EQ(req().ChosenSize(), req().sizes[2]);
+    Click(Spot("fontdown1"));
+    EXPECT_EQ(req().sizeTop, 1);
+    auto [wx, wy] = Mid(Spot("fontrow1", "3"));
+    input->Wheel(wx, wy, 3);
+    EXPECT_EQ(req().sizeTop, 4);
+    input->Wheel(wx, wy, -10);
+    EXPECT_EQ(req().sizeTop, 0);
+    // Any size, typed.
+    input->Key(qs::rawkey::kBackspace, true);
+    input->Key(qs::rawkey::kBackspace, true);
+    EXPECT_TRUE(input->Type('2'));
+    EXPECT_TRUE(input->Type('1'));
+    EXPECT_EQ(req().sizeText, "21");
+    // Up and Down walk the list last clicked, Tab goes to the other: the
+    // names, keeping the size typed for an outline font.
+    EXPECT_EQ(req().focus, 1);
+    input->Key(qs::rawkey::kTab, true);
+    EXPECT_EQ(req().focus, 0);
+    const int at = req().name;
+    input->Key(qs::rawkey::kDown, true);
+    input->Key(qs::rawkey::kUp, true);
+    input->Key(qs::rawkey::kUp, true);
+    EXPECT_EQ(req().name, std::max(0, at - 1));
+    input->Key(qs::rawkey::kDown, true);
+    EXPECT_EQ(req().name, at);
+    EXPECT_EQ(req().ChosenSize(), 21);
+    Draw();
+    // A double-click on the name: OK.
+    const qs::Spot row = Spot("fontrow0", monoRow);
+    Click(row, 5000);
+    Click(row, 5200);
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(desk().FontRequester());
+    const host::GadgetView g = desk().FindWindow(kPrefs)->gadgets[0];
+    EXPECT_EQ(g.fontName, "DejaVu Sans Mono.font");
+    EXPECT_EQ(g.fontSize, 21);
+    Draw();
+    Click(gadget("_Use"));
+    Serve();
+    const host::WindowView w = MainWindow().value();
+    ASSERT_FALSE(w.panes.empty());
+    EXPECT_EQ(w.panes[0].fontName, "DejaVu Sans Mono.font");
+    EXPECT_EQ(w.panes[0].fontSize, 21);
+}
+
+/* Pane lines taken away: a press on a row and a drag select rows (drawn in
+ * the fill pen), Shift and a click extend the selection, a double-click
+ * selects one line and asks for its copy; the text is the pane's lines. */
+TEST_F(InputTest, PaneRowsSelectedByDragShiftClickAndDoubleClick)
+{
+    owner->Run([&] {
+        for (int n = 1; n <= 40; ++n)
+            owner->IGui->GuiConsoleOut(GUI_CPU_PPC, ("line " + std::to_string(n)).c_str(), 0);
+        return 0;
+    });
+    Draw();
+    const host::WindowView w = MainWindow().value();
+    const host::PaneView p = w.panes.at(0);
+    ASSERT_GT(p.visible, 3u);
+    const int x = w.left + p.box.left + 30;
+    const int firstY = w.top + p.box.top + 2 + (p.titlesShown ? p.rowHeight : 0);
+    auto rowY = [&](int r) { return firstY + r * p.rowHeight + p.rowHeight / 2; };
+    auto line = [&](int r) { return "line " + std::to_string(p.top + r + 1) + "\n"; };
+    EXPECT_EQ(input->SelectedText(), "");
+    // A drag from the second row in view to the fourth.
+    input->Press(qs::ScreenInput::kLeft, x, rowY(1), 1000);
+    input->Move(x, rowY(2));
+    input->Move(x, rowY(3));
+    input->Release(qs::ScreenInput::kLeft, x, rowY(3));
+    EXPECT_EQ(input->SelectedText(), line(1) + line(2) + line(3));
+    EXPECT_FALSE(input->TakeCopy());
+    Draw();
+    auto Count = [&](uint32_t colour, qs::Rect r) {
+        int n = 0;
+        for (int yy = r.y; yy < r.y + r.height; ++yy)
+            for (int xx = r.x; xx < r.x + r.width; ++xx)
+                n += screen.At(xx, yy) == colour;
+        return n;
+    };
+    const qs::Rect lit{x - 20, rowY(2) - 2, 40, 4}, plain{x - 20, rowY(0) - 2, 40, 4};
+    EXPECT_GT(Count(qs::kBlue, lit), 100) << "a selected row in the fill pen";
+    EXPECT_EQ(Count(qs::kBlue, plain), 0) << "a row not selected";
+    // Shift and a click on the first row: the selection from the second to the first.
+    input->SetShift(true);
+    input->Press(qs::ScreenInput::kLeft, x, rowY(0), 3000);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(0));
+    input->SetShift(false);
+    EXPECT_EQ(input->SelectedText(), line(0) + line(1));
+    // A plain click starts afresh; twice on one row is a double-click.
+    input->Press(qs::ScreenInput::kLeft, x, rowY(2), 5000);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(2));
+    EXPECT_EQ(input->SelectedText(), line(2));
+    EXPECT_FALSE(input->TakeCopy());
+    input->Press(qs::ScreenInput::kLeft, x, rowY(2), 5200);
+    input->Release(qs::ScreenInput::kLeft, x, rowY(2));
+    EXPECT_TRUE(input->TakeCopy());
+    EXPECT_FALSE(input->TakeCopy()) << "cleared by reading";
+    EXPECT_EQ(input->SelectedText(), line(2));
 }
 
 } // namespace

@@ -314,10 +314,12 @@ TEST(Fonts, TheRequesterListsTheRomFontAndTheInstalledFamilies)
     }
 }
 
-/* The font requester lists the host's fonts by name and size in a recessed
- * list, the font it starts from picked in the fill pen. */
+/* The font requester lists the host's fonts by name in a recessed list with
+ * a scroller, the chosen one's sizes beside it, the font it starts from
+ * picked in the fill pen in both, its size in the field and a sample. */
 TEST_F(ScreenTest, FontRequesterListsTheInstalledFonts)
 {
+    qs::OfferInstalledFonts(desk());
     Build();
     ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
     Serve();
@@ -329,21 +331,40 @@ TEST_F(ScreenTest, FontRequesterListsTheInstalledFonts)
     // program waiting.
     ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    std::vector<const qs::Spot*> items;
-    for (const qs::Spot& spot : screen.spots())
-        if (spot.kind == "fontitem")
-            items.push_back(&spot);
-    ASSERT_GE(items.size(), 3u);
+    std::vector<const qs::Spot*> names, sizes;
+    const qs::Spot* field = nullptr;
+    const qs::Spot* track = nullptr;
+    for (const qs::Spot& spot : screen.spots()) {
+        if (spot.kind == "fontrow0")
+            names.push_back(&spot);
+        else if (spot.kind == "fontrow1")
+            sizes.push_back(&spot);
+        else if (spot.kind == "fontsize")
+            field = &spot;
+        else if (spot.kind == "fonttrack0")
+            track = &spot;
+    }
+    ASSERT_GE(names.size(), 3u);
+    ASSERT_EQ(sizes.size(), 2u) << "the ROM font's sizes";
+    ASSERT_TRUE(field && track);
     auto lit = [&](const qs::Spot* i) { return Count(qs::kBlue, {i->x, i->y, i->width, i->height}) > i->width * 4; };
-    EXPECT_EQ(items[0]->text, "topaz 8");
-    EXPECT_TRUE(lit(items[0])) << "the console font now";
-    EXPECT_TRUE(Has(qs::kWhite, {items[0]->x, items[0]->y, items[0]->width, items[0]->height})) << "its text";
-    EXPECT_FALSE(lit(items[1]));
-    EXPECT_TRUE(Has(qs::kBlack, {items[1]->x, items[1]->y, items[1]->width, items[1]->height}));
-    EXPECT_NE(std::find_if(items.begin(), items.end(), [](auto* i) { return i->text == "DejaVu Sans 13"; }), items.end());
-    // The list's recessed edge: dark above it, light below it.
-    EXPECT_EQ(screen.At(items[0]->x + 4, items[0]->y - 2), qs::kBlack);
-    EXPECT_EQ(screen.At(items.back()->x + 4, items.back()->y + items.back()->height + 1), qs::kWhite);
+    EXPECT_TRUE(lit(names[0])) << "topaz, the console font now";
+    EXPECT_TRUE(Has(qs::kWhite, {names[0]->x, names[0]->y, names[0]->width, names[0]->height})) << "its text";
+    EXPECT_FALSE(lit(names[1]));
+    EXPECT_TRUE(Has(qs::kBlack, {names[1]->x, names[1]->y, names[1]->width, names[1]->height}));
+    EXPECT_TRUE(lit(sizes[0]) && !lit(sizes[1])) << "8 picked, 9 not";
+    EXPECT_LE(static_cast<int>(names.size()), host::FontRequestView::kRows);
+    // The lists' recessed edges: dark above, light below; the scroller at the
+    // names' right, the size field below the sizes.
+    EXPECT_EQ(screen.At(names[0]->x + 4, names[0]->y - 2), qs::kBlack);
+    EXPECT_EQ(screen.At(sizes[0]->x + 4, sizes[0]->y - 2), qs::kBlack);
+    EXPECT_GE(track->x, names[0]->x + names[0]->width);
+    EXPECT_LT(track->x, sizes[0]->x);
+    EXPECT_GT(field->y, sizes.back()->y + sizes.back()->height);
+    EXPECT_TRUE(Has(qs::kBlack, {field->x + 2, field->y + 2, 12, field->height - 4})) << "the 8 in the field";
+    // The sample, white below the field, with the font's ink in it.
+    EXPECT_EQ(screen.At(names[0]->x + 4, field->y + field->height + 12), qs::kWhite);
+    EXPECT_TRUE(Has(qs::kBlack, {names[0]->x + 4, field->y + field->height + 10, 100, 30}));
 }
 
 /* A window larger than the screen opens inside it, as Intuition adjusts one. */

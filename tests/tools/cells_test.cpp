@@ -3,6 +3,8 @@
  * pixels, so that what the toolkit moves or sizes moves in the cells too. */
 #include "GuiFixture.h"
 
+#include <fonts.h>
+
 #include <placement.h>
 #include <ui.h>
 
@@ -234,35 +236,64 @@ TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
 
 } // namespace
 
-/* The font requester on a terminal shorter than the host's list of fonts
- * shows the chosen one and its buttons: the list scrolls with the choice. */
-TEST_F(CellsTest, TheFontListScrollsToTheChosenFont)
+/* The font requester in the terminal, by keys as a person works it: the
+ * names beside the sizes, each with its scroller; Down walks the names, Tab
+ * goes to the sizes, the page keys page them, digits type any size, Enter
+ * takes it; the rows chosen shown reversed; Esc cancels. */
+TEST_F(CellsTest, TheFontRequesterByKeys)
 {
+    qs::OfferInstalledFonts(desk());
+    const auto& fonts = qs::RequesterFonts();
+    auto mono = std::find_if(fonts.begin(), fonts.end(), [](auto& f) { return f.name == "DejaVu Sans Mono.font"; });
+    if (mono == fonts.end())
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed (fonts-dejavu-core)";
     OpenPrefs();
-    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
-    auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
-    ASSERT_TRUE(desk().WaitForFontRequester(30000));
-    const auto& fonts = qd::Ui::Fonts();
-    // One row short of the whole list, however many fonts the host has; a
-    // host with fewer than the smallest terminal shows (no fontconfig: the
-    // ROM font's two sizes) has no list to scroll.
-    const int kHeight = static_cast<int>(fonts.size()) + 7;
-    if (kHeight < 16) {
-        ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
-        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        GTEST_SKIP() << "only " << fonts.size() << " fonts: a terminal of 16 rows shows them all";
-    }
-    Draw(100, kHeight);
-    const std::size_t steps = fonts.size() - 1;
-    for (std::size_t i = 0; i < steps; ++i)
-        ui->Key(qd::kDown);
-    Draw(100, kHeight);
-    const std::string last = "> " + fonts.back().first + " " + std::to_string(fonts.back().second);
-    const bool shown = !FindAll(last).empty(), buttons = !FindAll("[ OK ]   [ Cancel ]").empty();
-    ASSERT_TRUE(desk().AnswerFontRequester(std::nullopt));
+    auto ask = [&] {
+        EXPECT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        EXPECT_TRUE(desk().WaitForFontRequester(30000));
+        return served;
+    };
+    // The chosen row: reversed in the list the keys move in, bold in the other.
+    auto shownAs = [&](const std::string& text, std::uint8_t attr) {
+        for (const At& a : FindAll(text))
+            if (frame.canvas.at(a.col, a.row).attr & attr)
+                return true;
+        return false;
+    };
+    auto reversed = [&](const std::string& text) { return shownAs(text, qd::kReverse); };
+    auto served = ask();
+    Draw(100, 30);
+    const bool listed = !FindAll("DejaVu Sans Mono").empty(), topaz = reversed("topaz");
+    ui->Key(qd::kDown);
+    ui->Key(qd::kEsc);
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_TRUE(shown) << last << " not on\n" << frame.canvas.Text();
-    EXPECT_TRUE(buttons) << frame.canvas.Text();
+    EXPECT_TRUE(listed) << frame.canvas.Text();
+    EXPECT_TRUE(topaz) << "the font it starts from chosen\n" << frame.canvas.Text();
+    EXPECT_EQ(desk().FindWindow(kPrefs)->gadgets[0].fontName, "topaz.font") << "Esc cancelled";
+
+    served = ask();
+    Draw(100, 30); // as the person sees it
+    for (auto f = fonts.begin(); f != mono; ++f)
+        ui->Key(qd::kDown);
+    ui->Key(qd::kTab);
+    ui->Key(qd::kPageDown);
+    Draw(100, 30);
+    const auto req = desk().FontRequester().value_or(host::FontRequestView{});
+    const bool monoLit = shownAs("DejaVu Sans Mono", qd::kBold) && !reversed("DejaVu Sans Mono");
+    const bool paged = req.ChosenSize() > 13 && reversed(std::to_string(req.ChosenSize()));
+    const bool scroller = !FindAll("#").empty(), sample = !FindAll("Sample: DejaVu Sans Mono").empty();
+    ui->Key(qd::kBackspace);
+    ui->Key(qd::kBackspace);
+    ui->Key('1');
+    ui->Key('7');
+    ui->Key(qd::kEnter);
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(monoLit && paged) << req.ChosenSize() << "\n" << frame.canvas.Text();
+    EXPECT_TRUE(scroller && sample) << frame.canvas.Text();
+    const host::GadgetView g = desk().FindWindow(kPrefs)->gadgets[0];
+    EXPECT_EQ(g.fontName, "DejaVu Sans Mono.font");
+    EXPECT_EQ(g.fontSize, 17) << "a size no list offers";
 }
 
 namespace {

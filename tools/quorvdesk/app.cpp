@@ -1,6 +1,7 @@
 #include "app.h"
 
 #ifdef QV_HAVE_CAIRO
+#include <fonts.h>
 #include <screen.h>
 #endif
 #include <dos/ramdisk.h>
@@ -362,10 +363,12 @@ bool HoldWorkDir(const fs::path& dir, std::string* error)
     return true; // the descriptor stays open for the rest of the run
 }
 
-std::filesystem::path PictureFile(const App& app)
+std::filesystem::path PictureFile(const App& app) { return NewFile(app, "pictures", "screen", ".png"); }
+
+std::filesystem::path NewFile(const App& app, const std::string& folder, const std::string& name, const std::string& ext)
 {
     namespace fs = std::filesystem;
-    fs::path dir = app.options().configDir / "pictures";
+    fs::path dir = app.options().configDir / folder;
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::time_t t = std::time(nullptr);
@@ -373,9 +376,9 @@ std::filesystem::path PictureFile(const App& app)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path file = dir / ("screen-" + std::string(stamp) + ".png");
+    fs::path file = dir / (name + "-" + std::string(stamp) + ext);
     for (int n = 2; fs::exists(file, ec); ++n)
-        file = dir / ("screen-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+        file = dir / (name + "-" + std::string(stamp) + "-" + std::to_string(n) + ext);
     return file;
 }
 
@@ -419,6 +422,7 @@ App::App(const Options& opt) : opt_(opt)
     screen.height = opt.screenHeight;
     desk_->SetScreen(screen);
     desk_->SetMouse(0, 0);
+    qs::OfferInstalledFonts(*desk_);
 
     Ui::Hooks hooks;
     hooks.arexx = [this](const std::string& w) { SendARexxLater(w); };
@@ -428,6 +432,7 @@ App::App(const Options& opt) : opt_(opt)
         if (!rexx_->StopRunning())
             ui_->Message("no REXX script is running");
     };
+    hooks.newFile = [this](const std::string& name) { return NewFile(*this, "saved", name, ".txt").string(); };
     ui_ = std::make_unique<Ui>(*desk_, hooks, opt.rexx.string());
     ui_->SetLog(log_.get());
     ui_->SetLineNames([this](const struct Task* task) {

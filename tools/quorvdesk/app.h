@@ -62,6 +62,8 @@ bool HoldWorkDir(const std::filesystem::path& dir, std::string* error);
 class App;
 /* A new file in the configuration's pictures folder, named by the time. */
 std::filesystem::path PictureFile(const App& app);
+/* A file not there yet: FOLDER/NAME-TIME.EXT in the configuration directory. */
+std::filesystem::path NewFile(const App& app, const std::string& folder, const std::string& name, const std::string& ext);
 
 class App {
 public:

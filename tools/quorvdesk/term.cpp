@@ -134,6 +134,43 @@ int Translate(int ch)
 }
 
 /* Whether the terminal's locale can show every Latin-1 character. */
+/* Text to the host's clipboard by the terminal's OSC 52, in a terminal that
+ * offers it: one whose terminfo names its Ms string, or of a family known to
+ * take it (xterm and those like it, tmux, screen). The text is the panes'
+ * Latin-1 made UTF-8, in base64. */
+bool CopyByTerminal(const std::string& text, std::string* why)
+{
+    const char* term = std::getenv("TERM");
+    const std::string t = term ? term : "";
+    char ms[] = "Ms";
+    const char* cap = tigetstr(ms);
+    const bool offered = (cap && cap != reinterpret_cast<char*>(-1)) || t.rfind("xterm", 0) == 0 ||
+                         t.rfind("tmux", 0) == 0 || t.rfind("screen", 0) == 0 || std::getenv("TMUX");
+    if (!offered) {
+        *why = "this terminal (" + (t.empty() ? std::string("no TERM") : t) +
+               ") offers no clipboard: w saves the lines to a file";
+        return false;
+    }
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string utf8 = qs::Utf8FromLatin1(text);
+    std::string b64;
+    for (std::size_t i = 0; i < utf8.size(); i += 3) {
+        uint32_t n = static_cast<unsigned char>(utf8[i]) << 16;
+        if (i + 1 < utf8.size())
+            n |= static_cast<unsigned char>(utf8[i + 1]) << 8;
+        if (i + 2 < utf8.size())
+            n |= static_cast<unsigned char>(utf8[i + 2]);
+        b64 += digits[(n >> 18) & 63];
+        b64 += digits[(n >> 12) & 63];
+        b64 += i + 1 < utf8.size() ? digits[(n >> 6) & 63] : '=';
+        b64 += i + 2 < utf8.size() ? digits[n & 63] : '=';
+    }
+    const std::string seq = "\033]52;c;" + b64 + "\a";
+    std::fwrite(seq.data(), 1, seq.size(), stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 bool LocaleHasLatin1()
 {
     std::mbstate_t st{};
@@ -223,6 +260,7 @@ int RunTerminal(App& app)
 
     Ui& ui = app.ui();
     Frame frame;
+    ui.SetCopyHook([](const std::string& text, std::string* why) { return CopyByTerminal(text, why); });
     ui.SetPictureHook([&] {
         std::string file = PictureFile(app).string(), why;
         ui.Message(app.WritePicture(file, &why) ? "picture saved: " + file : why);

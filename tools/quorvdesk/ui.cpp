@@ -188,7 +188,5 @@ void Ui::Refresh()
         gadgetFocus_ = std::min(gadgetFocus_, a->gadgets.size() - 1);
     if (!view_.requester)
         requesterChoice_ = 0;
-    if (!view_.fontRequester)
-        fontChoice_ = 0;
 }
 } // namespace qd

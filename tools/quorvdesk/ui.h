@@ -97,6 +97,8 @@ public:
         std::function<void()> quit;
         std::function<void()> stopRexx; // stop the running REXX script
         std::function<void()> picture;  // draw the screen into a picture file
+        std::function<bool(const std::string& text, std::string* why)> copy; // to the host's clipboard
+        std::function<std::string(const std::string& name)> newFile;         // a text file not there yet
     };
     Ui(host::Desktop& desk, Hooks hooks, std::string rexxFile = {});
     /* Logs the pane lines still to be logged. */
@@ -116,6 +118,13 @@ public:
     void Key(int key);
     void Click(const Frame& frame, int x, int y);
     void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
+    void SetCopyHook(std::function<bool(const std::string&, std::string*)> hook) { hooks_.copy = std::move(hook); }
+    /* The mark mode's selection: the focused pane's rows anchor to cursor. */
+    struct Mark {
+        std::size_t pane = 0;
+        uint32 anchor = 0, cursor = 0;
+    };
+    const std::optional<Mark>& mark() const { return mark_; }
     /* The menu held open (an index into the active window's menus) and its
      * item under the pointer; {-1, -1} while none is. */
     std::pair<int, int> HeldMenu() const { return menu_.open ? std::pair{menu_.menu, menu_.item} : std::pair{-1, -1}; }
@@ -153,6 +162,11 @@ public:
     bool Choose(const std::string& label, int choice, std::string* why);
     bool AnswerFont(std::optional<std::pair<std::string, int>> font, std::string* why);
     bool Scroll(std::size_t pane, std::optional<uint32> top, std::string* why); // nullopt: to the end
+    /* A pane's lines (of the window with panes), or some of them, in UTF-8 a
+     * line each, into a file, or as one text to copy. */
+    bool SavePane(std::size_t pane, const std::string& file, std::string* why,
+                  std::optional<std::pair<uint32, uint32>> rows = std::nullopt);
+    std::string PaneText(std::size_t pane, std::optional<std::pair<uint32, uint32>> rows = std::nullopt) const;
     /* The window with panes moved, or sized, by so many cells. */
     bool MoveWindow(int dx, int dy, std::string* why);
     bool SizeWindow(int dx, int dy, std::string* why);
@@ -219,12 +233,21 @@ private:
     std::string gadgetWindow_;
     std::string numberEdit_; // digits typed into the focused number field, not yet entered
     int requesterChoice_ = 0;
-    int fontChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
     bool help_ = false; // the help over the screen, until any key
     bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room
     bool logOpen_ = false;  // the log window over the screen
     std::size_t logBack_ = 0; // entries scrolled back from the log's end
+    /* The log window's find prompt (open while editing), the text found last
+     * and the entry it is in (counted from the end, shown lit), and the filter
+     * its entries are shown through (an index into LogFilters). */
+    std::optional<std::string> logFind_;
+    std::string logFound_;
+    std::optional<std::size_t> logHit_;
+    std::size_t logFilter_ = 0;
+    std::vector<std::string> LogShown() const;
+    std::string LogFilterName() const;
+    void LogSearch(bool older);
     int logPage_ = 10;        // entries the log window shows
     Log* log_ = nullptr;
     std::function<std::string(const struct Task*)> lineName_;
@@ -232,6 +255,9 @@ private:
     std::map<std::size_t, int> side_;
     std::map<std::size_t, int> sideMax_;
     enum class Mode { None, Move, Size } mode_ = Mode::None; // arrows move or size the window
+    std::optional<Mark> mark_;
+    void MarkKey(int key);
+    void SaveFocusedPane();
     std::string promptText_;
 
     mutable std::mutex msgMutex_;

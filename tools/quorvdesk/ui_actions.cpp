@@ -4,6 +4,10 @@
  */
 #include "ui.h"
 
+#include <latin1.h>
+
+#include <fstream>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -183,4 +187,32 @@ bool Ui::SizeWindow(int dx, int dy, std::string* why)
     return desk_.SizeWindow(w->title, w->innerWidth + dx * kCellWidth, w->innerHeight + dy * kCellHeight) ||
            Why(why, "\"" + w->title + "\" cannot be sized now");
 }
+std::string Ui::PaneText(std::size_t pane, std::optional<std::pair<uint32, uint32>> rows) const
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w)
+        return {};
+    const uint32 first = rows ? std::min(rows->first, rows->second) : 0;
+    const uint32 last = rows ? std::max(rows->first, rows->second) : ~0u;
+    std::string text;
+    for (const std::string& line : desk_.PaneText(w->title, pane, first, last))
+        text += qs::Utf8FromLatin1(line) + "\n";
+    return text;
+}
+
+bool Ui::SavePane(std::size_t pane, const std::string& file, std::string* why,
+                  std::optional<std::pair<uint32, uint32>> rows)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w || pane >= w->panes.size())
+        return Why(why, "no pane " + std::to_string(pane + 1) + " is shown");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << PaneText(pane, rows);
+    out.close();
+    if (!out)
+        return Why(why, "cannot write " + file);
+    Note("command", "pane " + std::to_string(pane + 1) + " saved to " + file);
+    return true;
+}
+
 } // namespace qd

@@ -12,10 +12,12 @@
  */
 #include "ui.h"
 
+#include <fonts.h>
 #include <placement.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 namespace qd {
@@ -243,11 +245,6 @@ Frame Ui::Render(int width, int height)
                                [this](int dx, int dy) { SizeWindow(dx, dy, nullptr); }});
         }
     }
-    if (view_.requester)
-        DrawRequester(f);
-    if (view_.fontRequester)
-        DrawFontRequester(f);
-
     // Workbench: the app icons and the Tools menu.
     int y = height - 1 - hintLines - messageLines;
     int x = 0;
@@ -277,6 +274,11 @@ Frame Ui::Render(int width, int height)
                            [this, item] { PickTools(item, nullptr); }});
         x += static_cast<int>(item.size()) + 2;
     }
+    // A requester is a window of its own, in front of all of these.
+    if (view_.requester)
+        DrawRequester(f);
+    if (view_.fontRequester)
+        DrawFontRequester(f);
 
     // Messages, or the line being typed: the newest at the bottom, each
     // whole (the newest from its start where even the grown area is short).
@@ -328,12 +330,19 @@ std::vector<std::string> Ui::Hints(int width) const
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
     else if (logOpen_)
-        items = {{"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"}, {"Esc or l close", "Esc close"}};
+        items = logFind_ ? std::vector<std::pair<const char*, const char*>>{{"Enter find", "Enter"}, {"Esc cancel", "Esc"}}
+                         : std::vector<std::pair<const char*, const char*>>{
+                               {"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"},
+                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"}, {"Esc or l close", "Esc close"}};
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
+    else if (mark_)
+        items = {{"Up/Down PgUp/PgDn mark lines", "Up/Down"}, {"Space mark from here", "Space"},
+                 {"Enter copy", "Enter copy"}, {"w save", "w save"}, {"Esc leave", "Esc"}};
     else if (view_.fontRequester)
-        items = {{"Up/Down choose a font", "Up/Down font"}, {"Enter take it", "Enter take"}, {"Esc cancel", "Esc cancel"}};
+        items = {{"Up/Down/PgUp/PgDn choose", "Up/Down"}, {"Tab names/sizes", "Tab"}, {"digits a size", "0-9 size"},
+                 {"Enter take it", "Enter"}, {"Esc cancel", "Esc"}};
     else if (view_.requester)
         items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
                  {"Esc the last button", "Esc last"}};
@@ -386,6 +395,9 @@ void Ui::DrawHelp(Frame& f)
          "close, iconify, icon, Tools; m s move, size"},
         {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
          nullptr}, // with the line above
+        {"v  w", "mark lines of the focused pane (Up/Down, PgUp/PgDn; Enter copies them to the terminal's clipboard, "
+                 "w saves them); w alone saves the whole pane into the saved folder",
+         nullptr}, // brief: with F1
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
         {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
         {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
@@ -444,10 +456,12 @@ void Ui::DrawLog(Frame& f)
     const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
     c.Box(x, y, w, h, kBold, '=');
     std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
+    if (logFilter_ != 0)
+        title += "(" + LogFilterName() + ") ";
     c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
-    const std::string foot = " Up/Down PgUp/PgDn scroll  Esc or l closes ";
+    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ " : " / find  n N next, previous  f filter  Esc or l closes ";
     c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
-    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    std::vector<std::string> lines = LogShown();
     if (log_ && !log_->problem().empty())
         lines.push_back(log_->problem());
     if (lines.empty())
@@ -457,9 +471,19 @@ void Ui::DrawLog(Frame& f)
     const std::size_t most = lines.size() > page ? lines.size() - page : 0;
     logBack_ = std::min(logBack_, most);
     const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
-    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i)
-        c.Put(x + 1, y + 1 + static_cast<int>(i),
-              ExpandTabs(Latin1FromUtf8(lines[first + i])).substr(0, static_cast<std::size_t>(std::max(0, w - 2))));
+    const std::size_t room = static_cast<std::size_t>(std::max(0, w - 2));
+    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i) {
+        // The entry found lit; one longer than the window marked at its edge.
+        const bool hit = logHit_ && lines.size() - 1 - (first + i) == *logHit_;
+        std::string text = ExpandTabs(Latin1FromUtf8(lines[first + i]));
+        const bool longer = text.size() > room;
+        text = text.substr(0, room);
+        if (longer && room > 0)
+            text.back() = '>';
+        if (hit)
+            text.resize(room, ' ');
+        c.Put(x + 1, y + 1 + static_cast<int>(i), text, hit ? kReverse : kNormal);
+    }
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
 
@@ -538,8 +562,15 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         off = std::min(off, most);
         for (int r = 0; r < shown; ++r) {
             const std::string& row = rows[r];
+            // Rows of the mark mode's selection reversed, the whole width.
+            const uint32 index = p.top + static_cast<uint32>(skip + r);
+            const bool marked = mark_ && mark_->pane == static_cast<std::size_t>(i) &&
+                                index >= std::min(mark_->anchor, mark_->cursor) &&
+                                index <= std::max(mark_->anchor, mark_->cursor);
+            if (marked)
+                c.Put(left + 1, top + 1 + r, std::string(static_cast<std::size_t>(room), ' '), kReverse);
             if (static_cast<int>(row.size()) > off)
-                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room));
+                c.Put(left + 1, top + 1 + r, std::string_view(row).substr(off, room), marked ? kReverse : kNormal);
             if (off > 0 && !row.empty())
                 c.Put(left, top + 1 + r, "<", kDim);
             if (static_cast<int>(row.size()) > off + room)
@@ -780,30 +811,62 @@ void Ui::DrawFontRequester(Frame& f)
 {
     const host::FontRequestView& r = *view_.fontRequester;
     Canvas& c = f.canvas;
-    const auto& fonts = Fonts();
-    // As many fonts as the terminal has rows for, scrolled so that the
-    // chosen one is in view.
-    const int n = static_cast<int>(fonts.size());
-    const int rows = std::clamp(c.height() - 8, 1, std::max(1, n));
-    const int first = std::clamp(fontChoice_ - rows / 2, 0, std::max(0, n - rows));
-    int w = 40, h = rows + 6;
+    // The names beside the sizes, each list with its scroller on the right
+    // ('#' the knob, '|' the track), then the size field and a sample line.
+    const int rows = std::clamp(c.height() - 9, 1, host::FontRequestView::kRows);
+    const int nameW = 30, sizeW = 6, w = nameW + sizeW + 9, h = rows + 7;
     auto [x, y] = RequesterCells(r.windowTitle, w, h, c.width(), c.height());
     c.Box(x, y, w, h, kBold, '=');
     c.Put(x + 2, y, " " + (r.title.empty() ? std::string("Font") : r.title) + " ", kBold);
-    c.Put(x + 2, y + 1, "now: " + r.fontName + " " + std::to_string(r.fontSize));
-    for (int row = 0; row < rows && first + row < n; ++row) {
-        const std::size_t i = static_cast<std::size_t>(first + row);
-        bool chosen = static_cast<int>(i) == fontChoice_;
-        c.Put(x + 2, y + 2 + row,
-              std::string(chosen ? "> " : "  ") + fonts[i].first + " " + std::to_string(fonts[i].second),
-              chosen ? kReverse : kNormal);
-        f.spots.push_back({x + 1, y + 2 + row, w - 2, 1, [this, i] {
-                               AnswerFont(Fonts()[i], nullptr);
-                           }});
-    }
+    auto list = [&](int lx, int lw, int list, int count, int top, int chosen, bool focused,
+                    const std::function<std::string(int)>& text) {
+        // The view follows the chosen row where fewer rows fit than the desktop's.
+        if (chosen >= 0 && chosen >= top + rows)
+            top = chosen - rows + 1;
+        top = std::clamp(top, 0, std::max(0, count - rows));
+        for (int row = 0; row < rows; ++row) {
+            const int i = top + row;
+            std::string t = i < count ? text(i) : std::string();
+            if (static_cast<int>(t.size()) > lw - 1)
+                t = t.substr(0, static_cast<std::size_t>(lw - 2)) + ">";
+            t.resize(static_cast<std::size_t>(lw - 1), ' ');
+            const bool lit = i == chosen;
+            c.Put(lx, y + 2 + row, t, lit ? (focused ? kReverse : kBold) : kNormal);
+            if (i < count)
+                f.spots.push_back({lx, y + 2 + row, lw - 1, 1, [this, list, i] {
+                                       desk_.FontRequesterPick(list, i);
+                                       Refresh();
+                                   }});
+        }
+        // The scroller: the knob's rows in proportion to what is in view.
+        const int knob = count > rows ? std::max(1, rows * rows / count) : rows;
+        const int at = count > rows ? (rows - knob) * top / std::max(1, count - rows) : 0;
+        for (int row = 0; row < rows; ++row)
+            c.Put(lx + lw - 1, y + 2 + row, row >= at && row < at + knob ? "#" : "|");
+    };
+    const int chosenSize = [&] {
+        for (std::size_t i = 0; i < r.sizes.size(); ++i)
+            if (r.sizes[i] == r.ChosenSize())
+                return static_cast<int>(i);
+        return -1;
+    }();
+    c.Put(x + 2, y + 1, "Name", kBold);
+    c.Put(x + 3 + nameW, y + 1, "Size", kBold);
+    list(x + 2, nameW, 0, static_cast<int>(r.names.size()), r.nameTop, r.name, r.focus == 0,
+         [&](int i) { return qs::FontTitle(r.names[static_cast<std::size_t>(i)]); });
+    list(x + 3 + nameW, sizeW, 1, static_cast<int>(r.sizes.size()), r.sizeTop, chosenSize, r.focus == 1,
+         [&](int i) { return std::to_string(r.sizes[static_cast<std::size_t>(i)]); });
+    c.Put(x + 2, y + 2 + rows, "Size: [" + r.sizeText + "_]" + (r.scalable ? "  any size" : ""));
+    std::string sample = "Sample: " + qs::FontTitle(r.ChosenName()) + " " + std::to_string(r.ChosenSize());
+    if (static_cast<int>(sample.size()) > w - 4)
+        sample = sample.substr(0, static_cast<std::size_t>(w - 5)) + ">";
+    c.Put(x + 2, y + 3 + rows, sample);
     int by = y + h - 2;
     c.Put(x + 2, by, "[ OK ]   [ Cancel ]", kBold);
-    f.spots.push_back({x + 2, by, 6, 1, [this] { AnswerFont(Fonts()[fontChoice_], nullptr); }});
+    f.spots.push_back({x + 2, by, 6, 1, [this] {
+                           desk_.FontRequesterKey(host::Desktop::FontKey::kReturn);
+                           Refresh();
+                       }});
     f.spots.push_back({x + 11, by, 10, 1, [this] { AnswerFont(std::nullopt, nullptr); }});
 }
 } // namespace qd

@@ -56,14 +56,30 @@ void Ui::Key(int key)
         return PromptKey(key);
     if (menu_.open)
         return MenuKey(key);
+    if (mark_)
+        return MarkKey(key);
     if (view_.fontRequester) {
-        int n = static_cast<int>(Fonts().size());
-        if (key == kUp || key == kDown)
-            fontChoice_ = (fontChoice_ + (key == kUp ? n - 1 : 1)) % n;
-        else if (key == kEnter)
-            AnswerFont(Fonts()[fontChoice_], nullptr);
-        else if (key == kEsc)
-            AnswerFont(std::nullopt, nullptr);
+        using K = host::Desktop::FontKey;
+        switch (key) {
+        case kUp: desk_.FontRequesterKey(K::kUp); break;
+        case kDown: desk_.FontRequesterKey(K::kDown); break;
+        case kPageUp: desk_.FontRequesterKey(K::kPageUp); break;
+        case kPageDown: desk_.FontRequesterKey(K::kPageDown); break;
+        case kHome: desk_.FontRequesterKey(K::kHome); break;
+        case kEnd: desk_.FontRequesterKey(K::kEnd); break;
+        case kTab:
+        case kBackTab:
+        case kLeft:
+        case kRight: desk_.FontRequesterKey(K::kTab); break;
+        case kBackspace: desk_.FontRequesterKey(K::kBackspace); break;
+        case kEnter: desk_.FontRequesterKey(K::kReturn); break;
+        case kEsc: desk_.FontRequesterKey(K::kEsc); break;
+        default:
+            if (key >= '0' && key <= '9')
+                desk_.FontRequesterType(static_cast<char>(key));
+            break;
+        }
+        Refresh();
         return;
     }
     if (view_.requester) {
@@ -114,6 +130,21 @@ void Ui::Key(int key)
     case 'p':
         if (hooks_.picture)
             hooks_.picture();
+        return;
+    case 'v': {
+        // The mark mode: from the last row in view of the focused pane.
+        const host::WindowView* w = PaneWindow();
+        if (!w || paneFocus_ >= w->panes.size() || w->panes[paneFocus_].total == 0) {
+            Fail("no pane lines to mark");
+            return;
+        }
+        const host::PaneView& p = w->panes[paneFocus_];
+        const uint32 row = std::min(p.top + std::max<uint32>(p.visible, 1) - 1, p.total - 1);
+        mark_ = Mark{paneFocus_, row, row};
+        return;
+    }
+    case 'w':
+        SaveFocusedPane();
         return;
     case 'm':
     case 's':
@@ -172,10 +203,113 @@ void Ui::SideKey(int key)
     off = std::clamp(off + (key == kRight ? kSideStep : -kSideStep), 0, most);
 }
 
+namespace {
+/* The log window's filters: a name, and what an entry's kind (the word or
+ * words after its time) starts with; empty for all. */
+struct LogFilter {
+    const char* name;
+    std::vector<const char*> kinds;
+};
+const std::vector<LogFilter>& LogFilters()
+{
+    static const std::vector<LogFilter> filters = {
+        {"all", {}},
+        {"pane lines", {"pane "}},
+        {"commands", {"command:"}},
+        {"reports", {"report:", "client:", "desktop:", "message:", "rexx:"}},
+        {"M68K", {"pane M68K:"}},
+        {"PowerPC", {"pane PowerPC:"}},
+    };
+    return filters;
+}
+/* An entry's kind: what follows its time ("2027-01-04 10:28:38.503  "). */
+std::string_view KindOf(const std::string& entry)
+{
+    const std::size_t at = entry.find("  ");
+    return at == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(at + 2);
+}
+} // namespace
+
+std::string Ui::LogFilterName() const { return LogFilters()[logFilter_ % LogFilters().size()].name; }
+
+std::vector<std::string> Ui::LogShown() const
+{
+    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
+    const LogFilter& f = LogFilters()[logFilter_ % LogFilters().size()];
+    if (f.kinds.empty())
+        return lines;
+    std::vector<std::string> kept;
+    for (std::string& l : lines)
+        for (const char* k : f.kinds)
+            if (KindOf(l).rfind(k, 0) == 0) {
+                kept.push_back(std::move(l));
+                break;
+            }
+    return kept;
+}
+
+/* The next entry holding the text found, older or newer than the one found
+ * last (or than the view's last line): the view scrolled to it. */
+void Ui::LogSearch(bool older)
+{
+    if (logFound_.empty())
+        return;
+    const std::vector<std::string> lines = LogShown();
+    const std::size_t n = lines.size();
+    std::size_t from = logHit_ ? *logHit_ : logBack_ ? logBack_ - 1 : std::size_t(-1);
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string want = lower(logFound_);
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t back = older ? from + step : from - step; // counted from the end
+        if (back >= n)
+            break;
+        if (lower(lines[n - 1 - back]).find(want) != std::string::npos) {
+            logHit_ = back;
+            const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+            // The entry in view: kept where it is when it already is.
+            if (back < logBack_ || back >= logBack_ + page)
+                logBack_ = back >= page / 2 ? back - page / 2 : 0;
+            return;
+        }
+    }
+    Message("\"" + logFound_ + "\" is not in the log " + (older ? "before" : "after") + " this");
+}
+
 void Ui::LogKey(int key)
 {
     const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+    if (logFind_) {
+        // The find prompt: the text typed, Enter looks back for it, Esc drops it.
+        if (key == kEsc) {
+            logFind_.reset();
+        } else if (key == kEnter) {
+            logFound_ = *std::exchange(logFind_, std::nullopt);
+            logHit_.reset();
+            LogSearch(true);
+        } else if (key == kBackspace) {
+            if (!logFind_->empty())
+                logFind_->pop_back();
+        } else if (key >= 0x20 && key < 0x7F) {
+            *logFind_ += static_cast<char>(key);
+        }
+        return;
+    }
     switch (key) {
+    case '/':
+        logFind_ = std::string();
+        break;
+    case 'n': LogSearch(true); break;
+    case 'N': LogSearch(false); break;
+    case 'f':
+        logFilter_ = (logFilter_ + 1) % LogFilters().size();
+        logHit_.reset();
+        logBack_ = 0;
+        Message(std::string("the log shows: ") + LogFilters()[logFilter_].name);
+        break;
     case kEsc:
     case 'l':
         logOpen_ = false;
@@ -460,4 +594,74 @@ bool Ui::Drag(const Frame& frame, int x0, int y0, int x1, int y1)
         }
     return false;
 }
+/* Up/Down and the page keys move the mark's far end (the pane following
+ * it), Space starts the mark afresh there, Enter or y copies the marked lines
+ * to the host's clipboard, w saves them to a file, Esc leaves. */
+void Ui::MarkKey(int key)
+{
+    const host::WindowView* w = PaneWindow();
+    if (!w || mark_->pane >= w->panes.size()) {
+        mark_.reset();
+        return;
+    }
+    Mark& m = *mark_;
+    const host::PaneView& p = w->panes[m.pane];
+    const long page = std::max<long>(1, p.visible), last = p.total ? p.total - 1 : 0;
+    long at = m.cursor;
+    switch (key) {
+    case kUp: at -= 1; break;
+    case kDown: at += 1; break;
+    case kPageUp: at -= page; break;
+    case kPageDown: at += page; break;
+    case kHome: at = 0; break;
+    case kEnd: at = last; break;
+    case ' ': m.anchor = m.cursor; return;
+    case kEsc: mark_.reset(); return;
+    case kEnter:
+    case 'y': {
+        const std::string text = PaneText(m.pane, std::make_pair(m.anchor, m.cursor));
+        std::string why = "this terminal offers no clipboard: w saves the lines to a file";
+        const long lines = std::count(text.begin(), text.end(), '\n');
+        if (hooks_.copy && hooks_.copy(text, &why)) {
+            const std::string said = "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                                     " to the clipboard";
+            Note("command", said);
+            Message(said);
+        } else {
+            Fail(why);
+        }
+        mark_.reset();
+        return;
+    }
+    case 'w': {
+        const std::string file = hooks_.newFile ? hooks_.newFile("pane-" + std::to_string(m.pane + 1)) : std::string();
+        std::string why = "no file to save to";
+        if (!file.empty() && SavePane(m.pane, file, &why, std::make_pair(m.anchor, m.cursor)))
+            Message("lines saved: " + file);
+        else
+            Fail(why);
+        mark_.reset();
+        return;
+    }
+    default: return;
+    }
+    m.cursor = static_cast<uint32>(std::clamp(at, 0L, last));
+    // The pane follows the far end.
+    if (m.cursor < p.top)
+        Scroll(m.pane, m.cursor, nullptr);
+    else if (m.cursor >= p.top + p.visible)
+        Scroll(m.pane, m.cursor + 1 - std::min<uint32>(p.visible, m.cursor + 1), nullptr);
+    Refresh();
+}
+
+void Ui::SaveFocusedPane()
+{
+    const std::string file = hooks_.newFile ? hooks_.newFile("pane-" + std::to_string(paneFocus_ + 1)) : std::string();
+    std::string why = "no file to save to";
+    if (!file.empty() && SavePane(paneFocus_, file, &why))
+        Message("pane " + std::to_string(paneFocus_ + 1) + " saved: " + file);
+    else
+        Fail(why);
+}
+
 } // namespace qd

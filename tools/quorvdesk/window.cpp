@@ -313,7 +313,8 @@ public:
         // The window's pixels straight to the display (shared memory on X11),
         // not through an OpenGL context and its rasteriser's threads.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        Fit();
+        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
                                    SDL_WINDOW_RESIZABLE);
         if (!window_) {
@@ -322,6 +323,33 @@ public:
         }
         SDL_StartTextInput();
         return true;
+    }
+
+    /* The window inside the display's usable area: the largest scale up to
+     * the one asked for at which the screen and the strip fit, and where
+     * even 1:1 does not, a screen made as much smaller as it must be (no
+     * smaller than a resize leaves it). Said in the message area. */
+    void Fit()
+    {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0)
+            return; // nothing known of the display: as asked
+        const int asked = scale_;
+        while (scale_ > 1 && (screen_.width() * scale_ > r.w || (screen_.height() + kStripHeight) * scale_ > r.h))
+            --scale_;
+        const std::string display = std::to_string(r.w) + "x" + std::to_string(r.h);
+        if (scale_ != asked)
+            ui_.Message("--scale " + std::to_string(asked) + " does not fit the display (" + display +
+                        "): the window is at scale " + std::to_string(scale_));
+        const int w = std::min(screen_.width(), std::max(320, r.w / scale_));
+        const int h = std::min(screen_.height(), std::max(200, r.h / scale_ - kStripHeight));
+        if (w != screen_.width() || h != screen_.height()) {
+            desk_.ResizeScreen(w, h);
+            std::string why;
+            screen_.Draw(desk_, {}, &why);
+            ui_.Message("the screen does not fit the display (" + display + "): it is " + std::to_string(w) + "x" +
+                        std::to_string(h));
+        }
     }
 
     int Run()
@@ -420,6 +448,7 @@ private:
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 if (!OnScreen(e.button.y))
                     return false;
+                input_.SetShift(SDL_GetModState() & KMOD_SHIFT);
                 input_.Press(b, x, y, e.button.timestamp);
             } else {
                 input_.Release(b, x, y);
@@ -446,8 +475,37 @@ private:
         }
     }
 
+    /* The selected pane rows to the host's clipboard. */
+    void Copy()
+    {
+        const std::string text = input_.SelectedText();
+        if (text.empty()) {
+            ui_.Message("no lines are selected: drag over a pane's rows, or double-click one");
+            return;
+        }
+        const std::string utf8 = qs::Utf8FromLatin1(text);
+        if (SDL_SetClipboardText(utf8.c_str()) != 0) {
+            ui_.Message(std::string("the clipboard took nothing: ") + SDL_GetError());
+            return;
+        }
+        const long lines = std::count(text.begin(), text.end(), '\n');
+        ui_.Note("command", "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+        ui_.Message("copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+    }
+
+    /* The pane with the selection (else the first) into a file of its own. */
+    void SavePane()
+    {
+        const std::size_t pane = input_.held().selection ? input_.held().selection->pane : 0;
+        const std::string file = NewFile(app_, "saved", "pane-" + std::to_string(pane + 1), ".txt").string();
+        std::string why;
+        ui_.Message(ui_.SavePane(pane, file, &why) ? "pane " + std::to_string(pane + 1) + " saved: " + file : why);
+    }
+
     bool After()
     {
+        if (input_.TakeCopy())
+            Copy();
         for (const std::string& act : input_.TakeActs())
             ui_.Note("command", act);
         if (std::string note = input_.TakeNote(); !note.empty())
@@ -463,6 +521,21 @@ private:
             if (down)
                 help_ = false; // any key closes it, and does nothing else
             return true;
+        }
+        // The page keys, which the platform's keyboard lacks, page the font
+        // requester's lists; its other keys reach it as raw keys.
+        if (desk_.FontRequester() && !ui_.PromptLine() && !ui_.LogOpen()) {
+            using K = host::Desktop::FontKey;
+            const std::optional<K> page = s.sym == SDLK_PAGEUP     ? std::optional<K>(K::kPageUp)
+                                          : s.sym == SDLK_PAGEDOWN ? std::optional<K>(K::kPageDown)
+                                          : s.sym == SDLK_HOME     ? std::optional<K>(K::kHome)
+                                          : s.sym == SDLK_END      ? std::optional<K>(K::kEnd)
+                                                                   : std::nullopt;
+            if (page) {
+                if (down)
+                    desk_.FontRequesterKey(*page);
+                return true;
+            }
         }
         // The prompt and the log window are the terminal UI's: they take the keys.
         if (ui_.PromptLine() || ui_.LogOpen()) {
@@ -481,7 +554,12 @@ private:
         if (s.mod & KMOD_CTRL) {
             if (!down || k.repeat)
                 return false;
+            if (s.sym == SDLK_c && (s.mod & KMOD_SHIFT)) {
+                Copy();
+                return true;
+            }
             switch (s.sym) {
+            case SDLK_s: SavePane(); return true;
             case SDLK_a: ui_.Key(':'); return true;
             case SDLK_r: ui_.Key('x'); return true;
             case SDLK_x: ui_.Key(kCtrlX); return true;
@@ -517,9 +595,11 @@ private:
     {
         if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
             return false; // the character of a shortcut, not typed
-        if (ui_.PromptLine()) {
+        if (ui_.PromptLine() || ui_.LogOpen()) {
+            // The log window's l comes as its key (it closes the window, or is typed into the find prompt).
             for (const char* p = text; *p; ++p)
-                if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F)
+                if (static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F &&
+                    !(ui_.LogOpen() && *p == 'l'))
                     ui_.Key(*p);
             return true;
         }
@@ -603,7 +683,7 @@ private:
             overlay_.CopyTo(rows, pitch, 0, 0);
         }
         // The strip drawn again only when what it says changed.
-        std::vector<std::string> says = StripLines();
+        std::vector<std::string> says = StripLines(w);
         if (whole || says != stripSaid_) {
             if (strip_.Make(w, kStripHeight, &why)) {
                 DrawStrip(says);
@@ -623,8 +703,9 @@ private:
             SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
     }
 
-    /* What the strip says: its two lines of messages and its line of keys. */
-    std::vector<std::string> StripLines() const
+    /* What the strip says: its two rows of messages (wrapped at its width,
+     * the last two rows shown) and its line of keys, for a strip of width. */
+    std::vector<std::string> StripLines(int width) const
     {
         std::vector<std::string> lines = ui_.MessagesShown();
         while (lines.size() < 2)
@@ -634,10 +715,16 @@ private:
             lines[1] = "typing into " + typing->first + ": " + typing->second + "_";
         if (auto prompt = ui_.PromptLine())
             lines[1] = *prompt;
-        lines.push_back(ui_.PromptLine() ? "Return send  Esc cancel  Backspace erase  Ctrl-U erase all"
-                        : ui_.LogOpen()  ? "Up/Down PgUp/PgDn Home/End scroll the log  Esc close"
-                                         : "F1 help  right button menus  Ctrl-A ARexx  Ctrl-R REXX  Ctrl-L log  Ctrl-P picture  Ctrl-Q quit");
-        return lines;
+        const std::size_t columns = static_cast<std::size_t>(std::max(1, (width - 8) / 8));
+        std::vector<std::string> rows;
+        for (const std::string& l : lines) {
+            std::string line = Latin1FromUtf8(l);
+            do {
+                rows.push_back(line.substr(0, columns));
+                line.erase(0, std::min(columns, line.size()));
+            } while (!line.empty());
+        }
+        return {rows[rows.size() - 2], rows[rows.size() - 1], KeysLine(columns)};
     }
 
     void DrawStrip(const std::vector<std::string>& lines)
@@ -646,9 +733,42 @@ private:
         t.Fill(qs::kBlack, 0, 0, t.width(), 2);
         t.Fill(qs::kGrey, 0, 2, t.width(), kStripHeight - 2);
         for (int i = 0; i < 2; ++i)
-            t.Put(qs::kBlack, 4, 2 + i * kRow, Latin1FromUtf8(lines[static_cast<std::size_t>(i)]));
+            t.Put(qs::kBlack, 4, 2 + i * kRow, lines[static_cast<std::size_t>(i)]);
         t.Fill(qs::kBlue, 0, 2 + 2 * kRow, t.width(), kRow);
         t.Put(qs::kWhite, 4, 2 + 2 * kRow, lines[2]);
+    }
+
+    /* The keys' line, the long form of each hint while all fit, else the
+     * short, else as many whole hints as fit: never a hint cut. */
+    std::string KeysLine(std::size_t columns) const
+    {
+        std::vector<std::pair<const char*, const char*>> hints;
+        if (ui_.PromptLine())
+            hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
+        else if (ui_.LogOpen())
+            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"Esc close", "Esc"}};
+        else if (desk_.FontRequester())
+            hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
+                     {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
+        else
+            hints = {{"F1 help", "F1 help"},         {"right button menus", "R-button menus"}, {"Ctrl-A ARexx", "^A ARexx"},
+                     {"Ctrl-R REXX", "^R REXX"},     {"Ctrl-L log", "^L log"},                {"Ctrl-P picture", "^P picture"},
+                     {"Ctrl-Q quit", "^Q quit"}};
+        for (bool longForm : {true, false}) {
+            std::string line;
+            for (const auto& h : hints)
+                line += (line.empty() ? "" : "  ") + std::string(longForm ? h.first : h.second);
+            if (line.size() <= columns)
+                return line;
+        }
+        std::string line;
+        for (const auto& h : hints) {
+            std::string next = line + (line.empty() ? "" : " ") + h.second;
+            if (next.size() > columns)
+                break;
+            line = next;
+        }
+        return line;
     }
 
     void DrawCanvas(const Canvas& c)

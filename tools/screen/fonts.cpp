@@ -6,6 +6,8 @@
  */
 #include "fonts.h"
 
+#include <desktop/Desktop.h>
+
 #ifdef QV_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -97,6 +99,25 @@ const std::vector<std::pair<std::string, int>>& InstalledFonts()
         return out;
     }();
     return fonts;
+}
+
+const std::vector<ListedFont>& RequesterFonts()
+{
+    static const std::vector<ListedFont> fonts = [] {
+        std::vector<ListedFont> out = {{kRomFontName, {8, 9}, false}};
+        for (const auto& [key, family] : Families())
+            out.push_back({family.name + ".font", {8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 32, 40, 48}, true});
+        return out;
+    }();
+    return fonts;
+}
+
+void OfferInstalledFonts(host::Desktop& desk)
+{
+    std::vector<host::Desktop::FontEntry> fonts;
+    for (const ListedFont& f : RequesterFonts())
+        fonts.push_back({f.name, f.sizes, f.scalable});
+    desk.SetFonts(std::move(fonts));
 }
 
 std::string FontTitle(const std::string& name)

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace host {
+class Desktop;
+}
+
 namespace qs {
 
 /* The ROM font's name, which every other name falls back to. */
@@ -24,6 +28,18 @@ constexpr const char* kRomFontName = "topaz.font";
  * kOutlineListSize, sorted by name. Looked up once for the process. */
 const std::vector<std::pair<std::string, int>>& InstalledFonts();
 constexpr int kOutlineListSize = 13;
+
+/* The same for the font requester, a name each with the sizes its list of
+ * sizes offers: the ROM font's two, an outline font's usual ones (any other
+ * size can be typed, and is drawn). */
+struct ListedFont {
+    std::string name;
+    std::vector<int> sizes;
+    bool scalable = false;
+};
+const std::vector<ListedFont>& RequesterFonts();
+/* Gives the desktop's font requester these to offer. */
+void OfferInstalledFonts(host::Desktop& desk);
 
 /* Where a font of that name is drawn from. */
 struct FontFile {

@@ -171,7 +171,7 @@ void ScreenInput::MenuMove(int x, int y)
     for (const Spot& s : screen_.spots())
         if (s.kind == "menutitle") {
             if (Inside(s, x, y) && held_.menu != n)
-                held_ = {n, -1};
+                held_.menu = n, held_.item = -1;
             ++n;
         }
     if (held_.menu == was.menu) {
@@ -196,7 +196,7 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
             return;
         menuWindow_ = a->title;
         marked_.clear();
-        held_ = {0, -1};
+        held_.menu = 0, held_.item = -1;
         Draw();
         MenuMove(x, y);
         return;
@@ -211,11 +211,37 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
     if (typing_)
         EndTyping(true); // a click elsewhere enters what was typed, as the platform's fields do
     armed_.reset();
-    // A requester takes the pointer for itself: only its buttons answer.
+    // A requester takes the pointer for itself: its buttons answer, and the
+    // font requester's lists pick at the press (twice on one row: OK).
     if (desk_.Requester() || desk_.FontRequester()) {
-        for (const Spot& s : screen_.spots())
-            if (s.kind == "reqbutton" && Inside(s, x, y))
+        for (const Spot& s : screen_.spots()) {
+            if (!Inside(s, x, y))
+                continue;
+            if (s.kind == "reqbutton") {
                 armed_ = Armed{"reqbutton", {}, s.text, x, y, 0, 0, 0, 0, 0, 0, s};
+            } else if (s.kind.rfind("font", 0) == 0 && s.kind.size() > 4) {
+                const int list = s.kind.back() - '0';
+                const std::string what = s.kind.substr(4, s.kind.size() - 5);
+                if (what == "row") {
+                    const int i = std::stoi(s.text);
+                    const bool twice =
+                        lastRow_.list == list && lastRow_.index == i && ms - lastRow_.ms <= kDoubleClickMs;
+                    lastRow_ = twice ? LastRow{} : LastRow{list, i, ms};
+                    desk_.FontRequesterPick(list, i, twice);
+                } else if (what == "up" || what == "down") {
+                    desk_.FontRequesterScroll(list, what == "up" ? -1 : 1);
+                } else if (what == "track") {
+                    // Above the knob a page up, below it a page down.
+                    const int knobTop = std::stoi(s.text), knobEnd = std::stoi(s.text.substr(s.text.find(' ') + 1));
+                    const int page = host::FontRequestView::kRows - 1;
+                    if (y < knobTop)
+                        desk_.FontRequesterScroll(list, -page);
+                    else if (y >= knobEnd)
+                        desk_.FontRequesterScroll(list, page);
+                }
+                redraw_ = true;
+            }
+        }
         return;
     }
     Hit h = HitAt(x, y);
@@ -304,15 +330,81 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
         }
         a.kind = g.kind == "chooser" ? "chooser" : "button";
     }
+    if (a.kind.empty() && h.pane >= 0) {
+        // A pane's rows: a press starts a selection there (with Shift it
+        // extends the one in that pane), a drag carries it, and a
+        // double-click selects that line and copies it.
+        const std::size_t pane = static_cast<std::size_t>(h.pane);
+        if (std::optional<uint32> row = RowAt(w, pane, y)) {
+            const bool twice = lastRowClick_.icon == w.title && lastRowClick_.index == static_cast<int>(*row) &&
+                               ms - lastRowClick_.ms <= kDoubleClickMs;
+            lastRowClick_ = twice ? LastClick{} : LastClick{w.title, ms, static_cast<int>(*row)};
+            const bool extend = shift_ && held_.selection && held_.selection->window == w.title &&
+                                held_.selection->pane == pane;
+            if (!extend)
+                held_.selection = Selection{w.title, pane, *row, *row};
+            else
+                held_.selection->last = *row;
+            if (twice) {
+                held_.selection = Selection{w.title, pane, *row, *row};
+                copyNow_ = true;
+            }
+            a.kind = "panerows";
+            a.pane = pane;
+            redraw_ = true;
+        }
+    }
     if (!a.kind.empty())
         armed_ = a;
 }
+
+std::optional<uint32> ScreenInput::RowAt(const host::WindowView& w, std::size_t pane, int y) const
+{
+    const host::PaneView& p = w.panes[pane];
+    const int row = p.rowHeight > 0 ? p.rowHeight : 10;
+    const int first = w.top + p.box.top + 2 + (p.titlesShown ? row : 0);
+    if (y < first || p.total == 0)
+        return std::nullopt;
+    const uint32 at = p.top + static_cast<uint32>((y - first) / row);
+    return std::min(at, p.total - 1);
+}
+
+std::string ScreenInput::SelectedText() const
+{
+    if (!held_.selection)
+        return {};
+    const Selection& s = *held_.selection;
+    std::string text;
+    for (const std::string& line :
+         desk_.PaneText(s.window, s.pane, std::min(s.first, s.last), std::max(s.first, s.last)))
+        text += line + "\n";
+    return text;
+}
+
+bool ScreenInput::TakeCopy() { return std::exchange(copyNow_, false); }
 
 void ScreenInput::Move(int x, int y)
 {
     desk_.SetMouse(x, y);
     if (held_.menu >= 0) {
         MenuMove(x, y);
+        return;
+    }
+    if (armed_ && armed_->kind == "panerows" && held_.selection) {
+        std::optional<host::WindowView> w = desk_.FindWindow(armed_->window);
+        if (w && armed_->pane < w->panes.size()) {
+            // Dragged past the pane's top or foot, it scrolls a row that way.
+            const host::PaneView& p = w->panes[armed_->pane];
+            if (y < w->top + p.box.top && p.top > 0)
+                desk_.ScrollPane(armed_->window, armed_->pane, p.top - 1);
+            else if (y >= w->top + p.box.top + p.box.height && p.top + p.visible < p.total)
+                desk_.ScrollPane(armed_->window, armed_->pane, p.top + 1);
+            if (std::optional<uint32> row = RowAt(*desk_.FindWindow(armed_->window), armed_->pane, y);
+                row && *row != held_.selection->last) {
+                held_.selection->last = *row;
+                Draw();
+            }
+        }
         return;
     }
     if (armed_ && armed_->kind == "knob" && armed_->knobRoom > 0) {
@@ -334,7 +426,7 @@ void ScreenInput::Release(Button b, int x, int y)
         for (const auto& mi : MenuItemsAt(x, y))
             if (std::find(items.begin(), items.end(), mi) == items.end())
                 items.push_back(mi);
-        held_ = {};
+        held_.menu = held_.item = -1;
         marked_.clear();
         Draw();
         const std::string name = MenuName(items);
@@ -352,6 +444,8 @@ void ScreenInput::Release(Button b, int x, int y)
     const bool inside = Inside(a.box, x, y);
     const std::string& k = a.kind;
     bool ok = true;
+    if (k == "panerows")
+        return; // the selection stays, to be copied
     if (k == "titlebar") {
         if (x != a.x0 || y != a.y0)
             ok = desk_.MoveWindow(a.window, a.left + (x - a.x0), a.top + (y - a.y0));
@@ -381,9 +475,9 @@ void ScreenInput::Release(Button b, int x, int y)
                 }
     } else if (k == "reqbutton") {
         // The requester classes number their buttons with the last one 0.
-        if (std::optional<host::FontRequestView> f = desk_.FontRequester()) {
-            ok = a.text == "Cancel" ? desk_.AnswerFontRequester(std::nullopt)
-                                    : desk_.AnswerFontRequester(std::make_pair(f->fontName, f->fontSize));
+        if (desk_.FontRequester()) {
+            ok = desk_.FontRequesterKey(a.text == "Cancel" ? host::Desktop::FontKey::kEsc
+                                                           : host::Desktop::FontKey::kReturn);
         } else if (std::optional<host::RequesterView> r = desk_.Requester()) {
             auto it = std::find(r->buttons.begin(), r->buttons.end(), a.text);
             const int i = static_cast<int>(it - r->buttons.begin()), n = static_cast<int>(r->buttons.size());
@@ -410,6 +504,17 @@ void ScreenInput::Release(Button b, int x, int y)
 
 void ScreenInput::Wheel(int x, int y, int steps)
 {
+    if (desk_.FontRequester()) {
+        // Over one of the font requester's lists, that list scrolls.
+        for (const Spot& s : screen_.spots())
+            if (Inside(s, x, y) && s.kind.rfind("font", 0) == 0 && s.kind.size() > 4 &&
+                std::isdigit(static_cast<unsigned char>(s.kind.back()))) {
+                desk_.FontRequesterScroll(s.kind.back() - '0', steps);
+                redraw_ = true;
+                return;
+            }
+        return;
+    }
     Hit h = HitAt(x, y);
     if (h.window && h.pane >= 0)
         ScrollBy(h.window->title, static_cast<std::size_t>(h.pane), steps);
@@ -451,6 +556,25 @@ void ScreenInput::Zoom(const std::string& window)
 
 void ScreenInput::Key(uint16 rawCode, bool down)
 {
+    if (desk_.FontRequester()) {
+        // The font requester has the keyboard while it is up.
+        using K = host::Desktop::FontKey;
+        if (!down)
+            return;
+        switch (rawCode) {
+        case rawkey::kUp: desk_.FontRequesterKey(K::kUp); break;
+        case rawkey::kDown: desk_.FontRequesterKey(K::kDown); break;
+        case rawkey::kTab:
+        case rawkey::kLeft:
+        case rawkey::kRight: desk_.FontRequesterKey(K::kTab); break;
+        case rawkey::kBackspace: desk_.FontRequesterKey(K::kBackspace); break;
+        case rawkey::kReturn: desk_.FontRequesterKey(K::kReturn); break;
+        case rawkey::kEsc: desk_.FontRequesterKey(K::kEsc); break;
+        default: return;
+        }
+        redraw_ = true;
+        return;
+    }
     if (typing_ && down) {
         if (rawCode == rawkey::kReturn || rawCode == rawkey::kEsc) {
             EndTyping(rawCode == rawkey::kReturn);
@@ -478,6 +602,10 @@ void ScreenInput::Key(uint16 rawCode, bool down)
 
 bool ScreenInput::Type(char c)
 {
+    if (desk_.FontRequester()) {
+        redraw_ = true;
+        return desk_.FontRequesterType(c);
+    }
     if (!typing_)
         return false;
     if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && typed_.empty())) {

@@ -46,7 +46,8 @@ public:
     /* The wheel: steps rows down (negative: up) in the pane under the pointer. */
     void Wheel(int x, int y, int steps);
 
-    /* A key going down or up, to the active window as its raw key. */
+    /* A key going down or up, to the active window as its raw key (to the
+     * font requester while it is up). */
     void Key(uint16 rawCode, bool down);
     /* A character typed: into the integer gadget the left button chose (digits,
      * a minus), else nothing; true when taken. */
@@ -54,6 +55,14 @@ public:
     /* The command key with a character: the active window's menu item of that
      * shortcut is picked. True when there was one. */
     bool CommandKey(char c);
+
+    /* Shift held (with the pointer: a click extends a selection). */
+    void SetShift(bool held) { shift_ = held; }
+    /* The pane rows selected, a line each; empty with none. TakeCopy: a
+     * double-click on a row asked for it to be copied (cleared by reading). */
+    std::string SelectedText() const;
+    bool TakeCopy();
+    void ClearSelection() { held_.selection.reset(); redraw_ = true; }
 
     /* What the person holds open, to draw the screen with. */
     const Held& held() const { return held_; }
@@ -110,9 +119,17 @@ private:
     };
     std::optional<Armed> armed_;
     struct LastClick {
-        std::string icon;
+        std::string icon; // the app icon, or the window of the pane's row
         uint32_t ms = 0;
-    } lastIcon_;
+        int index = -1; // the pane's row
+    } lastIcon_, lastRowClick_;
+    bool shift_ = false, copyNow_ = false;
+    /* The row of a pane at a pixel's y (the last one below the rows). */
+    std::optional<uint32> RowAt(const host::WindowView& w, std::size_t pane, int y) const;
+    struct LastRow { // the font requester's row pressed last, for a double-click
+        int list = -1, index = -1;
+        uint32_t ms = 0;
+    } lastRow_;
     std::map<std::string, host::ViewBox> unzoomed_; // a zoomed window's box before, by title
     std::optional<std::pair<std::string, std::string>> typing_;
     std::string typed_;

@@ -18,9 +18,8 @@
  * the platform falls back on it, but at the whole multiple of its 8 px that
  * fits the size asked for (its pixels doubled, never a fraction of them,
  * which would drop rows of them), in rows of the size asked for; the
- * platform would scale the bitmap to the very size. The font requester shows
- * one list of name and size together, where the platform's has a list of
- * names beside one of sizes: the host's outline fonts are listed at one size.
+ * platform would scale the bitmap to the very size. The font requester's
+ * sample is drawn at most as high as its box.
  */
 #include "screen.h"
 #include "fonts.h"
@@ -852,7 +851,8 @@ struct PixelScreen::Impl {
         }
         for (std::size_t n = 0; n < w.panes.size(); ++n) {
             Part part(*this, 'p', n);
-            DrawPane(x, y, w.panes[n]);
+            const bool picked = selection && selection->window == w.title && selection->pane == n;
+            DrawPane(x, y, w.panes[n], picked ? selection : nullptr);
         }
         for (std::size_t n = 0; n < w.gadgets.size(); ++n) {
             Part part(*this, 'd', n);
@@ -875,7 +875,8 @@ struct PixelScreen::Impl {
         }
     }
 
-    void DrawPane(int wx, int wy, const host::PaneView& p)
+    /* sel: the rows selected in it (drawn in the fill pen), or null. */
+    void DrawPane(int wx, int wy, const host::PaneView& p, const Selection* sel = nullptr)
     {
         const int x = wx + p.box.left, y = wy + p.box.top, w = p.box.width, h = p.box.height;
         if (w < kScrollerWidth + 4 || h < 6)
@@ -897,7 +898,11 @@ struct PixelScreen::Impl {
             if (ry + row > y + h - 2)
                 break;
             Part part(*this, 'r', shown);
-            Text(kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
+            const uint32_t index = p.top + static_cast<uint32_t>(shown);
+            const bool lit = sel && index >= std::min(sel->first, sel->last) && index <= std::max(sel->first, sel->last);
+            if (lit)
+                Fill(kBlue, x + 2, ry, textW, row);
+            Text(lit ? kWhite : kBlack, x + 4, ry + 1, ExpandTabs(p.rows[shown]), textW - 4);
             ry += row;
         }
         RowsBand({{x + 2, firstRow, textW, ry - firstRow}, row, shown});
@@ -986,31 +991,19 @@ struct PixelScreen::Impl {
     // ---- requesters ----
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
-    /* A list inside a requester (the font requester's fonts): its rows, the
-     * one picked (-1 for none), and the spots' kind for its rows. */
-    struct RequesterList {
-        std::vector<std::string> rows;
-        int lit = -1;
-        std::string kind;
-    };
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
                           const std::string& title, const std::vector<std::string>& body,
-                          const std::vector<std::string>& buttons, const RequesterList* picked = nullptr)
+                          const std::vector<std::string>& buttons)
     {
-        static const RequesterList none;
-        const RequesterList& list = picked ? *picked : none;
         Font(8);
         const int row = fontSize + 2, bh = fontSize + 6, bt = fontSize + 6;
         int textW = 0, buttonsW = 0;
         for (const std::string& l : body)
             textW = std::max(textW, TextWidth(Styled(l).first));
-        for (const std::string& l : list.rows)
-            textW = std::max(textW, TextWidth(l) + 8);
         for (const std::string& b : buttons)
             buttonsW += TextWidth(Shortcut(b).first) + 16 + 8;
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
-        const int listH = list.rows.empty() ? 0 : static_cast<int>(list.rows.size()) * row + 4 + 8;
-        const int h = bt + 8 + static_cast<int>(body.size()) * row + listH + 8 + bh + 8;
+        const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
         const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
         Fill(kBlue, x, y, w, h);
         Bevel(x, y, w, h, true);
@@ -1023,20 +1016,6 @@ struct PixelScreen::Impl {
             int tx = align == 'c' ? x + (w - TextWidth(plain)) / 2 : align == 'r' ? x + w - 16 - TextWidth(plain) : x + 16;
             Text(kBlack, tx, ty, plain);
             ty += row;
-        }
-        if (!list.rows.empty()) {
-            // Recessed, as a list browser; the row picked in the fill pen.
-            const int lx = x + 12, lw = w - 24;
-            ty += 4;
-            Bevel(lx, ty, lw, listH - 8, false);
-            for (std::size_t i = 0; i < list.rows.size(); ++i) {
-                const int ry = ty + 2 + static_cast<int>(i) * row;
-                const bool lit = static_cast<int>(i) == list.lit;
-                if (lit)
-                    Fill(kBlue, lx + 2, ry, lw - 4, row);
-                Text(lit ? kWhite : kBlack, lx + 4, ry + 1, list.rows[i], lw - 8);
-                spots.push_back({list.kind, list.rows[i], lx + 2, ry, lw - 4, row});
-            }
         }
         // Buttons spread over the width: the first at the left, the last at the right.
         const int by = y + h - 8 - bh, n = static_cast<int>(buttons.size());
@@ -1053,9 +1032,111 @@ struct PixelScreen::Impl {
         }
     }
 
+    /* One of the font requester's lists: recessed, its rows with the chosen
+     * one in the fill pen, a scroller at its right with its arrows at the
+     * foot. The spots: "fontrow<list>" for a row (its index in the whole
+     * list as text), "fontup<list>", "fontdown<list>" for the arrows,
+     * "fonttrack<list>" for the track (text: the knob's top and bottom). */
+    void FontList(int x, int y, int w, int list, const std::vector<std::string>& rows, int top, int chosen)
+    {
+        const int row = 10, n = host::FontRequestView::kRows, h = n * row + 4;
+        const std::string id = std::to_string(list);
+        Fill(kGrey, x, y, w, h);
+        Bevel(x, y, w, h, false);
+        const int textW = w - 4 - kScrollerWidth;
+        for (int r = 0; r < n && top + r < static_cast<int>(rows.size()); ++r) {
+            const int i = top + r, ry = y + 2 + r * row;
+            if (i == chosen)
+                Fill(kBlue, x + 2, ry, textW, row);
+            Text(i == chosen ? kWhite : kBlack, x + 4, ry + 1, rows[static_cast<std::size_t>(i)], textW - 4);
+            spots.push_back({"fontrow" + id, std::to_string(i), x + 2, ry, textW, row});
+        }
+        const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, trackH = h - 4 - 2 * kArrowHeight;
+        Bevel(sx, sy, kScrollerWidth, trackH, false);
+        const int inner = trackH - 4, total = static_cast<int>(rows.size());
+        int knobH = inner, knobY = 0;
+        if (total > n) {
+            knobH = std::clamp(inner * n / total, 6, inner);
+            knobY = (inner - knobH) * std::min(top, total - n) / (total - n);
+        }
+        Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
+        spots.push_back({"fonttrack" + id, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
+                         sx, sy, kScrollerWidth, trackH});
+        const int ay = sy + trackH;
+        Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
+        ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
+        spots.push_back({"fontup" + id, {}, sx, ay, kScrollerWidth, kArrowHeight});
+        Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
+        ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
+        spots.push_back({"fontdown" + id, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+    }
+
+    /* The font requester: its names beside its sizes, the size field below
+     * the sizes, a sample of the chosen font at its size (cut to the box),
+     * OK at the left and Cancel at the right. */
+    void DrawFontRequester(const std::vector<host::WindowView>& windows, const host::FontRequestView& f)
+    {
+        Font(8);
+        const int bt = fontSize + 6, bh = fontSize + 6, listH = host::FontRequestView::kRows * 10 + 4;
+        const int nameW = 220, sizeW = 56, fieldH = fontSize + 6, sampleH = 44;
+        const int w = 12 + nameW + 8 + sizeW + 12;
+        const int h = bt + 8 + fontSize + 4 + listH + 6 + fieldH + 8 + sampleH + 8 + bh + 8;
+        const auto [x, y] = RequesterPlace(windows, f.windowTitle, w, h, width, height);
+        const std::string title = f.title.empty() ? "Font" : f.title;
+        Fill(kBlue, x, y, w, h);
+        Bevel(x, y, w, h, true);
+        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
+        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
+        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+        int ty = y + bt + 8;
+        const int nx = x + 12, sx = nx + nameW + 8;
+        Text(kBlack, nx, ty, "Name");
+        Text(kBlack, sx, ty, "Size");
+        ty += fontSize + 4;
+        std::vector<std::string> names, sizes;
+        for (const std::string& n : f.names)
+            names.push_back(FontTitle(n));
+        int chosenSize = -1;
+        for (std::size_t i = 0; i < f.sizes.size(); ++i) {
+            sizes.push_back(std::to_string(f.sizes[i]));
+            if (f.sizes[i] == f.ChosenSize())
+                chosenSize = static_cast<int>(i);
+        }
+        FontList(nx, ty, nameW, 0, names, f.nameTop, f.name);
+        FontList(sx, ty, sizeW, 1, sizes, f.sizeTop, chosenSize);
+        ty += listH + 6;
+        // The size field, which takes what is typed, with its cursor.
+        Font(8);
+        Bevel(sx, ty, sizeW, fieldH, false);
+        Fill(kGrey, sx + 2, ty + 2, sizeW - 4, fieldH - 4);
+        Text(kBlack, sx + 4, ty + 3, f.sizeText, sizeW - 8);
+        Fill(kBlue, sx + 4 + TextWidth(f.sizeText), ty + 3, 8, fontSize);
+        spots.push_back({"fontsize", {}, sx, ty, sizeW, fieldH});
+        Text(kBlack, nx, ty + 3, f.scalable ? "Any size can be typed" : "Size:", nameW - 4);
+        ty += fieldH + 8;
+        // The sample, in the font chosen at its size, within its box.
+        Bevel(nx, ty, w - 24, sampleH, false);
+        Fill(kWhite, nx + 2, ty + 2, w - 28, sampleH - 4);
+        const int size = std::clamp(f.ChosenSize(), 1, sampleH - 8);
+        Font(f.ChosenName(), size);
+        Text(kBlack, nx + 6, ty + (sampleH - fontSize) / 2 - 1, "AaBbYyZz 0123", w - 36);
+        Font(8);
+        const int by = y + h - 8 - bh;
+        const int okW = TextWidth("OK") + 16, cancelW = TextWidth("Cancel") + 16;
+        Bevel(x + 8, by, okW, bh, true);
+        Label(kBlack, x + 16, by + 3, "OK");
+        spots.push_back({"reqbutton", "OK", x + 8, by, okW, bh});
+        Bevel(x + w - 8 - cancelW, by, cancelW, bh, true);
+        Label(kBlack, x + w - cancelW, by + 3, "Cancel");
+        spots.push_back({"reqbutton", "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
+    }
+
     // ---- the whole screen ----
+    const Selection* selection = nullptr; // while Render draws: the held one
+
     void Render(Views& v, const Held& held)
     {
+        selection = held.selection ? &*held.selection : nullptr;
         spots.clear();
         Part root(*this, 's', 0);
         {
@@ -1097,23 +1178,7 @@ struct PixelScreen::Impl {
         }
         if (auto& f = v.fontRequest) {
             Part requester(*this, 'f', 0);
-            // The host's fonts, as many as the screen has room for around the
-            // one the requester starts from, which is picked.
-            const auto& fonts = InstalledFonts();
-            RequesterList list{{}, -1, "fontitem"};
-            int start = 0;
-            for (std::size_t i = 0; i < fonts.size(); ++i)
-                if (fonts[i].second == f->fontSize && SameFontName(fonts[i].first, f->fontName))
-                    list.lit = static_cast<int>(i);
-            const int room = std::clamp((height - 80) / 10, 1, 16), n = static_cast<int>(fonts.size());
-            if (list.lit >= room)
-                start = std::min(list.lit - room / 2, n - room);
-            for (int i = start; i < std::min(n, start + room); ++i)
-                list.rows.push_back(FontTitle(fonts[static_cast<std::size_t>(i)].first) + " " +
-                                    std::to_string(fonts[static_cast<std::size_t>(i)].second));
-            if (list.lit >= 0)
-                list.lit -= start;
-            DrawRequesterBox(windows, f->windowTitle, f->title.empty() ? "Font" : f->title, {}, {"OK", "Cancel"}, &list);
+            DrawFontRequester(windows, *f);
         }
         if (menus) {
             Part bar(*this, 'b', 1);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,17 @@ constexpr int kCheckBoxWidth = 26;
 
 /* What the person holds open that the desktop does not keep: the active
  * window's menu (with the right button held) and the item under the pointer. */
+/* Pane rows the person selected with the mouse (to copy them), first and
+ * last as pressed and dragged to, either way round. */
+struct Selection {
+    std::string window;
+    std::size_t pane = 0;
+    uint32 first = 0, last = 0;
+};
 struct Held {
     int menu = -1; // index into the active window's menus, -1 for none
     int item = -1; // the highlighted item of that menu, -1 for none
+    std::optional<Selection> selection;
 };
 
 /* A box on the surface, in pixels. */
