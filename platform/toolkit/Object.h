@@ -48,6 +48,31 @@ private:
     const struct Class* cls_;
 };
 
+/* A font as a gadget holds it once given: the platform's gadgets and layouts
+ * open the font that GA_TextAttr names when it is set, and keep it, so that a
+ * change to the caller's TextAttr afterwards shows only once it is set again. */
+class HeldFont {
+public:
+    HeldFont() = default;
+    HeldFont(const HeldFont&) = delete;
+    HeldFont& operator=(const HeldFont&) = delete;
+    void Set(const struct TextAttr* f)
+    {
+        held_ = f != nullptr;
+        if (!held_)
+            return;
+        name_ = f->ta_Name ? f->ta_Name : "";
+        attr_ = *f;
+        attr_.ta_Name = name_.data();
+    }
+    const struct TextAttr* get() const { return held_ ? &attr_ : nullptr; }
+
+private:
+    bool held_ = false;
+    std::string name_;
+    struct TextAttr attr_ = {};
+};
+
 inline ToolkitObject* ObjectOf(struct Object* o) { return reinterpret_cast<ToolkitObject*>(o); }
 inline struct Object* AsObject(ToolkitObject* o) { return reinterpret_cast<struct Object*>(o); }
 

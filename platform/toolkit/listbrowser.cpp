@@ -123,7 +123,7 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             changed = 1;
             break;
         case GA_TextAttr:
-            font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
+            font_.Set(reinterpret_cast<const struct TextAttr*>(t->ti_Data));
             fitKnown = false;
             refit = true;
             changed = 1;
@@ -204,7 +204,7 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
     }
 }
 
-const struct TextAttr* ListBrowserObject::Font() const { return font_ ? font_ : ToolkitObject::Font(); }
+const struct TextAttr* ListBrowserObject::Font() const { return font_.get() ? font_.get() : ToolkitObject::Font(); }
 
 PaneView ListBrowserObject::View() const
 {

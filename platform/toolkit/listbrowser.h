@@ -68,7 +68,7 @@ private:
     const uint32 serial_; // the mark of the nodes this gadget has numbered
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
-    const struct TextAttr* font_ = nullptr;
+    HeldFont font_;
     struct List* labels_ = nullptr;
     Ends seen_;
     mutable bool reported_ = false; // once per attach

@@ -62,7 +62,7 @@ private:
     bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false, framed_ = false;
     bool placed_ = false;
     std::string title_;
-    const struct TextAttr* font_ = nullptr;
+    HeldFont font_;
     std::vector<Child> children_;
 };
 
