@@ -51,6 +51,10 @@ NUMBER_RE = re.compile(r'(?<![\w.])(\d+)(?![\w.])')
 BOOL_RE = re.compile(r'\b(TRUE|FALSE)\b')
 # A string or character literal, or a comment to the end of the line or of itself.
 NOT_CODE_RE = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|//.*$|/\*.*?(?:\*/|$)')
+# (void)name; says a parameter goes unused: deleting it is no change.
+VOID_RE = re.compile(r'\(void\)\s*\w+;$')
+# A definition that begins a line: its name is the word before the first bracket.
+FUNCTION_RE = re.compile(r'^[A-Za-z_][\w\s*&:<>,.]*?\b(\w+)\s*\(')
 DECLARATION_STARTS = ('return', 'struct', 'static', 'const', 'uint', 'int', 'char', 'BOOL', 'APTR', 'auto')
 
 
@@ -67,13 +71,18 @@ def scope_files(scope):
 
 
 def code_lines(path):
-    """(number, text) of each line that holds code: outside block comments,
-    not a preprocessor line."""
+    """(number, text, function) of each line that holds code: outside block
+    comments, not a preprocessor line; function is the name of the last
+    definition begun at the line's start above it."""
     in_comment = False
+    function = ''
     with open(os.path.join(ROOT, path), encoding='latin-1') as f:
         for n, text in enumerate(f, 1):
             text = text.rstrip('\n')
             s = text.strip()
+            m = FUNCTION_RE.match(text)
+            if m and not s.endswith(';'):
+                function = m.group(1)
             if in_comment:
                 if '*/' in s:
                     in_comment = False
@@ -83,7 +92,7 @@ def code_lines(path):
                 continue
             if not s or s.startswith(('//', '#', '*')):
                 continue
-            yield n, text
+            yield n, text, function
 
 
 def mutations(text):
@@ -109,7 +118,7 @@ def mutations(text):
     code = blank.rstrip()
     s = code.strip()
     if (s.endswith(';') and code.count('(') == code.count(')') and ('(' in code or '=' in code)
-            and not s.startswith(DECLARATION_STARTS) and not s.startswith(('}', ')'))):
+            and not s.startswith(DECLARATION_STARTS) and not s.startswith(('}', ')')) and not VOID_RE.match(s)):
         indent = text[:len(text) - len(text.lstrip())]
         found.append(('statement deleted', indent + ';'))
     return found
@@ -118,11 +127,11 @@ def mutations(text):
 def choose(scope, count, seed):
     """COUNT distinct mutants, a line drawn at random and then one of its changes."""
     rng = random.Random(seed)
-    lines = [(path, n, text) for path in scope_files(scope) for n, text in code_lines(path)]
+    lines = [(path, n, text, fn) for path in scope_files(scope) for n, text, fn in code_lines(path)]
     chosen, seen, tries = [], set(), 0
     while len(chosen) < count and tries < count * 100:
         tries += 1
-        path, n, text = rng.choice(lines)
+        path, n, text, function = rng.choice(lines)
         kinds = mutations(text)
         if not kinds:
             continue
@@ -130,12 +139,14 @@ def choose(scope, count, seed):
         if (path, n, new) in seen:
             continue
         seen.add((path, n, new))
-        chosen.append({'file': path, 'line': n, 'what': what, 'old': text, 'new': new})
+        chosen.append({'file': path, 'line': n, 'function': function, 'what': what, 'old': text, 'new': new})
     return chosen
 
 
 def equivalent_list():
-    """(file, line text, mutated line text) -> why, from the list beside this script."""
+    """(file, line text, mutated line text) -> why, from the list beside this
+    script. A file may be named with a function, "file:function", for a line
+    whose text is found in other functions too."""
     known = {}
     if not os.path.exists(EQUIVALENT):
         return known
@@ -149,6 +160,12 @@ def equivalent_list():
                 sys.exit('%s: not four fields split by tabs: %s' % (EQUIVALENT, text))
             known[(parts[0], parts[1].strip(), parts[2].strip())] = parts[3]
     return known
+
+
+def listed(known, m):
+    """Why the mutant changes no behaviour, when the list says so."""
+    old, new = m['old'].strip(), m['new'].strip()
+    return known.get(('%s:%s' % (m['file'], m['function']), old, new)) or known.get((m['file'], old, new))
 
 
 def sync(src, dst):
@@ -185,17 +202,37 @@ def sync(src, dst):
                 os.remove(os.path.join(dst, relname))
 
 
+RUNNING = set()  # the process groups of the builds and suites running now
+RUNNING_LOCK = threading.Lock()
+
+
 def run(cmd, cwd, log, limit=None):
     """The command's status, or None when it ran past limit seconds (it is
     then ended with all it started)."""
     with open(log, 'w') as out:
         child = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+        with RUNNING_LOCK:
+            RUNNING.add(child.pid)
         try:
             return child.wait(timeout=limit)
         except subprocess.TimeoutExpired:
             os.killpg(child.pid, signal.SIGKILL)
             child.wait()
             return None
+        finally:
+            with RUNNING_LOCK:
+                RUNNING.discard(child.pid)
+
+
+def stop(signum, frame):
+    """Ended from outside: the builds and suites started go with it."""
+    with RUNNING_LOCK:
+        for pid in RUNNING:
+            try:
+                os.killpg(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    os._exit(128 + signum)
 
 
 class Copy:
@@ -268,6 +305,8 @@ def main():
     work = os.path.join(ROOT, 'build', 'mutants')
     os.makedirs(work, exist_ok=True)
 
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
     mutants = choose(scope, count, seed)
     known = equivalent_list()
     print('mutants: %d of %s, seed %d, %d copies at -j %d' % (len(mutants), scope, seed, copies, jobs), flush=True)
@@ -297,7 +336,7 @@ def main():
             except queue.Empty:
                 return
             m['result'], m['by'] = copy.try_mutant(m, limit)
-            if m['result'] == 'survived' and (m['file'], m['old'].strip(), m['new'].strip()) in known:
+            if m['result'] == 'survived' and listed(known, m):
                 m['result'] = 'equivalent'
             with lock:
                 done[0] += 1
@@ -318,12 +357,11 @@ def main():
     with open(os.path.join(work, 'survivors.txt'), 'w', encoding='latin-1') as f:
         for m in by['survived']:
             # As a line of the list of equivalent ones would be, its reason to be written.
-            f.write('%s\t%s\t%s\t?\n' % (m['file'], m['old'].strip(), m['new'].strip()))
+            f.write('%s:%s\t%s\t%s\t?\n' % (m['file'], m['function'], m['old'].strip(), m['new'].strip()))
     if by['equivalent']:
         print('\nsurvivors listed as changing no behaviour (%s):' % os.path.relpath(EQUIVALENT, ROOT))
         for m in by['equivalent']:
-            print('  %s:%d  %s\n      %s' % (m['file'], m['line'], m['new'].strip(),
-                                            known[(m['file'], m['old'].strip(), m['new'].strip())]))
+            print('  %s:%d  %s\n      %s' % (m['file'], m['line'], m['new'].strip(), listed(known, m)))
     if by['survived']:
         print('\nsurvivors (also in build/mutants/survivors.txt):')
         for m in by['survived']:
