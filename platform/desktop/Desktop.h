@@ -135,6 +135,7 @@ struct WindowView {
     int position = 0;                      // the placement asked for (WPOS_* or 0)
     bool busy = false;
     bool active = false;
+    bool outOfDate = false;                // a gadget changed and not drawn since: it shows its old look
     bool hasMenus = false;
     bool menusLaidOut = false;             // laid out (LayoutMenus) with a visual info still held
     std::vector<MenuView> menus;

@@ -8,6 +8,7 @@
 #include "../desktop/Desktop.h"
 #include "../system/host.h"
 
+#include <atomic>
 #include <intuition/classusr.h>
 #include <string>
 
@@ -36,6 +37,12 @@ public:
 
     /* The layout or window that owns this object, which disposes of it. */
     ToolkitObject* parent = nullptr;
+    /* Told of a change that wants a redraw, with its window given (a set that
+     * answered not 0, a layout rethought without refresh), and not drawn
+     * since: as on the platform, where the caller has it drawn (RethinkLayout
+     * with refresh), the window goes on showing its old look until then.
+     * Atomic: a pane's rethink takes no lock. */
+    std::atomic<bool> undrawn{false};
     /* The font the object draws with: its own, else its parent's. */
     virtual const struct TextAttr* Font() const { return parent ? parent->Font() : nullptr; }
 

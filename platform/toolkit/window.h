@@ -68,6 +68,10 @@ private:
 
 /* The box an object occupies in its window, found through its parents. */
 Box BoxOf(const ToolkitObject* obj);
+/* The object and all a layout holds are drawn now; whether any of them waits
+ * for a redraw (see ToolkitObject::undrawn). */
+void MarkDrawn(ToolkitObject* obj);
+bool AnyUndrawn(const ToolkitObject* obj);
 
 /* While one lives on a thread, the boxes and smallest sizes found are kept
  * until it ends: a window's view asks for the box of every gadget, each of

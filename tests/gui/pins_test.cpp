@@ -370,4 +370,52 @@ TEST_F(PinsTest, UseTakesTheToolsMenuSetting)
     }
 }
 
+/* Whatever the library changes in a shown window it has drawn: a pane's lines
+ * and its clearing, a guest's pane coming and going, the font and column
+ * titles taken from the preferences window, the check it sets there, a shown
+ * window's panes. */
+TEST_F(PinsTest, WhatTheLibraryChangesInAWindowIsDrawn)
+{
+    auto drawn = [&](const char* step) {
+        for (const char* title : {kMain, kPrefs}) {
+            if (auto w = desk().FindWindow(title)) {
+                EXPECT_FALSE(w->outOfDate) << title << " after " << step;
+            }
+        }
+    };
+    Build();
+    owner->ConsoleOut(GUI_CPU_PPC, "first");
+    owner->ConsoleOut(GUI_CPU_PPC, "over", 1);
+    drawn("lines");
+    ASSERT_NE(guest->Open(GUI_CPU_68K), 0u);
+    guest->ConsoleOut(GUI_CPU_68K, "guest line");
+    drawn("a guest's pane and line");
+    ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "Clear Window"));
+    Serve();
+    drawn("Clear Window");
+    OpenPrefs();
+    Press("Show _CPU Tit_les");
+    Press("_Tools Menu");
+    Press("Show _Icon"); // both off: the Tools Menu box is checked again
+    drawn("the checks of the hide options");
+    ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+    auto served = ServeLater();
+    ASSERT_TRUE(desk().WaitForFontRequester(30000));
+    ASSERT_TRUE(desk().AnswerFontRequester(std::pair<std::string, int>{"courier.font", 13}));
+    ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    Press("_Use");
+    EXPECT_EQ(MainWindow()->panes.at(0).fontName, "courier.font");
+    drawn("Use with another font and the titles off");
+    ASSERT_TRUE(desk().PickMenuItem(kMain, "Project", "Hide"));
+    Serve();
+    owner->ConsoleOut(GUI_CPU_PPC, "while hidden");
+    ASSERT_TRUE(desk().SendARexx("QUORV.1", "SHOW", false));
+    Serve();
+    ASSERT_TRUE(MainWindow());
+    drawn("the show");
+    EXPECT_EQ(guest->Close(), 1u) << "the owner stays";
+    drawn("the guest's leaving");
+    EXPECT_EQ(owner->Close(), 0u);
+}
+
 } // namespace
