@@ -258,10 +258,32 @@ class Copy:
         return run(['cmake', '--build', '--preset', 'default', '-j', str(self.jobs)], self.src,
                    os.path.join(self.dir, 'build.log'))
 
+    def slow_tests(self):
+        """A ctest pattern of the tests that took more than a second in this
+        copy's earlier runs, or None before there were any."""
+        costs = os.path.join(self.src, 'build', 'default', 'Testing', 'Temporary', 'CTestCostData.txt')
+        if not os.path.exists(costs):
+            return None
+        names = []
+        with open(costs) as f:
+            for text in f:
+                fields = text.split()
+                if len(fields) == 3 and float(fields[2]) > 1.0:
+                    names.append(re.sub(r'([.\[\]()*+?^$|\\])', r'\\\1', fields[0]))
+        return '^(%s)$' % '|'.join(names) if names else None
+
     def test(self, limit):
+        """The quick tests first and the slow ones only when those pass, each
+        part stopping at its first failure: most mutants are killed early."""
         log = os.path.join(self.dir, 'test.log')
-        status = run(['ctest', '--preset', 'default', '-j', str(self.jobs), '--stop-on-failure'], self.src, log,
-                     limit)
+        slow = self.slow_tests()
+        parts = [['-E', slow], ['-R', slow]] if slow else [[]]
+        ctest = ['ctest', '--preset', 'default', '-j', str(self.jobs), '--stop-on-failure']
+        end = time.time() + limit
+        for part in parts:
+            status = run(ctest + part, self.src, log, max(1, end - time.time()))
+            if status != 0:
+                break
         if status == 0:
             return True, ''
         if status is None:
