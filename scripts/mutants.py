@@ -225,13 +225,17 @@ def run(cmd, cwd, log, limit=None):
 
 
 def stop(signum, frame):
-    """Ended from outside: the builds and suites started go with it."""
+    """Ended from outside: the builds and suites started go with it, asked
+    first, so that the tests' own clean-up (a terminal server of theirs) runs."""
     with RUNNING_LOCK:
-        for pid in RUNNING:
+        groups = list(RUNNING)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in groups:
             try:
-                os.killpg(pid, signal.SIGKILL)
+                os.killpg(pid, sig)
             except ProcessLookupError:
                 pass
+        time.sleep(5)
     os._exit(128 + signum)
 
 
