@@ -418,4 +418,62 @@ TEST_F(PinsTest, WhatTheLibraryChangesInAWindowIsDrawn)
     EXPECT_EQ(owner->Close(), 0u);
 }
 
+/* Spacing in the preferences window: the gadgets of each framed group keep
+ * apart from each other and further from its frame, the groups and the
+ * buttons keep apart, and all keep off the window's edge. */
+TEST_F(PinsTest, ThePreferencesWindowSpacesItsGroupsAndGadgets)
+{
+    Build();
+    OpenPrefs();
+    auto w = desk().FindWindow(kPrefs);
+    auto right = [](const host::ViewBox& b) { return b.left + b.width; };
+    auto bottom = [](const host::ViewBox& b) { return b.top + b.height; };
+    for (const auto& group : w->groups) {
+        if (!group.framed)
+            continue;
+        SCOPED_TRACE(group.title);
+        std::vector<host::ViewBox> inside;
+        for (const auto& g : w->gadgets)
+            if (g.group == group.title)
+                inside.push_back(g.box);
+        ASSERT_GE(inside.size(), 2u);
+        int gap = group.vertical ? inside[1].top - bottom(inside[0]) : inside[1].left - right(inside[0]);
+        EXPECT_GT(gap, 0) << "the gadgets keep apart";
+        for (const auto& b : inside) {
+            EXPECT_GT(b.left - group.box.left, gap) << "room inside the frame";
+            EXPECT_GT(right(group.box) - right(b), gap) << "room inside the frame";
+            EXPECT_GT(bottom(group.box) - bottom(b), gap) << "room inside the frame";
+        }
+    }
+    const host::GroupView *console = nullptr, *hide = nullptr;
+    for (const auto& g : w->groups) {
+        if (g.title == "Console")
+            console = &g;
+        if (g.title == "Hide")
+            hide = &g;
+    }
+    ASSERT_TRUE(console && hide);
+    EXPECT_GT(hide->box.left, right(console->box)) << "the two groups of the top row keep apart";
+    std::vector<host::ViewBox> buttons;
+    for (const auto& g : w->gadgets)
+        if (g.kind == "button")
+            buttons.push_back(g.box);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_GT(buttons[1].left, right(buttons[0]));
+    EXPECT_GT(buttons[2].left, right(buttons[1]));
+    const host::GroupView& root = w->groups.at(0);
+    std::vector<host::ViewBox> rows; // the root's children, top to bottom
+    for (const auto& g : w->groups)
+        if (g.depth == 1) {
+            rows.push_back(g.box);
+            EXPECT_GT(g.box.left, root.box.left) << "off the window's edge";
+            EXPECT_GT(g.box.top, root.box.top) << "off the window's edge";
+        }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_GT(rows[1].top, bottom(rows[0])) << "the rows keep apart";
+    EXPECT_GT(rows[2].top, bottom(rows[1])) << "the rows keep apart";
+    Press("_Cancel");
+    EXPECT_EQ(owner->Close(), 0u);
+}
+
 } // namespace
