@@ -146,7 +146,8 @@ def choose(scope, count, seed):
 def equivalent_list():
     """(file, line text, mutated line text) -> why, from the list beside this
     script. A file may be named with a function, "file:function", for a line
-    whose text is found in other functions too."""
+    whose text is found in other functions too; a mutated text of "*" stands
+    for every change of the line."""
     known = {}
     if not os.path.exists(EQUIVALENT):
         return known
@@ -165,7 +166,11 @@ def equivalent_list():
 def listed(known, m):
     """Why the mutant changes no behaviour, when the list says so."""
     old, new = m['old'].strip(), m['new'].strip()
-    return known.get(('%s:%s' % (m['file'], m['function']), old, new)) or known.get((m['file'], old, new))
+    for where in ('%s:%s' % (m['file'], m['function']), m['file']):
+        for change in (new, '*'):
+            if (where, old, change) in known:
+                return known[(where, old, change)]
+    return None
 
 
 def sync(src, dst):
