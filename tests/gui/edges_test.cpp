@@ -1,8 +1,70 @@
 /* Edges of the GUI's paths that the other tests pass by: what a failed show
- * leaves for the teardown, and more of the same kind. */
+ * leaves for the teardown, and what a failed build leaves in the library's
+ * record. */
 #include "GuiFixture.h"
 
+#include "../../clients/GuiState.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fstream>
+#include <iterator>
+#include <link.h>
+
 namespace {
+
+/* The library's record in the loaded module, found in the module file's own
+ * symbol table (it exports nothing but its start); nullptr when not loaded. */
+const GuiState* LibraryRecord()
+{
+    std::filesystem::path file = std::filesystem::path(QV_LIBS_DIR) / "quorvgui.library";
+    void* h = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h)
+        return nullptr;
+    struct link_map* lm = nullptr;
+    dlinfo(h, RTLD_DI_LINKMAP, &lm);
+    ElfW(Addr) loadBase = lm ? lm->l_addr : 0;
+    dlclose(h); // the system's own load keeps it where it is
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.size() < sizeof(ElfW(Ehdr)))
+        return nullptr;
+    auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(image.data());
+    auto* sh = reinterpret_cast<const ElfW(Shdr)*>(image.data() + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sh[i].sh_type != SHT_SYMTAB)
+            continue;
+        auto* syms = reinterpret_cast<const ElfW(Sym)*>(image.data() + sh[i].sh_offset);
+        const char* names = image.data() + sh[sh[i].sh_link].sh_offset;
+        for (std::size_t k = 0; k < sh[i].sh_size / sizeof(ElfW(Sym)); ++k)
+            if (std::strcmp(names + syms[k].st_name, "gui") == 0 && syms[k].st_shndx != SHN_UNDEF)
+                return reinterpret_cast<const GuiState*>(loadBase + syms[k].st_value);
+    }
+    return nullptr;
+}
+
+/* The names of the record's handles that are set: after a failed build, each
+ * would name something it freed or closed. */
+std::vector<std::string> HandlesLeft(const GuiState& g)
+{
+    std::pair<const char*, const void*> handles[] = {
+        {"owner", g.owner},         {"guest", g.guest},           {"layoutObj", g.layoutObj},
+        {"pane68K", g.pane68K},     {"panePPC", g.panePPC},       {"winObj", g.winObj},
+        {"window", g.window},       {"menuStrip", g.menuStrip},   {"visualInfo", g.visualInfo},
+        {"arexxObj", g.arexxObj},   {"appMenuItem", g.appMenuItem}, {"icon", g.icon},
+        {"winPort", g.winPort},     {"appPort", g.appPort},       {"arexxPort", g.arexxPort},
+        {"prefsWinObj", g.prefsWinObj}, {"prefsWindow", g.prefsWindow},
+    };
+    std::vector<std::string> out;
+    for (auto [name, p] : handles)
+        if (p)
+            out.push_back(name);
+    for (int i = 0; i < CLASSLIB_COUNT; ++i)
+        if (g.classLibs[i].base || g.classLibs[i].iface)
+            out.push_back("classLibs[" + std::to_string(i) + "]");
+    return out;
+}
 
 constexpr const char* kWin = "Quorvia client";
 
@@ -33,6 +95,38 @@ TEST_F(EdgesTest, AShowThatFailedLeavesNothingForTheTeardownToFreeTwice)
         ASSERT_NE(mask, 0u);
         EXPECT_TRUE(MainWindow());
     }
+}
+
+/* A build that fails at any step clears every handle it had set. */
+TEST_F(GuiTest, ABuildThatFailsAtAnyStepLeavesNoHandleInTheRecord)
+{
+    auto client = std::make_unique<ClientTask>(*sys, "client");
+    const char* kinds[] = {"OpenLibrary", "GetInterface", "LockPubScreen", "GetVisualInfo", "CreateMsgPort",
+                           "AllocSignal", "NewObject:arexx.class", "NewObject:listbrowser.gadget",
+                           "NewObject:layout.gadget", "NewObject:window.class", "WM_OPEN"};
+    ASSERT_NE(client->Open(GUI_CPU_68K), 0u) << "loads the library";
+    const GuiState* record = LibraryRecord();
+    ASSERT_NE(record, nullptr);
+    for (const char* kind : kinds) {
+        sys->faults().Reset();
+        sys->faults().CountCalls(true);
+        EXPECT_EQ(client->Close(), 0u);
+        ASSERT_NE(client->Open(GUI_CPU_68K), 0u);
+        unsigned long calls = sys->faults().Calls(kind);
+        EXPECT_GT(calls, 0u) << kind << " is never called by a build";
+        EXPECT_EQ(client->Close(), 0u);
+        for (unsigned long k = 1; k <= calls; ++k) {
+            SCOPED_TRACE(std::string(kind) + " #" + std::to_string(k));
+            sys->faults().Reset();
+            sys->faults().FailNth(kind, k);
+            ASSERT_EQ(client->Open(GUI_CPU_68K), 0u);
+            EXPECT_EQ(HandlesLeft(*record), std::vector<std::string>{});
+        }
+        sys->faults().Reset();
+        ASSERT_NE(client->Open(GUI_CPU_68K), 0u);
+    }
+    EXPECT_EQ(client->Close(), 0u);
+    client.reset();
 }
 
 } // namespace
