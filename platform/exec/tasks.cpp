@@ -371,8 +371,12 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
-    if (OwnerOf(sem).load(std::memory_order_relaxed) != &me->pr_Task || sem->ss_NestCount <= 0)
-        return; // not the holder's call
+    if (OwnerOf(sem).load(std::memory_order_relaxed) != &me->pr_Task || sem->ss_NestCount <= 0) {
+        // Not the holder's call: on the platform it would count the holder's
+        // nesting down (or below zero) and hand the semaphore on too soon.
+        sys.misuses().Record("exec.library: ReleaseSemaphore by a task that does not hold it");
+        return;
+    }
     if (--sem->ss_NestCount > 0)
         return;
     Held(&me->pr_Task, -1);
