@@ -279,7 +279,17 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
 }
 
 void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
-void ExecImpl::Permit(ExecIFace* self) { SysOf(self).priv().forbid.Unlock(); }
+void ExecImpl::Permit(ExecIFace* self)
+{
+    System& sys = SysOf(self);
+    if (!sys.priv().forbid.HeldByMe()) {
+        // On the platform it counts the nesting below zero: the next Forbid
+        // of anyone then stops no task switch.
+        sys.misuses().Record("exec.library: Permit without a Forbid");
+        return;
+    }
+    sys.priv().forbid.Unlock();
+}
 
 void ExecImpl::InitSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
 {

@@ -248,8 +248,9 @@ TEST_F(TaskTest, SignalRacingTheEndOfATaskIsHarmless)
 
 TEST_F(TaskTest, ForbidNestsUntilTheLastPermit)
 {
-    IExec->Permit(); // without a Forbid: nothing to undo
+    IExec->Permit(); // without a Forbid: nothing to undo, and the caller's fault
     EXPECT_FALSE(ForbidHeld());
+    EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{"exec.library: Permit without a Forbid"});
 
     IExec->Forbid();
     IExec->Forbid();
