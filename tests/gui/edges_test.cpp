@@ -129,4 +129,50 @@ TEST_F(GuiTest, ABuildThatFailsAtAnyStepLeavesNoHandleInTheRecord)
     client.reset();
 }
 
+/* A preferences window that cannot be made (its object or its root layout)
+ * leaves no gadget named in the record: they went with the pieces made. */
+TEST_F(EdgesTest, APreferencesWindowThatCannotBeMadeLeavesNoGadgetNamed)
+{
+    const GuiState* record = LibraryRecord();
+    ASSERT_NE(record, nullptr);
+    struct Case {
+        const char* kind;
+        unsigned long n;
+    } cases[] = {{"NewObject:window.class", 1}, {"NewObject:layout.gadget", 6}}; // the window, its root
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " #" + std::to_string(c.n));
+        auto start = sys->counts().Take();
+        sys->faults().Reset();
+        sys->faults().FailNth(c.kind, c.n);
+        ASSERT_TRUE(desk().PickMenuItem(kWin, "Settings", "Preferences..."));
+        Serve();
+        sys->faults().Reset();
+        EXPECT_FALSE(desk().FindWindow("GUI Preferences"));
+        EXPECT_EQ(sys->counts().Take(), start);
+        for (int i = 0; i < GID_COUNT; ++i)
+            EXPECT_EQ(record->prefsGadgets[i], nullptr) << "gadget " << i;
+    }
+}
+
+/* Commands handed over to a new owner that left before it fetched them are
+ * not for the owner of the next GUI. */
+TEST_F(GuiTest, CommandsLeftAtAHandOverDoNotReachTheNextGui)
+{
+    auto ppc = std::make_unique<ClientTask>(*sys, "PPC client");
+    auto m68k = std::make_unique<ClientTask>(*sys, "68K client");
+    uint32 mask = ppc->Open(GUI_CPU_PPC);
+    ASSERT_NE(mask, 0u);
+    ASSERT_NE(m68k->Open(GUI_CPU_68K), 0u);
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "68K Client", "Restart"));
+    EXPECT_EQ(ppc->Run([&] { return ppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); }), 0u);
+    EXPECT_EQ(ppc->Close(), 1u) << "the 68K client takes over, its Restart not yet fetched";
+    EXPECT_EQ(m68k->Close(), 0u);
+
+    mask = ppc->Open(GUI_CPU_PPC);
+    ASSERT_NE(mask, 0u);
+    ASSERT_TRUE(desk().SendARexx("QUORV.1", "SHOW", false)); // wakes it with nothing to do
+    EXPECT_EQ(ppc->Run([&] { return ppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); }), 0u);
+    EXPECT_EQ(ppc->Close(), 0u);
+}
+
 } // namespace
