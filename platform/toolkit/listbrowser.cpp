@@ -120,6 +120,16 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
             break;
         case LISTBROWSER_ColumnInfo:
             columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
+            columnCount_ = 1;
+            if (columns_) {
+                constexpr uint16 kMostColumns = 64;
+                uint16 n = 0;
+                while (n < kMostColumns && columns_[n].ci_Width != -1)
+                    ++n;
+                if (n == kMostColumns)
+                    sys().misuses().Record("listbrowser.gadget: a ColumnInfo without its end (a width of -1)");
+                columnCount_ = n;
+            }
             changed = 1;
             break;
         case GA_TextAttr:
@@ -230,7 +240,12 @@ PaneView ListBrowserObject::View() const
         // The rows in view, reached from the nearer end: a view at the end of
         // a long list is drawn without walking it.
         uint32 fit = RowsFit(), top = top_, total = total_, end = std::min(top + fit, total);
-        auto text = [](struct Node* p) {
+        auto text = [&](struct Node* p) {
+            if (LB(p)->columns < columnCount_ && !columnsReported_) {
+                columnsReported_ = true;
+                sys().misuses().Record("listbrowser.gadget: a node of " + std::to_string(LB(p)->columns) +
+                                       " column(s) shown with a ColumnInfo of " + std::to_string(columnCount_));
+            }
             const char* t = TextOf(LB(p));
             return std::string(t ? t : "");
         };
