@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <link.h>
@@ -173,6 +174,58 @@ TEST_F(GuiTest, CommandsLeftAtAHandOverDoNotReachTheNextGui)
     ASSERT_TRUE(desk().SendARexx("QUORV.1", "SHOW", false)); // wakes it with nothing to do
     EXPECT_EQ(ppc->Run([&] { return ppc->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); }), 0u);
     EXPECT_EQ(ppc->Close(), 0u);
+}
+
+/* Each build starts from the defaults again: what a file gave an earlier GUI
+ * is gone with the file. */
+TEST_F(GuiTest, EachBuildStartsFromTheDefaultsAgain)
+{
+    auto client = std::make_unique<ClientTask>(*sys, "client");
+    WritePrefs(30, 50, 600, 200, 0, 77, 0x02, "courier.font", 13);
+    ASSERT_NE(client->Open(GUI_CPU_PPC), 0u);
+    auto w = MainWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->left, 30);
+    EXPECT_EQ(w->innerWidth, 600);
+    EXPECT_EQ(client->Close(), 0u);
+    std::filesystem::remove(tmp / "env" / "quorvgui_ra.prefs");
+
+    uint32 mask = client->Open(GUI_CPU_PPC);
+    ASSERT_NE(mask, 0u);
+    w = MainWindow();
+    EXPECT_EQ(w->innerWidth, 535);
+    EXPECT_EQ(w->innerHeight, 160);
+    EXPECT_EQ(w->position, 2) << "under the mouse";
+    EXPECT_EQ(w->panes.at(0).fontName, "topaz.font") << "the screen's";
+    EXPECT_TRUE(w->panes.at(0).titlesShown);
+    auto serve = [&] { client->Run([&] { return client->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); }); };
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "Settings", "Preferences..."));
+    serve();
+    auto prefs = desk().FindWindow("GUI Preferences");
+    ASSERT_TRUE(prefs);
+    for (const auto& g : prefs->gadgets) {
+        SCOPED_TRACE(g.text);
+        if (g.kind == "integer") {
+            EXPECT_EQ(g.number, 200);
+        } else if (g.kind == "checkbox") {
+            EXPECT_EQ(g.selected, g.text != "_Hidden on Startup");
+        }
+    }
+    // Placed by the settings, not the window's box: what Use stores is the default place.
+    ASSERT_TRUE(desk().ClickGadget("GUI Preferences", "S_napshot"));
+    ASSERT_TRUE(desk().Choose("GUI Preferences", "Initial _Position", 0));
+    ASSERT_TRUE(desk().ClickGadget("GUI Preferences", "_Use"));
+    serve();
+    EXPECT_EQ(client->Close(), 0u);
+    std::ifstream in(tmp / "env" / "quorvgui_ra.prefs", std::ios::binary);
+    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 24u);
+    auto word = [&](std::size_t at) { return bytes[at] << 8 | bytes[at + 1]; };
+    EXPECT_EQ(word(12), 0) << "left";
+    EXPECT_EQ(word(14), 0) << "top";
+    EXPECT_EQ(word(16), 535) << "width";
+    EXPECT_EQ(word(18), 160) << "height";
+    client.reset();
 }
 
 } // namespace
