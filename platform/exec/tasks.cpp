@@ -345,6 +345,10 @@ void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
+    // On the platform a semaphore InitSemaphore never made has no wait queue:
+    // the first task to wait on it corrupts memory.
+    if (sem->ss_Link.ln_Type != NT_SIGNALSEM)
+        sys.misuses().Record("exec.library: ObtainSemaphore on a semaphore InitSemaphore never made");
     if (TryTake(sem, &me->pr_Task))
         return;
     Forbidden f(sys.priv().forbid);
@@ -372,6 +376,8 @@ uint32 ExecImpl::AttemptSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     if (!sem)
         return 0;
     System& sys = SysOf(self);
+    if (sem->ss_Link.ln_Type != NT_SIGNALSEM)
+        sys.misuses().Record("exec.library: AttemptSemaphore on a semaphore InitSemaphore never made");
     return TryTake(sem, &CurrentTask(sys)->pr_Task) ? 1 : 0;
 }
 

@@ -1,6 +1,9 @@
 /* The library's two interfaces as the system and a client ask for them: each
- * by its name at version 1, none at a version it does not have. */
+ * by its name at version 1, none at a version it does not have; and the base
+ * after the last close, which names none of the system libraries it held. */
 #include "SystemFixture.h"
+
+#include "../../library/GuiLibrary.h"
 
 namespace {
 
@@ -17,6 +20,20 @@ TEST_F(SystemTest, BothInterfacesAreThereAtVersionOneAndNoHigher)
         EXPECT_EQ(IExec->GetInterface(lib, name, 2, nullptr), nullptr);
     }
     IExec->CloseLibrary(lib);
+    IExec->RemLibrary(lib);
+}
+
+TEST_F(SystemTest, AfterTheLastCloseTheBaseNamesNoSystemLibrary)
+{
+    struct Library* lib = IExec->OpenLibrary("quorvgui.library", 1);
+    ASSERT_NE(lib, nullptr);
+    auto* base = reinterpret_cast<struct GuiLibrary*>(lib);
+    EXPECT_TRUE(base->dosBase && base->gfxBase && base->intuitionBase && base->utilityBase);
+    IExec->CloseLibrary(lib);
+    EXPECT_EQ(base->dosBase, nullptr);
+    EXPECT_EQ(base->gfxBase, nullptr);
+    EXPECT_EQ(base->intuitionBase, nullptr);
+    EXPECT_EQ(base->utilityBase, nullptr);
     IExec->RemLibrary(lib);
 }
 
