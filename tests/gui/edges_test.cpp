@@ -2,6 +2,7 @@
  * leaves for the teardown, and what a failed build leaves in the library's
  * record. */
 #include "GuiFixture.h"
+#include "IconWriter.h"
 
 #include "../../clients/GuiState.h"
 
@@ -10,6 +11,7 @@
 #include <elf.h>
 #include <filesystem>
 #include <fstream>
+#include <interfaces/dos.h>
 #include <iterator>
 #include <link.h>
 
@@ -106,27 +108,27 @@ TEST_F(GuiTest, ABuildThatFailsAtAnyStepLeavesNoHandleInTheRecord)
                            "AllocSignal", "NewObject:arexx.class", "NewObject:listbrowser.gadget",
                            "NewObject:layout.gadget", "NewObject:window.class", "WM_OPEN"};
     ASSERT_NE(client->Open(GUI_CPU_68K), 0u) << "loads the library";
+    EXPECT_EQ(client->Close(), 0u);
     const GuiState* record = LibraryRecord();
     ASSERT_NE(record, nullptr);
-    for (const char* kind : kinds) {
-        sys->faults().Reset();
-        sys->faults().CountCalls(true);
-        EXPECT_EQ(client->Close(), 0u);
-        ASSERT_NE(client->Open(GUI_CPU_68K), 0u);
-        unsigned long calls = sys->faults().Calls(kind);
-        EXPECT_GT(calls, 0u) << kind << " is never called by a build";
-        EXPECT_EQ(client->Close(), 0u);
-        for (unsigned long k = 1; k <= calls; ++k) {
-            SCOPED_TRACE(std::string(kind) + " #" + std::to_string(k));
+    for (uint32 cpu : {GUI_CPU_68K, GUI_CPU_PPC}) {
+        for (const char* kind : kinds) {
             sys->faults().Reset();
-            sys->faults().FailNth(kind, k);
-            ASSERT_EQ(client->Open(GUI_CPU_68K), 0u);
-            EXPECT_EQ(HandlesLeft(*record), std::vector<std::string>{});
+            sys->faults().CountCalls(true);
+            ASSERT_NE(client->Open(cpu), 0u);
+            unsigned long calls = sys->faults().Calls(kind);
+            EXPECT_GT(calls, 0u) << kind << " is never called by a build";
+            EXPECT_EQ(client->Close(), 0u);
+            for (unsigned long k = 1; k <= calls; ++k) {
+                SCOPED_TRACE(std::string(kind) + " #" + std::to_string(k) + " for client " + std::to_string(cpu));
+                sys->faults().Reset();
+                sys->faults().FailNth(kind, k);
+                ASSERT_EQ(client->Open(cpu), 0u);
+                EXPECT_EQ(HandlesLeft(*record), std::vector<std::string>{});
+            }
         }
-        sys->faults().Reset();
-        ASSERT_NE(client->Open(GUI_CPU_68K), 0u);
     }
-    EXPECT_EQ(client->Close(), 0u);
+    sys->faults().Reset();
     client.reset();
 }
 
@@ -226,6 +228,35 @@ TEST_F(GuiTest, EachBuildStartsFromTheDefaultsAgain)
     EXPECT_EQ(word(16), 535) << "width";
     EXPECT_EQ(word(18), 160) << "height";
     client.reset();
+}
+
+/* Reading the icon of a client started from Workbench leaves the client's
+ * current directory as it was. */
+TEST_F(GuiTest, ReadingTheClientsIconLeavesItsCurrentDirectory)
+{
+    qvtest::IconParts icon;
+    icon.toolTypes = {"DONOTWAIT"};
+    qvtest::WriteIcon(tmp / "sys" / "Clients" / "quorvppc.info", icon);
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    auto client = std::make_unique<ClientTask>(*sys, "client");
+    auto current = [&] {
+        return client->Run([&] {
+            BPTR d = dos->CurrentDir(0);
+            dos->CurrentDir(d);
+            return d;
+        });
+    };
+    BPTR before = current();
+    ASSERT_NE(client->Open(GUI_CPU_PPC, &arg), 0u);
+    EXPECT_EQ(desk().AppIcons().size(), 0u) << "shown, the icon held for iconifying";
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(client->Close(), 0u);
+    client.reset();
+    dos->UnLock(drawer);
 }
 
 } // namespace
