@@ -259,4 +259,44 @@ TEST_F(GuiTest, ReadingTheClientsIconLeavesItsCurrentDirectory)
     dos->UnLock(drawer);
 }
 
+/* After a hand-over each of the three ports wakes the new owner on its own
+ * bits, also when those differ from the old owner's. */
+TEST_F(GuiTest, AfterAHandOverEachPortWakesTheNewOwner)
+{
+    auto ppc = std::make_unique<ClientTask>(*sys, "PPC client");
+    auto m68k = std::make_unique<ClientTask>(*sys, "68K client");
+    ASSERT_NE(ppc->Open(GUI_CPU_PPC), 0u);
+    // The guest's bits are not the owner's: it holds signals of its own first.
+    std::vector<int8> own = m68k->Run([&] {
+        std::vector<int8> t;
+        for (int i = 0; i < 4; ++i)
+            t.push_back(sys->IExec()->AllocSignal(-1));
+        return t;
+    });
+    uint32 mask = m68k->Open(GUI_CPU_68K);
+    ASSERT_NE(mask, 0u);
+    EXPECT_EQ(ppc->Close(), 1u) << "the 68K client takes over";
+    auto woken = [&] {
+        return WaitUntil([&] { return (m68k->Run([&] { return sys->IExec()->SetSignal(0, 0); }) & mask) != 0; });
+    };
+    auto serve = [&] { return m68k->Run([&] { return m68k->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); }); };
+    ASSERT_TRUE(desk().PickMenuItem(kWin, "68K Client", "Restart"));
+    EXPECT_TRUE(woken()) << "the window's port";
+    EXPECT_EQ(serve(), uint32(CMD_RESTART));
+    ASSERT_TRUE(desk().SendARexx("QUORV.1", "HIDE", false));
+    EXPECT_TRUE(woken()) << "the ARexx port";
+    serve();
+    ASSERT_FALSE(MainWindow());
+    ASSERT_TRUE(desk().PickToolsItem(kWin));
+    EXPECT_TRUE(woken()) << "the app port";
+    serve();
+    EXPECT_TRUE(MainWindow());
+    EXPECT_EQ(m68k->Close(), 0u);
+    m68k->Run([&] {
+        for (int8 s : own)
+            sys->IExec()->FreeSignal(s);
+        return 0;
+    });
+}
+
 } // namespace
