@@ -53,12 +53,17 @@ test-ppc:
 	cmake --build --preset ppc -j $(JOBS)
 	ctest --preset ppc
 
-# One-line changes to the library's code tried against the suite in a scratch
-# copy (scripts/mutants.sh): lists the changes no test notices.
+# One-line changes to the code tried against the suite in scratch copies
+# (scripts/mutants.py): the kill figure, and the changes no test notices.
+# SEED drawn when not given; SCOPE=platform for the platform's loader, icons
+# and DOS; COPIES at once, each built with MUTANT_JOBS.
 COUNT ?= 10
-SEED ?= 1
+SEED ?=
+SCOPE ?= library
+COPIES ?= 4
+MUTANT_JOBS ?= 3
 mutants: deps
-	JOBS=$(JOBS) scripts/mutants.sh $(COUNT) $(SEED)
+	SCOPE=$(SCOPE) COPIES=$(COPIES) JOBS=$(MUTANT_JOBS) scripts/mutants.sh $(COUNT) $(SEED)
 
 bench: build
 	./build/default/bench/qvbench

@@ -137,8 +137,13 @@ void OpenPrefsWindow(CONST_STRPTR screenTitle)
     struct Object* root = IIntuition->NewObject(ILayout->GetClass(), NULL, LAYOUT_Orientation, LAYOUT_ORIENT_VERT,
                                                 LAYOUT_SpaceOuter, TRUE, LAYOUT_SpaceInner, TRUE, TAG_END);
     add(root, LAYOUT_AddChild, top, LAYOUT_AddChild, window, LAYOUT_AddChild, buttons, CHILD_WeightedHeight, 0);
-    if (root == NULL)
-        return; // add() has disposed of the pieces; the window stays closed
+    if (root == NULL) {
+        // add() has disposed of the pieces, and the groups their gadgets: none
+        // may be named after them. The window stays closed.
+        for (int i = 0; i < GID_COUNT; i++)
+            G(i) = NULL;
+        return;
+    }
 
     gui.prefsWinObj = IIntuition->NewObject(IWindowClass->GetClass(), NULL,
                                             WA_Title, "GUI Preferences",

@@ -584,6 +584,13 @@ bool Desktop::OpenAppIcon(std::string_view title) { return SendAppMessage(appIco
 
 bool Desktop::PickToolsItem(std::string_view text) { return SendAppMessage(toolsItems_, text, AMTYPE_APPMENUITEM); }
 
+bool Desktop::SendToolsItemMessage(std::string_view text, uint16 type) { return SendAppMessage(toolsItems_, text, type); }
+
+bool Desktop::SendMenuNumber(std::string_view window, uint16 number)
+{
+    return SendInput(window, IDCMP_MENUPICK, number);
+}
+
 // ---- Input ----
 
 namespace {

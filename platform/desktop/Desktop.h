@@ -151,6 +151,7 @@ struct WindowView {
     int position = 0;                      // the placement asked for (WPOS_* or 0)
     bool busy = false;
     bool active = false;
+    bool outOfDate = false;                // a gadget changed and not drawn since: it shows its old look
     bool hasMenus = false;
     bool menusLaidOut = false;             // laid out (LayoutMenus) with a visual info still held
     std::vector<MenuView> menus;
@@ -254,6 +255,13 @@ public:
      * False when there is no such entry or its port is gone. */
     bool OpenAppIcon(std::string_view title);
     bool PickToolsItem(std::string_view text);
+    /* What another program could put on a port it found, for how a program
+     * takes what a person cannot send: an AppMessage of any type on the port
+     * of the Tools-menu item of that text, and a menu pick that carries number
+     * as it is (one that names no item of the strip included). False as for
+     * PickToolsItem and PickMenu. */
+    bool SendToolsItemMessage(std::string_view text, uint16 type);
+    bool SendMenuNumber(std::string_view window, uint16 number);
 
     /* More of what a person does at the screen, each queued as a message on the
      * window's port (an IntuiMessage allocated with AllocVec from the shared

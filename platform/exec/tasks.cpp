@@ -298,7 +298,17 @@ uint32 ExecImpl::Wait(ExecIFace* self, uint32 signalSet)
 }
 
 void ExecImpl::Forbid(ExecIFace* self) { SysOf(self).priv().forbid.Lock(); }
-void ExecImpl::Permit(ExecIFace* self) { SysOf(self).priv().forbid.Unlock(); }
+void ExecImpl::Permit(ExecIFace* self)
+{
+    System& sys = SysOf(self);
+    if (!sys.priv().forbid.HeldByMe()) {
+        // On the platform it counts the nesting below zero: the next Forbid
+        // of anyone then stops no task switch.
+        sys.misuses().Record("exec.library: Permit without a Forbid");
+        return;
+    }
+    sys.priv().forbid.Unlock();
+}
 
 void ExecImpl::InitSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
 {
@@ -354,6 +364,10 @@ void ExecImpl::ObtainSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
+    // On the platform a semaphore InitSemaphore never made has no wait queue:
+    // the first task to wait on it corrupts memory.
+    if (sem->ss_Link.ln_Type != NT_SIGNALSEM)
+        sys.misuses().Record("exec.library: ObtainSemaphore on a semaphore InitSemaphore never made");
     if (TryTake(sem, &me->pr_Task))
         return;
     Forbidden f(sys.priv().forbid);
@@ -384,6 +398,8 @@ uint32 ExecImpl::AttemptSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
     if (!sem)
         return 0;
     System& sys = SysOf(self);
+    if (sem->ss_Link.ln_Type != NT_SIGNALSEM)
+        sys.misuses().Record("exec.library: AttemptSemaphore on a semaphore InitSemaphore never made");
     return TryTake(sem, &CurrentTask(sys)->pr_Task) ? 1 : 0;
 }
 
@@ -393,8 +409,12 @@ void ExecImpl::ReleaseSemaphore(ExecIFace* self, struct SignalSemaphore* sem)
         return;
     System& sys = SysOf(self);
     HostTask* me = CurrentTask(sys);
-    if (OwnerOf(sem).load(std::memory_order_relaxed) != &me->pr_Task || sem->ss_NestCount <= 0)
-        return; // not the holder's call
+    if (OwnerOf(sem).load(std::memory_order_relaxed) != &me->pr_Task || sem->ss_NestCount <= 0) {
+        // Not the holder's call: on the platform it would count the holder's
+        // nesting down (or below zero) and hand the semaphore on too soon.
+        sys.misuses().Record("exec.library: ReleaseSemaphore by a task that does not hold it");
+        return;
+    }
     if (--sem->ss_NestCount > 0)
         return;
     Held(&me->pr_Task, -1);

@@ -10,8 +10,10 @@
  *
  * The records and visual infos of a system are kept in a registry that belongs
  * to its SystemPrivate, so that a pointer handed back to us can be checked
- * before it is used: FreeMenus and FreeVisualInfo ignore what is not ours, and
- * LayoutMenus refuses it. Whatever a program leaks goes with the system.
+ * before it is used: FreeMenus and FreeVisualInfo leave what is not ours
+ * alone and record the misuse (on the platform, freeing memory twice or that
+ * was never given corrupts it), and LayoutMenus refuses it. Whatever a program
+ * leaks goes with the system.
  *
  * Choices of ours:
  *  - A bad table gives NULL: an unknown entry type, an item before any title, a
@@ -249,11 +251,14 @@ void GadToolsImpl::FreeVisualInfo(Self* self, APTR visualInfo)
         return;
     System& sys = SysOf(self);
     std::unique_ptr<VisualInfo> gone;
-    std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
+    std::unique_lock<std::mutex> g(sys.priv().gadtoolsMutex);
     auto& vis = RegistryOf(sys).visualInfos;
     auto at = vis.find(visualInfo);
-    if (at == vis.end())
+    if (at == vis.end()) {
+        g.unlock();
+        sys.misuses().Record("gadtools.library: FreeVisualInfo on what is not a visual info, or one freed already");
         return;
+    }
     gone = std::move(at->second);
     vis.erase(at);
     for (auto& [menu, strip] : RegistryOf(sys).strips)
@@ -312,11 +317,14 @@ void GadToolsImpl::FreeMenus(Self* self, struct Menu* menu)
     if (Desktop::Of(sys).TakeOffStrip(menu))
         sys.misuses().Record("gadtools.library: FreeMenus on a strip that an open window shows");
     std::unique_ptr<Strip> gone; // freed after the lock is let go
-    std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
+    std::unique_lock<std::mutex> g(sys.priv().gadtoolsMutex);
     auto& strips = RegistryOf(sys).strips;
     auto at = strips.find(menu);
-    if (at == strips.end())
+    if (at == strips.end()) {
+        g.unlock();
+        sys.misuses().Record("gadtools.library: FreeMenus on what is not a strip, or one freed already");
         return;
+    }
     gone = std::move(at->second);
     strips.erase(at);
     sys.counts().Add("MenuStrips", -1);

@@ -126,6 +126,8 @@ uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct 
     Desktop& desk = DeskOf(self);
     ToolkitObject* o = Live(desk, gadget, "SetGadgetAttrs");
     uint32 r = o ? o->Set(tags, window) : 0;
+    if (r != 0 && window)
+        o->undrawn = true; // the caller is to have it drawn
     if (!o || !o->announcesChanges)
         desk.Changed();
     return r;

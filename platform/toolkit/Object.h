@@ -8,6 +8,7 @@
 #include "../desktop/Desktop.h"
 #include "../system/host.h"
 
+#include <atomic>
 #include <intuition/classusr.h>
 #include <string>
 
@@ -39,6 +40,12 @@ public:
     bool announcesChanges = false;
     /* The layout or window that owns this object, which disposes of it. */
     ToolkitObject* parent = nullptr;
+    /* Told of a change that wants a redraw, with its window given (a set that
+     * answered not 0, a layout rethought without refresh), and not drawn
+     * since: as on the platform, where the caller has it drawn (RethinkLayout
+     * with refresh), the window goes on showing its old look until then.
+     * Atomic: a pane's rethink takes no lock. */
+    std::atomic<bool> undrawn{false};
     /* The font the object draws with: its own, else its parent's. */
     virtual const struct TextAttr* Font() const { return parent ? parent->Font() : nullptr; }
 
@@ -49,6 +56,31 @@ public:
 private:
     Desktop& desk_;
     const struct Class* cls_;
+};
+
+/* A font as a gadget holds it once given: the platform's gadgets and layouts
+ * open the font that GA_TextAttr names when it is set, and keep it, so that a
+ * change to the caller's TextAttr afterwards shows only once it is set again. */
+class HeldFont {
+public:
+    HeldFont() = default;
+    HeldFont(const HeldFont&) = delete;
+    HeldFont& operator=(const HeldFont&) = delete;
+    void Set(const struct TextAttr* f)
+    {
+        held_ = f != nullptr;
+        if (!held_)
+            return;
+        name_ = f->ta_Name ? f->ta_Name : "";
+        attr_ = *f;
+        attr_.ta_Name = name_.data();
+    }
+    const struct TextAttr* get() const { return held_ ? &attr_ : nullptr; }
+
+private:
+    bool held_ = false;
+    std::string name_;
+    struct TextAttr attr_ = {};
 };
 
 inline ToolkitObject* ObjectOf(struct Object* o) { return reinterpret_cast<ToolkitObject*>(o); }

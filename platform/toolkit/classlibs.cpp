@@ -25,22 +25,33 @@ struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&la
 /* A layout's children stay where they were put until it is rethought: a
  * layout gadget given here lays its whole window out afresh (as the
  * platform's does when what it holds changed size), which the window must
- * show. Any other gadget keeps the place its layout gave it: nothing to do.
- * A live object and a window mean "done". */
-uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*, int32)
+ * show. Any other gadget keeps the place its layout gave it. With refresh
+ * the gadget is drawn, a layout with all it holds; without, it waits for a
+ * redraw (see ToolkitObject::undrawn). A live object and a window mean
+ * "done". */
+uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
+                                 int32 refresh)
 {
     Desktop& desk = Desktop::Of(SysOf(self));
     if (!gadget || !window || (desk.sys().checks() && !desk.IsObject(gadget)))
         return 0;
     ToolkitObject* obj = ObjectOf(gadget);
-    if (obj->cls() != &layoutClass)
-        return 1; // a pane's, with every line it shows: no lock taken
+    if (obj->cls() != &layoutClass) {
+        // A pane's, with every line it shows: no lock taken.
+        if (refresh)
+            obj->undrawn = false;
+        return 1;
+    }
     std::lock_guard<std::recursive_mutex> g(desk.mutex());
     ToolkitObject* top = obj;
     while (top->parent)
         top = top->parent;
     if (top->cls() == &windowClass && static_cast<WindowObject*>(top)->window() == window)
         static_cast<WindowObject*>(top)->LayOut();
+    if (refresh)
+        MarkDrawn(obj);
+    else
+        obj->undrawn = true;
     return 1;
 }
 

@@ -65,7 +65,7 @@ uint32 LayoutObject::Set(const struct TagItem* tags, struct Window*)
             changed = 1;
             break;
         case GA_TextAttr:
-            font_ = reinterpret_cast<const struct TextAttr*>(d);
+            font_.Set(reinterpret_cast<const struct TextAttr*>(d));
             changed = 1;
             break;
         case LAYOUT_AddChild:
@@ -136,7 +136,7 @@ bool LayoutObject::Get(uint32 attr, APTR storage)
     return false;
 }
 
-const struct TextAttr* LayoutObject::Font() const { return font_ ? font_ : ToolkitObject::Font(); }
+const struct TextAttr* LayoutObject::Font() const { return font_.get() ? font_.get() : ToolkitObject::Font(); }
 
 /* A child at its smallest: one row of the font high, as wide as its text (a
  * character as wide as the font is high, the shortcut's underscore not

@@ -197,10 +197,20 @@ uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
                 break;
             case LISTBROWSER_ColumnInfo:
                 columns_ = reinterpret_cast<const struct ColumnInfo*>(t->ti_Data);
+            columnCount_ = 1;
+            if (columns_) {
+                constexpr uint16 kMostColumns = 64;
+                uint16 n = 0;
+                while (n < kMostColumns && columns_[n].ci_Width != -1)
+                    ++n;
+                if (n == kMostColumns)
+                    sys().misuses().Record("listbrowser.gadget: a ColumnInfo without its end (a width of -1)");
+                columnCount_ = n;
+            }
                 changed = 1;
                 break;
             case GA_TextAttr:
-                font_ = reinterpret_cast<const struct TextAttr*>(t->ti_Data);
+                font_.Set(reinterpret_cast<const struct TextAttr*>(t->ti_Data));
                 refit = true;
                 changed = 1;
                 break;
@@ -288,7 +298,7 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
     }
 }
 
-const struct TextAttr* ListBrowserObject::Font() const { return font_ ? font_ : ToolkitObject::Font(); }
+const struct TextAttr* ListBrowserObject::Font() const { return font_.get() ? font_.get() : ToolkitObject::Font(); }
 
 PaneView ListBrowserObject::View() const
 {
@@ -324,6 +334,11 @@ PaneView ListBrowserObject::View() const
             cursorNumber_ = LB(labels->lh_Head)->number + top;
             v.rows.reserve(end - top);
             for (uint32 i = top; i < end && p->ln_Succ; ++i, p = p->ln_Succ) {
+                if (LB(p)->columns < columnCount_ && !columnsReported_) {
+                    columnsReported_ = true;
+                    sys().misuses().Record("listbrowser.gadget: a node of " + std::to_string(LB(p)->columns) +
+                                           " column(s) shown with a ColumnInfo of " + std::to_string(columnCount_));
+                }
                 const char* t = TextOf(LB(p));
                 v.rows.emplace_back(t ? t : "");
             }

@@ -104,7 +104,11 @@ private:
     const uint32 serial_; // the mark of the nodes this gadget has numbered
     bool readOnly_ = false, titles_ = false;
     const struct ColumnInfo* columns_ = nullptr;
-    const struct TextAttr* font_ = nullptr;
+    // The columns the ColumnInfo names, up to its end (a width of -1): each
+    // node shown must have as many, or the platform's draws from beyond it.
+    uint16 columnCount_ = 1;
+    mutable bool columnsReported_ = false;
+    HeldFont font_;
     /* The attached list, or 0; kDrawing set while a drawer reads it. */
     mutable std::atomic<std::uintptr_t> word_{0};
     Ends seen_;

@@ -216,6 +216,7 @@ struct Window* WindowObject::Open()
     w->UserData = this;
     win_ = w;
     LayOut();
+    MarkDrawn(layout_); // a window opens drawn whole
     MarkStrip();
     // An iconified window gives up its app icon as it opens.
     if (appIcon_) {
@@ -242,7 +243,8 @@ bool WindowObject::ChangeBox(int left, int top, int innerWidth, int innerHeight)
         return false;
     const struct Screen* scr = win_->WScreen;
     const int bw = win_->BorderLeft + win_->BorderRight, bh = win_->BorderTop + win_->BorderBottom;
-    if (innerWidth != win_->GZZWidth || innerHeight != win_->GZZHeight) {
+    const bool sized = innerWidth != win_->GZZWidth || innerHeight != win_->GZZHeight;
+    if (sized) {
         innerWidth = std::clamp(innerWidth, kMinInner, std::max(kMinInner, scr->Width - win_->LeftEdge - bw));
         innerHeight = std::clamp(innerHeight, kMinInner, std::max(kMinInner, scr->Height - win_->TopEdge - bh));
         win_->GZZWidth = static_cast<int16>(innerWidth);
@@ -253,7 +255,34 @@ bool WindowObject::ChangeBox(int left, int top, int innerWidth, int innerHeight)
     win_->LeftEdge = static_cast<int16>(std::clamp(left, 0, std::max(0, scr->Width - win_->Width)));
     win_->TopEdge = static_cast<int16>(std::clamp(top, 0, std::max(0, scr->Height - win_->Height)));
     LayOut();
+    if (sized)
+        MarkDrawn(layout_); // the window class draws a sized window whole
     return true;
+}
+
+void MarkDrawn(ToolkitObject* obj)
+{
+    if (!obj)
+        return;
+    obj->undrawn = false;
+    if (auto* l = dynamic_cast<LayoutObject*>(obj))
+        for (const LayoutObject::Child& c : l->children()) {
+            MarkDrawn(c.object);
+            MarkDrawn(c.label);
+        }
+}
+
+bool AnyUndrawn(const ToolkitObject* obj)
+{
+    if (!obj)
+        return false;
+    if (obj->undrawn)
+        return true;
+    if (auto* l = dynamic_cast<const LayoutObject*>(obj))
+        for (const LayoutObject::Child& c : l->children())
+            if (AnyUndrawn(c.object) || AnyUndrawn(c.label))
+                return true;
+    return false;
 }
 
 void WindowObject::LayOut()
@@ -565,6 +594,7 @@ WindowView WindowObject::View() const
     v.screenTitle = screenTitle_;
     v.position = position_;
     v.busy = busy_;
+    v.outOfDate = AnyUndrawn(layout_);
     if (win_) {
         v.left = win_->LeftEdge;
         v.top = win_->TopEdge;

@@ -63,12 +63,16 @@ private:
     bool vertical_ = false, spaceInner_ = false, spaceOuter_ = false, framed_ = false;
     bool placed_ = false;
     std::string title_;
-    const struct TextAttr* font_ = nullptr;
+    HeldFont font_;
     std::vector<Child> children_;
 };
 
 /* The box an object occupies in its window, found through its parents. */
 Box BoxOf(const ToolkitObject* obj);
+/* The object and all a layout holds are drawn now; whether any of them waits
+ * for a redraw (see ToolkitObject::undrawn). */
+void MarkDrawn(ToolkitObject* obj);
+bool AnyUndrawn(const ToolkitObject* obj);
 
 /* While one lives on a thread, the boxes and smallest sizes found are kept
  * until it ends: a window's view asks for the box of every gadget, each of

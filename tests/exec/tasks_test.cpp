@@ -248,8 +248,9 @@ TEST_F(TaskTest, SignalRacingTheEndOfATaskIsHarmless)
 
 TEST_F(TaskTest, ForbidNestsUntilTheLastPermit)
 {
-    IExec->Permit(); // without a Forbid: nothing to undo
+    IExec->Permit(); // without a Forbid: nothing to undo, and the caller's fault
     EXPECT_FALSE(ForbidHeld());
+    EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{"exec.library: Permit without a Forbid"});
 
     IExec->Forbid();
     IExec->Forbid();
@@ -426,7 +427,7 @@ TEST_F(SemaphoreTest, WaitersGetItInTheOrderTheyAsked)
     EXPECT_EQ(Owner(), nullptr);
 }
 
-TEST_F(SemaphoreTest, ReleaseByATaskThatDoesNotHoldItChangesNothing)
+TEST_F(SemaphoreTest, ReleaseByATaskThatDoesNotHoldItChangesNothingAndIsTold)
 {
     struct Task* me = Me();
     IExec->ObtainSemaphore(&sem);
@@ -457,6 +458,9 @@ TEST_F(SemaphoreTest, ReleaseByATaskThatDoesNotHoldItChangesNothing)
     EXPECT_EQ(IExec->AttemptSemaphore(&sem), 1u);
     EXPECT_EQ(Nest(), 1);
     IExec->ReleaseSemaphore(&sem);
+    // Each of the three is the caller's fault, which the platform punishes.
+    EXPECT_EQ(sys->misuses().Take(),
+              std::vector<std::string>(3, "exec.library: ReleaseSemaphore by a task that does not hold it"));
 }
 
 } // namespace

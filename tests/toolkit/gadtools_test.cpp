@@ -348,13 +348,21 @@ TEST_F(GadToolsTest, VisualInfosAndStripsAreCountedFaultableAndCheckedWhenHanded
     IGadTools->FreeVisualInfo(&notAVisualInfo);
     EXPECT_EQ(Count(*sys, "MenuStrips"), 1);
     EXPECT_EQ(Count(*sys, "VisualInfo"), 1);
+    // Freeing what is not ours is the caller's fault, which the platform punishes.
+    EXPECT_EQ(sys->misuses().Take(),
+              (std::vector<std::string>{"gadtools.library: FreeMenus on what is not a strip, or one freed already",
+                                        "gadtools.library: FreeMenus on what is not a strip, or one freed already",
+                                        "gadtools.library: FreeVisualInfo on what is not a visual info, or one freed already"}));
 
     IGadTools->FreeMenus(strip);
-    IGadTools->FreeMenus(strip); // a second free finds nothing
+    IGadTools->FreeMenus(strip); // a second free finds nothing, and is told
     IGadTools->FreeVisualInfo(vi);
     IGadTools->FreeVisualInfo(vi);
     EXPECT_EQ(Count(*sys, "MenuStrips"), 0);
     EXPECT_EQ(Count(*sys, "VisualInfo"), 0);
+    EXPECT_EQ(sys->misuses().Take(),
+              (std::vector<std::string>{"gadtools.library: FreeMenus on what is not a strip, or one freed already",
+                                        "gadtools.library: FreeVisualInfo on what is not a visual info, or one freed already"}));
 }
 
 /* Every position and size of a strip, its texts' included, in one list. */
