@@ -516,6 +516,8 @@ bool Task68K::State::SetUpEngine(Fault* f)
             WriteOwnSysFields();
         }
     }
+    mappedBottom = stackBottom;
+    mappedTop = stackTop;
     uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage) : nullptr;
     if (!uc) {
         *f = {"no 68K engine", 0};

@@ -73,7 +73,9 @@ constexpr uint32 kPutCharLoopAt = 0x10;
 constexpr uint32 kSysBaseAt = kPage - EXECBASE68_RESMODULES; // exec's jump table lies below
 constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;  // on the next page, as the lists
 constexpr uint32 kSysIdAt = kSysNameAt + 16;
-static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 120 * 6);
+constexpr uint32 kExecEntries68K = 151; // exec.fd's ##entries, checked in exec68k.cpp
+static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - kExecEntries68K * 6,
+              "exec's jump table fits below SysBase, above the host's code");
 static_assert(EXECBASE68_THISTASK < EXECBASE68_RESMODULES && EXECBASE68_TDNESTCNT < EXECBASE68_RESMODULES &&
               EXECBASE68_LIBLIST > EXECBASE68_RESMODULES, "a task's own fields on its page, the lists after");
 /* The clocks SysBase reports, as a PAL machine's: the vertical blank, the
@@ -211,8 +213,10 @@ struct Task68K::State {
     uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
     uint8* sysPage = nullptr;    // this engine's copy of the system page, under m.mu
     int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
-    uint32 stackBottom = 0;
+    uint32 stackBottom = 0; // the stack it runs on now (StackSwap moves it)
     uint32 stackTop = 0;
+    uint32 mappedBottom = 0; // the stack its engine maps writable in the protected zone
+    uint32 mappedTop = 0;
     BPTR wbLock = 0;
     BPTR cis = 0, cos = 0, dirLock = 0; // its streams and current directory, made for it
     uint8* wbStartup = nullptr;         // the Workbench start-up message, then its reply port
@@ -276,6 +280,7 @@ struct Task68K::State {
     uint32 WaitPort(uint32 port);
     void ReplyMsg(uint32 message);
     uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
+    void StackSwap(uint32 newStack);
 
     bool DosNeeded();
     /* A task started at an address (AddTask): its record, stack and return
@@ -476,6 +481,7 @@ struct Exec68K {
     static void DeletePool(uint32 pool);
     static uint32 AllocPooled(uint32 pool, uint32 size);
     static void FreePooled(uint32 pool, uint32 memory, uint32 size);
+    static void StackSwap(uint32 newStack);
     // (exec68k_devices.cpp)
     static uint32 CreateMsgPort();
     static void DeleteMsgPort(uint32 port);
