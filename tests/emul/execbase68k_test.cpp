@@ -295,8 +295,8 @@ TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCou
 const fs::path kFixtures = QV_HUNK_FIXTURES;
 
 /* Each program as the fixtures' README says it behaves, with the library
- * testnix.library (gcc and libnix) in LIBS:. A program that stops at an entry
- * the host does not give 68K programs yet is skipped, naming it. */
+ * testnix.library (gcc and libnix) in LIBS:, built by each compiler with and
+ * without debug information. */
 TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
 {
     if (!fs::exists(kFixtures / "bin"))
@@ -330,14 +330,10 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
                   (std::vector<std::string>{"open count 1, RemLibrary: a segment list yes, listed no"}));
         EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments);
     }
-    std::vector<std::string> waiting;
     for (const char* compiler : {"gcc", "sc", "vc"})
         for (const char* debug : {"", "_dbg"})
             for (const auto& p : kPrograms) {
                 const std::string name = std::string(p.program) + "_" + compiler + debug;
-                // vbcc's vprintf is not among those the host runs yet.
-                if (std::string(compiler) == "vc" && std::string(p.program) == "vprintf")
-                    continue;
                 SCOPED_TRACE(name);
                 // A fresh machine: testnix.library loaded for one program stays loaded.
                 machine.reset();
@@ -348,25 +344,11 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
                                       "testnix.library",
                                   tmp / "more" / "testnix.library");
                 emul::Exit68K e;
-                const auto lines = Run(kFixtures / "bin" / name, "", &e, true);
-                if (e.faulted && e.report.find("for 68K programs") != std::string::npos) {
-                    waiting.push_back(name + ": " + e.report);
-                    continue;
-                }
-                EXPECT_FALSE(e.faulted) << e.report;
+                const auto lines = Run(kFixtures / "bin" / name, "", &e);
                 EXPECT_EQ(lines, p.output);
                 EXPECT_EQ(e.code, p.code);
+                EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{});
             }
-    if (!waiting.empty()) {
-        // What a program stopped there left behind (its memory) is not these tests' business.
-        sys->misuses().Take();
-        machine.reset();
-        Rebaseline();
-        std::string all;
-        for (const auto& w : waiting)
-            all += "\n  " + w;
-        GTEST_SKIP() << waiting.size() << " programs stop at an entry the host does not give yet:" << all;
-    }
 }
 
 } // namespace
