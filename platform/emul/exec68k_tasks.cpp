@@ -462,7 +462,7 @@ void Exec68K::AddSemaphore(uint32 sem)
     const uint32 list = current->m.sysBase + EXECBASE68_SEMAPHORELIST;
     Links68K l(current->sys, current, "AddSemaphore", From68K(list));
     if (!l.Contains(list, sem) && l.ok())
-        current->m.LinkSystemNode(EXECBASE68_SEMAPHORELIST, sem, true);
+        current->m.Publish(EXECBASE68_SEMAPHORELIST, sem, current);
 }
 void Exec68K::RemSemaphore(uint32 sem)
 {

@@ -669,6 +669,7 @@ void Task68K::State::Cleanup()
 {
     ExecIFace* exec = sys.IExec();
     TaskEnds68K(*this);
+    m.TakeOffWhatItPublished(*this); // before its memory goes
     {
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
@@ -828,6 +829,7 @@ void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)
 void Machine::Impl::UnlinkSystemNode(uint32 node)
 {
     host::Forbidden f(sys.priv().forbid);
+    published.erase(node);
     const uint32 succ = ReadBE32(From68K<uint8>(node + NODE68_SUCC));
     const uint32 pred = ReadBE32(From68K<uint8>(node + NODE68_PRED));
     if (succ == 0 || pred == 0) // on no list
@@ -838,6 +840,32 @@ void Machine::Impl::UnlinkSystemNode(uint32 node)
     PutBE32(From68K(node + NODE68_PRED), 0);
     std::lock_guard<std::mutex> g(mu);
     PublishSysBase();
+}
+
+void Machine::Impl::TakeOffWhatItPublished(Task68K::State& t)
+{
+    host::Forbidden f(sys.priv().forbid);
+    std::vector<std::pair<uint32, uint32>> left; // node, list
+    for (const auto& [node, p] : published)
+        if (p.task == &t)
+            left.emplace_back(node, p.list);
+    std::sort(left.begin(), left.end());
+    host::Arena& arena = sys.arena();
+    for (const auto& [node, list] : left) {
+        const bool port = list == EXECBASE68_PORTLIST;
+        std::string name;
+        const uint32 at = ReadBE32(From68K<const uint8>(node + NODE68_NAME));
+        if (at >= arena.base() && uint64(at) < arena.base() + uint64(arena.size())) {
+            const std::size_t room = arena.base() + arena.size() - uint64(at);
+            if (const void* nul = std::memchr(From68K<const char>(at), 0, std::min<std::size_t>(room, 256)))
+                name = " \"" + std::string(From68K<const char>(at), static_cast<const char*>(nul)) + "\"";
+        }
+        sys.misuses().Record(std::string("ended with its ") + (port ? "port" : "semaphore") + name + " at " +
+                             Hex68K(node) + " on SysBase's " + (port ? "PortList" : "SemaphoreList") + " (" +
+                             (port ? "AddPort without RemPort" : "AddSemaphore without RemSemaphore") +
+                             "): taken off, as its memory goes with it");
+        UnlinkSystemNode(node);
+    }
 }
 
 void Task68K::State::Body()

@@ -130,6 +130,22 @@ struct Machine::Impl {
      * are changed through these only, so that every task sees the change. */
     void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false);
     void UnlinkSystemNode(uint32 node);
+    /* The ports and semaphores 68K tasks put on PortList and SemaphoreList
+     * (AddPort, AddSemaphore): the task and the list, until they come off.
+     * A task that ends with one still there has it taken off, a misuse, so
+     * that the list never leads into memory freed with the task. Under the
+     * system lock. */
+    struct Published {
+        Task68K::State* task;
+        uint32 list;
+    };
+    std::unordered_map<uint32, Published> published;
+    void Publish(uint32 list, uint32 node, Task68K::State* task)
+    {
+        LinkSystemNode(list, node, true);
+        published[node] = {task, list};
+    }
+    void TakeOffWhatItPublished(Task68K::State& t);
     void MakeSysBase();
     /* SysBase's lib_OpenCnt moved by delta, as 68K code opens and closes exec. */
     void CountExecOpen(int delta);

@@ -251,6 +251,7 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
         const char* what;
         const char* refused; // the stop's report holds it; NULL: the program goes on
         const char* misuse;  // the misuse recorded, its start; NULL: none
+        const char* said = nullptr; // a line before "went on"
     };
     const Case cases[] = {
         {"link", "AddHead: the node link at", nullptr},
@@ -262,6 +263,9 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
         {"waitio", nullptr, "WaitIO of the request at "},
         {"signal", nullptr, "Signal of "},
         {"publicport", nullptr, "DeleteMsgPort of the port at "},
+        {"leftport", nullptr, "ended with its port \"left.port\" at "},
+        {"leftsem", nullptr, "ended with its semaphore \"left.sem\" at "},
+        {"findleft", nullptr, nullptr, "PortList empty, SemaphoreList empty"}, // they were taken off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +278,12 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
             }
         }
         const auto lines = Output();
-        EXPECT_EQ(lines, c.refused ? std::vector<std::string>{} : std::vector<std::string>{"went on"});
+        std::vector<std::string> said;
+        if (!c.refused && c.said)
+            said.push_back(c.said);
+        if (!c.refused)
+            said.push_back("went on");
+        EXPECT_EQ(lines, said);
         const auto misuses = sys->misuses().Take();
         if (c.misuse) {
             ASSERT_EQ(misuses.size(), 1u);

@@ -17,7 +17,9 @@
  *                 shared hold, a release of what it does not hold, an end
  *                 holding one, a pooled block freed with another size, WaitIO
  *                 of a request never sent, Signal of what is no task, a
- *                 public port deleted
+ *                 public port deleted, a public port or semaphore of its
+ *                 own data left on SysBase's lists at its end (leftport,
+ *                 leftsem; findleft then looks for them)
  */
 #include "dos68k.h"
 #include "execbase68k.h"
@@ -467,6 +469,21 @@ static void Misuse(const char* what)
         DeleteMsgPort(port);
         if (FindPort("left.port"))
             Say("still public");
+    } else if (StrEqual(what, "leftport")) {
+        static struct MsgPort68 left; /* in its data, which goes with it */
+        left.mp_Node.ln_Name = "left.port";
+        AddPort(&left);
+    } else if (StrEqual(what, "leftsem")) {
+        static struct SignalSemaphore68 left;
+        left.ss_Link.ln_Name = "left.sem";
+        AddSemaphore(&left);
+    } else if (StrEqual(what, "findleft")) {
+        if (FindPort("left.port") || FindSemaphore("left.sem"))
+            Say("still public");
+        FormatLine(line, sizeof line, "PortList %s, SemaphoreList %s",
+                   SYS->PortList.lh_TailPred == (struct Node68*)&SYS->PortList ? "empty" : "not empty",
+                   SYS->SemaphoreList.lh_TailPred == (struct Node68*)&SYS->SemaphoreList ? "empty" : "not empty");
+        Say(line);
     }
     Say("went on");
 }
