@@ -40,6 +40,13 @@
 #define TASK68_USERDATA 88
 #define TASK68_SIZE 92
 
+/* tc_State: running (on no list: SysBase's ThisTask), ready to run (on
+ * TaskReady), waiting for signals (on TaskWait), ended */
+#define TS68_RUN 2
+#define TS68_READY 3
+#define TS68_WAIT 4
+#define TS68_REMOVED 6
+
 /* struct StackSwapStruct: the stack StackSwap makes the task's, and then the
  * one it left */
 #define STACKSWAP68_LOWER 0

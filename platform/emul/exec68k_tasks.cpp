@@ -52,6 +52,9 @@ uint32 Task68K::State::AddTask(uint32 task, uint32 initialPC, uint32 finalPC)
             return 0;
         }
     }
+    // Ready to run until its own thread runs it (LoadAt), by its priority.
+    From68K(task)[TASK68_STATE] = TS68_READY;
+    m.LinkSystemNode(EXECBASE68_TASKREADY, task, true);
     Program68K p;
     p.entry = initialPC;
     p.taskRecord = task;
@@ -71,6 +74,8 @@ uint32 Task68K::State::AddTask(uint32 task, uint32 initialPC, uint32 finalPC)
 bool Task68K::State::LoadAt(Fault*)
 {
     record = From68K(program.taskRecord);
+    m.UnlinkSystemNode(program.taskRecord); // off TaskReady: it runs
+    record[TASK68_STATE] = TS68_RUN;
     stackBottom = ReadBE32(record + TASK68_SPLOWER);
     stackTop = ReadBE32(record + TASK68_SPUPPER);
     uint32 sp = ReadBE32(record + TASK68_SPREG) - 4;
@@ -103,6 +108,7 @@ void Task68K::State::RemTask(uint32 task)
             std::lock_guard<std::mutex> g(m.mu);
             std::erase(m.tasks, this);
         }
+        LeaveTaskLists();
         removed = true;
         uc_emu_stop(uc);
         return;

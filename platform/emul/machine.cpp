@@ -385,6 +385,7 @@ bool Task68K::State::Load(Fault* f)
     std::memcpy(argLine, program.args.c_str(), program.args.size());
     argLine[program.args.size()] = '\n';
     record[NODE68_TYPE] = NT_PROCESS;
+    record[TASK68_STATE] = TS68_RUN;
     std::memcpy(record + kTaskNameAt, name.c_str(), name.size() + 1);
     PutBE32(record + NODE68_NAME, Addr68K(record + kTaskNameAt));
     {
@@ -650,6 +651,7 @@ void Task68K::State::Execute()
         }
         sys.reports().Say(name, e.report);
     }
+    LeaveTaskLists(); // its run is over: its record is the program's to free
     Finish(std::move(e));
 }
 
@@ -670,6 +672,7 @@ void Task68K::State::Cleanup()
     ExecIFace* exec = sys.IExec();
     TaskEnds68K(*this);
     m.TakeOffWhatItPublished(*this); // before its memory goes
+    LeaveTaskLists();
     {
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
@@ -923,6 +926,22 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
             else
                 impl->UnlinkSystemNode(view);
         };
+        // A running task is SysBase's ThisTask, on no list; one asleep in a
+        // Wait is on TaskWait, as the platform keeps them.
+        sys.priv().wait68K = [impl = impl_.get()](host::HostTask* t, bool waiting) {
+            Task68K::State* s = current;
+            if (!s || &s->m != impl || s->hostTask != t || !s->record || s->onTaskWait == waiting)
+                return;
+            const uint32 node = Addr68K(s->record);
+            if (waiting) {
+                s->record[TASK68_STATE] = TS68_WAIT;
+                impl->LinkSystemNode(EXECBASE68_TASKWAIT, node);
+            } else {
+                impl->UnlinkSystemNode(node);
+                s->record[TASK68_STATE] = TS68_RUN;
+            }
+            s->onTaskWait = waiting;
+        };
     }
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     StartDevices68K(*impl_);
@@ -943,6 +962,7 @@ Machine::~Machine()
     {
         host::Forbidden f(impl_->sys.priv().forbid);
         impl_->sys.priv().list68K = nullptr;
+        impl_->sys.priv().wait68K = nullptr;
     }
     {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);

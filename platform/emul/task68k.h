@@ -231,6 +231,8 @@ struct Task68K::State {
     int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
     uint32 stackBottom = 0; // the stack it runs on now (StackSwap moves it)
     uint32 stackTop = 0;
+    bool onTaskWait = false; // asleep in a Wait: its record on SysBase's TaskWait
+    bool leftTaskLists = false; // ended: its record on none of SysBase's lists, TS_REMOVED
     uint32 mappedBottom = 0; // the stack its engine maps writable in the protected zone
     uint32 mappedTop = 0;
     BPTR wbLock = 0;
@@ -297,6 +299,17 @@ struct Task68K::State {
     void ReplyMsg(uint32 message);
     uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
     void StackSwap(uint32 newStack);
+    /* Its record off SysBase's task lists and marked ended (tc_State), once:
+     * at RemTask of itself, while the program may not yet free the record,
+     * else at its end. */
+    void LeaveTaskLists()
+    {
+        if (leftTaskLists || !record)
+            return;
+        leftTaskLists = true;
+        m.UnlinkSystemNode(Addr68K(record));
+        record[TASK68_STATE] = TS68_REMOVED;
+    }
 
     bool DosNeeded();
     /* A task started at an address (AddTask): its record, stack and return

@@ -144,6 +144,21 @@ TEST_F(Exec68KTest, ASemaphoreIsSharedWithATaskTheProgramStarts)
     }
 }
 
+/* As the platform keeps them: the running task is ThisTask, on no list; one
+ * asleep in a Wait is on TaskWait; an ended one on neither. */
+TEST_F(Exec68KTest, ATaskAsleepIsOnTaskWaitAndARunningOneOnNoList)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("tasklists", level),
+                  (std::vector<std::string>{
+                      "asleep: on TaskWait yes, state 4; me on TaskWait no, on TaskReady no, state 2",
+                      "ended: woke yes, on TaskWait no, on TaskReady no, state 6",
+                  }));
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+}
+
 TEST_F(Exec68KTest, MessagesGoBetweenTasksThroughAPublicPort)
 {
     for (const char* level : kLevels) {

@@ -11,6 +11,8 @@
  *   native ADDR   a semaphore at ADDR shared with the host's native task,
  *                 which signals Ctrl-D at each step
  *   ports         a message from a task it starts to a public port, replied
+ *   tasklists     a task it starts asleep in a Wait on TaskWait, itself on
+ *                 no list while it runs, the task off them when it ends
  *   misuse WHAT   one misuse the host refuses (the program stops) or records
  *                 (it goes on, "went on"): a list link into SysBase, an
  *                 uninitialised semaphore, an exclusive obtain over its own
@@ -488,6 +490,41 @@ static void Misuse(const char* what)
     Say("went on");
 }
 
+/* ---- SysBase's task lists ---- */
+
+static volatile int sleeperWoke;
+
+static void Sleeper(void)
+{
+    Wait(SIGBREAKF_CTRL_F);
+    sleeperWoke = 1;
+    EndChild();
+}
+
+static void TaskLists(void)
+{
+    parent = FindTask(0);
+    struct Task68* me = parent;
+    struct Task68* child = StartTask("sleeper", Sleeper);
+    /* Until it sleeps (a bounded poll: this is a test). */
+    for (int i = 0; i < 250 && OnList(&SYS->TaskWait, child)[0] == 'n'; ++i)
+        Delay(1);
+    FormatLine(line, sizeof line, "asleep: on TaskWait %s, state %d; me on TaskWait %s, on TaskReady %s, state %d",
+               OnList(&SYS->TaskWait, child), child->tc_State, OnList(&SYS->TaskWait, me),
+               OnList(&SYS->TaskReady, me), me->tc_State);
+    Say(line);
+    Signal(child, SIGBREAKF_CTRL_F);
+    Wait(SIGBREAKF_CTRL_E);
+    /* The child's end follows its signal: until it is off the lists. */
+    for (int i = 0; i < 250 && child->tc_State != TS68_REMOVED; ++i)
+        Delay(1);
+    FormatLine(line, sizeof line, "ended: woke %s, on TaskWait %s, on TaskReady %s, state %d",
+               sleeperWoke ? "yes" : "no", OnList(&SYS->TaskWait, child), OnList(&SYS->TaskReady, child),
+               child->tc_State);
+    Say(line);
+    FreeTask(child);
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)wbArg;
@@ -506,6 +543,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         Native(args + 7);
     else if (StrEqual(args, "ports"))
         Ports();
+    else if (StrEqual(args, "tasklists"))
+        TaskLists();
     else if (args[0] == 'm' && args[1] == 'i' && args[2] == 's')
         Misuse(args + 7);
     CloseLibrary(DOSBase);
