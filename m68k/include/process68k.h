@@ -40,6 +40,20 @@
 #define TASK68_USERDATA 88
 #define TASK68_SIZE 92
 
+/* tc_State: running (on no list: SysBase's ThisTask), ready to run (on
+ * TaskReady), waiting for signals (on TaskWait), ended */
+#define TS68_RUN 2
+#define TS68_READY 3
+#define TS68_WAIT 4
+#define TS68_REMOVED 6
+
+/* struct StackSwapStruct: the stack StackSwap makes the task's, and then the
+ * one it left */
+#define STACKSWAP68_LOWER 0
+#define STACKSWAP68_UPPER 4
+#define STACKSWAP68_POINTER 8
+#define STACKSWAP68_SIZE 12
+
 /* struct MsgPort */
 #define MSGPORT68_FLAGS 14
 #define MSGPORT68_SIGBIT 15
@@ -91,6 +105,12 @@ struct List68 {
     struct Node68* lh_TailPred;
     unsigned char lh_Type;
     unsigned char l_pad;
+};
+
+struct StackSwapStruct68 {
+    void* stk_Lower;
+    ULONG stk_Upper;
+    void* stk_Pointer;
 };
 
 struct MsgPort68 {
@@ -183,6 +203,9 @@ PROCESS68_CHECK(Task68, tc_SPLower, TASK68_SPLOWER);
 PROCESS68_CHECK(Task68, tc_SPUpper, TASK68_SPUPPER);
 PROCESS68_CHECK(Task68, tc_UserData, TASK68_USERDATA);
 _Static_assert(sizeof(struct Task68) == TASK68_SIZE, "a Task is 92 bytes");
+PROCESS68_CHECK(StackSwapStruct68, stk_Upper, STACKSWAP68_UPPER);
+PROCESS68_CHECK(StackSwapStruct68, stk_Pointer, STACKSWAP68_POINTER);
+_Static_assert(sizeof(struct StackSwapStruct68) == STACKSWAP68_SIZE, "a StackSwapStruct is 12 bytes");
 PROCESS68_CHECK(MsgPort68, mp_SigBit, MSGPORT68_SIGBIT);
 PROCESS68_CHECK(MsgPort68, mp_SigTask, MSGPORT68_SIGTASK);
 PROCESS68_CHECK(MsgPort68, mp_MsgList, MSGPORT68_MSGLIST);

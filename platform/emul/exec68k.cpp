@@ -113,6 +113,7 @@ uint32 Exec68K::RawDoFmt(uint32 format, uint32 data, uint32 /*putChProc*/, uint3
 namespace {
 #include "exec_entries.inc"
 } // namespace
+static_assert(std::size(execVectors68K) == kExecEntries68K + 1, "the jump table exec.fd describes, and its end");
 
 const APTR* ExecVectors68K() { return execVectors68K; }
 const struct EmuEntryPointers* ExecPointers68K() { return execPointers68K; }

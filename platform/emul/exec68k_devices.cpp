@@ -101,7 +101,7 @@ void Exec68K::AddPort(uint32 port)
         return;
     From68K(port)[NODE68_TYPE] = NT68_MSGPORT;
     NewList68K(From68K(port + MSGPORT68_MSGLIST), NT68_MESSAGE);
-    current->m.LinkSystemNode(EXECBASE68_PORTLIST, port, true);
+    current->m.Publish(EXECBASE68_PORTLIST, port, current);
 }
 
 void Exec68K::RemPort(uint32 port)

@@ -52,6 +52,9 @@ uint32 Task68K::State::AddTask(uint32 task, uint32 initialPC, uint32 finalPC)
             return 0;
         }
     }
+    // Ready to run until its own thread runs it (LoadAt), by its priority.
+    From68K(task)[TASK68_STATE] = TS68_READY;
+    m.LinkSystemNode(EXECBASE68_TASKREADY, task, true);
     Program68K p;
     p.entry = initialPC;
     p.taskRecord = task;
@@ -71,6 +74,8 @@ uint32 Task68K::State::AddTask(uint32 task, uint32 initialPC, uint32 finalPC)
 bool Task68K::State::LoadAt(Fault*)
 {
     record = From68K(program.taskRecord);
+    m.UnlinkSystemNode(program.taskRecord); // off TaskReady: it runs
+    record[TASK68_STATE] = TS68_RUN;
     stackBottom = ReadBE32(record + TASK68_SPLOWER);
     stackTop = ReadBE32(record + TASK68_SPUPPER);
     uint32 sp = ReadBE32(record + TASK68_SPREG) - 4;
@@ -103,6 +108,7 @@ void Task68K::State::RemTask(uint32 task)
             std::lock_guard<std::mutex> g(m.mu);
             std::erase(m.tasks, this);
         }
+        LeaveTaskLists();
         removed = true;
         uc_emu_stop(uc);
         return;
@@ -462,7 +468,7 @@ void Exec68K::AddSemaphore(uint32 sem)
     const uint32 list = current->m.sysBase + EXECBASE68_SEMAPHORELIST;
     Links68K l(current->sys, current, "AddSemaphore", From68K(list));
     if (!l.Contains(list, sem) && l.ok())
-        current->m.LinkSystemNode(EXECBASE68_SEMAPHORELIST, sem, true);
+        current->m.Publish(EXECBASE68_SEMAPHORELIST, sem, current);
 }
 void Exec68K::RemSemaphore(uint32 sem)
 {
@@ -592,6 +598,58 @@ void Exec68K::FreePooled(uint32 pool, uint32 memory, uint32 size)
         it->second.blocks.erase(memory);
     }
     current->sys.IExec()->FreeVec(From68K(memory));
+}
+
+// ---- the stack -----------------------------------------------------------------------
+
+/*
+ * StackSwap as the platform's: the caller's return address is taken off its
+ * stack and pushed below the struct's stk_Pointer, which becomes A7; the
+ * task's tc_SPLower and tc_SPUpper and the struct's stk_Lower and stk_Upper
+ * change places, and stk_Pointer gets the caller's A7 as it is after the
+ * call, so that the same struct swaps back. The host's bounds of the task's
+ * stack follow: overflow reports and what the host writes for the program
+ * are the new stack's. A stack that is no memory the program may write, or
+ * whose stk_Pointer lies outside it, is refused: the platform's task switch
+ * would find the task's A7 outside its bounds and stop the machine.
+ */
+void Task68K::State::StackSwap(uint32 newStack)
+{
+    uint8* sss = From68K(newStack);
+    const uint32 lower = ReadBE32(sss + STACKSWAP68_LOWER), upper = ReadBE32(sss + STACKSWAP68_UPPER);
+    const uint32 pointer = ReadBE32(sss + STACKSWAP68_POINTER);
+    host::Arena& arena = sys.arena();
+    const uint64 open = arena.base() + uint64(arena.protectedSize()), end = arena.base() + uint64(arena.size());
+    const bool own = (lower >= open && uint64(upper) <= end) || (lower >= mappedBottom && upper <= mappedTop);
+    if (!(lower < upper && own && pointer % 2 == 0 && pointer >= lower + 4 && pointer <= upper)) {
+        host::Refuse68KCall(sys,
+                            "StackSwap to the stack " + Hex68K(lower) + "-" + Hex68K(upper) + " with stk_Pointer " +
+                                Hex68K(pointer) + ", which is no stack of the program's memory holding stk_Pointer",
+                            newStack);
+        return;
+    }
+    uint32 a7 = 0;
+    uc_reg_read(uc, UC_M68K_REG_A7, &a7);
+    if (a7 % 2 || a7 < stackBottom || uint64(a7) + 4 > stackTop) {
+        host::Refuse68KCall(sys, "StackSwap with A7 " + Hex68K(a7) + " outside the task's stack " +
+                                     Hex68K(stackBottom) + "-" + Hex68K(stackTop), a7);
+        return;
+    }
+    const uint32 ret = ReadBE32(From68K(a7)), sp = pointer - 4;
+    PutBE32(sss + STACKSWAP68_LOWER, ReadBE32(record + TASK68_SPLOWER));
+    PutBE32(sss + STACKSWAP68_UPPER, ReadBE32(record + TASK68_SPUPPER));
+    PutBE32(sss + STACKSWAP68_POINTER, a7 + 4);
+    PutBE32(record + TASK68_SPLOWER, lower);
+    PutBE32(record + TASK68_SPUPPER, upper);
+    stackBottom = lower;
+    stackTop = upper;
+    PutBE32(From68K(sp), ret); // the stub's RTS returns from the new stack
+    uc_reg_write(uc, UC_M68K_REG_A7, &sp);
+}
+void Exec68K::StackSwap(uint32 newStack)
+{
+    if (current)
+        current->StackSwap(newStack);
 }
 
 // ---- the host's side -------------------------------------------------------------------

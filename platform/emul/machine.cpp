@@ -385,6 +385,7 @@ bool Task68K::State::Load(Fault* f)
     std::memcpy(argLine, program.args.c_str(), program.args.size());
     argLine[program.args.size()] = '\n';
     record[NODE68_TYPE] = NT_PROCESS;
+    record[TASK68_STATE] = TS68_RUN;
     std::memcpy(record + kTaskNameAt, name.c_str(), name.size() + 1);
     PutBE32(record + NODE68_NAME, Addr68K(record + kTaskNameAt));
     {
@@ -516,6 +517,8 @@ bool Task68K::State::SetUpEngine(Fault* f)
             WriteOwnSysFields();
         }
     }
+    mappedBottom = stackBottom;
+    mappedTop = stackTop;
     uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage) : nullptr;
     if (!uc) {
         *f = {"no 68K engine", 0};
@@ -648,6 +651,7 @@ void Task68K::State::Execute()
         }
         sys.reports().Say(name, e.report);
     }
+    LeaveTaskLists(); // its run is over: its record is the program's to free
     Finish(std::move(e));
 }
 
@@ -667,6 +671,8 @@ void Task68K::State::Cleanup()
 {
     ExecIFace* exec = sys.IExec();
     TaskEnds68K(*this);
+    m.TakeOffWhatItPublished(*this); // before its memory goes
+    LeaveTaskLists();
     {
         std::lock_guard<std::mutex> g(m.mu);
         std::erase(m.tasks, this);
@@ -826,6 +832,7 @@ void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)
 void Machine::Impl::UnlinkSystemNode(uint32 node)
 {
     host::Forbidden f(sys.priv().forbid);
+    published.erase(node);
     const uint32 succ = ReadBE32(From68K<uint8>(node + NODE68_SUCC));
     const uint32 pred = ReadBE32(From68K<uint8>(node + NODE68_PRED));
     if (succ == 0 || pred == 0) // on no list
@@ -836,6 +843,32 @@ void Machine::Impl::UnlinkSystemNode(uint32 node)
     PutBE32(From68K(node + NODE68_PRED), 0);
     std::lock_guard<std::mutex> g(mu);
     PublishSysBase();
+}
+
+void Machine::Impl::TakeOffWhatItPublished(Task68K::State& t)
+{
+    host::Forbidden f(sys.priv().forbid);
+    std::vector<std::pair<uint32, uint32>> left; // node, list
+    for (const auto& [node, p] : published)
+        if (p.task == &t)
+            left.emplace_back(node, p.list);
+    std::sort(left.begin(), left.end());
+    host::Arena& arena = sys.arena();
+    for (const auto& [node, list] : left) {
+        const bool port = list == EXECBASE68_PORTLIST;
+        std::string name;
+        const uint32 at = ReadBE32(From68K<const uint8>(node + NODE68_NAME));
+        if (at >= arena.base() && uint64(at) < arena.base() + uint64(arena.size())) {
+            const std::size_t room = arena.base() + arena.size() - uint64(at);
+            if (const void* nul = std::memchr(From68K<const char>(at), 0, std::min<std::size_t>(room, 256)))
+                name = " \"" + std::string(From68K<const char>(at), static_cast<const char*>(nul)) + "\"";
+        }
+        sys.misuses().Record(std::string("ended with its ") + (port ? "port" : "semaphore") + name + " at " +
+                             Hex68K(node) + " on SysBase's " + (port ? "PortList" : "SemaphoreList") + " (" +
+                             (port ? "AddPort without RemPort" : "AddSemaphore without RemSemaphore") +
+                             "): taken off, as its memory goes with it");
+        UnlinkSystemNode(node);
+    }
 }
 
 void Task68K::State::Body()
@@ -893,6 +926,22 @@ Machine::Machine(host::System& sys) : impl_(std::make_unique<Impl>(sys))
             else
                 impl->UnlinkSystemNode(view);
         };
+        // A running task is SysBase's ThisTask, on no list; one asleep in a
+        // Wait is on TaskWait, as the platform keeps them.
+        sys.priv().wait68K = [impl = impl_.get()](host::HostTask* t, bool waiting) {
+            Task68K::State* s = current;
+            if (!s || &s->m != impl || s->hostTask != t || !s->record || s->onTaskWait == waiting)
+                return;
+            const uint32 node = Addr68K(s->record);
+            if (waiting) {
+                s->record[TASK68_STATE] = TS68_WAIT;
+                impl->LinkSystemNode(EXECBASE68_TASKWAIT, node);
+            } else {
+                impl->UnlinkSystemNode(node);
+                s->record[TASK68_STATE] = TS68_RUN;
+            }
+            s->onTaskWait = waiting;
+        };
     }
     // Segments loaded by the host, for a task starting or a program's LoadSeg.
     StartDevices68K(*impl_);
@@ -913,6 +962,7 @@ Machine::~Machine()
     {
         host::Forbidden f(impl_->sys.priv().forbid);
         impl_->sys.priv().list68K = nullptr;
+        impl_->sys.priv().wait68K = nullptr;
     }
     {
         std::lock_guard<std::mutex> g(impl_->sys.priv().segs68KMutex);

@@ -73,7 +73,9 @@ constexpr uint32 kPutCharLoopAt = 0x10;
 constexpr uint32 kSysBaseAt = kPage - EXECBASE68_RESMODULES; // exec's jump table lies below
 constexpr uint32 kSysNameAt = kSysBaseAt + EXECBASE68_SIZE;  // on the next page, as the lists
 constexpr uint32 kSysIdAt = kSysNameAt + 16;
-static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - 120 * 6);
+constexpr uint32 kExecEntries68K = 151; // exec.fd's ##entries, checked in exec68k.cpp
+static_assert(kPutCharLoopAt + sizeof kPutCharLoopCode <= kSysBaseAt - kExecEntries68K * 6,
+              "exec's jump table fits below SysBase, above the host's code");
 static_assert(EXECBASE68_THISTASK < EXECBASE68_RESMODULES && EXECBASE68_TDNESTCNT < EXECBASE68_RESMODULES &&
               EXECBASE68_LIBLIST > EXECBASE68_RESMODULES, "a task's own fields on its page, the lists after");
 /* The clocks SysBase reports, as a PAL machine's: the vertical blank, the
@@ -128,6 +130,22 @@ struct Machine::Impl {
      * are changed through these only, so that every task sees the change. */
     void LinkSystemNode(uint32 list, uint32 node, bool byPriority = false);
     void UnlinkSystemNode(uint32 node);
+    /* The ports and semaphores 68K tasks put on PortList and SemaphoreList
+     * (AddPort, AddSemaphore): the task and the list, until they come off.
+     * A task that ends with one still there has it taken off, a misuse, so
+     * that the list never leads into memory freed with the task. Under the
+     * system lock. */
+    struct Published {
+        Task68K::State* task;
+        uint32 list;
+    };
+    std::unordered_map<uint32, Published> published;
+    void Publish(uint32 list, uint32 node, Task68K::State* task)
+    {
+        LinkSystemNode(list, node, true);
+        published[node] = {task, list};
+    }
+    void TakeOffWhatItPublished(Task68K::State& t);
     void MakeSysBase();
     /* SysBase's lib_OpenCnt moved by delta, as 68K code opens and closes exec. */
     void CountExecOpen(int delta);
@@ -211,8 +229,12 @@ struct Task68K::State {
     uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
     uint8* sysPage = nullptr;    // this engine's copy of the system page, under m.mu
     int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
-    uint32 stackBottom = 0;
+    uint32 stackBottom = 0; // the stack it runs on now (StackSwap moves it)
     uint32 stackTop = 0;
+    bool onTaskWait = false; // asleep in a Wait: its record on SysBase's TaskWait
+    bool leftTaskLists = false; // ended: its record on none of SysBase's lists, TS_REMOVED
+    uint32 mappedBottom = 0; // the stack its engine maps writable in the protected zone
+    uint32 mappedTop = 0;
     BPTR wbLock = 0;
     BPTR cis = 0, cos = 0, dirLock = 0; // its streams and current directory, made for it
     uint8* wbStartup = nullptr;         // the Workbench start-up message, then its reply port
@@ -276,6 +298,18 @@ struct Task68K::State {
     uint32 WaitPort(uint32 port);
     void ReplyMsg(uint32 message);
     uint32 RawDoFmt(uint32 format, uint32 data, uint32 putChData);
+    void StackSwap(uint32 newStack);
+    /* Its record off SysBase's task lists and marked ended (tc_State), once:
+     * at RemTask of itself, while the program may not yet free the record,
+     * else at its end. */
+    void LeaveTaskLists()
+    {
+        if (leftTaskLists || !record)
+            return;
+        leftTaskLists = true;
+        m.UnlinkSystemNode(Addr68K(record));
+        record[TASK68_STATE] = TS68_REMOVED;
+    }
 
     bool DosNeeded();
     /* A task started at an address (AddTask): its record, stack and return
@@ -476,6 +510,7 @@ struct Exec68K {
     static void DeletePool(uint32 pool);
     static uint32 AllocPooled(uint32 pool, uint32 size);
     static void FreePooled(uint32 pool, uint32 memory, uint32 size);
+    static void StackSwap(uint32 newStack);
     // (exec68k_devices.cpp)
     static uint32 CreateMsgPort();
     static void DeleteMsgPort(uint32 port);

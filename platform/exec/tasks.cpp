@@ -61,6 +61,21 @@ namespace {
 uint32 WaitFor(System& sys, HostTask* t, uint32 mask)
 {
     int depth = sys.priv().forbid.Break();
+    // A 68K task that sleeps is on SysBase's TaskWait meanwhile.
+    std::function<void(HostTask*, bool)> told;
+    if (t->emulated) {
+        bool sleeps;
+        {
+            std::lock_guard<std::mutex> g(t->m);
+            sleeps = !(t->pr_Task.tc_SigRecvd & mask);
+        }
+        if (sleeps) {
+            Forbidden f(sys.priv().forbid);
+            told = sys.priv().wait68K;
+        }
+        if (told)
+            told(t, true);
+    }
     uint32 got;
     {
         std::unique_lock<std::mutex> g(t->m);
@@ -87,6 +102,8 @@ uint32 WaitFor(System& sys, HostTask* t, uint32 mask)
         t->pr_Task.tc_SigWait = 0;
         ++t->wakeUps;
     }
+    if (told)
+        told(t, false);
     sys.priv().forbid.Restore(depth);
     return got;
 }

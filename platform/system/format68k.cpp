@@ -104,9 +104,12 @@ Formatted68K Format68K(System& sys, uint32 format, uint32 data)
         while (f < end && *f >= '0' && *f <= '9')
             width = std::min<std::size_t>(width * 10 + static_cast<std::size_t>(*f++ - '0'), 1u << 16);
         if (f < end && *f == '.') {
-            limit = 0;
+            // The platform's limit 0 is none: a '.' without digits sets none.
+            std::size_t n = 0;
             for (++f; f < end && *f >= '0' && *f <= '9';)
-                limit = std::min<std::size_t>(limit * 10 + static_cast<std::size_t>(*f++ - '0'), 1u << 16);
+                n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(*f++ - '0'), 1u << 16);
+            if (n)
+                limit = n;
         }
         if (f < end && *f == 'l') {
             isLong = true;
@@ -140,8 +143,10 @@ Formatted68K Format68K(System& sys, uint32 format, uint32 data)
             else if (type == 'd') {
                 const int32 s = isLong ? static_cast<int32>(v) : static_cast<int16>(v);
                 body = s < 0 ? "-" + Number(static_cast<uint32>(-int64(s)), 10, false) : Number(static_cast<uint32>(s), 10, false);
-            } else
-                body = Number(v, type == 'u' ? 10 : 16, type == 'X');
+            } else if (type == 'u') // a word sign-extended, as the platform's does
+                body = Number(isLong ? v : static_cast<uint32>(static_cast<int32>(static_cast<int16>(v))), 10, false);
+            else
+                body = Number(v, 16, true); // %x in upper case too
             Pad(&r.text, std::move(body), width, left, zeros);
             break;
         }

@@ -6,12 +6,15 @@
  * VFPrintf use it.
  *
  * A conversion is '%', the flags '-' (left-aligned) and '0' (zero-filled), a
- * width, a '.' and a limit (the most characters of a string), 'l' for a long
- * argument, and the type: d (signed), u (unsigned), x and X (hexadecimal,
- * lower and upper case), c (a character), s (a string), b (a BSTR, given as
- * its BPTR) or % itself. Numbers and characters are 16-bit words in the stream
- * unless 'l' says long; strings and BSTRs are always longs. A type it does not
- * know is written without its '%' and takes no argument.
+ * width, a '.' and a limit (the most characters of a string; a limit of 0,
+ * as a '.' with no digits gives, is none, as the platform's), 'l' for a long argument, and the type: d (signed), u
+ * (unsigned), x and X (hexadecimal, both in upper case, as the platform's),
+ * c (a character), s (a string), b (a BSTR, given as its BPTR) or % itself.
+ * Numbers and characters are 16-bit words in the stream unless 'l' says
+ * long; a word is widened as the platform's does it: sign-extended for d and
+ * u (a %u of the word 0xDEAD is 4294958765), not for x (DEAD). Strings and
+ * BSTRs are always longs. A type it does not know is written without its '%'
+ * and takes no argument.
  */
 #include <exec/types.h>
 

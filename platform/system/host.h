@@ -237,6 +237,10 @@ struct SystemPrivate {
     // Told, under forbid, of a library's 68K view joining the system's list
     // (true) or leaving it: the CPU emulation keeps SysBase's LibList.
     std::function<void(uint32 view, bool listed)> list68K;
+    // Told, outside forbid and on the task's own thread, of an emulated task
+    // going to sleep in a Wait (true) and waking from it: the CPU emulation
+    // keeps SysBase's TaskWait. Set and cleared under forbid.
+    std::function<void(HostTask* t, bool waiting)> wait68K;
 
     std::mutex gadtoolsMutex;
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use

@@ -144,6 +144,21 @@ TEST_F(Exec68KTest, ASemaphoreIsSharedWithATaskTheProgramStarts)
     }
 }
 
+/* As the platform keeps them: the running task is ThisTask, on no list; one
+ * asleep in a Wait is on TaskWait; an ended one on neither. */
+TEST_F(Exec68KTest, ATaskAsleepIsOnTaskWaitAndARunningOneOnNoList)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run("tasklists", level),
+                  (std::vector<std::string>{
+                      "asleep: on TaskWait yes, state 4; me on TaskWait no, on TaskReady no, state 2",
+                      "ended: woke yes, on TaskWait no, on TaskReady no, state 6",
+                  }));
+        EXPECT_EQ(sys->misuses().Count(), 0u);
+    }
+}
+
 TEST_F(Exec68KTest, MessagesGoBetweenTasksThroughAPublicPort)
 {
     for (const char* level : kLevels) {
@@ -251,6 +266,7 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
         const char* what;
         const char* refused; // the stop's report holds it; NULL: the program goes on
         const char* misuse;  // the misuse recorded, its start; NULL: none
+        const char* said = nullptr; // a line before "went on"
     };
     const Case cases[] = {
         {"link", "AddHead: the node link at", nullptr},
@@ -262,6 +278,9 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
         {"waitio", nullptr, "WaitIO of the request at "},
         {"signal", nullptr, "Signal of "},
         {"publicport", nullptr, "DeleteMsgPort of the port at "},
+        {"leftport", nullptr, "ended with its port \"left.port\" at "},
+        {"leftsem", nullptr, "ended with its semaphore \"left.sem\" at "},
+        {"findleft", nullptr, nullptr, "PortList empty, SemaphoreList empty"}, // they were taken off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +293,12 @@ TEST_F(Exec68KTest, MisusesAreRefusedOrRecorded)
             }
         }
         const auto lines = Output();
-        EXPECT_EQ(lines, c.refused ? std::vector<std::string>{} : std::vector<std::string>{"went on"});
+        std::vector<std::string> said;
+        if (!c.refused && c.said)
+            said.push_back(c.said);
+        if (!c.refused)
+            said.push_back("went on");
+        EXPECT_EQ(lines, said);
         const auto misuses = sys->misuses().Take();
         if (c.misuse) {
             ASSERT_EQ(misuses.size(), 1u);

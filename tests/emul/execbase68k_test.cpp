@@ -107,7 +107,7 @@ TEST_F(ExecBase68KTest, SysBaseAt4IsAnExecBaseOfThePlatformsLayoutWithTheHostsLi
                   (std::vector<std::string>{
                       "at 0 0, at 4 SysBase yes",
                       "ThisTask is FindTask(0) yes",
-                      "[exec.library] type 9, version 53, revision 1 is SoftVer yes, negsize 720, possize 632",
+                      "[exec.library] type 9, version 53, revision 1 is SoftVer yes, negsize 906, possize 632",
                       // Debian's Unicorn emulates the 68881 with its 68020 (the program runs an FMOVE to see).
                       "AttnFlags 68020 yes, 68881/68882 yes, the FPU works yes",
                       "TDNestCnt -1, in Forbid 0, nested 1, after -1",
@@ -161,6 +161,54 @@ TEST_F(ExecBase68KTest, AWriteToAddress0Or4IsAWriteToReadOnlyMemory)
         ASSERT_TRUE(e.faulted);
         EXPECT_EQ(e.fault.address, address);
         EXPECT_NE(e.report.find("write to read-only memory of 4 bytes at " + host::Hex68K(address)), std::string::npos)
+            << e.report;
+    }
+}
+
+/* A function run on a stack of the program's own, as the start-ups of the
+ * platform's compilers swap to the stack they want, at each optimisation. */
+TEST_F(ExecBase68KTest, StackSwapTradesTheTasksStackAndSwapsBack)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run(Program(std::string("execbase") + level + ".68k"), "swap"),
+                  (std::vector<std::string>{
+                      "on it: tc_SPLower yes, tc_SPUpper yes, A7 on it yes",
+                      "the struct holds the old stack: yes yes, stk_Pointer in it yes",
+                      "deep 12345",
+                      "back: 77, tc_SPLower yes, tc_SPUpper yes, the struct the new stack again yes yes yes",
+                  }));
+    }
+    // The host's bounds follow: on the new stack, the one left is not the
+    // program's to have the host write into.
+    emul::Exit68K e;
+    Run(Program("execbase.68k"), "swapwrite", &e, true);
+    ASSERT_TRUE(e.faulted);
+    EXPECT_NE(e.report.find("DateStamp: date (D1) of 12 bytes at "), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("is not memory 68K code may write"), std::string::npos) << e.report;
+    Run(Program("execbase.68k"), "swapbad", &e, true);
+    ASSERT_TRUE(e.faulted);
+    EXPECT_NE(e.report.find("StackSwap to the stack "), std::string::npos) << e.report;
+    EXPECT_NE(e.report.find("which is no stack of the program's memory holding stk_Pointer"), std::string::npos)
+        << e.report;
+    EXPECT_NE(e.report.find("exec.library StackSwap (-732)"), std::string::npos) << e.report;
+    // What the stopped programs held (their stacks' blocks) is not this test's business.
+    sys->misuses().Take();
+    machine.reset();
+    Rebaseline();
+}
+
+/* Exec's jump table is as long as the platform's: an entry the host does not
+ * give, up to the last, is refused by its offset. */
+TEST_F(ExecBase68KTest, EveryEntryOfThePlatformsExecIsASlotOfTheTable)
+{
+    for (const char* offset : {"726", "792", "828", "906"}) {
+        SCOPED_TRACE(offset);
+        emul::Exit68K e;
+        Run(Program("execbase.68k"), std::string("call ") + offset, &e, true);
+        ASSERT_TRUE(e.faulted);
+        EXPECT_NE(e.report.find(std::string("exec.library has no entry -") + offset + " for 68K programs"),
+                  std::string::npos)
             << e.report;
     }
 }
@@ -247,8 +295,8 @@ TEST_F(ExecBase68KTest, A68KDiskLibraryIsStartedFromLibsAndItsOwnCodeKeepsItsCou
 const fs::path kFixtures = QV_HUNK_FIXTURES;
 
 /* Each program as the fixtures' README says it behaves, with the library
- * testnix.library (gcc and libnix) in LIBS:. A program that stops at an entry
- * the host does not give 68K programs yet is skipped, naming it. */
+ * testnix.library (gcc and libnix) in LIBS:, built by each compiler with and
+ * without debug information. */
 TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
 {
     if (!fs::exists(kFixtures / "bin"))
@@ -282,14 +330,10 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
                   (std::vector<std::string>{"open count 1, RemLibrary: a segment list yes, listed no"}));
         EXPECT_EQ(sys->counts().Get(host::Res::Segments), segments);
     }
-    std::vector<std::string> waiting;
     for (const char* compiler : {"gcc", "sc", "vc"})
         for (const char* debug : {"", "_dbg"})
             for (const auto& p : kPrograms) {
                 const std::string name = std::string(p.program) + "_" + compiler + debug;
-                // vbcc's vprintf is not among those the host runs yet.
-                if (std::string(compiler) == "vc" && std::string(p.program) == "vprintf")
-                    continue;
                 SCOPED_TRACE(name);
                 // A fresh machine: testnix.library loaded for one program stays loaded.
                 machine.reset();
@@ -300,25 +344,11 @@ TEST_F(ExecBase68KTest, TheCompilersProgramsRunAsTheirReadmeSays)
                                       "testnix.library",
                                   tmp / "more" / "testnix.library");
                 emul::Exit68K e;
-                const auto lines = Run(kFixtures / "bin" / name, "", &e, true);
-                if (e.faulted && e.report.find("for 68K programs") != std::string::npos) {
-                    waiting.push_back(name + ": " + e.report);
-                    continue;
-                }
-                EXPECT_FALSE(e.faulted) << e.report;
+                const auto lines = Run(kFixtures / "bin" / name, "", &e);
                 EXPECT_EQ(lines, p.output);
                 EXPECT_EQ(e.code, p.code);
+                EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{});
             }
-    if (!waiting.empty()) {
-        // What a program stopped there left behind (its memory) is not these tests' business.
-        sys->misuses().Take();
-        machine.reset();
-        Rebaseline();
-        std::string all;
-        for (const auto& w : waiting)
-            all += "\n  " + w;
-        GTEST_SKIP() << waiting.size() << " programs stop at an entry the host does not give yet:" << all;
-    }
 }
 
 } // namespace

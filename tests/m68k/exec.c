@@ -11,13 +11,17 @@
  *   native ADDR   a semaphore at ADDR shared with the host's native task,
  *                 which signals Ctrl-D at each step
  *   ports         a message from a task it starts to a public port, replied
+ *   tasklists     a task it starts asleep in a Wait on TaskWait, itself on
+ *                 no list while it runs, the task off them when it ends
  *   misuse WHAT   one misuse the host refuses (the program stops) or records
  *                 (it goes on, "went on"): a list link into SysBase, an
  *                 uninitialised semaphore, an exclusive obtain over its own
  *                 shared hold, a release of what it does not hold, an end
  *                 holding one, a pooled block freed with another size, WaitIO
  *                 of a request never sent, Signal of what is no task, a
- *                 public port deleted
+ *                 public port deleted, a public port or semaphore of its
+ *                 own data left on SysBase's lists at its end (leftport,
+ *                 leftsem; findleft then looks for them)
  */
 #include "dos68k.h"
 #include "execbase68k.h"
@@ -467,8 +471,58 @@ static void Misuse(const char* what)
         DeleteMsgPort(port);
         if (FindPort("left.port"))
             Say("still public");
+    } else if (StrEqual(what, "leftport")) {
+        static struct MsgPort68 left; /* in its data, which goes with it */
+        left.mp_Node.ln_Name = "left.port";
+        AddPort(&left);
+    } else if (StrEqual(what, "leftsem")) {
+        static struct SignalSemaphore68 left;
+        left.ss_Link.ln_Name = "left.sem";
+        AddSemaphore(&left);
+    } else if (StrEqual(what, "findleft")) {
+        if (FindPort("left.port") || FindSemaphore("left.sem"))
+            Say("still public");
+        FormatLine(line, sizeof line, "PortList %s, SemaphoreList %s",
+                   SYS->PortList.lh_TailPred == (struct Node68*)&SYS->PortList ? "empty" : "not empty",
+                   SYS->SemaphoreList.lh_TailPred == (struct Node68*)&SYS->SemaphoreList ? "empty" : "not empty");
+        Say(line);
     }
     Say("went on");
+}
+
+/* ---- SysBase's task lists ---- */
+
+static volatile int sleeperWoke;
+
+static void Sleeper(void)
+{
+    Wait(SIGBREAKF_CTRL_F);
+    sleeperWoke = 1;
+    EndChild();
+}
+
+static void TaskLists(void)
+{
+    parent = FindTask(0);
+    struct Task68* me = parent;
+    struct Task68* child = StartTask("sleeper", Sleeper);
+    /* Until it sleeps (a bounded poll: this is a test). */
+    for (int i = 0; i < 250 && OnList(&SYS->TaskWait, child)[0] == 'n'; ++i)
+        Delay(1);
+    FormatLine(line, sizeof line, "asleep: on TaskWait %s, state %d; me on TaskWait %s, on TaskReady %s, state %d",
+               OnList(&SYS->TaskWait, child), child->tc_State, OnList(&SYS->TaskWait, me),
+               OnList(&SYS->TaskReady, me), me->tc_State);
+    Say(line);
+    Signal(child, SIGBREAKF_CTRL_F);
+    Wait(SIGBREAKF_CTRL_E);
+    /* The child's end follows its signal: until it is off the lists. */
+    for (int i = 0; i < 250 && child->tc_State != TS68_REMOVED; ++i)
+        Delay(1);
+    FormatLine(line, sizeof line, "ended: woke %s, on TaskWait %s, on TaskReady %s, state %d",
+               sleeperWoke ? "yes" : "no", OnList(&SYS->TaskWait, child), OnList(&SYS->TaskReady, child),
+               child->tc_State);
+    Say(line);
+    FreeTask(child);
 }
 
 long Main(const char* args, struct WBArg68* wbArg)
@@ -489,6 +543,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         Native(args + 7);
     else if (StrEqual(args, "ports"))
         Ports();
+    else if (StrEqual(args, "tasklists"))
+        TaskLists();
     else if (args[0] == 'm' && args[1] == 'i' && args[2] == 's')
         Misuse(args + 7);
     CloseLibrary(DOSBase);

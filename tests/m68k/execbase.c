@@ -20,6 +20,11 @@
  *   thistask      ThisTask and TDNestCnt looked at many times, while other
  *                 tasks run at once
  *   initstruct    InitStruct with every kind of command
+ *   swap          a function run on a stack of its own, as a start-up swaps
+ *                 to the stack it wants: StackSwap there and back
+ *   swapwrite     on that stack, DateStamp into a local of the stack left
+ *   swapbad       StackSwap with stk_Pointer outside its stack
+ *   call N        a call of exec's entry -N, as a program calls it
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -431,6 +436,103 @@ static void Initialised(void)
     Say(line);
 }
 
+/* ---- StackSwap ---- */
+
+/* fn called on the stack s describes, then back, as a start-up does it: in
+ * assembly, as code that addresses its locals through A7 must not see A7
+ * move under it. Gives fn's result. */
+ULONG OnStack(struct StackSwapStruct68* s, ULONG (*fn)(void));
+__asm__("    .text\n"
+        "    .globl OnStack\n"
+        "OnStack:\n"
+        "    movem.l %d2-%d7/%a2-%a6,-(%sp)\n"
+        "    movea.l 48(%sp),%a2\n"
+        "    movea.l 52(%sp),%a3\n"
+        "    movea.l 4.w,%a6\n"
+        "    movea.l %a2,%a0\n"
+        "    jsr -732(%a6)\n"
+        "    jsr (%a3)\n"
+        "    move.l %d0,%d2\n"
+        "    movea.l 4.w,%a6\n"
+        "    movea.l %a2,%a0\n"
+        "    jsr -732(%a6)\n"
+        "    move.l %d2,%d0\n"
+        "    movem.l (%sp)+,%d2-%d7/%a2-%a6\n"
+        "    rts\n");
+
+enum { kSwapStack = 8192 };
+static struct StackSwapStruct68 swap;
+static char* swapBlock;
+static ULONG oldLower, oldUpper;
+static struct DateStamp68* oldLocal; /* on the stack left */
+
+static struct Task68* Me(void) { return (struct Task68*)FindTask(0); }
+
+/* Where A7 is: a local's address would do, but the compiler may keep it
+ * anywhere. */
+static ULONG StackPointer(void)
+{
+    ULONG sp;
+    __asm__ volatile("move.l %%sp,%0" : "=d"(sp));
+    return sp;
+}
+
+static ULONG OnNewStack(void)
+{
+    const ULONG sp = StackPointer(), lower = (ULONG)swapBlock, upper = lower + kSwapStack;
+    struct Task68* me = Me();
+    FormatLine(line, sizeof line, "on it: tc_SPLower %s, tc_SPUpper %s, A7 on it %s",
+               YesNo((ULONG)me->tc_SPLower == lower), YesNo((ULONG)me->tc_SPUpper == upper),
+               YesNo(sp >= lower && sp < upper));
+    Say(line);
+    FormatLine(line, sizeof line, "the struct holds the old stack: %s %s, stk_Pointer in it %s",
+               YesNo((ULONG)swap.stk_Lower == oldLower), YesNo(swap.stk_Upper == oldUpper),
+               YesNo((ULONG)swap.stk_Pointer > oldLower && (ULONG)swap.stk_Pointer < oldUpper));
+    Say(line);
+    if (oldLocal)
+        DateStamp(oldLocal);
+    /* A call from here, deep in the new stack, returns as well. */
+    char buffer[64];
+    FormatLine(buffer, sizeof buffer, "%s %ld", "deep", 12345L);
+    Say(buffer);
+    return 77;
+}
+
+static long Swapped(int mode)
+{
+    struct DateStamp68 stamp;
+    swapBlock = AllocMem(kSwapStack, 0);
+    if (!swapBlock)
+        return 20;
+    struct Task68* me = Me();
+    oldLower = (ULONG)me->tc_SPLower;
+    oldUpper = (ULONG)me->tc_SPUpper;
+    oldLocal = mode == 1 ? &stamp : 0;
+    swap.stk_Lower = swapBlock;
+    swap.stk_Upper = (ULONG)swapBlock + kSwapStack;
+    swap.stk_Pointer = mode == 2 ? swapBlock + kSwapStack + 64 : swapBlock + kSwapStack;
+    const ULONG result = OnStack(&swap, OnNewStack);
+    FormatLine(line, sizeof line, "back: %lu, tc_SPLower %s, tc_SPUpper %s, the struct the new stack again %s %s %s",
+               result, YesNo((ULONG)me->tc_SPLower == oldLower), YesNo((ULONG)me->tc_SPUpper == oldUpper),
+               YesNo(swap.stk_Lower == swapBlock), YesNo(swap.stk_Upper == (ULONG)swapBlock + kSwapStack),
+               YesNo(swap.stk_Pointer == swapBlock + kSwapStack));
+    Say(line);
+    FreeMem(swapBlock, kSwapStack);
+    return 0;
+}
+
+static void CallExec(const char* number)
+{
+    long offset = 0;
+    while (*number >= '0' && *number <= '9')
+        offset = offset * 10 + (*number++ - '0');
+    register char* entry __asm__("a1") = (char*)SysBase - offset;
+    __asm__ volatile("move.l %%a6,-(%%sp)\n\tmovea.l 4.w,%%a6\n\tjsr (%0)\n\tmovea.l (%%sp)+,%%a6"
+                     : "+a"(entry)
+                     :
+                     : "d0", "d1", "a0", "memory", "cc");
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
     (void)wbArg;
@@ -456,6 +558,14 @@ long Main(const char* args, struct WBArg68* wbArg)
         OwnTask();
     else if (StrEqual(args, "initstruct"))
         Initialised();
+    else if (StrEqual(args, "swap"))
+        rc = Swapped(0);
+    else if (StrEqual(args, "swapwrite"))
+        rc = Swapped(1);
+    else if (StrEqual(args, "swapbad"))
+        rc = Swapped(2);
+    else if (args[0] == 'c' && args[1] == 'a' && args[2] == 'l' && args[3] == 'l' && args[4] == ' ')
+        CallExec(args + 5);
     else
         return 10;
     CloseLibrary(DOSBase);

@@ -218,6 +218,21 @@ static void Entries(void)
     RawDoFmt("%d%d", w.words, CountChar, &count);
     FormatLine(line, sizeof line, "RawDoFmt to a counter: %lu", count);
     Say(line);
+    /* The platform's rules a C runtime's printf meets: hexadecimal in upper
+     * case, a '.' without digits no limit, a %u word sign-extended. */
+    struct Stream r = {{0}, 0};
+    Long(&r, 0xdeadbeef);
+    Word(&r, 0xdead);
+    Long(&r, (ULONG) "hello");
+    Long(&r, (ULONG) "hello");
+    Long(&r, (ULONG) "hello");
+    Long(&r, (ULONG) "hello");
+    Word(&r, 0xdead);
+    Word(&r, 0x0ead);
+    Word(&r, 0xdead);
+    RawDoFmt("%lx %X|%10.s|%-7.s|%2.s|%.0s|%u %u %d", r.words, PutChar, out);
+    FormatLine(line, sizeof line, "RawDoFmt [%s]", out);
+    Say(line);
 
     FormatLine(line, sizeof line, "Input %s, Output %s", YesNo(Input() == me->pr_CIS), YesNo(Output() == me->pr_COS));
     Say(line);
