@@ -352,6 +352,11 @@ def main():
     pool = [c for c, ok in zip(pool, ready) if ok]
     if not pool:
         sys.exit('the scratch copies do not build: see %s/copy*/build.log' % work)
+    # A suite that fails as it is would count every mutant as killed.
+    passed, by = pool[0].test(limit)
+    if not passed:
+        sys.exit('the suite fails without any change (%s): mend that first, see %s' %
+                 (by, os.path.join(pool[0].dir, 'test.log')))
 
     todo = queue.Queue()
     for i, m in enumerate(mutants):
