@@ -1030,7 +1030,8 @@ void FreeDosObjectAt(System& sys, uint32 object)
 }
 
 /* The 68K entries as the description (dos.fd) calls them, each with the main
- * interface of the base in A6 and its registers converted. */
+ * interface of the base in A6 and its registers converted; an entry that is
+ * the native function itself names it there (calls DosImpl::X). */
 struct Dos68K {
     static DOSIFace* Of(const uint32* regs)
     {
@@ -1038,7 +1039,6 @@ struct Dos68K {
         return reinterpret_cast<DOSIFace*>(LibExtension(base)->MainIFace);
     }
     static uint32 Open(DOSIFace* d, CONST_STRPTR name, int32 mode) { return Owned(d, DosImpl::Open(d, name, mode)); }
-    static int32 Close(DOSIFace* d, BPTR file) { return DosImpl::Close(d, file); }
     static int32 Read(DOSIFace* d, BPTR file, APTR buffer, uint32 length)
     {
         return DosImpl::FRead(d, file, buffer, 1, length);
@@ -1047,23 +1047,13 @@ struct Dos68K {
     {
         return DosImpl::FWrite(d, file, buffer, 1, length);
     }
-    static int32 Seek(DOSIFace* d, BPTR file, int32 position, int32 mode) { return DosImpl::Seek(d, file, position, mode); }
-    static int32 DeleteFile(DOSIFace* d, CONST_STRPTR name) { return DosImpl::DeleteFile(d, name); }
-    static int32 Rename(DOSIFace* d, CONST_STRPTR oldName, CONST_STRPTR newName)
-    {
-        return DosImpl::Rename(d, oldName, newName);
-    }
     static uint32 Lock(DOSIFace* d, CONST_STRPTR name, int32 mode) { return Owned(d, DosImpl::Lock(d, name, mode)); }
-    static void UnLock(DOSIFace* d, BPTR lock) { DosImpl::UnLock(d, lock); }
-    static BPTR CurrentDir(DOSIFace* d, BPTR lock) { return DosImpl::CurrentDir(d, lock); }
-    static int32 IoErr(DOSIFace* d) { return DosImpl::IoErr(d); }
     static uint32 DateStamp(DOSIFace* d, uint32 date);
     static void Delay(DOSIFace* d, int32 ticks);
     static uint32 LoadSeg(DOSIFace* d, CONST_STRPTR name);
     static void UnLoadSeg(DOSIFace* d, uint32 segList) { host::UnLoadSeg68K(SysOf(d), segList); }
     static BPTR Input(DOSIFace* d) { return ProcessField(d, PROCESS68_CIS); }
     static BPTR Output(DOSIFace* d) { return ProcessField(d, PROCESS68_COS); }
-    static int32 FPutC(DOSIFace* d, BPTR file, int32 character) { return DosImpl::FPutC(d, file, character); }
     /* Format and args are 68K addresses, followed as the format is read. */
     static int32 VFPrintf(DOSIFace* d, BPTR file, uint32 format, uint32 args)
     {
@@ -1151,7 +1141,6 @@ struct Dos68K {
     static uint32 SetArgStr(DOSIFace* d, uint32 text);
     static uint32 CheckSignal(DOSIFace* d, uint32 mask) { return SysOf(d).IExec()->SetSignal(0, mask) & mask; }
     static int32 StrToLong(DOSIFace* d, CONST_STRPTR text, uint8* value);
-    static STRPTR FilePart(DOSIFace* d, CONST_STRPTR path) { return DosImpl::FilePart(d, path); }
     static STRPTR PathPart(DOSIFace* d, CONST_STRPTR path);
     static int32 AddPart(DOSIFace* d, uint8* dir, CONST_STRPTR file, uint32 size);
     static int32 SetVar(DOSIFace* d, CONST_STRPTR name, uint32 value, int32 length, uint32 flags);
