@@ -91,7 +91,7 @@ const uint32 arexxFlagMap[] = {
     CMD_QUIT, 0, 0, CMD_PAUSE, CMD_UNPAUSE, CMD_UPDATE, CMD_FETCH, CMD_FLUSH, CMD_RESTART,
 };
 
-/****** quorvgui.library/ARexxCommandHandler ***********************************
+/****i* quorvgui.library/ARexxCommandHandler ***********************************
  *
  *  NAME
  *      ARexxCommandHandler -- the function of every ARexx command
@@ -125,7 +125,7 @@ void ARexxCommandHandler(struct ARexxCmd* command, struct RexxMsg* message)
     }
 }
 
-/****** quorvgui.library/AppMessageHook ****************************************
+/****i* quorvgui.library/AppMessageHook ****************************************
  *
  *  NAME
  *      AppMessageHook -- the main window's app message hook

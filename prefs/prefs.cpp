@@ -112,7 +112,7 @@ static void setFontName(CONST_STRPTR name, uint32 len)
     gui.fontName[n] = '\0';
 }
 
-/****** quorvgui.library/SetDefaultPrefs ***************************************
+/****i* quorvgui.library/SetDefaultPrefs ***************************************
  *
  *  NAME
  *      SetDefaultPrefs -- fill the settings with the defaults for a screen
@@ -150,7 +150,7 @@ void SetDefaultPrefs(struct Screen* screen)
     gui.prefs.font.ta_Name = gui.fontName;
 }
 
-/****** quorvgui.library/LoadPrefs *********************************************
+/****i* quorvgui.library/LoadPrefs *********************************************
  *
  *  NAME
  *      LoadPrefs -- read the settings file over the defaults
@@ -212,7 +212,7 @@ void LoadPrefs(void)
     gui.prefs.font.ta_Name = gui.fontName;
 }
 
-/****** quorvgui.library/SavePrefs *********************************************
+/****i* quorvgui.library/SavePrefs *********************************************
  *
  *  NAME
  *      SavePrefs -- write the settings to a file
