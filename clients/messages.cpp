@@ -12,9 +12,8 @@
 #include "../window/window.h"
 
 #include <classes/window.h>
+#include <devices/rawkeycodes.h>
 #include <quorvgui/quorvgui.h>
-
-#define RAWKEY_ESC 0x45
 
 /* The flags of a client's items MENU_68K_RESTART to MENU_68K_UPDATE (and
  * their PPC twins), in that order. */
@@ -173,7 +172,7 @@ uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals)
                 ShowWindow();
                 break;
             case WMHI_RAWKEY:
-                if ((input & 0xFF) == RAWKEY_ESC)
+                if ((input & WMHI_KEYMASK) == RAWKEY_ESC)
                     f.common |= CMD_QUIT;
                 break;
             default:

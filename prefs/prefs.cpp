@@ -8,6 +8,8 @@
 #include "clients/GuiState.h"
 #include "library/GuiLibrary.h"
 
+#include <classes/window.h>
+
 #include <cstring>
 
 /* Offsets of the record's fields in the file. */
@@ -140,7 +142,7 @@ void SetDefaultPrefs(struct Screen* screen)
     gui.prefs.unknownMask = PREFS_UNKNOWNMASK;
     gui.prefs.width = 535;
     gui.prefs.height = 160;
-    gui.prefs.position = 2;
+    gui.prefs.position = WPOS_CENTERMOUSE;
     gui.prefs.left = 0;
     gui.prefs.top = 0;
 

@@ -350,6 +350,9 @@ System::System(SystemConfig config)
         SetAssign("ENV", config_.envDir);
     if (!config_.envarcDir.empty())
         SetAssign("ENVARC", config_.envarcDir);
+    if (config_.envFromEnvarc && !config_.envarcDir.empty())
+        if (std::optional<ram::Path> env = ram::TargetOf(config_.envDir))
+            ram::CopyIn(*this, config_.envarcDir, *env);
     if (!config_.libsDir.empty())
         SetAssign("LIBS", config_.libsDir);
     if (!config_.sysDir.empty())

@@ -38,6 +38,10 @@ struct HostTask;
 struct SystemConfig {
     std::filesystem::path envDir;    // ENV:
     std::filesystem::path envarcDir; // ENVARC:
+    /* ENV: in RAM: ("RAM:Env", say) filled from ENVARC: at the start, as the
+     * platform's startup copies it, so that a setting used lasts until the
+     * system ends and one saved beyond. */
+    bool envFromEnvarc = false;
     std::filesystem::path libsDir;   // LIBS: where loadable libraries are found
     std::filesystem::path sysDir;    // SYS: and the current directory of a new task
     std::size_t arenaSize = 64u << 20;

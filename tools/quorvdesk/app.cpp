@@ -3,7 +3,6 @@
 #ifdef QV_HAVE_CAIRO
 #include <screen.h>
 #endif
-#include <dos/ramdisk.h>
 
 #include <curses.h>
 #include <csignal>
@@ -389,11 +388,11 @@ App::App(const Options& opt) : opt_(opt)
     if (!opt.envDir.empty()) {
         cfg.envDir = opt.envDir;
         fs::create_directories(cfg.envDir, ec);
-    } else
+    } else {
         cfg.envDir = "RAM:Env";
+        cfg.envFromEnvarc = true;
+    }
     sys_ = std::make_unique<host::System>(cfg);
-    if (opt.envDir.empty())
-        host::ram::CopyIn(*sys_, opt.envarcDir, {"Env"});
     sys_->SetAssign("T", "RAM:T");
     sys_->SetStrict(opt.strict);
     sys_->SetAssign("WORK", opt.workDir);
