@@ -1,3 +1,4 @@
+/* The desktop: its windows, menus, requesters and icons as views, and the input a person gives. */
 #include "Desktop.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+/* One running system: its start and end, tasks and signals, assigns, counts and reports of misuse. */
 #include "System.h"
 
 #include "../exec/ExecImpl.h"

@@ -1,3 +1,4 @@
+/* The front end's options, the App that runs the system and its clients, signals and the capture of standard error. */
 #include "app.h"
 
 #ifdef QV_HAVE_CAIRO

@@ -1,5 +1,6 @@
 #ifndef EXEC_MEMORY_H
 #define EXEC_MEMORY_H
+/* Exec's memory attributes. */
 #include <exec/types.h>
 
 /* Memory attributes. Every allocation comes from the shared arena, which both
