@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <process68k.h>
+#include <m68k/process68k.h>
 #include <unistd.h>
 #include <ctime>
 #include <exec/emulation.h>
@@ -34,7 +34,7 @@
 #include <sys/xattr.h>
 #include <poll.h>
 #include <algorithm>
-#include <dosrecords68k.h>
+#include <m68k/dosrecords68k.h>
 #include <utility/tagitem.h>
 #include <vector>
 
