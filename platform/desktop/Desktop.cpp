@@ -489,47 +489,33 @@ std::vector<std::string> Desktop::ToolsMenuItems() const
     return out;
 }
 
-void* Desktop::AddAppIcon(AppEntry e)
+template <std::size_t N>
+void* Desktop::AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], AppEntry e)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    appIcons_.push_back(std::make_unique<AppEntry>(std::move(e)));
-    sys_.counts().Add("AppIcons", 1);
+    entries.push_back(std::make_unique<AppEntry>(std::move(e)));
+    sys_.counts().Add(counter, 1);
     Changed();
-    return appIcons_.back().get();
+    return entries.back().get();
 }
 
-bool Desktop::RemoveAppIcon(void* handle)
+template <std::size_t N>
+bool Desktop::RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], void* handle)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    auto it = std::find_if(appIcons_.begin(), appIcons_.end(), [&](const auto& p) { return p.get() == handle; });
-    if (it == appIcons_.end())
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& p) { return p.get() == handle; });
+    if (it == entries.end())
         return false;
-    appIcons_.erase(it);
-    sys_.counts().Add("AppIcons", -1);
+    entries.erase(it);
+    sys_.counts().Add(counter, -1);
     Changed();
     return true;
 }
 
-void* Desktop::AddToolsItem(AppEntry e)
-{
-    std::lock_guard<std::recursive_mutex> g(m_);
-    toolsItems_.push_back(std::make_unique<AppEntry>(std::move(e)));
-    sys_.counts().Add("ToolsMenuItems", 1);
-    Changed();
-    return toolsItems_.back().get();
-}
-
-bool Desktop::RemoveToolsItem(void* handle)
-{
-    std::lock_guard<std::recursive_mutex> g(m_);
-    auto it = std::find_if(toolsItems_.begin(), toolsItems_.end(), [&](const auto& p) { return p.get() == handle; });
-    if (it == toolsItems_.end())
-        return false;
-    toolsItems_.erase(it);
-    sys_.counts().Add("ToolsMenuItems", -1);
-    Changed();
-    return true;
-}
+void* Desktop::AddAppIcon(AppEntry e) { return AddEntry(appIcons_, "AppIcons", std::move(e)); }
+bool Desktop::RemoveAppIcon(void* handle) { return RemoveEntry(appIcons_, "AppIcons", handle); }
+void* Desktop::AddToolsItem(AppEntry e) { return AddEntry(toolsItems_, "ToolsMenuItems", std::move(e)); }
+bool Desktop::RemoveToolsItem(void* handle) { return RemoveEntry(toolsItems_, "ToolsMenuItems", handle); }
 
 bool Desktop::SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text,
                              uint16 type)

@@ -445,6 +445,12 @@ private:
     WindowObject* active_ = nullptr;
     std::vector<std::unique_ptr<AppEntry>> appIcons_, toolsItems_;
     bool SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text, uint16 type);
+    /* An app icon or a Tools-menu item put in its list (or taken out), counted
+     * under counter. */
+    template <std::size_t N>
+    void* AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], AppEntry e);
+    template <std::size_t N>
+    bool RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], void* handle);
 
     /* Where the input for a window goes, taken under the lock; the message is
      * put later without it, once the window is found still open under Forbid. */
