@@ -156,14 +156,14 @@ int Desktop::ShowRequester(const RequesterView& v)
         return 0;
     request_ = v;
     answer_.reset();
-    sys_.counts().Add("Requesters", 1);
+    sys_.counts().Add(Res::Requesters, 1);
     reqCv_.notify_all();
     Changed();
     reqCv_.wait(g, [&] { return answer_.has_value() || closing_; });
     int a = answer_.value_or(0);
     request_.reset();
     answer_.reset();
-    sys_.counts().Add("Requesters", -1);
+    sys_.counts().Add(Res::Requesters, -1);
     reqCv_.notify_all();
     Changed();
     return a;
@@ -332,7 +332,7 @@ struct Screen* Desktop::LockScreen()
     if (!setup_)
         return nullptr;
     ++screenLocks_;
-    sys_.counts().Add("ScreenLocks", 1);
+    sys_.counts().Add(Res::ScreenLocks, 1);
     return &screen_->screen;
 }
 
@@ -342,7 +342,7 @@ void Desktop::UnlockScreen(struct Screen* s)
     if (s != &screen_->screen || screenLocks_ == 0)
         return;
     --screenLocks_;
-    sys_.counts().Add("ScreenLocks", -1);
+    sys_.counts().Add(Res::ScreenLocks, -1);
 }
 
 void Desktop::WindowOpened(WindowObject* w)
@@ -354,7 +354,7 @@ void Desktop::WindowOpened(WindowObject* w)
         Forbidden f(sys_.priv().forbid);
         receiving_[w->window()] = ++openings_;
     }
-    sys_.counts().Add("Windows", 1);
+    sys_.counts().Add(Res::Windows, 1);
     Changed();
 }
 
@@ -371,7 +371,7 @@ void Desktop::WindowClosed(WindowObject* w)
     windows_.erase(it);
     if (active_ == w)
         active_ = windows_.empty() ? nullptr : windows_.front();
-    sys_.counts().Add("Windows", -1);
+    sys_.counts().Add(Res::Windows, -1);
     Changed();
 }
 
@@ -489,8 +489,7 @@ std::vector<std::string> Desktop::ToolsMenuItems() const
     return out;
 }
 
-template <std::size_t N>
-void* Desktop::AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], AppEntry e)
+void* Desktop::AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, AppEntry e)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     entries.push_back(std::make_unique<AppEntry>(std::move(e)));
@@ -499,8 +498,7 @@ void* Desktop::AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const c
     return entries.back().get();
 }
 
-template <std::size_t N>
-bool Desktop::RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const char (&counter)[N], void* handle)
+bool Desktop::RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, void* handle)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
     auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& p) { return p.get() == handle; });
@@ -512,10 +510,10 @@ bool Desktop::RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, const
     return true;
 }
 
-void* Desktop::AddAppIcon(AppEntry e) { return AddEntry(appIcons_, "AppIcons", std::move(e)); }
-bool Desktop::RemoveAppIcon(void* handle) { return RemoveEntry(appIcons_, "AppIcons", handle); }
-void* Desktop::AddToolsItem(AppEntry e) { return AddEntry(toolsItems_, "ToolsMenuItems", std::move(e)); }
-bool Desktop::RemoveToolsItem(void* handle) { return RemoveEntry(toolsItems_, "ToolsMenuItems", handle); }
+void* Desktop::AddAppIcon(AppEntry e) { return AddEntry(appIcons_, Res::AppIcons, std::move(e)); }
+bool Desktop::RemoveAppIcon(void* handle) { return RemoveEntry(appIcons_, Res::AppIcons, handle); }
+void* Desktop::AddToolsItem(AppEntry e) { return AddEntry(toolsItems_, Res::ToolsMenuItems, std::move(e)); }
+bool Desktop::RemoveToolsItem(void* handle) { return RemoveEntry(toolsItems_, Res::ToolsMenuItems, handle); }
 
 bool Desktop::SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text,
                              uint16 type)
