@@ -44,7 +44,7 @@ const struct NewMenu guiNewMenu[] = {
 
     CLIENT_MENU("68K Client", 0),
 
-    CLIENT_MENU("PPC Client", MENU_PPC),
+    CLIENT_MENU("PPC Client", int(MENU_PPC)),
 
     {NM_TITLE, "Settings", NULL, 0, 0, NULL},
     {NM_ITEM, "Preferences...", "S", 0, 0, UD(MENU_PREFS)},
