@@ -192,5 +192,18 @@ printf '##library x.library\n##base XBase\n##constants exec/tasks.h NO_SUCH_THIN
 $GEN "$T/x.fd" --include "$T/inc" --header "$T/x.h" 2>"$T/errors" && fail "a constant the header lacks is accepted"
 grep -q "defines no NO_SUCH_THING" "$T/errors" || fail "the missing constant is not named"
 
+# Each call is documented once, at its source, and only the description's
+# entries carry public doc tags: the library's own helpers are marked internal.
+public=$(cd "$ROOT" && grep -rhoE '^/\*{6} quorvgui\.library/[A-Za-z0-9_-]+' library clients console window prefs |
+    sed 's|.*/||' | sort)
+entries=$(grep -oE '^-[0-9]+ [A-Za-z]+' "$FD" | cut -d' ' -f2 | sort)
+for name in $public; do
+    printf '%s\n' "$entries" | grep -qx "$name" || fail "$name has a public doc tag but is no entry of the description"
+done
+for name in GuiOpen GuiClose GuiHandleMsgs GuiConsoleOut; do
+    [ "$(printf '%s\n' "$public" | grep -cx "$name")" -eq 1 ] || fail "$name is not documented exactly once"
+done
+grep -q 'quorvgui.library/' "$ROOT/include/quorvgui/quorvgui.h" && fail "the client header documents a call again"
+
 [ $status -eq 0 ] && echo "describe.py: its tables follow the description and what disagrees does not build"
 exit $status
