@@ -35,7 +35,11 @@ struct Scene {
             std::filesystem::create_directories(dir / d);
         std::ofstream(dir / "env" / "quorvgui_ra.prefs", std::ios::binary)
             << PrefsRecord(0, 0, 535, 160, 2, 200, 0x1E, "topaz.font");
-        host::SystemConfig cfg{dir / "env", dir / "envarc", QV_LIBS_DIR, dir / "sys"};
+        host::SystemConfig cfg;
+        cfg.envDir = dir / "env";
+        cfg.envarcDir = dir / "envarc";
+        cfg.libsDir = QV_LIBS_DIR;
+        cfg.sysDir = dir / "sys";
         sys = std::make_unique<host::System>(cfg);
         sys->AdoptThread("bench");
         IExec = sys->IExec();

@@ -13,7 +13,7 @@
 
 struct GuiState gui;
 
-/****** quorvgui.library/FreeSlotSignals ***************************************
+/****i* quorvgui.library/FreeSlotSignals ***************************************
  *
  *  NAME
  *      FreeSlotSignals -- give back a client's three signal bits
@@ -32,7 +32,7 @@ void FreeSlotSignals(struct ClientSlot* slot)
             IExec->FreeSignal(slot->sigBits[i]);
 }
 
-/****** quorvgui.library/UpdateClientMenus *************************************
+/****i* quorvgui.library/UpdateClientMenus *************************************
  *
  *  NAME
  *      UpdateClientMenus -- enable each client's menu while it is attached
@@ -99,12 +99,18 @@ static void forgetGui(void)
  *      as guest with a pane of its own below the first and three signals of
  *      its own, which the owner raises when commands wait for it.
  *
+ *      Wait for the returned signals together with your own and call
+ *      GuiHandleMsgs whenever any of them arrives.
+ *
  *  INPUTS
- *      cpu      - GUI_CPU_68K or GUI_CPU_PPC
- *      reserved - ignored
- *      wbArg    - the client's Workbench start-up argument, or NULL; used only
- *                 when this call builds the GUI
- *      name     - the client's identification string; likewise
+ *      cpu      - GUI_CPU_68K (1) or GUI_CPU_PPC (2); one client per id
+ *      reserved - ignored: pass NULL
+ *      wbArg    - the client's Workbench start-up argument, or NULL from a
+ *                 Shell; an icon with the tool type HIDE starts the GUI
+ *                 hidden. Used only when this call builds the GUI.
+ *      name     - the client's identification string, likewise; its first 59
+ *                 characters show in the screen's title bar and the About
+ *                 requester
  *
  *  RESULT
  *      mask - the signals to wait on, or 0 when the client cannot attach (a
@@ -192,12 +198,13 @@ uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* w
  *  FUNCTION
  *      The guest's pane goes. The owner's leaving hands the ports to the guest
  *      without rebuilding anything; the last client's leaving tears the GUI
- *      down. Afterwards none of the caller's signals from GuiOpen is allocated.
+ *      down. Afterwards none of the caller's signals from GuiOpen is allocated:
+ *      stop waiting on that mask.
  *      What the caller had not fetched is dropped; what waits at the ports is
  *      signalled to the client that takes over.
  *
  *  INPUTS
- *      reserved - ignored
+ *      reserved - ignored: pass NULL
  *
  *  RESULT
  *      stays - 1 when the GUI stays for the other client, 0 when it is gone or

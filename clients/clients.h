@@ -6,12 +6,14 @@
 #include <classes/arexx.h>
 #include <libraries/gadtools.h>
 
-struct GuiIFace;
-struct WBArg;
+#include <quorvgui/quorvgui.h>
 
-uint32 GuiOpen(struct GuiIFace* Self, uint32 cpu, APTR reserved, struct WBArg* wbArg, CONST_STRPTR name);
-uint32 GuiClose(struct GuiIFace* Self, APTR reserved);
-uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals);
+/* The main interface's four functions as its description declares them
+ * (GUI_FUNCS), each taking the interface first: GuiOpen and GuiClose here,
+ * GuiHandleMsgs in messages.cpp, GuiConsoleOut in console/. */
+#define GUI_SELF_PARAMS(...) (struct GuiIFace * Self __VA_OPT__(, ) __VA_ARGS__)
+#define GUI_PROTOTYPE(R, N, P, A) R N GUI_SELF_PARAMS P;
+GUI_FUNCS(GUI_PROTOTYPE)
 
 void FreeSlotSignals(struct ClientSlot* slot);
 void UpdateClientMenus(void);

@@ -12,9 +12,8 @@
 #include "../window/window.h"
 
 #include <classes/window.h>
+#include <devices/rawkeycodes.h>
 #include <quorvgui/quorvgui.h>
-
-#define RAWKEY_ESC 0x45
 
 /* The flags of a client's items MENU_68K_RESTART to MENU_68K_UPDATE (and
  * their PPC twins), in that order. */
@@ -109,14 +108,16 @@ static void menuAction(struct MenuItem* item, struct Flags* f, struct GuiLibrary
  *      Tools-menu item), keeps the commands meant for it and posts those meant
  *      for the other client, signalling that client once per batch. For the
  *      guest it hands over what was posted for it; a task that is not
- *      attached gets 0 and changes nothing.
+ *      attached gets 0 and changes nothing. About and the font requester
+ *      return only when the user has answered them.
  *
  *  INPUTS
  *      signals - the signals that woke the caller; only the GUI's bits count,
  *                and only for the owner
  *
  *  RESULT
- *      flags - CMD_* flags for the caller, 0 when there is nothing to do
+ *      flags - CMD_* flags for the caller, OR-ed; 0 when there is nothing to
+ *              do. CMD_UPDATE is CMD_FETCH | CMD_FLUSH.
  *
  ******************************************************************************/
 uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals)
@@ -171,7 +172,7 @@ uint32 GuiHandleMsgs(struct GuiIFace* Self, uint32 signals)
                 ShowWindow();
                 break;
             case WMHI_RAWKEY:
-                if ((input & 0xFF) == RAWKEY_ESC)
+                if ((input & WMHI_KEYMASK) == RAWKEY_ESC)
                     f.common |= CMD_QUIT;
                 break;
             default:

@@ -12,6 +12,22 @@
 #define UD(n) reinterpret_cast<APTR>(static_cast<std::uintptr_t>(n))
 #define TOGGLE (CHECKIT | MENUTOGGLE)
 
+/* A client's menu, the same for both: its items' user data are the 68K
+ * client's MENU_68K_* plus offset (0, or MENU_PPC for the PPC client's). */
+#define CLIENT_MENU(title, offset)                                                      \
+    {NM_TITLE, title, NULL, NM_MENUDISABLED, 0, NULL},                                  \
+    {NM_ITEM, "Pause", NULL, TOGGLE, 0, UD(MENU_68K_PAUSE + (offset))},                 \
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},                                           \
+    {NM_ITEM, "Restart", NULL, 0, 0, UD(MENU_68K_RESTART + (offset))},                  \
+    {NM_ITEM, "Benchmark", NULL, 0, 0, UD(MENU_68K_BENCHMARK + (offset))},              \
+    {NM_ITEM, "Benchmark All", NULL, 0, 0, UD(MENU_68K_BENCHMARKALL + (offset))},       \
+    {NM_ITEM, "Test", NULL, 0, 0, UD(MENU_68K_TEST + (offset))},                        \
+    {NM_ITEM, "Configure", NULL, 0, 0, UD(MENU_68K_CONFIG + (offset))},                 \
+    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},                                           \
+    {NM_ITEM, "Fetch", NULL, 0, 0, UD(MENU_68K_FETCH + (offset))},                      \
+    {NM_ITEM, "Flush", NULL, 0, 0, UD(MENU_68K_FLUSH + (offset))},                      \
+    {NM_ITEM, "Update", NULL, 0, 0, UD(MENU_68K_UPDATE + (offset))}
+
 /* Item numbers count the bars; the client menus MENUNUM_68K and MENUNUM_PPC
  * keep "Pause" at ITEMNUM_PAUSE, where "Pause All" finds them. */
 const struct NewMenu guiNewMenu[] = {
@@ -26,31 +42,9 @@ const struct NewMenu guiNewMenu[] = {
     {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
     {NM_ITEM, "Quit", "Q", 0, 0, UD(MENU_QUIT)},
 
-    {NM_TITLE, "68K Client", NULL, NM_MENUDISABLED, 0, NULL},
-    {NM_ITEM, "Pause", NULL, TOGGLE, 0, UD(MENU_68K_PAUSE)},
-    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
-    {NM_ITEM, "Restart", NULL, 0, 0, UD(MENU_68K_RESTART)},
-    {NM_ITEM, "Benchmark", NULL, 0, 0, UD(MENU_68K_BENCHMARK)},
-    {NM_ITEM, "Benchmark All", NULL, 0, 0, UD(MENU_68K_BENCHMARKALL)},
-    {NM_ITEM, "Test", NULL, 0, 0, UD(MENU_68K_TEST)},
-    {NM_ITEM, "Configure", NULL, 0, 0, UD(MENU_68K_CONFIG)},
-    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
-    {NM_ITEM, "Fetch", NULL, 0, 0, UD(MENU_68K_FETCH)},
-    {NM_ITEM, "Flush", NULL, 0, 0, UD(MENU_68K_FLUSH)},
-    {NM_ITEM, "Update", NULL, 0, 0, UD(MENU_68K_UPDATE)},
+    CLIENT_MENU("68K Client", 0),
 
-    {NM_TITLE, "PPC Client", NULL, NM_MENUDISABLED, 0, NULL},
-    {NM_ITEM, "Pause", NULL, TOGGLE, 0, UD(MENU_PPC_PAUSE)},
-    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
-    {NM_ITEM, "Restart", NULL, 0, 0, UD(MENU_PPC_RESTART)},
-    {NM_ITEM, "Benchmark", NULL, 0, 0, UD(MENU_PPC_BENCHMARK)},
-    {NM_ITEM, "Benchmark All", NULL, 0, 0, UD(MENU_PPC_BENCHMARKALL)},
-    {NM_ITEM, "Test", NULL, 0, 0, UD(MENU_PPC_TEST)},
-    {NM_ITEM, "Configure", NULL, 0, 0, UD(MENU_PPC_CONFIG)},
-    {NM_ITEM, NM_BARLABEL, NULL, 0, 0, NULL},
-    {NM_ITEM, "Fetch", NULL, 0, 0, UD(MENU_PPC_FETCH)},
-    {NM_ITEM, "Flush", NULL, 0, 0, UD(MENU_PPC_FLUSH)},
-    {NM_ITEM, "Update", NULL, 0, 0, UD(MENU_PPC_UPDATE)},
+    CLIENT_MENU("PPC Client", int(MENU_PPC)),
 
     {NM_TITLE, "Settings", NULL, 0, 0, NULL},
     {NM_ITEM, "Preferences...", "S", 0, 0, UD(MENU_PREFS)},
@@ -91,7 +85,7 @@ const uint32 arexxFlagMap[] = {
     CMD_QUIT, 0, 0, CMD_PAUSE, CMD_UNPAUSE, CMD_UPDATE, CMD_FETCH, CMD_FLUSH, CMD_RESTART,
 };
 
-/****** quorvgui.library/ARexxCommandHandler ***********************************
+/****i* quorvgui.library/ARexxCommandHandler ***********************************
  *
  *  NAME
  *      ARexxCommandHandler -- the function of every ARexx command
@@ -125,7 +119,7 @@ void ARexxCommandHandler(struct ARexxCmd* command, struct RexxMsg* message)
     }
 }
 
-/****** quorvgui.library/AppMessageHook ****************************************
+/****i* quorvgui.library/AppMessageHook ****************************************
  *
  *  NAME
  *      AppMessageHook -- the main window's app message hook

@@ -14,6 +14,11 @@ everything that follows from it:
   --header FILE   the 68K client header: one inline function per entry that
                   puts its arguments in the registers the description gives.
   --glue FILE     the one call glue those headers use (CALL68K).
+  --interface FILE  the native interface's header: its slots as a FUNCS list
+                  (##funcs) with each argument's native type, declared as the
+                  interface (DECLARE_INTERFACE); the library's own prototypes
+                  come from that same list.
+  --include DIR   where the platform's headers are, for ##constants.
 
 The format, one item a line, '#' to the end of a line a comment:
 
@@ -23,6 +28,11 @@ The format, one item a line, '#' to the end of a line a comment:
   ##interface GuiIFace          the native interface of the vector table ...
   ##vectors mainVectors         ... its name, and the functions of slots 0-3
   ##standard libObtain libRelease - -
+  ##manager managerVectors libOpen libClose libExpunge -
+                                the manager interface's table too: slots 0-3
+                                as ##standard, then Open, Close, Expunge and
+                                GetInterface, each as its slot's type wants it
+  ##funcs GUI_FUNCS             the name of the FUNCS list --interface makes
   ##call MainOf(regs)->{name}   what a thunk calls ({name}: the entry's name)
   ##function &GuiIFace::{name}  that callee's address, whose type gives the
                                 argument types (member or free function)
@@ -32,6 +42,9 @@ The format, one item a line, '#' to the end of a line a comment:
                                 without it a void entry leaves D0 as it was
   ##header ... ##end            text copied into the 68K header before the
                                 entries (types, constants, the base)
+  ##constants dos/dos.h A B     the #defines A and B (and those their values
+                                name) copied from that platform header into
+                                the 68K header, so each number is written once
   ##doc text                    a comment above the next entry's 68K function
 
   -30 GuiOpen -> ULONG          an entry: its offset, name and 68K result type
@@ -47,6 +60,11 @@ The format, one item a line, '#' to the end of a line a comment:
       y double D2/D3            an argument of 64 bits, its high half in the
                                 first register; float and double go as
                                 their bits, never converted
+      cpu ULONG D0 as uint32    (last) the native parameter's type, where it
+  -30 GuiOpen -> ULONG as uint32  is not the 68K one; the same for a result
+  -36 Close -> long calls DosImpl::Close
+                                (after the result) the native function the
+                                thunk calls, in place of ##call and ##function
   -6 Open = m68kOpen            an entry whose thunk is written by hand
   -30 GuiOpen ... native        (after the result) a native slot only
   -552 OpenLibrary ... 68k      a 68K entry only, not in the vector table
@@ -68,8 +86,9 @@ NARROW = ("LONG", "ULONG", "long", "unsigned long")
 
 
 class Arg:
-    def __init__(self, name, ctype, reg, word, kind, lengthReg, size, filled, via, low=None):
+    def __init__(self, name, ctype, reg, word, kind, lengthReg, size, filled, via, low=None, native=None):
         self.name, self.ctype, self.reg, self.word = name, ctype, reg, word
+        self.native = native or ctype  # the native parameter's type
         self.low = low  # the register of the low half of a 64-bit argument
         self.kind, self.lengthReg, self.size, self.filled, self.via = kind, lengthReg, size, filled, via
 
@@ -81,6 +100,8 @@ class Entry:
             result, self.pair = result[:-len(" D0/D1")].strip(), True
         self.offset, self.name, self.result = offset, name, result
         self.handWritten, self.only, self.doc = handWritten, only, doc
+        self.native = result  # the native function's result type
+        self.calls = None  # the native function the thunk calls, if the entry names one
         self.args = []
 
     @property
@@ -92,6 +113,7 @@ class Description:
     def __init__(self):
         self.settings = {}
         self.headerText = []
+        self.constants = []  # (platform header, [names]) for ##constants
         self.entries = []
 
 
@@ -117,8 +139,13 @@ def parse(path):
                 inHeader = True
             elif key == "doc":
                 doc.append(value)
+            elif key == "constants":
+                words = value.split()
+                if len(words) < 2:
+                    raise Fail("%s: ##constants names a header and what to take from it" % where)
+                d.constants.append((words[0], words[1:]))
             elif key in ("library", "base", "entries", "interface", "vectors", "standard", "call", "function", "self",
-                         "results"):
+                         "results", "manager", "funcs"):
                 d.settings[key] = value
             else:
                 raise Fail("%s: no setting ##%s" % (where, key))
@@ -132,9 +159,15 @@ def parse(path):
             doc = []
             d.entries.append(entry)
             continue
-        m = re.match(r"^-(\d+)\s+(\w+)\s*->\s*(.+?)(\s+(native|68k))?$", line)
+        m = re.match(r"^-(\d+)\s+(\w+)\s*->\s*(.+?)(?:\s+as\s+(.+?))?(?:\s+calls\s+([\w:]+))?(\s+(native|68k))?$",
+                     line)
         if m:
-            entry = Entry(int(m.group(1)), m.group(2), m.group(3).strip(), None, m.group(5), doc)
+            entry = Entry(int(m.group(1)), m.group(2), m.group(3).strip(), None, m.group(7), doc)
+            if m.group(4):
+                entry.native = m.group(4).strip()
+            entry.calls = m.group(5)
+            if entry.calls and entry.only == "native":
+                raise Fail("%s: %s is a native slot only: no thunk calls %s" % (where, entry.name, entry.calls))
             doc = []
             d.entries.append(entry)
             continue
@@ -145,7 +178,10 @@ def parse(path):
                 raise Fail("%s: %s is a value of two registers, not a word or a pointer" % (where, name))
             if low == reg:
                 raise Fail("%s: %s in %s twice" % (where, name, reg))
-            kind, lengthReg, size, filled, via = None, None, 0, False, None
+            kind, lengthReg, size, filled, via, native = None, None, 0, False, None, None
+            m = re.match(r"^(.*?)(?:^|\s|,)as\s+(.+)$", rest)
+            if m:
+                rest, native = m.group(1), m.group(2).strip()
             for opt in [o.strip() for o in rest.split(",") if o.strip()]:
                 words = opt.split()
                 if words[0] == "via" and len(words) == 2:
@@ -174,7 +210,7 @@ def parse(path):
             for r in (reg, low):
                 if r and any(r in (a.reg, a.low) for a in entry.args):
                     raise Fail("%s: %s twice in %s" % (where, r, entry.name))
-            entry.args.append(Arg(name, ctype, reg, bool(word), kind, lengthReg, size, filled, via, low))
+            entry.args.append(Arg(name, ctype, reg, bool(word), kind, lengthReg, size, filled, via, low, native))
             continue
         raise Fail("%s: cannot read '%s'" % (where, line))
     if inHeader:
@@ -189,6 +225,8 @@ def parse(path):
         if e.offset in seen:
             raise Fail("%s: %s and %s both at -%d" % (path, seen[e.offset], e.name, e.offset))
         seen[e.offset] = e.name
+    if "funcs" in d.settings and "interface" not in d.settings:
+        raise Fail("%s: ##funcs without the ##interface it declares" % path)
     return d
 
 
@@ -205,8 +243,8 @@ def isPointer68K(ctype):
 def thunk(d, e):
     """A thunk's C++: each argument from its register as the callee's
     parameter type wants it, the callee called, its result put in D0."""
-    call = d.settings["call"].replace("{name}", e.name)
-    function = d.settings["function"].replace("{name}", e.name)
+    call = e.calls or d.settings["call"].replace("{name}", e.name)
+    function = "&" + e.calls if e.calls else d.settings["function"].replace("{name}", e.name)
     first = 1 if d.settings.get("self") else 0
     out = ["uint32 Entry68K_%s(uint32* regs)" % e.name, "{"]
     if e.args:
@@ -277,6 +315,8 @@ def entriesSource(d, ident, source):
             out.append("static_assert(offsetof(%s, %s_) == offsetof(%s, Obtain_) + %d * sizeof(APTR), "
                        "\"%s is slot %d of %s\");" % (iface, e.name, iface, slot, e.name, slot, iface))
         out.append("")
+    if "manager" in d.settings:
+        out += managerTable(d)
     entries68 = [e for e in d.entries if e.only != "native"]
     if entries68:
         count = int(d.settings.get("entries", str(max(e.number for e in entries68))))
@@ -315,6 +355,60 @@ def entriesSource(d, ident, source):
             out.append(pointerChecks(e))
         out += ["    {0, NULL, {}},", "};", ""]
     return "\n".join(out)
+
+
+MANAGER_SLOTS = ("Open", "Close", "LibExpunge", "GetInterface")  # LibraryManagerInterface's slots 4-7
+
+
+def managerTable(d):
+    words = d.settings["manager"].split()
+    if len(words) != 1 + len(MANAGER_SLOTS):
+        raise Fail("##manager names its table and the four functions of slots 4-7")
+    name, functions = words[0], words[1:]
+    standard = d.settings.get("standard", "- - - -").split()
+    out = ["/* The manager interface's (\"__library\") vector table: slots 0-3 as the",
+           " * main interface's, then Open, Close, Expunge and GetInterface, each as",
+           " * the type of its slot of LibraryManagerInterface wants it. */"]
+    items = ["NULL" if s == "-" else "reinterpret_cast<APTR>(&%s)" % s for s in standard]
+    for slot, f in zip(MANAGER_SLOTS, functions):
+        items.append("NULL" if f == "-" else
+                     "reinterpret_cast<APTR>(static_cast<decltype(LibraryManagerInterface::%s_)>(&%s))" % (slot, f))
+    out.append("const APTR %s[] = {" % name)
+    out += ["    %s," % i for i in items]
+    out += ["    VECTOR_END,", "};", ""]
+    return out
+
+
+# ---- the native interface's header -------------------------------------------
+
+def interfaceSource(d, guard, source):
+    """The interface's slots as a FUNCS list, each parameter of its native
+    type, and the interface declared from it."""
+    iface = d.settings.get("interface")
+    funcs = d.settings.get("funcs")
+    if not iface or not funcs:
+        raise Fail("--interface needs ##interface and ##funcs")
+    native = [e for e in d.entries if e.only != "68k" and not e.handWritten]
+    out = ["/* Made by cmake/describe.py from %s: change that, not this. */" % source,
+           "#ifndef %s" % guard, "#define %s" % guard,
+           "/* The \"main\" interface: slots 0-3 are the standard ones, then one slot",
+           " * for each function in the order of the description. */",
+           "#include <exec/interfaces.h>", ""]
+    for e in native:
+        for a in e.args:
+            m = re.match(r"^(?:const\s+)?struct\s+(\w+)\s*\*+$", a.native)
+            if m and "struct %s;" % m.group(1) not in out:
+                out.append("struct %s;" % m.group(1))
+    out.append("")
+    lines = []
+    for e in native:
+        params = ", ".join("%s %s" % (a.native, a.name) for a in e.args)
+        names = ", ".join(a.name for a in e.args)
+        lines.append("    F(%s, %s, (%s), (%s))" % (e.native, e.name, params, names))
+    out.append("#define %s(F) \\" % funcs)
+    out += [l + " \\" for l in lines[:-1]] + lines[-1:]
+    out += ["", "DECLARE_INTERFACE(%s, %s)" % (iface, funcs), "", "#endif"]
+    return "\n".join(out) + "\n"
 
 
 # ---- the 68K client's side ---------------------------------------------------
@@ -371,10 +465,49 @@ def clientFunction(d, e):
     return out
 
 
-def headerSource(d, guard, source):
+def constantsFrom(include, header, names):
+    """The #defines of names in the platform header, each with the defines its
+    value names before it; the header's own comments stay behind."""
+    path = "%s/%s" % (include, header)
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        raise Fail("##constants: no header %s" % path)
+    defines = {}
+    for m in re.finditer(r"^#define\s+(\w+)\s+(.*?)\s*(?:/\*.*)?$", text, re.M):
+        defines[m.group(1)] = m.group(2)
+    out, done = [], set()
+
+    def take(name):
+        if name in done:
+            return
+        if name not in defines:
+            raise Fail("##constants: %s defines no %s" % (header, name))
+        done.add(name)
+        for used in re.findall(r"\b[A-Z_][A-Z0-9_]*\b", defines[name]):
+            if used in defines and not re.fullmatch(r"\d+U?L?", used):
+                take(used)
+        out.append("#define %s %s" % (name, defines[name]))
+
+    for n in names:
+        take(n)
+    return out
+
+
+def headerSource(d, guard, source, include=None):
     out = ["/* Made by cmake/describe.py from %s: change that, not this. */" % source,
            "#ifndef %s" % guard, "#define %s" % guard]
     out += d.headerText
+    byHeader = {}
+    for header, names in d.constants:
+        byHeader.setdefault(header, []).extend(names)
+    for header, names in byHeader.items():
+        if not include:
+            raise Fail("##constants wants --include, where the platform's headers are")
+        out.append("")
+        out.append("/* From the platform's <%s>. */" % header)
+        out += constantsFrom(include, header, names)
     out.append("")
     for e in d.entries:
         if e.handWritten or e.only == "native":
@@ -495,6 +628,8 @@ def main():
     p.add_argument("--entries")
     p.add_argument("--header")
     p.add_argument("--glue")
+    p.add_argument("--interface")
+    p.add_argument("--include")
     o = p.parse_args()
     try:
         if o.glue:
@@ -507,7 +642,10 @@ def main():
                 write(o.entries, entriesSource(d, ident, source) + "\n")
             if o.header:
                 guard = re.sub(r"\W", "_", o.header.rsplit("/", 1)[-1]).upper()
-                write(o.header, headerSource(d, guard, source))
+                write(o.header, headerSource(d, guard, source, o.include))
+            if o.interface:
+                guard = re.sub(r"\W", "_", o.interface.rsplit("/", 1)[-1]).upper()
+                write(o.interface, interfaceSource(d, guard, source))
     except Fail as e:
         print("describe.py: " + str(e), file=sys.stderr)
         return 1

@@ -3,6 +3,8 @@
  */
 #include "console.h"
 
+#include "../clients/clients.h"
+
 #include "../library/GuiLibrary.h"
 #include "../window/classlibs.h"
 
@@ -12,7 +14,7 @@
 static const struct ColumnInfo columns68K[] = {{100, "M68K", 0}, {-1, NULL, 0}};
 static const struct ColumnInfo columnsPPC[] = {{100, "PowerPC", 0}, {-1, NULL, 0}};
 
-/****** quorvgui.library/NewConsoleGadget **************************************
+/****i* quorvgui.library/NewConsoleGadget **************************************
  *
  *  NAME
  *      NewConsoleGadget -- make a client's console pane
@@ -38,7 +40,7 @@ struct Object* NewConsoleGadget(uint32 cpu)
                                  TAG_END);
 }
 
-/****** quorvgui.library/SetGadgetAttrsRefresh *********************************
+/****i* quorvgui.library/SetGadgetAttrsRefresh *********************************
  *
  *  NAME
  *      SetGadgetAttrsRefresh -- change a gadget and redraw it when it shows
@@ -62,7 +64,7 @@ void SetGadgetAttrsRefresh(struct Window* window, struct Object* gadget, const s
         ILayout->RethinkLayout(gadget, window, NULL, TRUE);
 }
 
-/****** quorvgui.library/ClearConsole ******************************************
+/****i* quorvgui.library/ClearConsole ******************************************
  *
  *  NAME
  *      ClearConsole -- empty one client's lines and pane

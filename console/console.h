@@ -10,8 +10,6 @@ struct Window;
 struct Object* NewConsoleGadget(uint32 cpu);
 void ClearConsole(struct ConsoleList* list, struct Object* pane);
 
-struct GuiIFace;
-void GuiConsoleOut(struct GuiIFace* Self, uint32 cpu, CONST_STRPTR text, int32 overwrite);
 void SetGadgetAttrsRefresh(struct Window* window, struct Object* gadget, const struct TagItem* attributes);
 
 /* The same with the attributes written in place, ending in TAG_END. */

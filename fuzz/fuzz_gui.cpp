@@ -8,6 +8,8 @@
  */
 #include "FuzzSystem.h"
 
+#include <devices/rawkeycodes.h>
+#include <intuition/intuition.h>
 #include <desktop/Desktop.h>
 #include <quorvgui/quorvgui.h>
 
@@ -133,7 +135,7 @@ const char* const kFaults[] = {
     "CreateMenus",   "Open",                  "GetDiskObject",          "NewObject",
 };
 const char* const kWords[] = {"QUIT", "HIDE", "SHOW", "PAUSE", "UNPAUSE", "UPDATE", "FETCH", "FLUSH", "RESTART", "show me", "NOSUCH"};
-const uint16 kKeys[] = {0x45, 0x40, 0x44, 0x19, 0x10, 0x21, 0x45 | 0x80};
+const uint16 kKeys[] = {RAWKEY_ESC, RAWKEY_SPACE, RAWKEY_RETURN, 0x19, 0x10, 0x21, RAWKEY_ESC | IECODE_UP_PREFIX};
 
 /* What the real system would punish is a broken invariant here as in the tests. */
 void CheckMisuses()

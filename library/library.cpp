@@ -15,7 +15,7 @@ struct GraphicsIFace* IGraphics = NULL;
 struct IntuitionIFace* IIntuition = NULL;
 struct UtilityIFace* IUtility = NULL;
 
-/****** quorvgui.library/--start-- *********************************************
+/****i* quorvgui.library/--start-- *********************************************
  *
  *  NAME
  *      --start-- -- what runs when the library is started as a command
@@ -33,7 +33,7 @@ extern "C" __attribute__((visibility("default"))) int32 QuorvGuiStart(CONST_STRP
     return -1;
 }
 
-/****** quorvgui.library/OpenLibraryInterface **********************************
+/****i* quorvgui.library/OpenLibraryInterface **********************************
  *
  *  NAME
  *      OpenLibraryInterface -- open a library together with its main interface
@@ -68,7 +68,7 @@ struct Library* OpenLibraryInterface(CONST_STRPTR name, uint32 version, struct I
     return library;
 }
 
-/****** quorvgui.library/CloseLibraryInterface *********************************
+/****i* quorvgui.library/CloseLibraryInterface *********************************
  *
  *  NAME
  *      CloseLibraryInterface -- drop a library's interface, then close it
@@ -244,7 +244,7 @@ APTR libExpunge(struct LibraryManagerInterface* Self)
     return reinterpret_cast<APTR>(segList);
 }
 
-/****** quorvgui.library/--init-- **********************************************
+/****i* quorvgui.library/--init-- **********************************************
  *
  *  NAME
  *      --init-- -- set up a newly created base (called once by the system)

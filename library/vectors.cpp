@@ -1,9 +1,8 @@
 /*
  * The vector tables from which the system builds the library's interfaces, and
- * the 68K entry table from which it builds the 68K jump table. The "main"
- * interface's table, the 68K thunks and the pointer checks are made from the
- * library's description (quorvgui.fd); here are the manager interface and
- * what those thunks call on.
+ * the 68K entry table from which it builds the 68K jump table. Both interfaces'
+ * tables, the 68K thunks and the pointer checks are made from the library's
+ * description (quorvgui.fd); here is what those thunks call on.
  */
 #include "vectors.h"
 
@@ -13,14 +12,6 @@
 
 #include <quorvgui/quorvgui.h>
 #include <workbench/startup.h>
-
-#define VEC(f) reinterpret_cast<APTR>(&f)
-
-/* "__library": slots 2 (expunge of the interface), 3 (clone) and 7
- * (GetInterface) are absent. */
-const APTR managerVectors[] = {
-    VEC(libObtain), VEC(libRelease), NULL, NULL, VEC(libOpen), VEC(libClose), VEC(libExpunge), NULL, VECTOR_END,
-};
 
 namespace {
 

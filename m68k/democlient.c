@@ -16,8 +16,8 @@
 #include "primework.h"
 #include "quorvgui68k.h"
 
-#define SIGBREAKF_CTRL_C (1UL << 12)
-#define SIGBREAKF_CTRL_F (1UL << 15) /* the tick */
+/* The tick (exec68k.h has the break signals). */
+#define TICK_SIGNAL SIGBREAKF_CTRL_F
 
 #define UNIT_SIZE 100000UL
 #define SLICE_SIZE 5000UL
@@ -516,14 +516,14 @@ long Main(const char* args, struct WBArg68* wbArg)
     }
 
     for (;;) {
-        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (paused || stalled ? 0 : SIGBREAKF_CTRL_F));
+        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (paused || stalled ? 0 : TICK_SIGNAL));
         if (got & SIGBREAKF_CTRL_C) {
             Keep();
             break;
         }
         if ((got & mask) && !Handle(GuiHandleMsgs(got)))
             break;
-        if (got & SIGBREAKF_CTRL_F)
+        if (got & TICK_SIGNAL)
             Slice();
     }
     GuiClose(0);

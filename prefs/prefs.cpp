@@ -8,6 +8,8 @@
 #include "clients/GuiState.h"
 #include "library/GuiLibrary.h"
 
+#include <classes/window.h>
+
 #include <cstring>
 
 /* Offsets of the record's fields in the file. */
@@ -112,7 +114,7 @@ static void setFontName(CONST_STRPTR name, uint32 len)
     gui.fontName[n] = '\0';
 }
 
-/****** quorvgui.library/SetDefaultPrefs ***************************************
+/****i* quorvgui.library/SetDefaultPrefs ***************************************
  *
  *  NAME
  *      SetDefaultPrefs -- fill the settings with the defaults for a screen
@@ -140,7 +142,7 @@ void SetDefaultPrefs(struct Screen* screen)
     gui.prefs.unknownMask = PREFS_UNKNOWNMASK;
     gui.prefs.width = 535;
     gui.prefs.height = 160;
-    gui.prefs.position = 2;
+    gui.prefs.position = WPOS_CENTERMOUSE;
     gui.prefs.left = 0;
     gui.prefs.top = 0;
 
@@ -150,7 +152,7 @@ void SetDefaultPrefs(struct Screen* screen)
     gui.prefs.font.ta_Name = gui.fontName;
 }
 
-/****** quorvgui.library/LoadPrefs *********************************************
+/****i* quorvgui.library/LoadPrefs *********************************************
  *
  *  NAME
  *      LoadPrefs -- read the settings file over the defaults
@@ -212,7 +214,7 @@ void LoadPrefs(void)
     gui.prefs.font.ta_Name = gui.fontName;
 }
 
-/****** quorvgui.library/SavePrefs *********************************************
+/****i* quorvgui.library/SavePrefs *********************************************
  *
  *  NAME
  *      SavePrefs -- write the settings to a file

@@ -76,7 +76,7 @@ template <class... A> static void add(struct Object* layout, A... tags)
             dropLoose(reinterpret_cast<struct Object*>(words[i + 1]));
 }
 
-/****** quorvgui.library/OpenPrefsWindow ***************************************
+/****i* quorvgui.library/OpenPrefsWindow ***************************************
  *
  *  NAME
  *      OpenPrefsWindow -- open the preferences window, or raise it
@@ -169,7 +169,7 @@ void OpenPrefsWindow(CONST_STRPTR screenTitle)
     gui.prefsWindow = reinterpret_cast<struct Window*>(IIntuition->IDoMethod(gui.prefsWinObj, WM_OPEN, NULL));
 }
 
-/****** quorvgui.library/ClosePrefsWindow **************************************
+/****i* quorvgui.library/ClosePrefsWindow **************************************
  *
  *  NAME
  *      ClosePrefsWindow -- close the preferences window, dropping its changes
@@ -209,7 +209,7 @@ static void takeFlag(uint32 gadgetId, uint32 flag)
         gui.prefs.flags &= ~flag;
 }
 
-/****** quorvgui.library/ApplyPrefsGadgets *************************************
+/****i* quorvgui.library/ApplyPrefsGadgets *************************************
  *
  *  NAME
  *      ApplyPrefsGadgets -- take the preferences window's settings
@@ -293,7 +293,7 @@ static void tellNotSaved(CONST_STRPTR first, CONST_STRPTR second)
     IIntuition->DisposeObject(req);
 }
 
-/****** quorvgui.library/HandlePrefsEvents *************************************
+/****i* quorvgui.library/HandlePrefsEvents *************************************
  *
  *  NAME
  *      HandlePrefsEvents -- handle the preferences window's input

@@ -27,7 +27,8 @@ for word in $(grep -oE 'AREXXCMD\("[A-Z]+"' "$ROOT/clients/vocabulary.cpp" | cut
     *) printf '%s\n' "$table" | grep -qE "\| $word \|$" || fail "the table lacks the ARexx word $word" ;;
     esac
 done
-items=$(awk '/"68K Client"/ { inmenu = 1; next } inmenu && /NM_TITLE/ { exit } inmenu' "$ROOT/clients/vocabulary.cpp" |
+# The items of a client's menu, written once for both (CLIENT_MENU).
+items=$(awk '/^#define CLIENT_MENU/ { inmenu = 1; next } inmenu && !/\\$/ { print; exit } inmenu' "$ROOT/clients/vocabulary.cpp" |
     grep -oE 'NM_ITEM, "[^"]+"' | cut -d'"' -f2)
 [ -n "$items" ] || fail "no items of the 68K Client menu found"
 printf '%s\n' "$items" | while IFS= read -r item; do

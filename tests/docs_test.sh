@@ -1,12 +1,14 @@
 #!/bin/sh
-# docs/ARCHITECTURE.md names files and functions: each must be in the tree.
+# docs/ARCHITECTURE.md (or the page given) names files and functions: each must
+# be in the tree.
 # A step written as `path` `Function` must define Function in that file; every
 # other path must exist, every bare file name be found, and every other name be
 # a word of the sources.
-# Usage: docs_test.sh path/to/the/project
+# Usage: docs_test.sh path/to/the/project [page, relative to it]
 set -u
 ROOT=$1
-DOC=$ROOT/docs/ARCHITECTURE.md
+PAGE=${2:-docs/ARCHITECTURE.md}
+DOC=$ROOT/$PAGE
 SOURCES="include library clients console window prefs platform tools m68k examples tests bench fuzz cmake"
 status=0
 fail() { echo "FAIL: $*"; status=1; }
@@ -18,8 +20,9 @@ flat=$(awk '/^```/ { fenced = !fenced; next } !fenced' "$DOC" | tr '\n' ' ')
 # `path` `Function`: the file defines the function (a method X::Y as X::Y( or
 # within its class X).
 pairs=$(printf '%s' "$flat" | grep -oE '`[A-Za-z0-9_.-]+/[A-Za-z0-9_./-]+` +`[A-Za-z_][A-Za-z0-9_:]*`' | tr -d '`')
-[ -n "$pairs" ] || fail "no step names a file and a function"
+[ -n "$pairs" ] || [ $# -gt 1 ] || fail "no step names a file and a function"
 printf '%s\n' "$pairs" | while read -r path name; do
+    [ -n "$path" ] || continue
     file=$ROOT/$path
     [ -f "$file" ] || { echo "FAIL: $path (for $name) is not a file"; exit 1; }
     last=${name##*::}
@@ -49,16 +52,16 @@ printf '%s' "$flat" | grep -oE '`[^`]+`' | tr -d '`' | sort -u | while IFS= read
         # Names only: a word, or words joined by ::; anything else is prose.
         printf '%s' "$token" | grep -qE '^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$' || continue
         found=no
-        (cd "$ROOT" && grep -rqwF -- "$token" $SOURCES) && found=yes
+        (cd "$ROOT" && grep -rqwF --exclude="*.md" -- "$token" $SOURCES) && found=yes
         case $token in
         *::*) # a method defined within its class
             rest=${token%::*}
-            (cd "$ROOT" && grep -rqE "(class|struct) ${rest##*::}\b" $SOURCES && grep -rqw -- "${token##*::}" $SOURCES) &&
+            (cd "$ROOT" && grep -rqE --exclude="*.md" "(class|struct) ${rest##*::}\b" $SOURCES && grep -rqw --exclude="*.md" -- "${token##*::}" $SOURCES) &&
                 found=yes ;;
         esac
         [ $found = yes ] || { echo "FAIL: $token is nowhere in the sources"; exit 1; } ;;
     esac
 done || status=1
 
-[ $status -eq 0 ] && echo "docs/ARCHITECTURE.md: every path and name is in the tree"
+[ $status -eq 0 ] && echo "$PAGE: every path and name is in the tree"
 exit $status

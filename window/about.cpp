@@ -23,7 +23,7 @@ static const char aboutText[] =
     "ClassAct/ReAction GUI module (v%ld.%ld) maintained by\n"
     "the Quorvia client team";
 
-/****** quorvgui.library/ShowAbout *********************************************
+/****i* quorvgui.library/ShowAbout *********************************************
  *
  *  NAME
  *      ShowAbout -- show the About requester and wait for the answer

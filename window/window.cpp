@@ -38,7 +38,7 @@ static const struct {
     {"images/label.image", 0},
 };
 
-/****** quorvgui.library/CloseClassLibraries ***********************************
+/****i* quorvgui.library/CloseClassLibraries ***********************************
  *
  *  NAME
  *      CloseClassLibraries -- close the class and support libraries
@@ -73,7 +73,7 @@ static BOOL openClassLibraries(void)
     return TRUE;
 }
 
-/****** quorvgui.library/DestroyGui ********************************************
+/****i* quorvgui.library/DestroyGui ********************************************
  *
  *  NAME
  *      DestroyGui -- release every object and port of the GUI, and its lines
@@ -176,7 +176,7 @@ static void clearGuiFields(void)
     gui.arexxResult = 0;
 }
 
-/****** quorvgui.library/BuildGui **********************************************
+/****i* quorvgui.library/BuildGui **********************************************
  *
  *  NAME
  *      BuildGui -- build the whole GUI for the first client
@@ -341,7 +341,7 @@ fail:
     return FALSE;
 }
 
-/****** quorvgui.library/HideWindow ********************************************
+/****i* quorvgui.library/HideWindow ********************************************
  *
  *  NAME
  *      HideWindow -- take the main window off the screen
@@ -381,7 +381,7 @@ static void showList(struct Object* pane, struct ConsoleList* list)
     SetGadgetAttrsRefreshTags(gui.window, pane, LISTBROWSER_Top, list->count, TAG_END);
 }
 
-/****** quorvgui.library/ShowWindow ********************************************
+/****i* quorvgui.library/ShowWindow ********************************************
  *
  *  NAME
  *      ShowWindow -- bring the hidden main window back

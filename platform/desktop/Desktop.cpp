@@ -1,3 +1,4 @@
+/* The desktop: its windows, menus, requesters and icons as views, and the input a person gives. */
 #include "Desktop.h"
 
 #include <cstdio>
@@ -168,14 +169,14 @@ int Desktop::ShowRequester(const RequesterView& v)
         return 0;
     request_ = v;
     answer_.reset();
-    sys_.counts().Add("Requesters", 1);
+    sys_.counts().Add(Res::Requesters, 1);
     reqCv_.notify_all();
     Changed();
     reqCv_.wait(g, [&] { return answer_.has_value() || closing_; });
     int a = answer_.value_or(0);
     request_.reset();
     answer_.reset();
-    sys_.counts().Add("Requesters", -1);
+    sys_.counts().Add(Res::Requesters, -1);
     reqCv_.notify_all();
     Changed();
     return a;
@@ -344,7 +345,7 @@ struct Screen* Desktop::LockScreen()
     if (!setup_)
         return nullptr;
     ++screenLocks_;
-    sys_.counts().Add("ScreenLocks", 1);
+    sys_.counts().Add(Res::ScreenLocks, 1);
     return &screen_->screen;
 }
 
@@ -354,7 +355,7 @@ void Desktop::UnlockScreen(struct Screen* s)
     if (s != &screen_->screen || screenLocks_ == 0)
         return;
     --screenLocks_;
-    sys_.counts().Add("ScreenLocks", -1);
+    sys_.counts().Add(Res::ScreenLocks, -1);
 }
 
 void Desktop::WindowOpened(WindowObject* w)
@@ -366,7 +367,7 @@ void Desktop::WindowOpened(WindowObject* w)
         Forbidden f(sys_.priv().forbid);
         receiving_[w->window()] = ++openings_;
     }
-    sys_.counts().Add("Windows", 1);
+    sys_.counts().Add(Res::Windows, 1);
     Changed();
 }
 
@@ -383,7 +384,7 @@ void Desktop::WindowClosed(WindowObject* w)
     windows_.erase(it);
     if (active_ == w)
         active_ = windows_.empty() ? nullptr : windows_.front();
-    sys_.counts().Add("Windows", -1);
+    sys_.counts().Add(Res::Windows, -1);
     Changed();
 }
 
@@ -501,47 +502,31 @@ std::vector<std::string> Desktop::ToolsMenuItems() const
     return out;
 }
 
-void* Desktop::AddAppIcon(AppEntry e)
+void* Desktop::AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, AppEntry e)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    appIcons_.push_back(std::make_unique<AppEntry>(std::move(e)));
-    sys_.counts().Add("AppIcons", 1);
+    entries.push_back(std::make_unique<AppEntry>(std::move(e)));
+    sys_.counts().Add(counter, 1);
     Changed();
-    return appIcons_.back().get();
+    return entries.back().get();
 }
 
-bool Desktop::RemoveAppIcon(void* handle)
+bool Desktop::RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, void* handle)
 {
     std::lock_guard<std::recursive_mutex> g(m_);
-    auto it = std::find_if(appIcons_.begin(), appIcons_.end(), [&](const auto& p) { return p.get() == handle; });
-    if (it == appIcons_.end())
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& p) { return p.get() == handle; });
+    if (it == entries.end())
         return false;
-    appIcons_.erase(it);
-    sys_.counts().Add("AppIcons", -1);
+    entries.erase(it);
+    sys_.counts().Add(counter, -1);
     Changed();
     return true;
 }
 
-void* Desktop::AddToolsItem(AppEntry e)
-{
-    std::lock_guard<std::recursive_mutex> g(m_);
-    toolsItems_.push_back(std::make_unique<AppEntry>(std::move(e)));
-    sys_.counts().Add("ToolsMenuItems", 1);
-    Changed();
-    return toolsItems_.back().get();
-}
-
-bool Desktop::RemoveToolsItem(void* handle)
-{
-    std::lock_guard<std::recursive_mutex> g(m_);
-    auto it = std::find_if(toolsItems_.begin(), toolsItems_.end(), [&](const auto& p) { return p.get() == handle; });
-    if (it == toolsItems_.end())
-        return false;
-    toolsItems_.erase(it);
-    sys_.counts().Add("ToolsMenuItems", -1);
-    Changed();
-    return true;
-}
+void* Desktop::AddAppIcon(AppEntry e) { return AddEntry(appIcons_, Res::AppIcons, std::move(e)); }
+bool Desktop::RemoveAppIcon(void* handle) { return RemoveEntry(appIcons_, Res::AppIcons, handle); }
+void* Desktop::AddToolsItem(AppEntry e) { return AddEntry(toolsItems_, Res::ToolsMenuItems, std::move(e)); }
+bool Desktop::RemoveToolsItem(void* handle) { return RemoveEntry(toolsItems_, Res::ToolsMenuItems, handle); }
 
 bool Desktop::SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text,
                              uint16 type)

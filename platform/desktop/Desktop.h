@@ -37,6 +37,7 @@
 namespace host {
 
 class System;
+enum class Res : int;
 class WindowObject;
 class GadgetObject;
 
@@ -501,6 +502,10 @@ private:
     WindowObject* active_ = nullptr;
     std::vector<std::unique_ptr<AppEntry>> appIcons_, toolsItems_;
     bool SendAppMessage(const std::vector<std::unique_ptr<AppEntry>>& entries, std::string_view text, uint16 type);
+    /* An app icon or a Tools-menu item put in its list (or taken out), counted
+     * under counter. */
+    void* AddEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, AppEntry e);
+    bool RemoveEntry(std::vector<std::unique_ptr<AppEntry>>& entries, Res counter, void* handle);
 
     /* Where the input for a window goes, taken under the lock; the message is
      * put later without it, once the window is found still open under Forbid. */

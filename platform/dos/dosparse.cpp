@@ -5,7 +5,7 @@
 #include "dosparse.h"
 
 #include <dos/dos.h>
-#include <dosrecords68k.h>
+#include <m68k/dosrecords68k.h>
 
 #include <cctype>
 #include <cstdio>

@@ -13,7 +13,7 @@
 namespace emul {
 
 namespace {
-constexpr uint32 kMemfFast = 1u << 2, kMemfLargest = 1u << 17, kMemfTotal = 1u << 19;
+constexpr uint32 kMemfFast = MEMF_FAST, kMemfLargest = MEMF_LARGEST, kMemfTotal = MEMF_TOTAL;
 
 /* A misuse of the caller's: recorded; and, where going on would be unsound,
  * the 68K caller stopped. */

@@ -21,7 +21,7 @@
  * as a subroutine with A0 = its argument line and D0 = the line's length (the
  * line ends in a newline, as the platform's shell passes it); what it leaves
  * in D0 is its exit code. FindTask(NULL) gives it its Process, laid out as
- * the platform's (m68k/include/process68k.h): the stack's bounds, its port,
+ * the platform's (platform/include/m68k/process68k.h): the stack's bounds, its port,
  * Input and Output, the current directory, the argument line, and the CLI
  * with its command name and module; or, started from an icon, no CLI and the
  * Workbench start-up message on the port, for it to reply to when it ends.
@@ -110,7 +110,7 @@ public:
     struct Library* execBase() const;
     uint32 sysBase68K() const;
 
-    /* A SignalSemaphore in 68K memory (m68k/include/semaphore68k.h) shared
+    /* A SignalSemaphore in 68K memory (platform/include/m68k/semaphore68k.h) shared
      * with 68K tasks, obtained (exclusively or shared), attempted and
      * released by the calling host task, as a 68K task's ObtainSemaphore,
      * ObtainSemaphoreShared, AttemptSemaphore and ReleaseSemaphore do. */

@@ -12,10 +12,10 @@
 #include <system/host.h>
 
 #include <interfaces/dos.h>
-#include <execbase68k.h>
-#include <io68k.h>
-#include <process68k.h>
-#include <semaphore68k.h>
+#include <m68k/execbase68k.h>
+#include <m68k/io68k.h>
+#include <m68k/process68k.h>
+#include <m68k/semaphore68k.h>
 #include <unicorn/unicorn.h>
 
 #include <atomic>

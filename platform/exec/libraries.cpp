@@ -27,7 +27,7 @@
  */
 #include "ExecImpl.h"
 
-#include <execbase68k.h>
+#include <m68k/execbase68k.h>
 
 #include <array>
 #include <cstring>

@@ -238,7 +238,7 @@ APTR GadToolsImpl::GetVisualInfoA(Self* self, struct Screen* screen, const struc
         APTR handle = vi.get();
         std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
         RegistryOf(sys).visualInfos.emplace(handle, std::move(vi));
-        sys.counts().Add("VisualInfo", 1);
+        sys.counts().Add(Res::VisualInfo, 1);
         return handle;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -264,7 +264,7 @@ void GadToolsImpl::FreeVisualInfo(Self* self, APTR visualInfo)
     for (auto& [menu, strip] : RegistryOf(sys).strips)
         if (strip->laidOutWith == visualInfo)
             strip->laidOutWith = nullptr;
-    sys.counts().Add("VisualInfo", -1);
+    sys.counts().Add(Res::VisualInfo, -1);
 }
 
 struct Menu* GadToolsImpl::CreateMenusA(Self* self, const struct NewMenu* newMenu, const struct TagItem*)
@@ -278,7 +278,7 @@ struct Menu* GadToolsImpl::CreateMenusA(Self* self, const struct NewMenu* newMen
         struct Menu* first = &strip->menus.front();
         std::lock_guard<std::mutex> g(sys.priv().gadtoolsMutex);
         RegistryOf(sys).strips.emplace(first, std::move(strip));
-        sys.counts().Add("MenuStrips", 1);
+        sys.counts().Add(Res::MenuStrips, 1);
         return first;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -327,7 +327,7 @@ void GadToolsImpl::FreeMenus(Self* self, struct Menu* menu)
     }
     gone = std::move(at->second);
     strips.erase(at);
-    sys.counts().Add("MenuStrips", -1);
+    sys.counts().Add(Res::MenuStrips, -1);
 }
 
 bool MenusLaidOut(System& sys, const struct Menu* strip)

@@ -275,7 +275,7 @@ struct DiskObject* IconImpl::GetDiskObject(Self* self, CONST_STRPTR name)
         return nullptr;
     struct DiskObject* dob = Build(sys, *parsed);
     if (dob)
-        sys.counts().Add("DiskObjects", 1);
+        sys.counts().Add(Res::DiskObjects, 1);
     return dob;
 }
 
@@ -285,7 +285,7 @@ void IconImpl::FreeDiskObject(Self* self, struct DiskObject* diskObject)
         return;
     System& sys = SysOf(self);
     SysFree(sys, diskObject);
-    sys.counts().Add("DiskObjects", -1);
+    sys.counts().Add(Res::DiskObjects, -1);
 }
 
 STRPTR IconImpl::FindToolType(Self*, CONST_STRPTR const* toolTypes, CONST_STRPTR typeName)

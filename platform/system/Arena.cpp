@@ -1,3 +1,4 @@
+/* The shared memory arena: its blocks below 4 GiB, their walls, and what is freed. */
 #include "Arena.h"
 
 #include <cerrno>

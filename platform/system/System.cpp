@@ -1,3 +1,4 @@
+/* One running system: its start and end, tasks and signals, assigns, counts and reports of misuse. */
 #include "System.h"
 
 #include "../exec/ExecImpl.h"
@@ -18,8 +19,11 @@ namespace host {
 
 const char* ResName(Res r)
 {
-    static const char* const names[] = {"Tasks",     "Signals", "Ports",       "PublicPorts", "Libraries",
-                                        "Interfaces", "Files",   "Locks",       "ArenaBlocks", "Segments"};
+    static const char* const names[] = {
+        "Tasks",      "Signals",    "Ports",       "PublicPorts", "Libraries",        "Interfaces",
+        "Files",      "Locks",      "ArenaBlocks", "Segments",    "Windows",          "Requesters",
+        "ScreenLocks", "MenuStrips", "VisualInfo", "ListBrowserNodes", "DiskObjects", "AppIcons",
+        "ToolsMenuItems"};
     static_assert(sizeof names / sizeof *names == static_cast<int>(Res::Count_));
     return names[static_cast<int>(r)];
 }
@@ -76,6 +80,9 @@ void Counts::Add(std::string_view name, long delta)
 
 long Counts::Get(std::string_view name) const
 {
+    for (int r = 0; r < static_cast<int>(Res::Count_); ++r)
+        if (name == ResName(static_cast<Res>(r)))
+            return Get(static_cast<Res>(r));
     Named* n = Find(name, false);
     return n ? n->value.load(std::memory_order_relaxed) : 0;
 }
@@ -350,6 +357,9 @@ System::System(SystemConfig config)
         SetAssign("ENV", config_.envDir);
     if (!config_.envarcDir.empty())
         SetAssign("ENVARC", config_.envarcDir);
+    if (config_.envFromEnvarc && !config_.envarcDir.empty())
+        if (std::optional<ram::Path> env = ram::TargetOf(config_.envDir))
+            ram::CopyIn(*this, config_.envarcDir, *env);
     if (!config_.libsDir.empty())
         SetAssign("LIBS", config_.libsDir);
     if (!config_.sysDir.empty())

@@ -53,6 +53,10 @@ struct SystemConfig {
     // 68K programs find 68K disk libraries in the current directory's "libs"
     // between the two.
     std::vector<std::filesystem::path> moreLibsDirs;
+    /* ENV: in RAM: ("RAM:Env", say) filled from ENVARC: at the start, as the
+     * platform's startup copies it, so that a setting used lasts until the
+     * system ends and one saved beyond. */
+    bool envFromEnvarc = false;
 };
 
 /* Resources the host counts. Tests take a snapshot before and compare after. */
@@ -67,6 +71,16 @@ enum class Res : int {
     Locks,       // DOS locks
     ArenaBlocks, // live blocks of the shared arena
     Segments,    // loaded segment lists
+    // What the toolkit and Workbench hand out, each taken back by its own call.
+    Windows,          // open windows
+    Requesters,       // requesters shown
+    ScreenLocks,      // LockPubScreen not yet unlocked
+    MenuStrips,       // menu strips made (CreateMenus) not yet freed
+    VisualInfo,       // GetVisualInfo not yet freed
+    ListBrowserNodes, // list browser nodes allocated
+    DiskObjects,      // icons read (GetDiskObject) not yet freed
+    AppIcons,         // Workbench app icons
+    ToolsMenuItems,   // Workbench Tools-menu items
     Count_
 };
 
@@ -82,7 +96,8 @@ public:
             v_[static_cast<int>(r)].fetch_add(delta, std::memory_order_relaxed);
     }
     long Get(Res r) const { return v_[static_cast<int>(r)].load(std::memory_order_relaxed); }
-    /* Named counters for what later layers count (objects by class, ...). */
+    /* Named counters for what is counted by a name made as it goes (objects by
+     * class); what is counted by a fixed kind is a Res. */
     void Add(std::string_view name, long delta);
     /* The same for a name that is a constant (a string literal): found again
      * by its address, without hashing or comparing it. */
@@ -91,6 +106,7 @@ public:
         if (on_)
             Constant(name, N - 1)->value.fetch_add(delta, std::memory_order_relaxed);
     }
+    /* A Res by its name (ResName), or a named counter. */
     long Get(std::string_view name) const;
     /* Every counter by name; named counters at 0 are left out, so a snapshot
      * taken before a counter first appeared still compares equal. */

@@ -88,7 +88,7 @@ struct Node* ListBrowserImpl::AllocListBrowserNodeA(Self* self, uint16 columns, 
     } else {
         std::memcpy(n + 1, &text, sizeof text);
     }
-    sys.counts().Add("ListBrowserNodes", 1);
+    sys.counts().Add(Res::ListBrowserNodes, 1);
     if (text) // a row's text, for a front end that logs what programs write
         Desktop::Of(sys).ListLineMade(text, inline_ ? length - 1 : std::strlen(text));
     return &n->node;
@@ -99,7 +99,7 @@ void ListBrowserImpl::FreeListBrowserNode(Self* self, struct Node* node)
     if (!node)
         return;
     std::free(reinterpret_cast<ListBrowserNode*>(node));
-    SysOf(self).counts().Add("ListBrowserNodes", -1);
+    SysOf(self).counts().Add(Res::ListBrowserNodes, -1);
 }
 
 void ListBrowserImpl::FreeListBrowserList(Self* self, struct List* list)

@@ -1,3 +1,4 @@
+/* The layout class: its children's boxes in rows or columns, and its view. */
 #include "window.h"
 
 #include "gadgets.h"

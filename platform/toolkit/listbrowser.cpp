@@ -1,3 +1,4 @@
+/* The list browser class: its lines, columns, selection and scrolling, and its view. */
 #include "listbrowser.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #ifndef HOST_TOOLKIT_LISTBROWSER_H
 #define HOST_TOOLKIT_LISTBROWSER_H
+/* The list browser class's object. */
 #include "window.h"
 
 #include <gadgets/listbrowser.h>

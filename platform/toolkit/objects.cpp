@@ -1,3 +1,4 @@
+/* Making, setting, getting and disposing of toolkit objects, whatever their class. */
 #include "Object.h"
 
 namespace host {

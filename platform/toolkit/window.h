@@ -1,5 +1,6 @@
 #ifndef HOST_TOOLKIT_WINDOW_H
 #define HOST_TOOLKIT_WINDOW_H
+/* The window class's object: the window, its gadgets, its menus and its input. */
 #include "Object.h"
 
 #include <classes/window.h>

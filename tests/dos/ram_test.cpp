@@ -251,4 +251,24 @@ TEST(RamVolume, EachSystemHasItsOwnAndItGoesWithIt)
     }
 }
 
+/* A system asked to fill ENV: from ENVARC: starts with ENVARC's files in
+ * RAM:Env, as after the platform's startup; one not asked starts with none. */
+TEST_F(RamTest, ASystemStartsWithEnvarcInEnvWhenAsked)
+{
+    const fs::path arc = tmp / "startarc";
+    fs::create_directories(arc / "Sub");
+    std::ofstream(arc / "a.prefs", std::ios::binary) << "kept";
+    std::ofstream(arc / "Sub" / "b", std::ios::binary) << "bee";
+    for (bool asked : {true, false}) {
+        host::SystemConfig cfg;
+        cfg.envDir = "RAM:Env";
+        cfg.envarcDir = arc;
+        cfg.libsDir = QV_LIBS_DIR;
+        cfg.envFromEnvarc = asked;
+        host::System s(cfg);
+        const Files want = asked ? Files{"RAM:Env/Sub/b", "RAM:Env/a.prefs"} : Files{};
+        EXPECT_EQ(host::ram::Files(s), want) << asked;
+    }
+}
+
 } // namespace

@@ -195,8 +195,9 @@ TEST_F(HunksTest, TheSymbolsOfTheCompilersProgramsNameTheirPlaces)
         std::snprintf(off, sizeof off, "0x%X", c.mainAt);
         EXPECT_EQ(Where68K(*sys, SegmentStart(list) + c.mainAt),
                   std::string("hunk 0 + ") + off + (c.named ? " (_main)" : ""));
-        if (c.named)
+        if (c.named) {
             EXPECT_NE(Where68K(*sys, SegmentStart(list) + c.mainAt + 6).find(" (_main + 0x6)"), std::string::npos);
+        }
         UnLoadSeg68K(*sys, list);
     }
 }

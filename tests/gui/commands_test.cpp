@@ -2,6 +2,7 @@
  * the clients they are meant for. */
 #include "GuiFixture.h"
 
+#include <devices/rawkeycodes.h>
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr uint16 kEsc = 0x45;
+constexpr uint16 kEsc = RAWKEY_ESC;
 
 struct CommandsTest : TwoClientsTest {
     using GuiTest::desk;

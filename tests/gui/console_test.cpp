@@ -183,8 +183,9 @@ TEST_F(ConsoleTest, AScrolledBackViewShowsTheRowsAtItsTopWhateverMovedBefore)
         {"back to 5", 5, 3, 0},
     };
     for (const Step& s : steps) {
-        if (s.scrollTo >= 0)
+        if (s.scrollTo >= 0) {
             ASSERT_TRUE(desk().ScrollPane(kWin, 0, static_cast<uint32>(s.scrollTo)));
+        }
         check(s.what);
         add(s.add, s.overwrite);
         check(s.what);

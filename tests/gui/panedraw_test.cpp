@@ -61,8 +61,9 @@ TEST_F(PaneDrawTest, ViewsDrawnWhileBothPanesFillShowWholeListsAndEndAtTheLastLi
             for (const std::string& row : p.rows) {
                 const long n = NumberOf(row, prefixes[i]);
                 ASSERT_GT(n, 0) << "pane " << i << " shows \"" << row << "\"";
-                if (last != 0)
+                if (last != 0) {
                     ASSERT_EQ(n, last + 1) << "pane " << i << ": rows not of one list";
+                }
                 last = n;
             }
             withRows += !p.rows.empty();

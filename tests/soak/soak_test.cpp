@@ -20,6 +20,7 @@
  * it nothing and cannot return before that call has ended. */
 #include "GuiFixture.h"
 
+#include <devices/rawkeycodes.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -36,7 +37,7 @@ int soakSeconds = 3;
 constexpr uint32 kMaxLines = 200;
 constexpr uint32 kTick = SIGBREAKF_CTRL_F; // wakes a client so that it can stop
 constexpr uint32 kBoth = GUI_CPU_68K | GUI_CPU_PPC;
-constexpr uint16 kEsc = 0x45;
+constexpr uint16 kEsc = RAWKEY_ESC;
 constexpr uint32 kUnsettled = 0; // a send's routed time before it is known
 
 /* A flag one sender gives, and to whom. */

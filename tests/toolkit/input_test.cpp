@@ -4,6 +4,7 @@
  * program builds them, on the test's own task, which owns their port. */
 #include "GuiFixture.h"
 
+#include <devices/rawkeycodes.h>
 #include <classes/arexx.h>
 #include <classes/window.h>
 #include <gadgets/layout.h>
@@ -295,8 +296,9 @@ TEST_F(InputTest, KeysAndGadgetsArriveInTheirOrderAsTheirResults)
         std::function<bool()> act;
         Result result;
     } const cases[] = {
-        {"key down", [&] { return desk().KeyDown("Keys", 0x45); }, {WMHI_RAWKEY | 0x45, 0x45}},
-        {"key up", [&] { return desk().KeyUp("Keys", 0x45); }, {WMHI_RAWKEY | 0xC5, 0xC5}},
+        {"key down", [&] { return desk().KeyDown("Keys", RAWKEY_ESC); }, {WMHI_RAWKEY | RAWKEY_ESC, RAWKEY_ESC}},
+        {"key up", [&] { return desk().KeyUp("Keys", RAWKEY_ESC); },
+         {WMHI_RAWKEY | RAWKEY_ESC | IECODE_UP_PREFIX, RAWKEY_ESC | IECODE_UP_PREFIX}},
         {"close gadget", [&] { return desk().ClickCloseGadget("Keys"); }, {WMHI_CLOSEWINDOW, 0}},
         {"iconify gadget", [&] { return desk().ClickIconifyGadget("Keys"); }, {WMHI_ICONIFY, ICONIFY_CODE}},
         {"gadget up after a mouse move",

@@ -4,6 +4,7 @@
  * window's menu picks, Esc and ARexx commands at once. */
 #include "GuiFixture.h"
 
+#include <devices/rawkeycodes.h>
 #include <democlient/runner.h>
 
 #include <mutex>
@@ -137,7 +138,7 @@ TEST_P(ClientEndTest, TheHostDetachesItAndTheOtherClientCarriesOnAtOnce)
     EXPECT_TRUE(Shows(otherColumn, "paused"));
     EXPECT_EQ(desk().SendARexx("QUORV.1", "UNPAUSE", true, 10000), std::optional<int32>(0));
     EXPECT_TRUE(Shows(otherColumn, "resumed"));
-    ASSERT_TRUE(desk().KeyDown("Quorvia client", 0x45)); // Esc
+    ASSERT_TRUE(desk().KeyDown("Quorvia client", RAWKEY_ESC));
     ASSERT_TRUE(WaitUntil([&] { return other->Done(); }));
     EXPECT_EQ(other->Ending(), "exit 0") << "it detached itself";
     EXPECT_FALSE(MainWindow());

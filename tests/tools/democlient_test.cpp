@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 #include "IconWriter.h"
 
+#include <devices/rawkeycodes.h>
 #include <democlient/democlient.h>
 #include <democlient/primes.h>
 #include <democlient/runner.h>
@@ -425,7 +426,7 @@ TEST_F(ClientProgramTest, WorksAnswersItsMenuAndQuitsLeavingNothingBehind)
     ASSERT_TRUE(PaneShows(0, "unit 0 [0, 2000): 303 primes"));
     ASSERT_TRUE(desk().PickMenuItem("Quorvia client", "PPC Client", "Test"));
     EXPECT_TRUE(PaneShows(0, "test sieve: 7 of 7 known counts right: passed"));
-    ASSERT_TRUE(desk().KeyDown("Quorvia client", 0x45));  // Esc
+    ASSERT_TRUE(desk().KeyDown("Quorvia client", RAWKEY_ESC));
     ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(MainWindow());

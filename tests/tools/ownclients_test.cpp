@@ -133,9 +133,11 @@ TEST_F(OwnClientsTest, TheExampleClientsRunFromTheFrontEndAloneTogetherAndFromAn
             EXPECT_NE(r.out.find(s), std::string::npos) << "lacks \"" << s << "\":\n" << r.out << r.err;
         // What ended, as shown, is logged too.
         const std::string log = Slurp(dir / "config" / "quorvdesk.log");
-        for (const std::string& s : c.shown)
-            if (s.find(" ended (") != std::string::npos || s.find("its last line") != std::string::npos)
+        for (const std::string& s : c.shown) {
+            if (s.find(" ended (") != std::string::npos || s.find("its last line") != std::string::npos) {
                 EXPECT_NE(log.find(s), std::string::npos) << "the log lacks \"" << s << "\":\n" << log;
+            }
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+/* The demo client: its work buffers, its prime counting, its clock and its program (RunClient). */
 #include "democlient.h"
 
 #include <dos/dos.h>

@@ -1,3 +1,4 @@
+/* Starting the demo clients (native or 68K) on a system, and what they leave. */
 #include "runner.h"
 
 #include <exec/tasks.h>

@@ -1,3 +1,4 @@
+/* The demo client's work buffers: units in, results out, in files of its work directory. */
 #include "workbuffer.h"
 #include "primework.h"
 

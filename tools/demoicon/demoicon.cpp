@@ -7,7 +7,7 @@
  *
  *   demoicon FILE.info
  */
-#include "IconWriter.h"
+#include <iconfile/IconWriter.h>
 
 #include <cstdio>
 #include <exception>
@@ -18,16 +18,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: demoicon FILE.info\n");
         return 2;
     }
-    qvtest::IconParts icon;
+    iconfile::IconParts icon;
     icon.type = WBTOOL;
     icon.toolTypes = {"HIDE", "DONOTWAIT", "(PRIORITY=0)"};
     icon.width = 48;
     icon.height = 22;
-    icon.render = qvtest::IconImage{48, 22, 2};
-    icon.select = qvtest::IconImage{48, 22, 2};
+    icon.render = iconfile::IconImage{48, 22, 2};
+    icon.select = iconfile::IconImage{48, 22, 2};
     icon.stackSize = 16384;
     try {
-        qvtest::WriteIcon(argv[1], icon);
+        iconfile::WriteIcon(argv[1], icon);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "demoicon: %s\n", e.what());
         return 1;

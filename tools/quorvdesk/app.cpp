@@ -1,10 +1,10 @@
+/* The front end's options, the App that runs the system and its clients, signals and the capture of standard error. */
 #include "app.h"
 
 #ifdef QV_HAVE_CAIRO
 #include <fonts.h>
 #include <screen.h>
 #endif
-#include <dos/ramdisk.h>
 
 #include <curses.h>
 #include <csignal>
@@ -403,11 +403,11 @@ App::App(const Options& opt) : opt_(opt)
     if (!opt.envDir.empty()) {
         cfg.envDir = opt.envDir;
         fs::create_directories(cfg.envDir, ec);
-    } else
+    } else {
         cfg.envDir = "RAM:Env";
+        cfg.envFromEnvarc = true;
+    }
     sys_ = std::make_unique<host::System>(cfg);
-    if (opt.envDir.empty())
-        host::ram::CopyIn(*sys_, opt.envarcDir, {"Env"});
     sys_->SetAssign("T", "RAM:T");
     sys_->SetStrict(opt.strict);
     sys_->SetAssign("WORK", opt.workDir);

@@ -1,3 +1,4 @@
+/* The terminal's canvas: cells of text with their colours. */
 #include "canvas.h"
 
 #include <algorithm>

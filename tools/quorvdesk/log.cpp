@@ -1,3 +1,4 @@
+/* The front end's log: what the clients write and what happens, to a file. */
 #include "log.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+/* REXX for the front end: scripts run against the library's ARexx port. */
 #include "rexx.h"
 
 #include <atomic>

@@ -9,6 +9,7 @@
 #include "canvas.h"
 #include "log.h"
 
+#include <devices/rawkeycodes.h>
 #include <desktop/Desktop.h>
 
 #include <chrono>
@@ -50,7 +51,7 @@ int KeyByName(const std::string& name);
 
 constexpr const char* kMainWindow = "Quorvia client";
 constexpr const char* kRexxPort = "QUORV.1";
-constexpr uint16 kRawEsc = 0x45;
+constexpr uint16 kRawEsc = RAWKEY_ESC;
 
 /* What the desktop shows at one moment. */
 struct DeskView {

@@ -12,6 +12,7 @@
  */
 #include "screen.h"
 
+#include <devices/rawkeycodes.h>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,10 +23,11 @@ namespace qs {
 
 /* The platform's raw key codes of the keys a host keyboard has too. */
 namespace rawkey {
-constexpr uint16 kSpace = 0x40, kBackspace = 0x41, kTab = 0x42, kReturn = 0x44, kEsc = 0x45, kDel = 0x46;
-constexpr uint16 kUp = 0x4C, kDown = 0x4D, kRight = 0x4E, kLeft = 0x4F;
-constexpr uint16 kF1 = 0x50; // F1 to F10 follow each other
-constexpr uint16 kHelp = 0x5F;
+constexpr uint16 kSpace = RAWKEY_SPACE, kBackspace = RAWKEY_BACKSPACE, kTab = RAWKEY_TAB, kReturn = RAWKEY_RETURN;
+constexpr uint16 kEsc = RAWKEY_ESC, kDel = RAWKEY_DEL;
+constexpr uint16 kUp = RAWKEY_CRSRUP, kDown = RAWKEY_CRSRDOWN, kRight = RAWKEY_CRSRRIGHT, kLeft = RAWKEY_CRSRLEFT;
+constexpr uint16 kF1 = RAWKEY_F1; // F1 to F10 follow each other
+constexpr uint16 kHelp = RAWKEY_HELP;
 /* A letter's or digit's key by its place on the keyboard; 0 for another character. */
 uint16 OfCharacter(char c);
 } // namespace rawkey

@@ -52,8 +52,9 @@ struct Selection {
     uint32 first = 0, last = 0;
 };
 struct Held {
-    int menu = -1; // index into the active window's menus, -1 for none
-    int item = -1; // the highlighted item of that menu, -1 for none
+    Held(int m = -1, int i = -1, std::optional<Selection> s = std::nullopt) : menu(m), item(i), selection(s) {}
+    int menu;  // index into the active window's menus, -1 for none
+    int item;  // the highlighted item of that menu, -1 for none
     std::optional<Selection> selection;
 };
 

@@ -103,7 +103,7 @@ std::vector<u8> Convert(const Elf& e)
         if (s.size == 0 && !hunks.empty())
             continue;
         Hunk h{s.type == kShtNobits ? kHunkBss : (s.flags & kShfExec) ? kHunkCode : kHunkData, i, s.addr,
-               (s.size + 3) / 4 * 4, {}, {}};
+               (s.size + 3) / 4 * 4, {}, {}, {}};
         if (h.kind != kHunkBss) {
             e.Get(s.offset, 0);
             if (e.b.size() - s.offset < s.size)

@@ -1,5 +1,6 @@
 #ifndef CLASSES_AREXX_H
 #define CLASSES_AREXX_H
+/* The ARexx class: a host's public port and its command table. */
 #include <exec/ports.h>
 #include <reaction/reaction.h>
 

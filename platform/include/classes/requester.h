@@ -1,5 +1,6 @@
 #ifndef CLASSES_REQUESTER_H
 #define CLASSES_REQUESTER_H
+/* The requester class: a message with buttons, shown until it is answered. */
 #include <reaction/reaction.h>
 
 #define REQ_Dummy (REACTION_Dummy + 0x45000)

@@ -1,5 +1,6 @@
 #ifndef CLASSES_WINDOW_H
 #define CLASSES_WINDOW_H
+/* The window class: its attributes, positions and the WM_HANDLEINPUT codes. */
 #include <reaction/reaction.h>
 #include <utility/hooks.h>
 

@@ -1,5 +1,6 @@
 #ifndef DOS_DOS_H
 #define DOS_DOS_H
+/* dos.library's numbers: open and lock modes, seek offsets, DOS errors, ticks. */
 #include <exec/types.h>
 
 /* Open modes */

@@ -1,5 +1,6 @@
 #ifndef EXEC_EMULATION_H
 #define EXEC_EMULATION_H
+/* The 68K emulation's trap records, register set and pointer checks of an entry. */
 #include <exec/types.h>
 
 /*

@@ -1,5 +1,6 @@
 #ifndef EXEC_LIBRARIES_H
 #define EXEC_LIBRARIES_H
+/* A library's base header and its flags. */
 #include <exec/nodes.h>
 
 /* The header at the start of every library base. */

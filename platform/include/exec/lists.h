@@ -1,5 +1,6 @@
 #ifndef EXEC_LISTS_H
 #define EXEC_LISTS_H
+/* Exec's doubly linked lists and the operations on them. */
 #include <exec/nodes.h>
 
 /*

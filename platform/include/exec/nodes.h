@@ -1,5 +1,6 @@
 #ifndef EXEC_NODES_H
 #define EXEC_NODES_H
+/* The nodes of Exec's lists and their types. */
 #include <exec/types.h>
 
 struct Node {

@@ -1,5 +1,6 @@
 #ifndef EXEC_PORTS_H
 #define EXEC_PORTS_H
+/* Message ports and the messages put to them. */
 #include <exec/lists.h>
 #include <exec/tasks.h>
 

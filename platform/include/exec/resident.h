@@ -1,5 +1,6 @@
 #ifndef EXEC_RESIDENT_H
 #define EXEC_RESIDENT_H
+/* The resident tag and the auto-init data by which a library is made. */
 #include <exec/types.h>
 #include <utility/tagitem.h>
 

@@ -1,5 +1,6 @@
 #ifndef EXEC_SEMAPHORES_H
 #define EXEC_SEMAPHORES_H
+/* Signal semaphores. */
 #include <exec/lists.h>
 #include <exec/tasks.h>
 

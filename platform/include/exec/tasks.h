@@ -1,5 +1,6 @@
 #ifndef EXEC_TASKS_H
 #define EXEC_TASKS_H
+/* Tasks, their states and their signals, the break signals among them. */
 #include <exec/nodes.h>
 
 /*

@@ -1,5 +1,6 @@
 #ifndef GADGETS_BUTTON_H
 #define GADGETS_BUTTON_H
+/* The button gadget class. */
 #include <reaction/reaction.h>
 
 /* A button shows GA_Text. */

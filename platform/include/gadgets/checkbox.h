@@ -1,5 +1,6 @@
 #ifndef GADGETS_CHECKBOX_H
 #define GADGETS_CHECKBOX_H
+/* The checkbox gadget class. */
 #include <reaction/reaction.h>
 
 /* A checkbox shows GA_Text beside its box; GA_Selected is its state. Its

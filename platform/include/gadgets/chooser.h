@@ -1,5 +1,6 @@
 #ifndef GADGETS_CHOOSER_H
 #define GADGETS_CHOOSER_H
+/* The chooser gadget class: one choice of a list of labels. */
 #include <reaction/reaction.h>
 
 #define CHOOSER_Dummy (REACTION_Dummy + 0x1000)

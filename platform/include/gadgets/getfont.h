@@ -1,5 +1,6 @@
 #ifndef GADGETS_GETFONT_H
 #define GADGETS_GETFONT_H
+/* The getfont gadget class: a font shown and picked in the font requester. */
 #include <reaction/reaction.h>
 
 #define GETFONT_Dummy (REACTION_Dummy + 0x40000)

@@ -1,5 +1,6 @@
 #ifndef GADGETS_INTEGER_H
 #define GADGETS_INTEGER_H
+/* The integer gadget class: a number typed in a field, within limits. */
 #include <reaction/reaction.h>
 
 #define INTEGER_Dummy (REACTION_Dummy + 0x2000)

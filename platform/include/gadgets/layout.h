@@ -1,5 +1,6 @@
 #ifndef GADGETS_LAYOUT_H
 #define GADGETS_LAYOUT_H
+/* The layout gadget class: groups of gadgets laid out in rows or columns. */
 #include <reaction/reaction.h>
 
 #define LAYOUT_Dummy (REACTION_Dummy + 0x7000)

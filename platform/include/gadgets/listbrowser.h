@@ -1,5 +1,6 @@
 #ifndef GADGETS_LISTBROWSER_H
 #define GADGETS_LISTBROWSER_H
+/* The list browser gadget class: lines of a list in columns, scrolled. */
 #include <exec/lists.h>
 #include <reaction/reaction.h>
 

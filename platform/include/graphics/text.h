@@ -1,5 +1,6 @@
 #ifndef GRAPHICS_TEXT_H
 #define GRAPHICS_TEXT_H
+/* Fonts as windows and gadgets are given them, and their styles. */
 #include <exec/types.h>
 
 /* A font by name and size, as windows and gadgets are given one. */

@@ -1,5 +1,6 @@
 #ifndef IMAGES_LABEL_H
 #define IMAGES_LABEL_H
+/* The label image class: text beside a gadget. */
 #include <reaction/reaction.h>
 
 /* A label image: text shown beside the gadget it labels (CHILD_Label). */

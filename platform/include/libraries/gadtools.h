@@ -1,5 +1,6 @@
 #ifndef LIBRARIES_GADTOOLS_H
 #define LIBRARIES_GADTOOLS_H
+/* GadTools' menu descriptions (NewMenu) from which menu strips are made. */
 #include <intuition/intuition.h>
 
 /* One entry of a menu strip's description; the strip is an array of these

@@ -1,5 +1,6 @@
 #ifndef REXX_STORAGE_H
 #define REXX_STORAGE_H
+/* The messages an ARexx host is sent. */
 #include <exec/ports.h>
 
 /* A message to an ARexx host: a command in rm_Args[0], answered by ReplyMsg

@@ -1,5 +1,6 @@
 #ifndef UTILITY_HOOKS_H
 #define UTILITY_HOOKS_H
+/* Hooks: call-backs with an object and a message. */
 #include <exec/nodes.h>
 
 /* A call-back: h_Entry is called with the hook, an object and a message. */

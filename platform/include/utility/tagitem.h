@@ -1,5 +1,6 @@
 #ifndef UTILITY_TAGITEM_H
 #define UTILITY_TAGITEM_H
+/* Tag lists and their special tags. */
 #include <exec/types.h>
 
 typedef std::uintptr_t Tag;

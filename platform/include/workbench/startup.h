@@ -1,5 +1,6 @@
 #ifndef WORKBENCH_STARTUP_H
 #define WORKBENCH_STARTUP_H
+/* What a program started from Workbench is given for its icon (WBArg). */
 #include <exec/types.h>
 
 /* A program started from Workbench gets one of these for its own icon. */

@@ -1,9 +1,10 @@
+/* Icon files (".info") in the classic layout, byte by byte. */
 #include "IconWriter.h"
 
 #include <fstream>
 #include <stdexcept>
 
-namespace qvtest {
+namespace iconfile {
 
 namespace {
 
@@ -181,4 +182,4 @@ void WriteSampleIcons(const std::filesystem::path& dir)
         WriteIcon(dir / (s.name + ".info"), s.parts);
 }
 
-} // namespace qvtest
+} // namespace iconfile
