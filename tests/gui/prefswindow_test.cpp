@@ -195,6 +195,13 @@ TEST_F(PrefsWindowTest, UncheckingOneHideOptionWhileTheOtherIsOffChecksTheOther)
     Press("Show _Icon");
     EXPECT_FALSE(Checked("Show _Icon"));
     EXPECT_TRUE(Checked("_Tools Menu"));
+    // And the other way round: the icon unchecked while the Tools item is off.
+    Press("_Tools Menu");
+    EXPECT_FALSE(Checked("_Tools Menu"));
+    EXPECT_TRUE(Checked("Show _Icon"));
+    Press("Show _Icon");
+    EXPECT_FALSE(Checked("Show _Icon"));
+    EXPECT_TRUE(Checked("_Tools Menu")) << "both would be off: the Tools item comes on";
     Press("_Cancel");
     owner->Close();
 }
