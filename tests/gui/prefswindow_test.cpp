@@ -416,6 +416,12 @@ TEST_F(PrefsWindowTest, ColumnTitlesAndFontChangeBothPanesAtOnce)
         EXPECT_EQ(p.fontSize, 11);
     }
     EXPECT_EQ(Stored("env").font(), "courier.font");
+    OpenPrefs();
+    PickFont(std::pair{"diamond.font", 11}); // only the name differs, by one letter first
+    Press("_Use");
+    for (const auto& p : MainWindow()->panes)
+        EXPECT_EQ(p.fontName, "diamond.font");
+    EXPECT_EQ(Stored("env").font(), "diamond.font");
     other->Close();
     owner->Close();
 }
