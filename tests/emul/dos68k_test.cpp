@@ -281,6 +281,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "SelectOutput gave Output yes",
                       "CheckSignal 1000 then 0",
                       "SetArgStr gave the line yes, now [other]",
+                      "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",
                   }));
     }
 }

@@ -377,6 +377,22 @@ static long More(void)
     FormatLine(line, sizeof line, "SetArgStr gave the line %s, now [%.5s]", old ? "yes" : "no", GetArgStr());
     Say(line);
     SetArgStr(old);
+    /* Cut to nothing and written again: UnGetC before any read has nothing
+     * to give back, and a NUL byte read is a character like any other. */
+    BPTR68 cut = Open("sub/inner.txt", MODE_READWRITE);
+    long fresh = UnGetC(cut, -1);
+    long emptied = SetFileSize(cut, 0, OFFSET_BEGINNING);
+    FPutC(cut, 0);
+    FPutC(cut, 'x');
+    Seek(cut, 0, OFFSET_BEGINNING);
+    long c1 = FGetC(cut);
+    long back = UnGetC(cut, -1);
+    long c2 = FGetC(cut);
+    long c3 = FGetC(cut);
+    Close(cut);
+    FormatLine(line, sizeof line, "UnGetC before a read %ld, SetFileSize to nothing %ld; FGetC %ld UnGetC %ld FGetC %ld then %ld",
+               fresh, emptied, c1, back, c2, c3);
+    Say(line);
     return 0;
 }
 
