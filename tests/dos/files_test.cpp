@@ -232,6 +232,7 @@ TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
     EXPECT_EQ(IDOS->FWrite(bogus, buf, 1, 4), -1);
     EXPECT_EQ(IDOS->FGetC(bogus), -1);
     EXPECT_EQ(IDOS->FPutC(bogus, 'x'), -1);
+    EXPECT_EQ(IDOS->Seek(bogus, 0, OFFSET_BEGINNING), -1);
     EXPECT_EQ(IDOS->FRead(a, nullptr, 1, 4), -1);
     EXPECT_EQ(notAHandle, 0);
     EXPECT_EQ(Count(Res::Files) - files, 2);
@@ -239,6 +240,7 @@ TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
     EXPECT_EQ(IDOS->Close(a), DOSTRUE);
     EXPECT_EQ(IDOS->Close(a), DOSFALSE) << "a closed handle is no longer known";
     EXPECT_EQ(IDOS->FPutC(a, 'x'), -1);
+    EXPECT_EQ(IDOS->Seek(a, 0, OFFSET_CURRENT), -1);
     EXPECT_EQ(Count(Res::Files) - files, 1);
     IDOS->Close(b);
     EXPECT_EQ(Count(Res::Files), files);

@@ -282,6 +282,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "CheckSignal 1000 then 0",
                       "SetArgStr gave the line yes, now [other]",
                       "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",
+                      "NameFromFH into no bytes 0 [kept]",
                   }));
     }
 }

@@ -389,9 +389,13 @@ static long More(void)
     long back = UnGetC(cut, -1);
     long c2 = FGetC(cut);
     long c3 = FGetC(cut);
+    char kept[8] = "kept";
+    long named = NameFromFH(cut, kept, 0); /* no room even for the NUL */
     Close(cut);
     FormatLine(line, sizeof line, "UnGetC before a read %ld, SetFileSize to nothing %ld; FGetC %ld UnGetC %ld FGetC %ld then %ld",
                fresh, emptied, c1, back, c2, c3);
+    Say(line);
+    FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
     Say(line);
     return 0;
 }
