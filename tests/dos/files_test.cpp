@@ -213,6 +213,34 @@ TEST_F(DosFileTest, SeekGivesThePositionBeforeAndRefusesToLeaveTheFile)
     EXPECT_EQ(Get(tmp / "env" / "seek"), "x123456789");
 }
 
+TEST_F(DosFileTest, DeleteFileRemovesAFileOrAnEmptyDirectoryAndSaysWhyNot)
+{
+    Put(tmp / "env" / "gone", "x");
+    fs::create_directories(tmp / "env" / "empty");
+    Put(tmp / "env" / "full" / "inside", "y");
+    BPTR other = IDOS->Open("ENV:other", MODE_NEWFILE);
+    ASSERT_NE(other, 0u);
+    struct Case {
+        const char* name;
+        int32 error; // 0: deleted
+        fs::path host;
+    } const cases[] = {
+        {"ENV:gone", 0, tmp / "env" / "gone"},
+        {"ENV:empty", 0, tmp / "env" / "empty"},
+        {"ENV:full", ERROR_OBJECT_IN_USE, tmp / "env" / "full"},
+        {"ENV:missing", ERROR_OBJECT_NOT_FOUND, tmp / "env" / "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IDOS->Seek(other, -1, OFFSET_BEGINNING), -1); // IoErr now another error
+        EXPECT_EQ(IDOS->DeleteFile(c.name), c.error ? DOSFALSE : DOSTRUE);
+        EXPECT_EQ(IDOS->IoErr(), c.error ? c.error : ERROR_SEEK_ERROR);
+        EXPECT_EQ(fs::exists(c.host), c.error == ERROR_OBJECT_IN_USE);
+    }
+    EXPECT_TRUE(fs::exists(tmp / "env" / "full" / "inside"));
+    IDOS->Close(other);
+}
+
 TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
 {
     long files = Count(Res::Files);

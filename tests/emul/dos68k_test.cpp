@@ -283,6 +283,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "SetArgStr gave the line yes, now [other]",
                       "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",
                       "NameFromFH into no bytes 0 [kept]",
+                      "AllocDosObject of a file handle 0, IoErr 236",
                   }));
     }
 }

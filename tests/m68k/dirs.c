@@ -397,6 +397,10 @@ static long More(void)
     Say(line);
     FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
     Say(line);
+    long unknown = (long)AllocDosObject(DOS_FILEHANDLE, 0); /* a kind the host does not make */
+    long why = IoErr();
+    FormatLine(line, sizeof line, "AllocDosObject of a file handle %ld, IoErr %ld", unknown, why);
+    Say(line);
     return 0;
 }
 
