@@ -41,6 +41,18 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
     }
 }
 
+/* A quoted word is never a keyword: "TO" is a name like any other. */
+TEST(DosParseTest, AQuotedWordIsNoKeyword)
+{
+    auto items = ParseTemplate("NAME,OTHER,TO/K");
+    ASSERT_TRUE(items);
+    std::vector<ArgValue> values;
+    ASSERT_EQ(ParseArgLine(*items, "\"TO\" x", &values), 0);
+    EXPECT_EQ(values[0].text, "TO");
+    EXPECT_EQ(values[1].text, "x");
+    EXPECT_FALSE(values[2].given);
+}
+
 /* Days since 1 January 1978 as the platform's four formats write them, over
  * the leap days, the ends of years and the century years (2000 a leap year,
  * 2100 none). */

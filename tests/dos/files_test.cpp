@@ -320,6 +320,7 @@ TEST_F(DosFileTest, RenameReplacesAFileInOneStepAndRefusesWhatItCannotDo)
         {"SYS:drawer", "SYS:work/b", ERROR_OBJECT_EXISTS},   // a drawer over a file
         {"SYS:work/b", "NOSUCH:b", ERROR_DEVICE_NOT_MOUNTED},
         {"SYS:work/b", "SYS:", ERROR_OBJECT_WRONG_TYPE},     // the volume's root is no name
+        {"SYS:work/b", "SYS:nodrawer/b", ERROR_OBJECT_NOT_FOUND}, // into a drawer that is not there
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IDOS->Rename(c.from, c.to), DOSFALSE) << c.from << " -> " << c.to;
