@@ -278,7 +278,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "DeleteVar yes, then GetVar -1, IoErr 205",
                       "NameFromFH [SYS:dir/sub/inner.txt], SameLock 0 0 1",
                       "SetFileSize 3, size 3; SetFileDate yes, date 17897 720 0",
-                      "SelectOutput gave Output yes",
+                      "SelectOutput gave Output yes, the CLI's output too",
                       "CheckSignal 1000 then 0",
                       "SetArgStr gave the line yes, now [other]",
                       "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",

@@ -364,8 +364,12 @@ static long More(void)
     BPTR68 nil = Open("NIL:", MODE_NEWFILE);
     BPTR68 was = SelectOutput(nil);
     PutStr("to nowhere\n");
+    /* The CLI's own field follows: what it runs next writes there too. */
+    int cliFollows = Cli()->cli_CurrentOutput == nil;
     SelectOutput(was);
-    FormatLine(line, sizeof line, "SelectOutput gave Output %s", was == out ? "yes" : "no");
+    cliFollows = cliFollows && Cli()->cli_CurrentOutput == was;
+    FormatLine(line, sizeof line, "SelectOutput gave Output %s, the CLI's output %s", was == out ? "yes" : "no",
+               cliFollows ? "too" : "not");
     Say(line);
     Close(nil);
     SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
