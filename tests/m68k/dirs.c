@@ -393,11 +393,23 @@ static long More(void)
     long back = UnGetC(cut, -1);
     long c2 = FGetC(cut);
     long c3 = FGetC(cut);
+    /* The end given back is read once, by FRead as by FGetC: written to
+     * after it, the file reads on. */
+    long end = FGetC(cut);
+    long endBack = UnGetC(cut, -1);
+    char one[2] = {0, 0};
+    long read = FRead(cut, one, 1, 1);
+    FPutC(cut, 'y');
+    Seek(cut, -1, OFFSET_CURRENT);
+    long onward = FGetC(cut);
     char kept[8] = "kept";
     long named = NameFromFH(cut, kept, 0); /* no room even for the NUL */
     Close(cut);
     FormatLine(line, sizeof line, "UnGetC before a read %ld, SetFileSize to nothing %ld; FGetC %ld UnGetC %ld FGetC %ld then %ld",
                fresh, emptied, c1, back, c2, c3);
+    Say(line);
+    FormatLine(line, sizeof line, "at the end FGetC %ld UnGetC %ld FRead %ld, written on FGetC %ld", end, endBack, read,
+               onward);
     Say(line);
     FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
     Say(line);
