@@ -53,6 +53,22 @@ TEST(DosParseTest, AQuotedWordIsNoKeyword)
     EXPECT_FALSE(values[2].given);
 }
 
+/* A class takes both of its ends; a class of not takes neither. */
+TEST(DosParseTest, APatternsClassTakesItsEnds)
+{
+    struct Case {
+        const char *pattern, *text;
+        bool matches;
+    } const cases[] = {
+        {"[a-c]", "a", true},  {"[a-c]", "c", true},  {"[a-c]", "d", false}, {"[b-c]", "a", false},
+        {"[~a-c]", "c", false}, {"[~a-c]", "d", true}, {"x[0-9]#?", "x9.c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.text);
+        EXPECT_EQ(MatchPatternText(c.pattern, c.text, false), c.matches);
+    }
+}
+
 /* Days since 1 January 1978 as the platform's four formats write them, over
  * the leap days, the ends of years and the century years (2000 a leap year,
  * 2100 none). */
