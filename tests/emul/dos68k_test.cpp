@@ -283,6 +283,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "SetArgStr gave the line yes, now [other]",
                       "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",
                       "at the end FGetC -1 UnGetC -1 FRead 0, written on FGetC 121",
+                      "a file handle as a lock: DupLock 0 IoErr 211, ParentDir 0 IoErr 211",
                       "NameFromFH into no bytes 0 [kept]",
                       "AllocDosObject of a file handle 0, IoErr 236",
                   }));

@@ -402,6 +402,13 @@ static long More(void)
     FPutC(cut, 'y');
     Seek(cut, -1, OFFSET_CURRENT);
     long onward = FGetC(cut);
+    /* A file handle is no lock: refused, and IoErr says so. */
+    Seek(cut, -1000, OFFSET_BEGINNING); /* refused: IoErr another error before each */
+    long dup = (long)DupLock(cut);
+    long dupWhy = IoErr();
+    Seek(cut, -1000, OFFSET_BEGINNING);
+    long up = (long)ParentDir(cut);
+    long upWhy = IoErr();
     char kept[8] = "kept";
     long named = NameFromFH(cut, kept, 0); /* no room even for the NUL */
     Close(cut);
@@ -410,6 +417,9 @@ static long More(void)
     Say(line);
     FormatLine(line, sizeof line, "at the end FGetC %ld UnGetC %ld FRead %ld, written on FGetC %ld", end, endBack, read,
                onward);
+    Say(line);
+    FormatLine(line, sizeof line, "a file handle as a lock: DupLock %ld IoErr %ld, ParentDir %ld IoErr %ld", dup, dupWhy,
+               up, upWhy);
     Say(line);
     FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
     Say(line);
