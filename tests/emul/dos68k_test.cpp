@@ -285,6 +285,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "at the end FGetC -1 UnGetC -1 FRead 0, written on FGetC 121",
                       "a file handle as a lock: DupLock 0 IoErr 211, ParentDir 0 IoErr 211",
                       "NameFromFH into no bytes 0 [kept]",
+                      "SetProtection of the volume 0 IoErr 205, SetFileSize of Output -1 IoErr 212",
                       "AllocDosObject of a file handle 0, IoErr 236",
                   }));
     }

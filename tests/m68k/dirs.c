@@ -423,6 +423,14 @@ static long More(void)
     Say(line);
     FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
     Say(line);
+    /* What has no protection of its own to set, and what has no size. */
+    long rootSet = SetProtection("SYS:", 0);
+    long rootWhy = IoErr();
+    long streamSize = SetFileSize(Output(), 0, OFFSET_BEGINNING);
+    long streamWhy = IoErr();
+    FormatLine(line, sizeof line, "SetProtection of the volume %ld IoErr %ld, SetFileSize of Output %ld IoErr %ld", rootSet,
+               rootWhy, streamSize, streamWhy);
+    Say(line);
     long unknown = (long)AllocDosObject(DOS_FILEHANDLE, 0); /* a kind the host does not make */
     long why = IoErr();
     FormatLine(line, sizeof line, "AllocDosObject of a file handle %ld, IoErr %ld", unknown, why);
