@@ -249,7 +249,12 @@ TEST_F(HunksTest, EveryHunkLoadedIsToldAsWritten)
         hunks.emplace_back(seg * 4 + 4, seg * 4 + 4 + 16);
     EXPECT_EQ(hunks.size(), 3u);
     EXPECT_EQ(told, hunks);
+    // The code hunk's block (it begins a page, not where its block does) is
+    // the one kept to be freed by, and it goes when the list goes.
+    EXPECT_EQ(sys->priv().codeBlocks68K.size(), 1u);
+    EXPECT_EQ(sys->priv().codeBlocks68K.count(list * 4 - 4), 1u);
     UnLoadSeg68K(*sys, list);
+    EXPECT_TRUE(sys->priv().codeBlocks68K.empty());
 }
 
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)
