@@ -335,6 +335,11 @@ static long More(void)
     long err = IoErr();
     FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
     Say(line);
+    Seek(Input(), -1000, OFFSET_BEGINNING); /* refused: IoErr another error first */
+    deleted = DeleteVar("nosuch", GVF_LOCAL_ONLY);
+    err = IoErr();
+    FormatLine(line, sizeof line, "DeleteVar of no local variable %s, IoErr %ld", deleted ? "yes" : "no", err);
+    Say(line);
     SetVar("left", "for the host to take away", -1, 0);
     BPTR68 f = Open("sub/inner.txt", MODE_READWRITE);
     char fname[64];
