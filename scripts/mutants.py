@@ -8,6 +8,10 @@ and do not count against the figure.
 
     scripts/mutants.sh [COUNT] [SEED]    (make mutants COUNT=200 SEED=7 SCOPE=platform)
 
+MUTANT_ONLY=build/mutants/survivors.txt, with an earlier run's COUNT and
+SEED, tries only that run's survivors again: whether new tests kill them.
+MUTANT_DIR puts the scratch copies elsewhere, for a run beside another.
+
 COUNT mutants (default 10) are drawn from SEED (drawn and printed when not
 given): the same seed over the same tree gives the same mutants. SCOPE is
 "library" (library/, clients/, console/, window/, prefs/; the default) or
@@ -360,6 +364,14 @@ def main():
     signal.signal(signal.SIGINT, stop)
     signal.signal(signal.SIGTERM, stop)
     mutants = choose(scope, count, seed)
+    # MUTANT_ONLY: a survivors.txt of an earlier run; only the mutants it
+    # names are tried again (the same seed and count pick them again).
+    only = os.environ.get('MUTANT_ONLY')
+    if only:
+        with open(only, encoding='latin-1') as f:
+            again = {tuple(t.rstrip('\n').split('\t')[:3]) for t in f if t.strip()}
+        mutants = [m for m in mutants
+                   if ('%s:%s' % (m['file'], m['function']), m['old'].strip(), m['new'].strip()) in again]
     known = equivalent_list()
     print('mutants: %d of %s, seed %d, %d copies at -j %d' % (len(mutants), scope, seed, copies, jobs), flush=True)
 
@@ -418,7 +430,7 @@ def main():
             # As a line of the list of equivalent ones would be, its reason to be written.
             f.write('%s:%s\t%s\t%s\t?\n' % (m['file'], m['function'], m['old'].strip(), m['new'].strip()))
     if by['equivalent']:
-        print('\nsurvivors listed as changing no behaviour (%s):' % os.path.relpath(EQUIVALENT, ROOT))
+        print('\nsurvivors listed apart, each with its reason (%s):' % os.path.relpath(EQUIVALENT, ROOT))
         for m in by['equivalent']:
             print('  %s:%d  %s\n      %s' % (m['file'], m['line'], m['new'].strip(), listed(known, m)))
     if by['survived']:
