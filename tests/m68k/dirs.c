@@ -436,6 +436,26 @@ static long More(void)
     FormatLine(line, sizeof line, "SetProtection of the volume %ld IoErr %ld, SetFileSize of Output %ld IoErr %ld", rootSet,
                rootWhy, streamSize, streamWhy);
     Say(line);
+    /* A RAM file is of now; the RAM disk keeps no dates to set, and a file
+     * that is not there has none. */
+    BPTR68 ram = Open("RAM:stamped", MODE_NEWFILE);
+    Close(ram);
+    BPTR68 ramLock = Lock("RAM:stamped", SHARED_LOCK);
+    struct FileInfoBlock68* ramFib = AllocDosObject(DOS_FIB, 0);
+    struct DateStamp68 now;
+    DateStamp(&now);
+    long examined = ramLock && ramFib && Examine(ramLock, ramFib);
+    int today = examined && ramFib->fib_Date[0] == now.ds_Days;
+    long ramDated = SetFileDate("RAM:stamped", &now);
+    long ramDatedWhy = IoErr();
+    long noneDated = SetFileDate("nosuch", &now);
+    long noneDatedWhy = IoErr();
+    FormatLine(line, sizeof line, "a RAM file of today %s; SetFileDate on RAM %ld IoErr %ld, of none %ld IoErr %ld",
+               today ? "yes" : "no", ramDated, ramDatedWhy, noneDated, noneDatedWhy);
+    Say(line);
+    FreeDosObject(DOS_FIB, ramFib);
+    UnLock(ramLock);
+    DeleteFile("RAM:stamped");
     long unknown = (long)AllocDosObject(DOS_FILEHANDLE, 0); /* a kind the host does not make */
     long why = IoErr();
     FormatLine(line, sizeof line, "AllocDosObject of a file handle %ld, IoErr %ld", unknown, why);
