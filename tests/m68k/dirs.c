@@ -439,6 +439,8 @@ static long More(void)
     /* A RAM file is of now; the RAM disk keeps no dates to set, and a file
      * that is not there has none. */
     BPTR68 ram = Open("RAM:stamped", MODE_NEWFILE);
+    for (int i = 0; i < 512; ++i) /* one block, to the byte */
+        FPutC(ram, 'r');
     Close(ram);
     BPTR68 ramLock = Lock("RAM:stamped", SHARED_LOCK);
     struct FileInfoBlock68* ramFib = AllocDosObject(DOS_FIB, 0);
@@ -450,8 +452,9 @@ static long More(void)
     long ramDatedWhy = IoErr();
     long noneDated = SetFileDate("nosuch", &now);
     long noneDatedWhy = IoErr();
-    FormatLine(line, sizeof line, "a RAM file of today %s; SetFileDate on RAM %ld IoErr %ld, of none %ld IoErr %ld",
-               today ? "yes" : "no", ramDated, ramDatedWhy, noneDated, noneDatedWhy);
+    FormatLine(line, sizeof line, "a RAM file of today %s, %ld bytes in %ld blocks; SetFileDate on RAM %ld IoErr %ld, of none %ld IoErr %ld",
+               today ? "yes" : "no", examined ? ramFib->fib_Size : -1, examined ? ramFib->fib_NumBlocks : -1, ramDated,
+               ramDatedWhy, noneDated, noneDatedWhy);
     Say(line);
     FreeDosObject(DOS_FIB, ramFib);
     UnLock(ramLock);
