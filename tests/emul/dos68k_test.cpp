@@ -245,6 +245,7 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "* anything: wild 0, match no, without case no",
                       "(a a: wild -1, match no, without case no",
                       "ParsePattern into 4 bytes -1, IoErr 303",
+                      "ParsePattern of no pattern -1, IoErr 114",
                   }));
     }
 }

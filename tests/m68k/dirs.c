@@ -248,6 +248,10 @@ static long Texts(void)
     long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
     FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
     Say(line);
+    char room[32];
+    long unbalanced = ParsePattern("(a|b", room, sizeof room);
+    FormatLine(line, sizeof line, "ParsePattern of no pattern %ld, IoErr %ld", unbalanced, IoErr());
+    Say(line);
     return 0;
 }
 
