@@ -287,6 +287,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "at the end FGetC -1 UnGetC -1 FRead 0, written on FGetC 121",
                       "a file handle as a lock: DupLock 0 IoErr 211, ParentDir 0 IoErr 211",
                       "NameFromFH into no bytes 0 [kept]",
+                      "Delay under Forbid: nest 0, after it 0",
                       "SetProtection of the volume 0 IoErr 205, SetFileSize of Output -1 IoErr 212",
                       "a RAM file of today yes, 512 bytes in 1 blocks; SetFileDate on RAM 0 IoErr 209, of none 0 IoErr 205",
                       "AllocDosObject of a file handle 0, IoErr 236",

@@ -20,6 +20,7 @@
  */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "execbase68k.h"
 #include "process68k.h"
 #include "quorvgui68k.h"
 
@@ -431,6 +432,14 @@ static long More(void)
                up, upWhy);
     Say(line);
     FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
+    Say(line);
+    /* Delay lets others run under a Forbid, and the Forbid is back after it. */
+    Forbid();
+    int nest = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
+    Delay(1);
+    int nestAfter = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
+    Permit();
+    FormatLine(line, sizeof line, "Delay under Forbid: nest %d, after it %d", nest, nestAfter);
     Say(line);
     /* What has no protection of its own to set, and what has no size. */
     long rootSet = SetProtection("SYS:", 0);
