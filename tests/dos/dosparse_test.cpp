@@ -53,7 +53,8 @@ TEST(DosParseTest, AQuotedWordIsNoKeyword)
     EXPECT_FALSE(values[2].given);
 }
 
-/* A class takes both of its ends; a class of not takes neither. */
+/* A class takes both of its ends; a class of not takes neither; a quote
+ * makes the next character a member, ']' too. */
 TEST(DosParseTest, APatternsClassTakesItsEnds)
 {
     struct Case {
@@ -62,6 +63,7 @@ TEST(DosParseTest, APatternsClassTakesItsEnds)
     } const cases[] = {
         {"[a-c]", "a", true},  {"[a-c]", "c", true},  {"[a-c]", "d", false}, {"[b-c]", "a", false},
         {"[~a-c]", "c", false}, {"[~a-c]", "d", true}, {"x[0-9]#?", "x9.c", true},
+        {"[x']]", "]", true},  {"[x']]", "x", true},  {"[x']]", "'", false}, // a quoted ']' is a member
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " " + c.text);
