@@ -290,6 +290,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "Delay under Forbid: nest 0, after it 0",
                       "SetProtection of the volume 0 IoErr 205, SetFileSize of Output -1 IoErr 212",
                       "a RAM file of today yes, 512 bytes in 1 blocks; SetFileDate on RAM 0 IoErr 209, of none 0 IoErr 205",
+                      "SetComment on RAM 0 IoErr 209, of none 0 IoErr 205",
                       "AllocDosObject of a file handle 0, IoErr 236",
                   }));
     }

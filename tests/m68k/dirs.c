@@ -465,9 +465,16 @@ static long More(void)
     long ramDatedWhy = IoErr();
     long noneDated = SetFileDate("nosuch", &now);
     long noneDatedWhy = IoErr();
+    long ramNoted = SetComment("RAM:stamped", "note");
+    long ramNotedWhy = IoErr();
+    long noneNoted = SetComment("nosuch", "note");
+    long noneNotedWhy = IoErr();
     FormatLine(line, sizeof line, "a RAM file of today %s, %ld bytes in %ld blocks; SetFileDate on RAM %ld IoErr %ld, of none %ld IoErr %ld",
                today ? "yes" : "no", examined ? ramFib->fib_Size : -1, examined ? ramFib->fib_NumBlocks : -1, ramDated,
                ramDatedWhy, noneDated, noneDatedWhy);
+    Say(line);
+    FormatLine(line, sizeof line, "SetComment on RAM %ld IoErr %ld, of none %ld IoErr %ld", ramNoted, ramNotedWhy, noneNoted,
+               noneNotedWhy);
     Say(line);
     FreeDosObject(DOS_FIB, ramFib);
     UnLock(ramLock);
