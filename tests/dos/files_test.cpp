@@ -346,6 +346,10 @@ TEST_F(DosFileTest, AWriteFaultIsAFullDiskForThatFileOnly)
     EXPECT_EQ(IDOS->FWrite(a, "aa", 1, 2), -1);
     EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
     EXPECT_EQ(IDOS->FWrite(a, "AA", 1, 2), 2) << "only one call fails";
+    sys->faults().FailNth("Write:ENV:a", 1);
+    EXPECT_EQ(IDOS->Seek(b, -1, OFFSET_BEGINNING), -1); // IoErr now another error
+    EXPECT_EQ(IDOS->FPutC(a, 'x'), -1) << "FPutC is a write too";
+    EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
     // A test's stop at a write runs before the write does anything.
     std::string seen;
     sys->faults().OnNth("Write", 1, [&] { seen = Get(tmp / "env" / "b"); });
