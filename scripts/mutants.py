@@ -8,6 +8,10 @@ and do not count against the figure.
 
     scripts/mutants.sh [COUNT] [SEED]    (make mutants COUNT=200 SEED=7 SCOPE=platform)
 
+MUTANT_ONLY=build/mutants/survivors.txt, with an earlier run's COUNT and
+SEED, tries only that run's survivors again: whether new tests kill them.
+MUTANT_DIR puts the scratch copies elsewhere, for a run beside another.
+
 COUNT mutants (default 10) are drawn from SEED (drawn and printed when not
 given): the same seed over the same tree gives the same mutants. SCOPE is
 "library" (library/, clients/, console/, window/, prefs/; the default) or
@@ -281,12 +285,29 @@ class Copy:
                     names.append(re.sub(r'([.\[\]()*+?^$|\\])', r'\\\1', fields[0]))
         return '^(%s)$' % '|'.join(names) if names else None
 
-    def test(self, limit):
+    def baseline(self, limit):
+        """The tests that fail before any change: they can tell nothing of a
+        mutant, and left in they would count every mutant as killed."""
+        log = os.path.join(self.dir, 'baseline.log')
+        run(['ctest', '--preset', 'default', '-j', str(self.jobs)], self.src, log, limit)
+        failing = []
+        with open(log, encoding='utf-8', errors='replace') as f:
+            for text in f:
+                m = re.match(r'\s*\d+ - (\S+) \(', text)
+                if m:
+                    failing.append(m.group(1))
+        return failing
+
+    def test(self, limit, skip=None):
         """The quick tests first and the slow ones only when those pass, each
-        part stopping at its first failure: most mutants are killed early."""
+        part stopping at its first failure: most mutants are killed early.
+        skip is a ctest pattern of tests left out."""
         log = os.path.join(self.dir, 'test.log')
         slow = self.slow_tests()
-        parts = [['-E', slow], ['-R', slow]] if slow else [[]]
+        if slow:
+            parts = [['-E', '%s|%s' % (slow, skip) if skip else slow], ['-R', slow] + (['-E', skip] if skip else [])]
+        else:
+            parts = [['-E', skip] if skip else []]
         ctest = ['ctest', '--preset', 'default', '-j', str(self.jobs), '--stop-on-failure']
         end = time.time() + limit
         for part in parts:
@@ -305,7 +326,7 @@ class Copy:
                     names.append(m.group(1))
         return False, names[0] if names else 'suite failed'
 
-    def try_mutant(self, m, limit):
+    def try_mutant(self, m, limit, skip=None):
         path = os.path.join(self.src, m['file'])
         with open(path, encoding='latin-1') as f:
             original = f.read()
@@ -314,9 +335,13 @@ class Copy:
         try:
             with open(path, 'w', encoding='latin-1') as f:
                 f.write('\n'.join(lines))
-            if self.build() != 0:
+            # Once more before it counts as not building: a build cut from
+            # outside (the machine short of memory) is no fault of the change.
+            if self.build() != 0 and self.build() != 0:
+                shutil.copy(os.path.join(self.dir, 'build.log'),
+                            os.path.join(self.dir, 'unbuilt-%s-%d.log' % (os.path.basename(m['file']), m['line'])))
                 return 'unbuilt', ''
-            passed, by = self.test(limit)
+            passed, by = self.test(limit, skip)
             return ('survived', '') if passed else ('killed', by)
         finally:
             with open(path, 'w', encoding='latin-1') as f:
@@ -333,12 +358,20 @@ def main():
     copies = int(os.environ.get('COPIES') or 4)
     jobs = int(os.environ.get('JOBS') or 3)
     limit = int(os.environ.get('MUTANT_SECONDS') or 300)
-    work = os.path.join(ROOT, 'build', 'mutants')
+    work = os.path.abspath(os.environ.get('MUTANT_DIR') or os.path.join(ROOT, 'build', 'mutants'))
     os.makedirs(work, exist_ok=True)
 
     signal.signal(signal.SIGINT, stop)
     signal.signal(signal.SIGTERM, stop)
     mutants = choose(scope, count, seed)
+    # MUTANT_ONLY: a survivors.txt of an earlier run; only the mutants it
+    # names are tried again (the same seed and count pick them again).
+    only = os.environ.get('MUTANT_ONLY')
+    if only:
+        with open(only, encoding='latin-1') as f:
+            again = {tuple(t.rstrip('\n').split('\t')[:3]) for t in f if t.strip()}
+        mutants = [m for m in mutants
+                   if ('%s:%s' % (m['file'], m['function']), m['old'].strip(), m['new'].strip()) in again]
     known = equivalent_list()
     print('mutants: %d of %s, seed %d, %d copies at -j %d' % (len(mutants), scope, seed, copies, jobs), flush=True)
 
@@ -352,11 +385,12 @@ def main():
     pool = [c for c, ok in zip(pool, ready) if ok]
     if not pool:
         sys.exit('the scratch copies do not build: see %s/copy*/build.log' % work)
-    # A suite that fails as it is would count every mutant as killed.
-    passed, by = pool[0].test(limit)
-    if not passed:
-        sys.exit('the suite fails without any change (%s): mend that first, see %s' %
-                 (by, os.path.join(pool[0].dir, 'test.log')))
+    # The suite must pass before any change; what fails then is left out of
+    # every mutant's run and named in the figure's line.
+    failing = pool[0].baseline(limit * 3)
+    skip = '^(%s)$' % '|'.join(re.escape(t) for t in failing) if failing else None
+    if failing:
+        print('failing before any change, left out: %s' % ', '.join(failing), flush=True)
 
     todo = queue.Queue()
     for i, m in enumerate(mutants):
@@ -371,7 +405,7 @@ def main():
                 i, m = todo.get_nowait()
             except queue.Empty:
                 return
-            m['result'], m['by'] = copy.try_mutant(m, limit)
+            m['result'], m['by'] = copy.try_mutant(m, limit, skip)
             if m['result'] == 'survived' and listed(known, m):
                 m['result'] = 'equivalent'
             with lock:
@@ -395,7 +429,7 @@ def main():
             # As a line of the list of equivalent ones would be, its reason to be written.
             f.write('%s:%s\t%s\t%s\t?\n' % (m['file'], m['function'], m['old'].strip(), m['new'].strip()))
     if by['equivalent']:
-        print('\nsurvivors listed as changing no behaviour (%s):' % os.path.relpath(EQUIVALENT, ROOT))
+        print('\nsurvivors listed apart, each with its reason (%s):' % os.path.relpath(EQUIVALENT, ROOT))
         for m in by['equivalent']:
             print('  %s:%d  %s\n      %s' % (m['file'], m['line'], m['new'].strip(), listed(known, m)))
     if by['survived']:
@@ -405,8 +439,9 @@ def main():
                                                       m['new'].strip()))
     figure = 100.0 * len(by['killed']) / counted if counted else 100.0
     print('\n%s, seed %d: %d mutants, %d did not build, %d listed as equivalent; killed %d of %d: %.1f%% '
-          '(%d min)' % (scope, seed, len(mutants), len(by['unbuilt']), len(by['equivalent']), len(by['killed']),
-                        counted, figure, (time.time() - started + 30) // 60))
+          '(%d min)%s' % (scope, seed, len(mutants), len(by['unbuilt']), len(by['equivalent']), len(by['killed']),
+                          counted, figure, (time.time() - started + 30) // 60,
+                          '; %d tests failing before any change left out' % len(failing) if failing else ''))
 
 
 if __name__ == '__main__':

@@ -213,6 +213,34 @@ TEST_F(DosFileTest, SeekGivesThePositionBeforeAndRefusesToLeaveTheFile)
     EXPECT_EQ(Get(tmp / "env" / "seek"), "x123456789");
 }
 
+TEST_F(DosFileTest, DeleteFileRemovesAFileOrAnEmptyDirectoryAndSaysWhyNot)
+{
+    Put(tmp / "env" / "gone", "x");
+    fs::create_directories(tmp / "env" / "empty");
+    Put(tmp / "env" / "full" / "inside", "y");
+    BPTR other = IDOS->Open("ENV:other", MODE_NEWFILE);
+    ASSERT_NE(other, 0u);
+    struct Case {
+        const char* name;
+        int32 error; // 0: deleted
+        fs::path host;
+    } const cases[] = {
+        {"ENV:gone", 0, tmp / "env" / "gone"},
+        {"ENV:empty", 0, tmp / "env" / "empty"},
+        {"ENV:full", ERROR_OBJECT_IN_USE, tmp / "env" / "full"},
+        {"ENV:missing", ERROR_OBJECT_NOT_FOUND, tmp / "env" / "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IDOS->Seek(other, -1, OFFSET_BEGINNING), -1); // IoErr now another error
+        EXPECT_EQ(IDOS->DeleteFile(c.name), c.error ? DOSFALSE : DOSTRUE);
+        EXPECT_EQ(IDOS->IoErr(), c.error ? c.error : ERROR_SEEK_ERROR);
+        EXPECT_EQ(fs::exists(c.host), c.error == ERROR_OBJECT_IN_USE);
+    }
+    EXPECT_TRUE(fs::exists(tmp / "env" / "full" / "inside"));
+    IDOS->Close(other);
+}
+
 TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
 {
     long files = Count(Res::Files);
@@ -232,6 +260,7 @@ TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
     EXPECT_EQ(IDOS->FWrite(bogus, buf, 1, 4), -1);
     EXPECT_EQ(IDOS->FGetC(bogus), -1);
     EXPECT_EQ(IDOS->FPutC(bogus, 'x'), -1);
+    EXPECT_EQ(IDOS->Seek(bogus, 0, OFFSET_BEGINNING), -1);
     EXPECT_EQ(IDOS->FRead(a, nullptr, 1, 4), -1);
     EXPECT_EQ(notAHandle, 0);
     EXPECT_EQ(Count(Res::Files) - files, 2);
@@ -239,6 +268,7 @@ TEST_F(DosFileTest, HandlesAreCountedAndUnknownHandlesRefused)
     EXPECT_EQ(IDOS->Close(a), DOSTRUE);
     EXPECT_EQ(IDOS->Close(a), DOSFALSE) << "a closed handle is no longer known";
     EXPECT_EQ(IDOS->FPutC(a, 'x'), -1);
+    EXPECT_EQ(IDOS->Seek(a, 0, OFFSET_CURRENT), -1);
     EXPECT_EQ(Count(Res::Files) - files, 1);
     IDOS->Close(b);
     EXPECT_EQ(Count(Res::Files), files);
@@ -290,6 +320,7 @@ TEST_F(DosFileTest, RenameReplacesAFileInOneStepAndRefusesWhatItCannotDo)
         {"SYS:drawer", "SYS:work/b", ERROR_OBJECT_EXISTS},   // a drawer over a file
         {"SYS:work/b", "NOSUCH:b", ERROR_DEVICE_NOT_MOUNTED},
         {"SYS:work/b", "SYS:", ERROR_OBJECT_WRONG_TYPE},     // the volume's root is no name
+        {"SYS:work/b", "SYS:nodrawer/b", ERROR_OBJECT_NOT_FOUND}, // into a drawer that is not there
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IDOS->Rename(c.from, c.to), DOSFALSE) << c.from << " -> " << c.to;
@@ -315,6 +346,10 @@ TEST_F(DosFileTest, AWriteFaultIsAFullDiskForThatFileOnly)
     EXPECT_EQ(IDOS->FWrite(a, "aa", 1, 2), -1);
     EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
     EXPECT_EQ(IDOS->FWrite(a, "AA", 1, 2), 2) << "only one call fails";
+    sys->faults().FailNth("Write:ENV:a", 1);
+    EXPECT_EQ(IDOS->Seek(b, -1, OFFSET_BEGINNING), -1); // IoErr now another error
+    EXPECT_EQ(IDOS->FPutC(a, 'x'), -1) << "FPutC is a write too";
+    EXPECT_EQ(IDOS->IoErr(), ERROR_DISK_FULL);
     // A test's stop at a write runs before the write does anything.
     std::string seen;
     sys->faults().OnNth("Write", 1, [&] { seen = Get(tmp / "env" / "b"); });

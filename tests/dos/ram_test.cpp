@@ -154,6 +154,8 @@ TEST_F(RamTest, DeleteAndRename)
         {"a directory not empty", false, "RAM:T/Env2", "", ERROR_OBJECT_IN_USE, {"RAM:T/Env2/b", "RAM:T/Env2/c"}},
         {"a file", false, "T:env2/b", "", 0, {"RAM:T/Env2/c"}},
         {"a missing file", false, "T:env2/b", "", ERROR_OBJECT_NOT_FOUND, {"RAM:T/Env2/c"}},
+        {"in a missing directory", false, "RAM:no/b", "", ERROR_OBJECT_NOT_FOUND, {"RAM:T/Env2/c"}},
+        {"under a file", false, "RAM:T/Env2/c/b", "", ERROR_OBJECT_NOT_FOUND, {"RAM:T/Env2/c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rename ? "rename " : "delete ") + c.what);

@@ -245,6 +245,7 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "* anything: wild 0, match no, without case no",
                       "(a a: wild -1, match no, without case no",
                       "ParsePattern into 4 bytes -1, IoErr 303",
+                      "ParsePattern of no pattern -1, IoErr 114",
                   }));
     }
 }
@@ -276,11 +277,21 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "global SetVar yes, in ENV: yes, GetVar 6 [global], local first [hello world]",
                       "DeleteVar yes, then [global]",
                       "DeleteVar yes, then GetVar -1, IoErr 205",
+                      "DeleteVar of no local variable no, IoErr 205",
                       "NameFromFH [SYS:dir/sub/inner.txt], SameLock 0 0 1",
                       "SetFileSize 3, size 3; SetFileDate yes, date 17897 720 0",
-                      "SelectOutput gave Output yes",
+                      "SelectOutput gave Output yes, the CLI's output too",
                       "CheckSignal 1000 then 0",
                       "SetArgStr gave the line yes, now [other]",
+                      "UnGetC before a read 0, SetFileSize to nothing 0; FGetC 0 UnGetC 0 FGetC 0 then 120",
+                      "at the end FGetC -1 UnGetC -1 FRead 0, written on FGetC 121",
+                      "a file handle as a lock: DupLock 0 IoErr 211, ParentDir 0 IoErr 211",
+                      "NameFromFH into no bytes 0 [kept]",
+                      "Delay under Forbid: nest 0, after it 0",
+                      "SetProtection of the volume 0 IoErr 205, SetFileSize of Output -1 IoErr 212",
+                      "a RAM file of today yes, 512 bytes in 1 blocks; SetFileDate on RAM 0 IoErr 209, of none 0 IoErr 205",
+                      "SetComment on RAM 0 IoErr 209, of none 0 IoErr 205",
+                      "AllocDosObject of a file handle 0, IoErr 236",
                   }));
     }
 }

@@ -5,6 +5,7 @@
 #include "SystemFixture.h"
 
 #include <system/Memory68K.h>
+#include <system/host.h>
 #include <system/hunks.h>
 
 #include <cstring>
@@ -229,6 +230,32 @@ TEST_F(HunksTest, ACodeHunkHasPagesOfItsOwn)
     for (void* p : around)
         IExec->FreeVec(p);
     // TearDown checks that every block, the code's too, is back.
+}
+
+/* Every hunk's bytes are told to the CPU as written, the first as the
+ * others: code it translated from what was there before would run in place
+ * of the program just loaded. */
+TEST_F(HunksTest, EveryHunkLoadedIsToldAsWritten)
+{
+    const std::vector<uint8> file = ThreeHunks();
+    HunkImage image;
+    ASSERT_EQ(ReadHunks(file.data(), file.size(), &image), "");
+    std::vector<std::pair<uint32, uint32>> told;
+    sys->priv().codeWritten = [&](uint32 begin, uint32 end) { told.emplace_back(begin, end); };
+    const uint32 list = LoadHunks(*sys, image);
+    sys->priv().codeWritten = nullptr;
+    ASSERT_NE(list, 0u);
+    std::vector<std::pair<uint32, uint32>> hunks;
+    for (uint32 seg = list; seg; seg = At(seg * 4))
+        hunks.emplace_back(seg * 4 + 4, seg * 4 + 4 + 16);
+    EXPECT_EQ(hunks.size(), 3u);
+    EXPECT_EQ(told, hunks);
+    // The code hunk's block (it begins a page, not where its block does) is
+    // the one kept to be freed by, and it goes when the list goes.
+    EXPECT_EQ(sys->priv().codeBlocks68K.size(), 1u);
+    EXPECT_EQ(sys->priv().codeBlocks68K.count(list * 4 - 4), 1u);
+    UnLoadSeg68K(*sys, list);
+    EXPECT_TRUE(sys->priv().codeBlocks68K.empty());
 }
 
 TEST_F(HunksTest, AListThatWasNotLoadedIsAMisuseAndNotFollowed)

@@ -20,6 +20,7 @@
  */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "execbase68k.h"
 #include "process68k.h"
 #include "quorvgui68k.h"
 
@@ -248,6 +249,10 @@ static long Texts(void)
     long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
     FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
     Say(line);
+    char room[32];
+    long unbalanced = ParsePattern("(a|b", room, sizeof room);
+    FormatLine(line, sizeof line, "ParsePattern of no pattern %ld, IoErr %ld", unbalanced, IoErr());
+    Say(line);
     return 0;
 }
 
@@ -335,6 +340,11 @@ static long More(void)
     long err = IoErr();
     FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
     Say(line);
+    Seek(Input(), -1000, OFFSET_BEGINNING); /* refused: IoErr another error first */
+    deleted = DeleteVar("nosuch", GVF_LOCAL_ONLY);
+    err = IoErr();
+    FormatLine(line, sizeof line, "DeleteVar of no local variable %s, IoErr %ld", deleted ? "yes" : "no", err);
+    Say(line);
     SetVar("left", "for the host to take away", -1, 0);
     BPTR68 f = Open("sub/inner.txt", MODE_READWRITE);
     char fname[64];
@@ -364,8 +374,12 @@ static long More(void)
     BPTR68 nil = Open("NIL:", MODE_NEWFILE);
     BPTR68 was = SelectOutput(nil);
     PutStr("to nowhere\n");
+    /* The CLI's own field follows: what it runs next writes there too. */
+    int cliFollows = Cli()->cli_CurrentOutput == nil;
     SelectOutput(was);
-    FormatLine(line, sizeof line, "SelectOutput gave Output %s", was == out ? "yes" : "no");
+    cliFollows = cliFollows && Cli()->cli_CurrentOutput == was;
+    FormatLine(line, sizeof line, "SelectOutput gave Output %s, the CLI's output %s", was == out ? "yes" : "no",
+               cliFollows ? "too" : "not");
     Say(line);
     Close(nil);
     SetSignal(SIGBREAKF_CTRL_C, SIGBREAKF_CTRL_C);
@@ -377,6 +391,98 @@ static long More(void)
     FormatLine(line, sizeof line, "SetArgStr gave the line %s, now [%.5s]", old ? "yes" : "no", GetArgStr());
     Say(line);
     SetArgStr(old);
+    /* Cut to nothing and written again: UnGetC before any read has nothing
+     * to give back, and a NUL byte read is a character like any other. */
+    BPTR68 cut = Open("sub/inner.txt", MODE_READWRITE);
+    long fresh = UnGetC(cut, -1);
+    long emptied = SetFileSize(cut, 0, OFFSET_BEGINNING);
+    FPutC(cut, 0);
+    FPutC(cut, 'x');
+    Seek(cut, 0, OFFSET_BEGINNING);
+    long c1 = FGetC(cut);
+    long back = UnGetC(cut, -1);
+    long c2 = FGetC(cut);
+    long c3 = FGetC(cut);
+    /* The end given back is read once, by FRead as by FGetC: written to
+     * after it, the file reads on. */
+    long end = FGetC(cut);
+    long endBack = UnGetC(cut, -1);
+    char one[2] = {0, 0};
+    long read = FRead(cut, one, 1, 1);
+    FPutC(cut, 'y');
+    Seek(cut, -1, OFFSET_CURRENT);
+    long onward = FGetC(cut);
+    /* A file handle is no lock: refused, and IoErr says so. */
+    Seek(cut, -1000, OFFSET_BEGINNING); /* refused: IoErr another error before each */
+    long dup = (long)DupLock(cut);
+    long dupWhy = IoErr();
+    Seek(cut, -1000, OFFSET_BEGINNING);
+    long up = (long)ParentDir(cut);
+    long upWhy = IoErr();
+    char kept[8] = "kept";
+    long named = NameFromFH(cut, kept, 0); /* no room even for the NUL */
+    Close(cut);
+    FormatLine(line, sizeof line, "UnGetC before a read %ld, SetFileSize to nothing %ld; FGetC %ld UnGetC %ld FGetC %ld then %ld",
+               fresh, emptied, c1, back, c2, c3);
+    Say(line);
+    FormatLine(line, sizeof line, "at the end FGetC %ld UnGetC %ld FRead %ld, written on FGetC %ld", end, endBack, read,
+               onward);
+    Say(line);
+    FormatLine(line, sizeof line, "a file handle as a lock: DupLock %ld IoErr %ld, ParentDir %ld IoErr %ld", dup, dupWhy,
+               up, upWhy);
+    Say(line);
+    FormatLine(line, sizeof line, "NameFromFH into no bytes %ld [%s]", named, kept);
+    Say(line);
+    /* Delay lets others run under a Forbid, and the Forbid is back after it. */
+    Forbid();
+    int nest = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
+    Delay(1);
+    int nestAfter = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
+    Permit();
+    FormatLine(line, sizeof line, "Delay under Forbid: nest %d, after it %d", nest, nestAfter);
+    Say(line);
+    /* What has no protection of its own to set, and what has no size. */
+    long rootSet = SetProtection("SYS:", 0);
+    long rootWhy = IoErr();
+    long streamSize = SetFileSize(Output(), 0, OFFSET_BEGINNING);
+    long streamWhy = IoErr();
+    FormatLine(line, sizeof line, "SetProtection of the volume %ld IoErr %ld, SetFileSize of Output %ld IoErr %ld", rootSet,
+               rootWhy, streamSize, streamWhy);
+    Say(line);
+    /* A RAM file is of now; the RAM disk keeps no dates to set, and a file
+     * that is not there has none. */
+    BPTR68 ram = Open("RAM:stamped", MODE_NEWFILE);
+    for (int i = 0; i < 512; ++i) /* one block, to the byte */
+        FPutC(ram, 'r');
+    Close(ram);
+    BPTR68 ramLock = Lock("RAM:stamped", SHARED_LOCK);
+    struct FileInfoBlock68* ramFib = AllocDosObject(DOS_FIB, 0);
+    struct DateStamp68 now;
+    DateStamp(&now);
+    long examined = ramLock && ramFib && Examine(ramLock, ramFib);
+    int today = examined && ramFib->fib_Date[0] == now.ds_Days;
+    long ramDated = SetFileDate("RAM:stamped", &now);
+    long ramDatedWhy = IoErr();
+    long noneDated = SetFileDate("nosuch", &now);
+    long noneDatedWhy = IoErr();
+    long ramNoted = SetComment("RAM:stamped", "note");
+    long ramNotedWhy = IoErr();
+    long noneNoted = SetComment("nosuch", "note");
+    long noneNotedWhy = IoErr();
+    FormatLine(line, sizeof line, "a RAM file of today %s, %ld bytes in %ld blocks; SetFileDate on RAM %ld IoErr %ld, of none %ld IoErr %ld",
+               today ? "yes" : "no", examined ? ramFib->fib_Size : -1, examined ? ramFib->fib_NumBlocks : -1, ramDated,
+               ramDatedWhy, noneDated, noneDatedWhy);
+    Say(line);
+    FormatLine(line, sizeof line, "SetComment on RAM %ld IoErr %ld, of none %ld IoErr %ld", ramNoted, ramNotedWhy, noneNoted,
+               noneNotedWhy);
+    Say(line);
+    FreeDosObject(DOS_FIB, ramFib);
+    UnLock(ramLock);
+    DeleteFile("RAM:stamped");
+    long unknown = (long)AllocDosObject(DOS_FILEHANDLE, 0); /* a kind the host does not make */
+    long why = IoErr();
+    FormatLine(line, sizeof line, "AllocDosObject of a file handle %ld, IoErr %ld", unknown, why);
+    Say(line);
     return 0;
 }
 
