@@ -419,7 +419,8 @@ TEST_F(PrefsWindowTest, ColumnTitlesAndFontChangeBothPanesAtOnce)
     OpenPrefs();
     PickFont(std::pair{"diamond.font", 11}); // only the name differs, by one letter first
     Press("_Use");
-    for (const auto& p : MainWindow()->panes)
+    auto renamed = MainWindow();
+    for (const auto& p : renamed->panes)
         EXPECT_EQ(p.fontName, "diamond.font");
     EXPECT_EQ(Stored("env").font(), "diamond.font");
     other->Close();
