@@ -13,6 +13,8 @@
  * Drawing reads the views only: it takes the desktop's lock for no longer
  * than each view takes, and never calls into a program.
  */
+#include "drawlist.h"
+
 #include <desktop/Desktop.h>
 
 #include <cstdint>
@@ -56,11 +58,6 @@ struct Held {
     int menu;  // index into the active window's menus, -1 for none
     int item;  // the highlighted item of that menu, -1 for none
     std::optional<Selection> selection;
-};
-
-/* A box on the surface, in pixels. */
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
 };
 
 /* A place on the screen the drawing noted, for backends that hit-test the
