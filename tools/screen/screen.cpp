@@ -441,7 +441,7 @@ struct PixelScreen::Impl {
                 Text(kBlack, x + fontSize, 1, m.title);
                 if (!m.enabled)
                     Ghost(kWhite, x, 0, w, bar - 1);
-                spots.push_back({"menutitle", m.title, x, 0, w, bar - 1});
+                spots.push_back({SpotKind::MenuTitle, m.title, x, 0, w, bar - 1});
             }
         } else {
             Text(kBlack, 4, 1, screenTitle, width - kTitleGadgetWidth - 8);
@@ -457,7 +457,7 @@ struct PixelScreen::Impl {
         const Spot* title = nullptr;
         int n = 0;
         for (const Spot& s : spots)
-            if (s.kind == "menutitle" && n++ == held.menu)
+            if (s.kind == SpotKind::MenuTitle && n++ == held.menu)
                 title = &s;
         if (!title)
             return;
@@ -503,7 +503,7 @@ struct PixelScreen::Impl {
             }
             if (!i.enabled || !m.enabled)
                 Ghost(ground, px + 2, y, pw - 4, row);
-            spots.push_back({"menuitem", i.label, px + 2, y, pw - 4, row});
+            spots.push_back({SpotKind::MenuItem, i.label, px + 2, y, pw - 4, row});
             y += row;
             ++index;
         }
@@ -540,7 +540,7 @@ struct PixelScreen::Impl {
                 Bevel(x, y, w, h, true);
                 Bevel(x + 6, y + 5, w - 12, h - 10, false);
             }
-            spots.push_back({"appicon", icon.title, x, y, w, h});
+            spots.push_back({SpotKind::AppIcon, icon.title, x, y, w, h});
             Text(kBlack, x + (w - titleW) / 2, y + h + 2, icon.title);
         }
     }
@@ -562,27 +562,27 @@ struct PixelScreen::Impl {
         const int gh = bt - 2;
         if (w.closeGadget) {
             DrawTitleGadget(TitleGadget::Close, left, y + 1, gh, frame);
-            spots.push_back({"closegadget", w.title, left, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::CloseGadget, w.title, left, y + 1, kTitleGadgetWidth, gh});
             left += kTitleGadgetWidth;
         }
         if (w.depthGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Depth, right, y + 1, gh, frame);
-            spots.push_back({"depthgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::DepthGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.sizeGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Zoom, right, y + 1, gh, frame);
-            spots.push_back({"zoomgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::ZoomGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.iconifyGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Iconify, right, y + 1, gh, frame);
-            spots.push_back({"iconifygadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::IconifyGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         Font(8);
         Text(kBlack, left + 4, y + (bt - fontSize) / 2, w.title, right - left - 8);
-        spots.push_back({"titlebar", w.title, left, y, right - left, bt});
+        spots.push_back({SpotKind::TitleBar, w.title, left, y, right - left, bt});
         if (w.sizeGadget) {
             // In the bottom-right corner, over the borders' meeting.
             const int sw = kTitleGadgetWidth, sh = std::max(10, w.borderBottom);
@@ -592,7 +592,7 @@ struct PixelScreen::Impl {
             for (int j = 0; j < 5; ++j)
                 HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
-            spots.push_back({"sizegadget", w.title, sx, sy, sw, sh});
+            spots.push_back({SpotKind::SizeGadget, w.title, sx, sy, sw, sh});
         }
         for (std::size_t n = 0; n < w.groups.size(); ++n) {
             Part part(*this, 'g', n);
@@ -671,16 +671,16 @@ struct PixelScreen::Impl {
         }
         if (knobH >= 2) {
             Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
-            spots.push_back({"knob", {}, sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH});
+            spots.push_back({SpotKind::Knob, {}, sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH});
         }
-        spots.push_back({"scroller", {}, sx, sy, kScrollerWidth, trackH});
+        spots.push_back({SpotKind::Scroller, {}, sx, sy, kScrollerWidth, trackH});
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
-        spots.push_back({"arrowup", {}, sx, ay, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::ArrowUp, {}, sx, ay, kScrollerWidth, kArrowHeight});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
-        spots.push_back({"arrowdown", {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::ArrowDown, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
     }
 
     void DrawGadget(int wx, int wy, const host::GadgetView& g)
@@ -776,20 +776,17 @@ struct PixelScreen::Impl {
         for (int i = 0; i < n; ++i) {
             Bevel(bx, by, widths[i], bh, true);
             Label(kBlack, bx + 8, by + 3, buttons[i]);
-            spots.push_back({"reqbutton", buttons[i], bx, by, widths[i], bh});
+            spots.push_back({SpotKind::ReqButton, buttons[i], bx, by, widths[i], bh});
             bx += widths[i] + gap;
         }
     }
 
     /* One of the font requester's lists: recessed, its rows with the chosen
      * one in the fill pen, a scroller at its right with its arrows at the
-     * foot. The spots: "fontrow<list>" for a row (its index in the whole
-     * list as text), "fontup<list>", "fontdown<list>" for the arrows,
-     * "fonttrack<list>" for the track (text: the knob's top and bottom). */
+     * foot, each noted as a spot of that list. */
     void FontList(int x, int y, int w, int list, const std::vector<std::string>& rows, int top, int chosen)
     {
         const int row = 10, n = host::FontRequestView::kRows, h = n * row + 4;
-        const std::string id = std::to_string(list);
         Fill(kGrey, x, y, w, h);
         Bevel(x, y, w, h, false);
         const int textW = w - 4 - kScrollerWidth;
@@ -798,7 +795,7 @@ struct PixelScreen::Impl {
             if (i == chosen)
                 Fill(kBlue, x + 2, ry, textW, row);
             Text(i == chosen ? kWhite : kBlack, x + 4, ry + 1, rows[static_cast<std::size_t>(i)], textW - 4);
-            spots.push_back({"fontrow" + id, std::to_string(i), x + 2, ry, textW, row});
+            spots.push_back({SpotKind::FontRow, std::to_string(i), x + 2, ry, textW, row, list});
         }
         const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, trackH = h - 4 - 2 * kArrowHeight;
         Bevel(sx, sy, kScrollerWidth, trackH, false);
@@ -809,15 +806,15 @@ struct PixelScreen::Impl {
             knobY = (inner - knobH) * std::min(top, total - n) / (total - n);
         }
         Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
-        spots.push_back({"fonttrack" + id, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
-                         sx, sy, kScrollerWidth, trackH});
+        spots.push_back({SpotKind::FontTrack, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
+                         sx, sy, kScrollerWidth, trackH, list});
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
-        spots.push_back({"fontup" + id, {}, sx, ay, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::FontUp, {}, sx, ay, kScrollerWidth, kArrowHeight, list});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
-        spots.push_back({"fontdown" + id, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::FontDown, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, list});
     }
 
     /* The font requester: its names beside its sizes, the size field below
@@ -860,7 +857,7 @@ struct PixelScreen::Impl {
         Fill(kGrey, sx + 2, ty + 2, sizeW - 4, fieldH - 4);
         Text(kBlack, sx + 4, ty + 3, f.sizeText, sizeW - 8);
         Fill(kBlue, sx + 4 + TextWidth(f.sizeText), ty + 3, 8, fontSize);
-        spots.push_back({"fontsize", {}, sx, ty, sizeW, fieldH});
+        spots.push_back({SpotKind::FontSize, {}, sx, ty, sizeW, fieldH});
         Text(kBlack, nx, ty + 3, f.scalable ? "Any size can be typed" : "Size:", nameW - 4);
         ty += fieldH + 8;
         // The sample, in the font chosen at its size, within its box.
@@ -874,10 +871,10 @@ struct PixelScreen::Impl {
         const int okW = TextWidth("OK") + 16, cancelW = TextWidth("Cancel") + 16;
         Bevel(x + 8, by, okW, bh, true);
         Label(kBlack, x + 16, by + 3, "OK");
-        spots.push_back({"reqbutton", "OK", x + 8, by, okW, bh});
+        spots.push_back({SpotKind::ReqButton, "OK", x + 8, by, okW, bh});
         Bevel(x + w - 8 - cancelW, by, cancelW, bh, true);
         Label(kBlack, x + w - cancelW, by + 3, "Cancel");
-        spots.push_back({"reqbutton", "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
+        spots.push_back({SpotKind::ReqButton, "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
     }
 
     // ---- the whole screen ----
@@ -1018,10 +1015,10 @@ void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
 const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
-const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
+const Spot* PixelScreen::FindSpot(SpotKind kind, const std::string& text, int list) const
 {
     for (const Spot& s : impl_->spots)
-        if (s.kind == kind && (text.empty() || s.text == text))
+        if (s.kind == kind && (text.empty() || s.text == text) && s.list == list)
             return &s;
     return nullptr;
 }
