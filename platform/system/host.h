@@ -246,10 +246,14 @@ struct SystemPrivate {
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
 
     std::unique_ptr<class Desktop> desktop; // the screen and the person before it
+    std::shared_ptr<void> timer;            // the native timer.device (exec/devices.cpp), made on first use
 
     struct Library* execBase = nullptr;
     ExecIFace* iexec = nullptr;
 };
+
+/* Stops the native timer.device, once no task is left to use it. */
+void ResetTimer(System& sys);
 
 /* Arena memory, counted and subject to the "AllocVec" fault. */
 /* Whether gadtools.library laid the strip out (LayoutMenus) with a visual info
