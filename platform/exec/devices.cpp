@@ -13,20 +13,16 @@
  * deleted while open (closed then).
  */
 #include "ExecImpl.h"
+#include "../system/duequeue.h"
 
 #include <devices/timer.h>
 #include <exec/memory.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <map>
-#include <thread>
 
 namespace host {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32 kUnits = 2;           // UNIT_MICROHZ, UNIT_VBLANK
 constexpr uint64 kVBlankMicros = 20000; // a vertical blank at 50 a second
@@ -34,22 +30,13 @@ constexpr uint64 kEpoch1978 = 2922ull * 86400; // seconds from 1970 to 1978
 
 class TimerDevice {
 public:
-    explicit TimerDevice(System& sys) : sys_(sys)
+    explicit TimerDevice(System& sys)
+        : sys_(sys), due_([this](struct IORequest* const& io) { ExecImpl::ReplyMsg(sys_.IExec(), &io->io_Message); })
     {
         device_.dd_Library.lib_Node.ln_Type = NT_DEVICE;
         device_.dd_Library.lib_Node.ln_Name = const_cast<STRPTR>(TIMERNAME);
         device_.dd_Library.lib_Version = 53;
         device_.dd_Library.lib_Revision = 1;
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~TimerDevice()
-    {
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
     }
     TimerDevice(const TimerDevice&) = delete;
     TimerDevice& operator=(const TimerDevice&) = delete;
@@ -94,11 +81,7 @@ public:
                 micros = (micros + kVBlankMicros - 1) / kVBlankMicros * kVBlankMicros;
             io->io_Flags &= ~IOF_QUICK;
             io->io_Message.mn_Node.ln_Type = NT_MESSAGE;
-            {
-                std::lock_guard<std::mutex> g(mu_);
-                pending_.emplace(Clock::now() + std::chrono::microseconds(micros), io);
-            }
-            cv_.notify_all();
+            due_.Add(std::chrono::microseconds(micros), io);
             return;
         }
         case TR_GETSYSTIME: {
@@ -122,13 +105,9 @@ public:
         ExecImpl::ReplyMsg(exec, &io->io_Message);
     }
 
-    bool Pending(const struct IORequest* io)
+    bool Pending(struct IORequest* io)
     {
-        std::lock_guard<std::mutex> g(mu_);
-        for (const auto& p : pending_)
-            if (p.second == io)
-                return true;
-        return false;
+        return due_.Holds([io](struct IORequest* const& d) { return d == io; });
     }
 
     /* Answers a waiting request at once with IOERR_ABORTED; -1 when it was
@@ -155,61 +134,24 @@ private:
      * not pending. */
     bool Take(struct IORequest* io)
     {
-        std::unique_lock<std::mutex> g(mu_);
-        if (replying_ == io) {
+        auto is = [io](struct IORequest* const& d) { return d == io; };
+        if (due_.Take(is) > 0)
+            return true;
+        if (due_.Answering(is)) {
             // The answer under way takes the system lock: the caller's
             // Forbid is broken while it waits for it, as in a Wait.
-            g.unlock();
             const int depth = sys_.priv().forbid.Break();
-            g.lock();
-            cv_.wait(g, [&] { return replying_ != io; });
-            g.unlock();
+            due_.Settle(is);
             sys_.priv().forbid.Restore(depth);
-            g.lock();
         }
-        for (auto it = pending_.begin(); it != pending_.end(); ++it)
-            if (it->second == io) {
-                pending_.erase(it);
-                return true;
-            }
         return false;
     }
 
-    /* Each request answered as it falls due, outside the device's lock (the
-     * answer takes the system lock, which a caller of SendIO may hold). */
-    void Run()
-    {
-        std::unique_lock<std::mutex> g(mu_);
-        while (!stop_) {
-            if (pending_.empty()) {
-                cv_.wait(g);
-                continue;
-            }
-            auto first = pending_.begin();
-            if (const Clock::time_point when = first->first; when > Clock::now()) {
-                cv_.wait_until(g, when); // a copy: AbortIO may take the request meanwhile
-                continue;
-            }
-            struct IORequest* io = first->second;
-            pending_.erase(first);
-            replying_ = io;
-            g.unlock();
-            ExecImpl::ReplyMsg(sys_.IExec(), &io->io_Message);
-            g.lock();
-            replying_ = nullptr;
-            cv_.notify_all();
-        }
-    }
-
     System& sys_;
+    std::mutex mu_; // the open counts
     struct Device device_ {};
     struct Unit units_[kUnits] {};
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::multimap<Clock::time_point, struct IORequest*> pending_;
-    struct IORequest* replying_ = nullptr;
-    bool stop_ = false;
-    std::thread thread_;
+    DueQueue<struct IORequest*> due_; // last: its thread ends first
 };
 
 std::mutex timerMutex; // making a system's timer.device

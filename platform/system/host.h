@@ -78,11 +78,6 @@ struct HostTask : Process {
     // program is stopped with it when the entry returns.
     std::string refused68K;
     uint32 refusedAt68K = 0;
-    /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
-     * the next time at nextTick. */
-    uint32 tickMask = 0;
-    std::chrono::steady_clock::duration tickPeriod{};
-    std::chrono::steady_clock::time_point nextTick{};
 };
 
 /* Thrown from Wait into a native program that is to stop (strict mode): its

@@ -5,7 +5,6 @@
 #include <dos/dos.h>
 #include <exec/tasks.h>
 #include <quorvgui/quorvgui.h>
-#include <system/host.h>
 #include <workbench/startup.h>
 
 #include <algorithm>
@@ -209,13 +208,6 @@ void Worker::Slice()
     if (buf_.out().size() >= buf_.outCapacity())
         Flush("out-buffer full: ");
 }
-
-Ticker::Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs) : exec_(exec), task_(task)
-{
-    host::SysOf(exec_).SetTick(task_, mask, std::chrono::milliseconds(periodMs));
-}
-
-Ticker::~Ticker() { host::SysOf(exec_).SetTick(task_, 0, std::chrono::milliseconds(0)); }
 
 /* The clock: a request to timer.device for one tick at a time, sent only
  * while there is work to count, so that paused the client sleeps until the
