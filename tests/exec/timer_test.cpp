@@ -93,6 +93,32 @@ TEST_F(TimerTest, AnAbortedRequestIsAnsweredAtOnce)
     EXPECT_EQ(IExec->AbortIO(&tr->Request), -1);
 }
 
+/* UNIT_VBLANK counts in whole vertical blanks (1/50 s); a request too short
+ * to hold its time is refused. */
+TEST_F(TimerTest, VBlankRoundsUpToABlankAndAShortRequestIsRefused)
+{
+    auto* vb = reinterpret_cast<struct TimeRequest*>(IExec->CreateIORequest(port, sizeof(struct TimeRequest)));
+    ASSERT_TRUE(vb);
+    ASSERT_EQ(IExec->OpenDevice(TIMERNAME, UNIT_VBLANK, &vb->Request, 0), 0);
+    vb->Request.io_Command = TR_ADDREQUEST;
+    vb->Time = {0, 1};
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(IExec->DoIO(&vb->Request), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+    IExec->CloseDevice(&vb->Request);
+    IExec->DeleteIORequest(&vb->Request);
+
+    struct IORequest* bare = IExec->CreateIORequest(port, sizeof(struct IORequest));
+    ASSERT_TRUE(bare);
+    ASSERT_EQ(IExec->OpenDevice(TIMERNAME, UNIT_MICROHZ, bare, 0), 0);
+    for (uint16 command : {TR_ADDREQUEST, TR_GETSYSTIME}) {
+        bare->io_Command = command;
+        EXPECT_EQ(IExec->DoIO(bare), IOERR_BADLENGTH) << command;
+    }
+    IExec->CloseDevice(bare);
+    IExec->DeleteIORequest(bare);
+}
+
 TEST_F(TimerTest, TheSystemTimeCountsFrom1978AndCannotBeSet)
 {
     tr->Request.io_Command = TR_GETSYSTIME;

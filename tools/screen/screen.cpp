@@ -36,9 +36,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
-#include <unordered_map>
 
 namespace qs {
 
