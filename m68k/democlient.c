@@ -4,27 +4,26 @@
  * native client so that the two panes read alike, and the same work files, so
  * that either client can read what the other left.
  *
- * It has no timer of its own: the host gives it SIGBREAKF_CTRL_F every tick,
- * as a timer device would, and it counts one slice a tick. It waits for the
- * tick only while it has work to count, so that paused it sleeps until a
- * command or a break comes. Its argument line is its work directory, a DOS
- * name. Its counting and the lines of its work files are primework.c's, as
- * the native client's are.
+ * Its clock is timer.device: it asks for one tick at a time and counts a
+ * slice a tick, and only while it has work to count, so that paused it sleeps
+ * until a command or a break comes. Its argument line is its work directory,
+ * a DOS name, after the tick's milliseconds when it starts with a number
+ * ("20 SYS:work"; 20 without). Its counting and the lines of its work files
+ * are primework.c's, as the native client's are.
  */
 #include "dos68k.h"
 #include "exec68k.h"
+#include "io68k.h"
 #include "primework.h"
 #include "quorvgui68k.h"
 
-/* The tick (exec68k.h has the break signals). */
-#define TICK_SIGNAL SIGBREAKF_CTRL_F
 
 #define UNIT_SIZE 100000UL
 #define SLICE_SIZE 5000UL
 #define IN_CAPACITY 4UL
 #define OUT_CAPACITY 8UL
 /* Work done is written at most once in this many ticks (a second of the
- * host's 20 ms tick), and at once on a pause, a flush or a quit. */
+ * usual 20 ms tick), and at once on a pause, a flush or a quit. */
 #define KEEP_TICKS 50UL
 #define MAX_UNITS 32UL /* lines kept of a buffer file; others could only come of damage */
 
@@ -489,13 +488,89 @@ static void Slice(void)
         FlushUnits("out-buffer full: ");
 }
 
+/* ---- the clock ---- */
+
+static ULONG tickMs = 20;
+static struct MsgPort68* tickPort;
+static struct timerequest68* tick;
+static int tickOpen, ticking;
+
+/* The work directory of the argument line, the tick's milliseconds taken
+ * off its front. */
+static const char* TakeTick(const char* args)
+{
+    ULONG n = 0;
+    const char* p = args;
+    while (*p >= '0' && *p <= '9')
+        n = n * 10 + (ULONG)(*p++ - '0');
+    if (p == args || *p != ' ' || n == 0)
+        return args;
+    tickMs = n;
+    return p + 1;
+}
+
+static int OpenClock(void)
+{
+    tickPort = CreateMsgPort();
+    tick = tickPort ? (struct timerequest68*)CreateIORequest(tickPort, sizeof(struct timerequest68)) : 0;
+    tickOpen = tick && OpenDevice("timer.device", UNIT68_MICROHZ, &tick->tr_node, 0) == 0;
+    return tickOpen;
+}
+
+/* A tick asked for, unless one is already. */
+static void StartTick(void)
+{
+    if (ticking)
+        return;
+    tick->tr_node.io_Command = TR68_ADDREQUEST;
+    tick->tr_time.tv_secs = tickMs / 1000;
+    tick->tr_time.tv_micro = tickMs % 1000 * 1000;
+    SendIO(&tick->tr_node);
+    ticking = 1;
+}
+
+/* No tick asked for any more; its signal, should its answer have come, cleared. */
+static void StopTick(void)
+{
+    if (!ticking)
+        return;
+    AbortIO(&tick->tr_node);
+    WaitIO(&tick->tr_node);
+    SetSignal(0, 1UL << tickPort->mp_SigBit);
+    ticking = 0;
+}
+
+/* Whether the tick asked for has come (and is taken). */
+static int TickCame(void)
+{
+    if (!ticking || !CheckIO(&tick->tr_node))
+        return 0;
+    WaitIO(&tick->tr_node);
+    ticking = 0;
+    return 1;
+}
+
+static void CloseClock(void)
+{
+    StopTick();
+    if (tickOpen)
+        CloseDevice(&tick->tr_node);
+    if (tick)
+        DeleteIORequest(&tick->tr_node);
+    if (tickPort)
+        DeleteMsgPort(tickPort);
+}
+
 long Main(const char* args, struct WBArg68* wbArg)
 {
-    workDir = args;
+    workDir = TakeTick(args);
     GuiBase = OpenLibrary("quorvgui.library", 1);
     DOSBase = OpenLibrary("dos.library", 36);
     ULONG mask = GuiBase && DOSBase ? GuiOpen(GUI_CPU_68K, 0, wbArg, "Quorvia 68K demo client 1.0") : 0;
-    if (!mask) {
+    if (!mask || !OpenClock()) {
+        CloseClock();
+        if (mask)
+            GuiClose(0);
         if (DOSBase)
             CloseLibrary(DOSBase);
         if (GuiBase)
@@ -516,16 +591,21 @@ long Main(const char* args, struct WBArg68* wbArg)
     }
 
     for (;;) {
-        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (paused || stalled ? 0 : TICK_SIGNAL));
+        if (paused || stalled)
+            StopTick();
+        else
+            StartTick();
+        ULONG got = Wait(mask | SIGBREAKF_CTRL_C | (ticking ? 1UL << tickPort->mp_SigBit : 0));
         if (got & SIGBREAKF_CTRL_C) {
             Keep();
             break;
         }
         if ((got & mask) && !Handle(GuiHandleMsgs(got)))
             break;
-        if (got & TICK_SIGNAL)
+        if (TickCame() && !paused && !stalled)
             Slice();
     }
+    CloseClock();
     GuiClose(0);
     CloseLibrary(DOSBase);
     CloseLibrary(GuiBase);

@@ -8,15 +8,13 @@
  * ReadEClock counts the E-clock's ticks since the machine's clock started.
  */
 #include "lists68k.h"
+#include "../system/duequeue.h"
 
 #include <exec/lists.h>
 #include <exec/resident.h>
 
 #include <chrono>
 #include <cstring>
-#include <condition_variable>
-#include <map>
-#include <thread>
 
 namespace emul {
 
@@ -57,7 +55,8 @@ uint64 SystemMicros()
 
 class TimerDevice final : public Device68K {
 public:
-    explicit TimerDevice(Machine::Impl& m) : m_(m)
+    explicit TimerDevice(Machine::Impl& m)
+        : m_(m), due_([this](const Pending& due) { Reply(*due.owner, due.io, false); })
     {
         struct TagItem tags[] = {{CLT_DataSize, sizeof(struct Library)},
                                  {CLT_Vector68K, reinterpret_cast<std::uintptr_t>(timerVectors68K)},
@@ -70,16 +69,9 @@ public:
             throw std::runtime_error("no memory for the 68K timer.device");
         MakeView();
         ClockStart();
-        thread_ = std::thread([this] { Run(); });
     }
     ~TimerDevice() override
     {
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
         m_.UnlinkSystemNode(view_);
         host::SysFree(m_.sys, units_);
         host::FreeLibraryMemory(m_.sys, base_);
@@ -109,11 +101,7 @@ public:
             }
             r[NODE68_TYPE] = NT68_MESSAGE;
             r[IOREQUEST68_FLAGS] &= ~IOF68_QUICK;
-            {
-                std::lock_guard<std::mutex> g(mu_);
-                pending_.emplace(Clock::now() + std::chrono::microseconds(micros), Pending{io, &t});
-            }
-            cv_.notify_all();
+            due_.Add(std::chrono::microseconds(micros), Pending{io, &t});
             return;
         }
         case TR68_GETSYSTIME:
@@ -131,15 +119,8 @@ public:
 
     int32 AbortIO(Task68K::State& t, uint32 io) override
     {
-        {
-            std::lock_guard<std::mutex> g(mu_);
-            auto it = pending_.begin();
-            while (it != pending_.end() && it->second.io != io)
-                ++it;
-            if (it == pending_.end())
-                return -1;
-            pending_.erase(it);
-        }
+        if (due_.Take([io](const Pending& p) { return p.io == io; }) == 0)
+            return -1;
         From68K(io)[IOREQUEST68_ERROR] = static_cast<uint8>(IOERR68_ABORTED);
         Reply(t, io, true);
         return 0;
@@ -147,9 +128,9 @@ public:
 
     void TaskEnds(Task68K::State& t) override
     {
-        std::unique_lock<std::mutex> g(mu_);
-        std::erase_if(pending_, [&](const auto& p) { return p.second.owner == &t; });
-        cv_.wait(g, [&] { return replying_ != &t; });
+        auto its = [&t](const Pending& p) { return p.owner == &t; };
+        due_.Take(its);
+        due_.Settle(its);
     }
 
 private:
@@ -191,43 +172,13 @@ private:
             m_.sys.misuses().Record("timer.device could not reply: " + why);
     }
 
-    /* The requests replied as they fall due, one at a time, each outside the
-     * device's lock (the reply takes the system lock, which a caller of
-     * BeginIO may hold); its task cannot end meanwhile (TaskEnds waits). */
-    void Run()
-    {
-        std::unique_lock<std::mutex> g(mu_);
-        while (!stop_) {
-            if (pending_.empty()) {
-                cv_.wait(g);
-                continue;
-            }
-            auto first = pending_.begin();
-            if (const Clock::time_point when = first->first; when > Clock::now()) {
-                cv_.wait_until(g, when); // a copy: AbortIO may take the request meanwhile
-                continue;
-            }
-            const Pending due = first->second;
-            pending_.erase(first);
-            replying_ = due.owner;
-            g.unlock();
-            Reply(*due.owner, due.io, false);
-            g.lock();
-            replying_ = nullptr;
-            cv_.notify_all();
-        }
-    }
-
     Machine::Impl& m_;
     struct Library* base_ = nullptr;
     uint32 view_ = 0;
     uint8* units_ = nullptr;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::multimap<Clock::time_point, Pending> pending_;
-    Task68K::State* replying_ = nullptr;
-    bool stop_ = false;
-    std::thread thread_;
+    // The requests replied as they fall due; the reply's task cannot end
+    // meanwhile (TaskEnds settles). Last: its thread ends first.
+    host::DueQueue<Pending> due_;
 };
 
 } // namespace

@@ -80,23 +80,8 @@ uint32 WaitFor(System& sys, HostTask* t, uint32 mask)
     {
         std::unique_lock<std::mutex> g(t->m);
         t->pr_Task.tc_SigWait = mask;
-        for (;;) {
-            const bool ticks = (t->tickMask & mask) != 0;
-            if (ticks) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now >= t->nextTick) {
-                    t->pr_Task.tc_SigRecvd |= t->tickMask;
-                    // Ticks missed while the task was busy come as one.
-                    t->nextTick = std::max(t->nextTick + t->tickPeriod, now);
-                }
-            }
-            if (t->pr_Task.tc_SigRecvd & mask)
-                break;
-            if (ticks)
-                t->cv.wait_until(g, t->nextTick);
-            else
-                t->cv.wait(g);
-        }
+        while (!(t->pr_Task.tc_SigRecvd & mask))
+            t->cv.wait(g);
         got = t->pr_Task.tc_SigRecvd & mask;
         t->pr_Task.tc_SigRecvd &= ~got;
         t->pr_Task.tc_SigWait = 0;
@@ -200,24 +185,6 @@ uint32 ExecImpl::SetSignal(ExecIFace* self, uint32 newSignals, uint32 mask)
     uint32 old = t->pr_Task.tc_SigRecvd;
     t->pr_Task.tc_SigRecvd = (old & ~mask) | (newSignals & mask);
     return old;
-}
-
-/* A timer device's periodic request, kept by Wait itself: the tick is due
- * every period from now, and only a Wait that asks for its bits sleeps until
- * the next one, so that a task waiting for other signals alone is never woken
- * and no thread runs for the clock. A tick falls due whether or not anyone
- * waits; due ticks not yet taken are one. */
-void System::SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period)
-{
-    std::lock_guard<std::mutex> g(p_->tasksMutex);
-    if (!task || !p_->tasks.count(task))
-        return;
-    HostTask* t = HostOf(task);
-    std::lock_guard<std::mutex> tg(t->m);
-    t->tickMask = period.count() > 0 ? mask : 0;
-    t->tickPeriod = period;
-    t->nextTick = std::chrono::steady_clock::now() + period;
-    t->cv.notify_all(); // a Wait under way sleeps to the new clock
 }
 
 long System::WakeUps(const struct Task* task) const

@@ -376,6 +376,7 @@ System::~System()
         p_->tasks.clear();
     }
     tasks.clear();
+    ResetTimer(*this);
     // The calling thread's task went with them: what the libraries' Expunge
     // calls below does so on a task of its own, not on a freed one.
     if (binding.generation == p_->generation)

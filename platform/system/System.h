@@ -314,12 +314,6 @@ public:
      * call that needs the current task). */
     struct Task* AdoptThread(std::string name = "thread");
 
-    /* The task's clock, as a timer device asked for a signal every period
-     * would give it: mask falls due every period from now. Unlike a thread
-     * signalling the task, it wakes the task only in a Wait that includes
-     * mask: a task waiting for other signals alone sleeps on. A period of 0
-     * stops it. Nothing for a task that is gone. */
-    void SetTick(struct Task* task, uint32 mask, std::chrono::milliseconds period);
     /* How many times the task has returned from Wait; -1 for no live task. */
     long WakeUps(const struct Task* task) const;
     /* How often the program on the task has looked for its signals: its own

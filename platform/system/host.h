@@ -78,11 +78,6 @@ struct HostTask : Process {
     // program is stopped with it when the entry returns.
     std::string refused68K;
     uint32 refusedAt68K = 0;
-    /* The task's clock (System::SetTick): tickMask comes every tickPeriod,
-     * the next time at nextTick. */
-    uint32 tickMask = 0;
-    std::chrono::steady_clock::duration tickPeriod{};
-    std::chrono::steady_clock::time_point nextTick{};
 };
 
 /* Thrown from Wait into a native program that is to stop (strict mode): its
@@ -246,10 +241,14 @@ struct SystemPrivate {
     std::shared_ptr<void> gadtools; // gadtools.library's live strips and visual infos, made on first use
 
     std::unique_ptr<class Desktop> desktop; // the screen and the person before it
+    std::shared_ptr<void> timer;            // the native timer.device (exec/devices.cpp), made on first use
 
     struct Library* execBase = nullptr;
     ExecIFace* iexec = nullptr;
 };
+
+/* Stops the native timer.device, once no task is left to use it. */
+void ResetTimer(System& sys);
 
 /* Arena memory, counted and subject to the "AllocVec" fault. */
 /* Whether gadtools.library laid the strip out (LayoutMenus) with a visual info

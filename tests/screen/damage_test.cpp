@@ -4,6 +4,7 @@
  * by where the damage of one console line lies. */
 #include "GuiFixture.h"
 
+#include <damage.h>
 #include <screen.h>
 
 #include <sstream>
@@ -280,6 +281,91 @@ TEST_F(DamageTest, NoChangeNoDamage)
     ASSERT_EQ(screen.damage().size(), 1u);
     EXPECT_EQ(screen.damage()[0].width, 640);
     EXPECT_EQ(screen.damage()[0].height, 480);
+}
+
+
+/* The damage engine on draw lists made by hand: a pane whose rows are what
+ * a scene gives them, over its ground, on a 200x200 surface. */
+struct PaneList {
+    int pitch = 10;
+    std::vector<qs::Command> rows; // one command a row, at the row's top
+    qs::Command::Op op = qs::Command::Op::Text;
+    qs::DrawList Make() const
+    {
+        qs::DrawList l;
+        const qs::Rect band{10, 20, 100, pitch * static_cast<int>(rows.size())};
+        l.Enter('s', 0);
+        l.Enter('p', 0);
+        l.Add({qs::Command::Op::Fill, qs::kGrey, {8, 18, 104, band.height + 4}, 0, 0, {}});
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            l.Enter('r', j);
+            qs::Command c = rows[j];
+            c.box.y = band.y + static_cast<int>(j) * pitch;
+            l.Add(c);
+            l.Leave();
+        }
+        l.SetBand({band, pitch, rows.size()});
+        l.Leave();
+        l.Leave();
+        return l;
+    }
+};
+
+qs::Command Row(const std::string& text, int face = 1, qs::Command::Op op = qs::Command::Op::Text)
+{
+    if (op != qs::Command::Op::Text)
+        return {op, qs::kBlack, {12, 0, 8 * static_cast<int>(text.size()), 8}, 0, 0, {}};
+    return {op, qs::kBlack, {12, 0, 8 * static_cast<int>(text.size()), 8}, 8, face, text};
+}
+
+/* What each change of a pane's rows costs: which rows are painted, and
+ * whether the rest are moved (by how much) or left as they are. */
+TEST(DamageEngine, RowsChangedMovedOrKept)
+{
+    using Op = qs::Command::Op;
+    struct Case {
+        const char* what;
+        PaneList then, now;
+        std::vector<int> moves;    // each move's dy
+        std::vector<int> repaints; // the rows whose boxes are painted, in order
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", {10, {Row("a"), Row("b"), Row("c")}}, {10, {Row("a"), Row("b"), Row("c")}}, {}, {}},
+        {"a line added: up by a row", {10, {Row("a"), Row("b"), Row("c")}}, {10, {Row("b"), Row("c"), Row("d")}},
+         {-10}, {2}},
+        {"scrolled back: down by a row", {10, {Row("b"), Row("c"), Row("d")}}, {10, {Row("a"), Row("b"), Row("c")}},
+         {10}, {0}},
+        {"the last row written over", {10, {Row("a"), Row("b"), Row("c")}}, {10, {Row("a"), Row("b"), Row("x")}}, {},
+         {2}},
+        {"a row's face changed", {10, {Row("a"), Row("b"), Row("c")}}, {10, {Row("a"), Row("b", 2), Row("c")}}, {},
+         {1}},
+        // A ghost's checkerboard is the surface's own: moved by an odd pitch
+        // its pixels are not the ones it had, so it is painted again.
+        {"ghosts up by an odd pitch", {9, {Row("a", 0, Op::Ghost), Row("bb", 0, Op::Ghost), Row("c", 0, Op::Ghost)}},
+         {9, {Row("bb", 0, Op::Ghost), Row("c", 0, Op::Ghost), Row("dd", 0, Op::Ghost)}}, {}, {0, 1, 2}},
+        {"ghosts up by an even pitch", {10, {Row("a", 0, Op::Ghost), Row("bb", 0, Op::Ghost), Row("c", 0, Op::Ghost)}},
+         {10, {Row("bb", 0, Op::Ghost), Row("c", 0, Op::Ghost), Row("dd", 0, Op::Ghost)}}, {-10}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qs::DrawList then = c.then.Make(), now = c.now.Make();
+        const qs::Damage d = qs::Compare(now.elements(), then.elements(), 200, 200);
+        std::vector<int> moves;
+        for (const qs::Move& m : d.moves)
+            moves.push_back(m.dy);
+        EXPECT_EQ(moves, c.moves);
+        // Each row's box, then or now, painted or not.
+        std::vector<int> painted;
+        for (std::size_t j = 0; j < c.now.rows.size(); ++j) {
+            const int y = 20 + static_cast<int>(j) * c.now.pitch;
+            bool hit = false;
+            for (const qs::Rect& r : d.repaint)
+                hit = hit || qs::Meet(r, {12, y, 8, 8});
+            if (hit)
+                painted.push_back(static_cast<int>(j));
+        }
+        EXPECT_EQ(painted, c.repaints) << Describe(d.repaint);
+    }
 }
 
 } // namespace

@@ -32,23 +32,24 @@ struct InputTest : OwnerTest {
         std::string why;
         ASSERT_TRUE(screen.Draw(desk(), input->held(), &why)) << why;
     }
-    const qs::Spot& Spot(const std::string& kind, const std::string& text = {})
+    const qs::Spot& Spot(qs::SpotKind kind, const std::string& text = {}, int list = 0)
     {
-        const qs::Spot* s = screen.FindSpot(kind, text);
-        EXPECT_TRUE(s) << kind << " " << text;
+        const qs::Spot* s = screen.FindSpot(kind, text, list);
+        EXPECT_TRUE(s) << "spot kind " << static_cast<int>(kind) << " " << text << " of list " << list;
         static const qs::Spot none{};
         return s ? *s : none;
     }
-    static std::pair<int, int> Mid(const qs::Spot& s) { return {s.x + s.width / 2, s.y + s.height / 2}; }
-    /* A left click in the middle of a spot: press and release there. */
-    void Click(const qs::Spot& s, uint32_t ms = 1000)
+    /* The middle of a spot or a box. */
+    template <class Box> static std::pair<int, int> Mid(const Box& s) { return {s.x + s.width / 2, s.y + s.height / 2}; }
+    /* A left click in the middle of a spot or box: press and release there. */
+    template <class Box> void Click(const Box& s, uint32_t ms = 1000)
     {
         auto [x, y] = Mid(s);
         input->Press(qs::ScreenInput::kLeft, x, y, ms);
         input->Release(qs::ScreenInput::kLeft, x, y);
         Draw();
     }
-    void Drag(const qs::Spot& s, int dx, int dy)
+    template <class Box> void Drag(const Box& s, int dx, int dy)
     {
         auto [x, y] = Mid(s);
         input->Press(qs::ScreenInput::kLeft, x, y, 1000);
@@ -63,9 +64,9 @@ struct InputTest : OwnerTest {
     {
         input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            auto [tx, ty] = Mid(Spot("menutitle", items[i].first));
+            auto [tx, ty] = Mid(Spot(qs::SpotKind::MenuTitle, items[i].first));
             input->Move(tx, ty);
-            auto [x, y] = Mid(Spot("menuitem", items[i].second));
+            auto [x, y] = Mid(Spot(qs::SpotKind::MenuItem, items[i].second));
             input->Move(x, y);
             if (i + 1 < items.size()) {
                 input->Press(qs::ScreenInput::kLeft, x, y, 1000);
@@ -89,10 +90,10 @@ TEST_F(InputTest, RightButtonPicksMenuItems)
     input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
     EXPECT_EQ(input->held().menu, 0) << "the menus are open";
     Draw();
-    auto [x, y] = Mid(Spot("menutitle", "68K Client"));
+    auto [x, y] = Mid(Spot(qs::SpotKind::MenuTitle, "68K Client"));
     input->Move(x, y);
     EXPECT_EQ(input->held().menu, 1) << "the menu under the pointer";
-    auto [px, py] = Mid(Spot("menuitem", "Pause"));
+    auto [px, py] = Mid(Spot(qs::SpotKind::MenuItem, "Pause"));
     input->Move(px, py);
     EXPECT_EQ(input->held().item, 0) << "the item under the pointer lit";
     input->Release(qs::ScreenInput::kRight, px, py); // the 68K client is not there: its menu is disabled
@@ -122,13 +123,13 @@ TEST_F(InputTest, RightButtonPicksMenuItems)
 TEST_F(InputTest, DragBarMovesAndSizeGadgetSizes)
 {
     const host::WindowView before = *MainWindow();
-    Click(Spot("titlebar", kMain));
+    Click(Spot(qs::SpotKind::TitleBar, kMain));
     EXPECT_EQ(MainWindow()->left, before.left);
     EXPECT_EQ(MainWindow()->top, before.top);
-    Drag(Spot("titlebar", kMain), 37, 21);
+    Drag(Spot(qs::SpotKind::TitleBar, kMain), 37, 21);
     EXPECT_EQ(MainWindow()->left, before.left + 37);
     EXPECT_EQ(MainWindow()->top, before.top + 21);
-    Drag(Spot("sizegadget", kMain), 30, 40);
+    Drag(Spot(qs::SpotKind::SizeGadget, kMain), 30, 40);
     EXPECT_EQ(MainWindow()->innerWidth, before.innerWidth + 30);
     EXPECT_EQ(MainWindow()->innerHeight, before.innerHeight + 40);
     EXPECT_EQ(MainWindow()->left, before.left + 37) << "sizing keeps the place";
@@ -137,7 +138,7 @@ TEST_F(InputTest, DragBarMovesAndSizeGadgetSizes)
 /* The close gadget acts when let go over it, not when let go elsewhere. */
 TEST_F(InputTest, CloseGadgetActsOnReleaseInside)
 {
-    const qs::Spot close = Spot("closegadget", kMain);
+    const qs::Spot close = Spot(qs::SpotKind::CloseGadget, kMain);
     auto [x, y] = Mid(close);
     input->Press(qs::ScreenInput::kLeft, x, y, 1000);
     input->Release(qs::ScreenInput::kLeft, x + 200, y + 100);
@@ -155,7 +156,7 @@ TEST_F(InputTest, DepthAndZoomGadgets)
     Serve();
     Draw();
     ASSERT_EQ(desk().Windows().front().title, kPrefs);
-    Click(Spot("depthgadget", kPrefs));
+    Click(Spot(qs::SpotKind::DepthGadget, kPrefs));
     EXPECT_EQ(desk().Windows().front().title, kMain);
     ASSERT_TRUE(desk().ClickCloseGadget(kPrefs)); // behind the main window now
     Serve();
@@ -164,13 +165,13 @@ TEST_F(InputTest, DepthAndZoomGadgets)
 
     const host::WindowView was = *MainWindow();
     const host::ScreenSetup screen = *desk().ScreenShown();
-    Click(Spot("zoomgadget", kMain));
+    Click(Spot(qs::SpotKind::ZoomGadget, kMain));
     host::WindowView zoomed = *MainWindow();
     EXPECT_EQ(zoomed.left, 0);
     EXPECT_EQ(zoomed.top, screen.fontSize + 3);
     EXPECT_EQ(zoomed.width, screen.width);
     EXPECT_EQ(zoomed.top + zoomed.height, screen.height);
-    Click(Spot("zoomgadget", kMain));
+    Click(Spot(qs::SpotKind::ZoomGadget, kMain));
     host::WindowView back = *MainWindow();
     EXPECT_EQ(std::tie(back.left, back.top, back.width, back.height),
               std::tie(was.left, was.top, was.width, was.height));
@@ -180,11 +181,11 @@ TEST_F(InputTest, DepthAndZoomGadgets)
  * icon brings it back, two clicks too far apart do not. */
 TEST_F(InputTest, IconifyAndDoubleClickTheAppIcon)
 {
-    Click(Spot("iconifygadget", kMain));
+    Click(Spot(qs::SpotKind::IconifyGadget, kMain));
     Serve();
     ASSERT_FALSE(MainWindow());
     Draw();
-    const qs::Spot icon = Spot("appicon", "quorv");
+    const qs::Spot icon = Spot(qs::SpotKind::AppIcon, "quorv");
     Click(icon, 1000);
     Click(icon, 1000 + qs::ScreenInput::kDoubleClickMs + 1);
     // Nothing came to the owner's ports (the app icon's among them).
@@ -210,25 +211,25 @@ TEST_F(InputTest, ScrollerAndWheel)
     const uint32 end = pane().top, page = pane().visible;
     ASSERT_EQ(end, pane().total - page) << "at the end";
     ASSERT_GT(page, 2u);
-    Click(Spot("arrowup"));
+    Click(Spot(qs::SpotKind::ArrowUp));
     EXPECT_EQ(pane().top, end - 1);
-    Click(Spot("arrowdown"));
+    Click(Spot(qs::SpotKind::ArrowDown));
     EXPECT_EQ(pane().top, end);
-    const qs::Spot track = Spot("scroller"), knob = Spot("knob");
+    const qs::Spot track = Spot(qs::SpotKind::Scroller), knob = Spot(qs::SpotKind::Knob);
     input->Press(qs::ScreenInput::kLeft, track.x + track.width / 2, (track.y + knob.y) / 2, 1000);
     input->Release(qs::ScreenInput::kLeft, track.x + track.width / 2, (track.y + knob.y) / 2);
     EXPECT_EQ(pane().top, end - page) << "a page up";
     Draw();
     // The knob dragged up by half its way from the track's top: the view
     // half way from the top to where it was.
-    const qs::Spot k = Spot("knob");
+    const qs::Spot k = Spot(qs::SpotKind::Knob);
     const int way = k.y - (track.y + 2), room = track.height - 4 - k.height;
     ASSERT_GT(way, 10);
     const uint32 top = pane().top;
     Drag(k, 0, -way / 2);
     EXPECT_NEAR(pane().top, double(way - way / 2) * (pane().total - page) / room, 1.0);
     EXPECT_LT(pane().top, top);
-    Drag(Spot("knob"), 0, -1000);
+    Drag(Spot(qs::SpotKind::Knob), 0, -1000);
     EXPECT_EQ(pane().top, 0u) << "the knob at the top";
     auto [x, y] = Mid(track);
     input->Wheel(x - 50, y, 3);
@@ -266,7 +267,7 @@ TEST_F(InputTest, SettingsGadgetsByMouse)
     Draw();
     const host::WindowView w = prefs();
     auto spotOf = [&](const host::GadgetView& g) {
-        return qs::Spot{g.kind, g.text, w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
+        return qs::Rect{w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
     };
     auto find = [&](const std::string& kind) {
         for (std::size_t i = 0; i < w.gadgets.size(); ++i)
@@ -278,12 +279,12 @@ TEST_F(InputTest, SettingsGadgetsByMouse)
     const std::size_t box = find("checkbox"), number = find("integer"), chooser = find("chooser");
     const bool was = w.gadgets[box].selected;
     // The box of a checkbox is at its left, its label beside it.
-    const qs::Spot b = spotOf(w.gadgets[box]);
+    const qs::Rect b = spotOf(w.gadgets[box]);
     input->Press(qs::ScreenInput::kLeft, b.x + 4, b.y + b.height / 2, 1000);
     input->Release(qs::ScreenInput::kLeft, b.x + 4, b.y + b.height / 2);
     EXPECT_NE(prefs().gadgets[box].selected, was);
 
-    const qs::Spot n = spotOf(w.gadgets[number]);
+    const qs::Rect n = spotOf(w.gadgets[number]);
     input->Press(qs::ScreenInput::kLeft, n.x + n.width - 8, n.y + n.height / 2, 1000);
     input->Release(qs::ScreenInput::kLeft, n.x + n.width - 8, n.y + n.height / 2);
     for (char c : std::string("42"))
@@ -308,8 +309,8 @@ TEST_F(InputTest, RequesterButtonAnswers)
     auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
     ASSERT_TRUE(desk().WaitForRequester(30000));
     Draw();
-    const qs::Spot button = Spot("reqbutton", "_Moo!");
-    Click(Spot("closegadget", kMain));
+    const qs::Spot button = Spot(qs::SpotKind::ReqButton, "_Moo!");
+    Click(Spot(qs::SpotKind::CloseGadget, kMain));
     EXPECT_EQ(desk().QueuedInput(kMain), 0) << "the window behind the requester";
     Click(button);
     EXPECT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -353,9 +354,9 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
         const host::WindowView w = desk().FindWindow(kPrefs).value();
         for (const host::GadgetView& g : w.gadgets)
             if (g.kind == kind || g.text == kind)
-                return qs::Spot{g.kind, g.text, w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
+                return qs::Rect{w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
         ADD_FAILURE() << "no " << kind;
-        return qs::Spot{};
+        return qs::Rect{};
     };
     auto ask = [&] {
         Draw();
@@ -372,7 +373,7 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
     ASSERT_TRUE(desk().FontRequester());
     EXPECT_EQ(req().ChosenName(), "topaz.font");
     EXPECT_EQ(req().sizes, (std::vector<int>{8, 9}));
-    Click(Spot("fontrow0", monoRow));
+    Click(Spot(qs::SpotKind::FontRow, monoRow, 0));
     EXPECT_EQ(req().ChosenName(), "DejaVu Sans Mono.font");
     input->Key(qs::rawkey::kEsc, true);
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -380,16 +381,16 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
 
     served = ask();
     ASSERT_TRUE(desk().FontRequester());
-    Click(Spot("fontrow0", monoRow), 3000); // long after the click above: no double-click
+    Click(Spot(qs::SpotKind::FontRow, monoRow, 0), 3000); // long after the click above: no double-click
     Draw();
     EXPECT_TRUE(req().scalable);
     EXPECT_GT(req().sizes.size(), 8u) << "an outline font's usual sizes";
     // The sizes list: a click picks one; its arrows and the wheel scroll it.
-    Click(Spot("fontrow1", "2")); // the third size
+    Click(Spot(qs::SpotKind::FontRow, "2", 1)); // the third size
     EXPECT_EQ(req().ChosenSize(), req().sizes[2]);
-    Click(Spot("fontdown1"));
+    Click(Spot(qs::SpotKind::FontDown, {}, 1));
     EXPECT_EQ(req().sizeTop, 1);
-    auto [wx, wy] = Mid(Spot("fontrow1", "3"));
+    auto [wx, wy] = Mid(Spot(qs::SpotKind::FontRow, "3", 1));
     input->Wheel(wx, wy, 3);
     EXPECT_EQ(req().sizeTop, 4);
     input->Wheel(wx, wy, -10);
@@ -415,7 +416,7 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
     EXPECT_EQ(req().ChosenSize(), 21);
     Draw();
     // A double-click on the name: OK.
-    const qs::Spot row = Spot("fontrow0", monoRow);
+    const qs::Spot row = Spot(qs::SpotKind::FontRow, monoRow, 0);
     Click(row, 5000);
     Click(row, 5200);
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);

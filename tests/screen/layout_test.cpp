@@ -92,7 +92,7 @@ struct LayoutChangeTest : GuiTest, ::testing::WithParamInterface<const Case*> {
             for (int x = 0; x < screen.width(); ++x)
                 d.pixels.push_back(screen.At(x, y));
         for (const qs::Spot& s : screen.spots())
-            if (s.kind == "scroller")
+            if (s.kind == qs::SpotKind::Scroller)
                 d.scrollers.push_back(s);
         return d;
     }

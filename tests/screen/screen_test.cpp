@@ -253,7 +253,7 @@ TEST_F(ScreenTest, TheConsoleFontSetsThePanesRows)
         const host::PaneView& p = w.panes.at(0);
         Box text = PaneRow(w, p, 0);
         text.h = w.top + p.box.top + p.box.height - 2 - text.y;
-        const qs::Spot* knob = screen.FindSpot("knob");
+        const qs::Spot* knob = screen.FindSpot(qs::SpotKind::Knob);
         Box ink = Ink(PaneRow(w, p, static_cast<int>(p.visible) - 1));
         std::vector<bool> last;
         for (int y = ink.y; y < ink.y + 12; ++y)
@@ -335,13 +335,13 @@ TEST_F(ScreenTest, FontRequesterListsTheInstalledFonts)
     const qs::Spot* field = nullptr;
     const qs::Spot* track = nullptr;
     for (const qs::Spot& spot : screen.spots()) {
-        if (spot.kind == "fontrow0")
+        if (spot.kind == qs::SpotKind::FontRow && spot.list == 0)
             names.push_back(&spot);
-        else if (spot.kind == "fontrow1")
+        else if (spot.kind == qs::SpotKind::FontRow && spot.list == 1)
             sizes.push_back(&spot);
-        else if (spot.kind == "fontsize")
+        else if (spot.kind == qs::SpotKind::FontSize)
             field = &spot;
-        else if (spot.kind == "fonttrack0")
+        else if (spot.kind == qs::SpotKind::FontTrack && spot.list == 0)
             track = &spot;
     }
     ASSERT_GE(names.size(), 3u);
@@ -438,7 +438,7 @@ TEST_F(ScreenTest, ActiveAndInactiveWindowFrames)
     auto barColour = [&](const host::WindowView& w) {
         const qs::Spot* bar = nullptr;
         for (const qs::Spot& s : screen.spots())
-            if (s.kind == "titlebar" && s.text == w.title)
+            if (s.kind == qs::SpotKind::TitleBar && s.text == w.title)
                 bar = &s;
         EXPECT_TRUE(bar);
         if (!bar)
@@ -543,7 +543,7 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
         return n;
     };
     Draw({0, -1});
-    const qs::Spot* quit = screen.FindSpot("menuitem", "Quit");
+    const qs::Spot* quit = screen.FindSpot(qs::SpotKind::MenuItem, "Quit");
     ASSERT_TRUE(quit);
     EXPECT_GT(adjacent(*quit), 0) << "an enabled item's text is whole";
     // The glyph's box at the right: its top edge a run of ink.
@@ -552,7 +552,7 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     EXPECT_EQ(Count(qs::kBlack, {key.x, key.y, 11, 1}), 11) << "the glyph's box";
     EXPECT_FALSE(Has(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}));
     Draw({0, 8}); // the pointer on Quit
-    quit = screen.FindSpot("menuitem", "Quit");
+    quit = screen.FindSpot(qs::SpotKind::MenuItem, "Quit");
     ASSERT_TRUE(quit);
     EXPECT_GT(Count(qs::kBlue, {quit->x, quit->y, quit->width, quit->height}), quit->width * quit->height / 2)
         << "the item under the pointer in the fill pen";
@@ -560,7 +560,7 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     // The PPC client's Pause is a toggle: its check mark comes with a pick.
     auto checkArea = [&] {
         Draw({2, -1});
-        const qs::Spot* item = screen.FindSpot("menuitem", "Pause");
+        const qs::Spot* item = screen.FindSpot(qs::SpotKind::MenuItem, "Pause");
         EXPECT_TRUE(item);
         return item ? Count(qs::kBlack, {item->x, item->y, 14, item->height}) : -1;
     };
@@ -570,7 +570,7 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     EXPECT_GT(checkArea(), 10) << "the check mark";
 
     Draw({1, -1});
-    const qs::Spot* pause = screen.FindSpot("menuitem", "Pause");
+    const qs::Spot* pause = screen.FindSpot(qs::SpotKind::MenuItem, "Pause");
     ASSERT_TRUE(pause);
     EXPECT_GT(Count(qs::kBlack, {pause->x, pause->y, pause->width, pause->height}), 8) << "still drawn";
     EXPECT_EQ(adjacent(*pause), 0) << "ghosted";
@@ -599,7 +599,7 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     Draw();
     dos->UnLock(drawer);
 
-    const qs::Spot* icon = screen.FindSpot("appicon", "quorv");
+    const qs::Spot* icon = screen.FindSpot(qs::SpotKind::AppIcon, "quorv");
     ASSERT_TRUE(icon);
     ASSERT_EQ(icon->width, 37);
     ASSERT_EQ(icon->height, 21);
@@ -632,7 +632,7 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     ASSERT_TRUE(desk().WaitForRequester(30000));
     Draw();
     auto main = MainWindow().value();
-    const qs::Spot* button = screen.FindSpot("reqbutton", "_Moo!");
+    const qs::Spot* button = screen.FindSpot(qs::SpotKind::ReqButton, "_Moo!");
     ASSERT_TRUE(button);
     Box b{button->x, button->y, button->width, button->height};
     EXPECT_EQ(screen.At(b.x + 2, b.y), qs::kWhite) << "raised: light above";
@@ -643,7 +643,7 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     for (int y = main.top; y < b.y; ++y)
         lines += Has(qs::kBlack, {b.x - 150, y, 300 + b.w, 1});
     EXPECT_GT(lines, 9 * 4);
-    const qs::Spot* bar = screen.FindSpot("titlebar", kMain);
+    const qs::Spot* bar = screen.FindSpot(qs::SpotKind::TitleBar, kMain);
     ASSERT_TRUE(bar);
     EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
     ASSERT_TRUE(desk().AnswerRequester(0));

@@ -1,10 +1,10 @@
 /* The demo client: its work buffers, its prime counting, its clock and its program (RunClient). */
 #include "democlient.h"
 
+#include <devices/timer.h>
 #include <dos/dos.h>
 #include <exec/tasks.h>
 #include <quorvgui/quorvgui.h>
-#include <system/host.h>
 #include <workbench/startup.h>
 
 #include <algorithm>
@@ -209,12 +209,71 @@ void Worker::Slice()
         Flush("out-buffer full: ");
 }
 
-Ticker::Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs) : exec_(exec), task_(task)
-{
-    host::SysOf(exec_).SetTick(task_, mask, std::chrono::milliseconds(periodMs));
-}
+/* The clock: a request to timer.device for one tick at a time, sent only
+ * while there is work to count, so that paused the client sleeps until the
+ * person or the system has something for it. */
+class Clock {
+public:
+    explicit Clock(ExecIFace* exec) : exec_(exec)
+    {
+        port_ = exec_->CreateMsgPort();
+        if (port_)
+            request_ = reinterpret_cast<struct TimeRequest*>(exec_->CreateIORequest(port_, sizeof(struct TimeRequest)));
+        open_ = request_ && exec_->OpenDevice(TIMERNAME, UNIT_MICROHZ, &request_->Request, 0) == 0;
+    }
+    ~Clock()
+    {
+        Stop();
+        if (open_)
+            exec_->CloseDevice(&request_->Request);
+        if (request_)
+            exec_->DeleteIORequest(&request_->Request);
+        if (port_)
+            exec_->DeleteMsgPort(port_);
+    }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
 
-Ticker::~Ticker() { host::SysOf(exec_).SetTick(task_, 0, std::chrono::milliseconds(0)); }
+    bool ok() const { return open_; }
+    /* The signal of the tick's answer, while one is asked for. */
+    uint32 mask() const { return sent_ ? 1UL << port_->mp_SigBit : 0; }
+    /* A tick asked for, ms from now, unless one is already. */
+    void Start(uint32 ms)
+    {
+        if (sent_)
+            return;
+        request_->Request.io_Command = TR_ADDREQUEST;
+        request_->Time.Seconds = ms / 1000;
+        request_->Time.Microseconds = (ms % 1000) * 1000;
+        exec_->SendIO(&request_->Request);
+        sent_ = true;
+    }
+    /* Whether the tick asked for has come (and is taken). */
+    bool Came()
+    {
+        if (!sent_ || !exec_->CheckIO(&request_->Request))
+            return false;
+        exec_->WaitIO(&request_->Request);
+        sent_ = false;
+        return true;
+    }
+    /* No tick asked for any more; its signal, should its answer have come, cleared. */
+    void Stop()
+    {
+        if (!sent_)
+            return;
+        exec_->AbortIO(&request_->Request);
+        exec_->WaitIO(&request_->Request);
+        exec_->SetSignal(0, 1UL << port_->mp_SigBit);
+        sent_ = false;
+    }
+
+private:
+    ExecIFace* exec_;
+    struct MsgPort* port_ = nullptr;
+    struct TimeRequest* request_ = nullptr;
+    bool open_ = false, sent_ = false;
+};
 
 int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
 {
@@ -226,7 +285,6 @@ int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
     BPTR drawer = 0;
     std::string iconName = s.wbName;
     struct WBArg wbArg = {0, NULL};
-    int8 timerBit = -1;
     uint32 mask = 0;
 
     if (IGui && IDOS) {
@@ -236,36 +294,35 @@ int32 RunClient(ExecIFace* IExec, const ClientSettings& s)
             wbArg.wa_Name = iconName.data();
         }
         mask = IGui->GuiOpen(s.cpu, NULL, drawer ? &wbArg : NULL, s.name.c_str());
-        if (mask)
-            timerBit = IExec->AllocSignal(-1);
     }
-    if (mask && timerBit >= 0) {
-        uint32 timerMask = 1UL << timerBit;
-        WorkBuffer buffer(IDOS, s.workDir, s.unitSize, s.inCapacity, s.outCapacity);
-        Worker worker(s, buffer, [&](const std::string& line, bool replace) {
-            IGui->GuiConsoleOut(s.cpu, line.c_str(), replace ? 1 : 0);
-        });
-        if (!buffer.Load())
-            IGui->GuiConsoleOut(s.cpu, ("cannot read the work buffers in " + s.workDir).c_str(), 0);
-        worker.Start();
-        Ticker ticker(IExec, IExec->FindTask(NULL), timerMask, s.tickMs);
-        for (;;) {
-            // The clock only while there is work to count: paused, it sleeps
-            // until the person or the system has something for it.
-            uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C | (worker.working() ? timerMask : 0));
-            if (got & SIGBREAKF_CTRL_C) {
-                worker.Keep();
-                break;
+    if (mask) {
+        Clock clock(IExec);
+        if (clock.ok()) {
+            WorkBuffer buffer(IDOS, s.workDir, s.unitSize, s.inCapacity, s.outCapacity);
+            Worker worker(s, buffer, [&](const std::string& line, bool replace) {
+                IGui->GuiConsoleOut(s.cpu, line.c_str(), replace ? 1 : 0);
+            });
+            if (!buffer.Load())
+                IGui->GuiConsoleOut(s.cpu, ("cannot read the work buffers in " + s.workDir).c_str(), 0);
+            worker.Start();
+            for (;;) {
+                if (worker.working())
+                    clock.Start(s.tickMs);
+                else
+                    clock.Stop();
+                uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C | clock.mask());
+                if (got & SIGBREAKF_CTRL_C) {
+                    worker.Keep();
+                    break;
+                }
+                if ((got & mask) && !worker.Handle(IGui->GuiHandleMsgs(got)))
+                    break;
+                if (clock.Came() && worker.working())
+                    worker.Slice();
             }
-            if ((got & mask) && !worker.Handle(IGui->GuiHandleMsgs(got)))
-                break;
-            if (got & timerMask)
-                worker.Slice();
+            rc = 0;
         }
-        rc = 0;
     }
-    if (timerBit >= 0)
-        IExec->FreeSignal(timerBit);
     if (mask)
         IGui->GuiClose(NULL);
     if (drawer)

@@ -86,24 +86,8 @@ private:
     uint32 ticksSinceKept_ = 0;
 };
 
-/* A client's clock: the task's tick (host::System::SetTick), as a timer
- * device asked for a signal every period would give it. It wakes the task
- * only in a Wait that asks for mask, so that a client waiting without it (a
- * paused one) sleeps until something else comes; no thread runs for it. */
-class Ticker {
-public:
-    Ticker(ExecIFace* exec, struct Task* task, uint32 mask, uint32 periodMs);
-    ~Ticker();
-    Ticker(const Ticker&) = delete;
-    Ticker& operator=(const Ticker&) = delete;
-
-private:
-    ExecIFace* exec_;
-    struct Task* task_;
-};
-
 /* The program. Its exit code: 0 after a quit, 20 when it could not start
- * (no library, no GUI, no signal). */
+ * (no library, no GUI, no timer.device). */
 int32 RunClient(ExecIFace* IExec, const ClientSettings& settings);
 
 } // namespace demo

@@ -180,27 +180,23 @@ namespace {
 
 class Client68K : public RunningClient {
 public:
-    /* The demo program gets its work directory and a tick; another program
-     * the argument line it was given, and no tick. */
+    /* The demo program gets its tick's length and its work directory;
+     * another program the argument line it was given. */
     Client68K(host::System& sys, const ClientSettings& s, const std::filesystem::path& program, bool demo,
               const std::string& args = {})
         : machine_(sys), exec_(sys.IExec())
     {
         emul::Program68K p;
         p.file = program;
-        p.args = demo ? s.workDir : args;
+        p.args = demo ? std::to_string(s.tickMs) + " " + s.workDir : args;
         p.wbDrawer = s.wbDrawer;
         p.wbName = s.wbName;
         std::string name = demo ? "68K demo client" : program.filename().string();
         p.atEnd = [this, &sys, name] { left_ = AfterProgram(sys, name, GUI_CPU_68K); };
         task_ = machine_.Start(name, p);
-        // The 68K exec has no timer: the program counts a slice on each Ctrl-F.
-        if (demo)
-            ticker_ = std::make_unique<Ticker>(exec_, task_->task(), SIGBREAKF_CTRL_F, s.tickMs);
     }
     ~Client68K() override
     {
-        ticker_.reset();
         task_.reset(); // every 68K task goes before its machine
     }
     bool Done() const override { return task_->Done(); }
@@ -222,7 +218,6 @@ private:
     emul::Machine machine_;
     ExecIFace* exec_;
     std::unique_ptr<emul::Task68K> task_;
-    std::unique_ptr<Ticker> ticker_;
     std::string left_; // written on the task before it is done
 };
 

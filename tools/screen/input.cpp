@@ -35,7 +35,18 @@ uint16 OfCharacter(char ch)
 
 namespace {
 
-bool Inside(const Spot& s, int x, int y) { return x >= s.x && y >= s.y && x < s.x + s.width && y < s.y + s.height; }
+template <class Box> bool Inside(const Box& s, int x, int y)
+{
+    return x >= s.x && y >= s.y && x < s.x + s.width && y < s.y + s.height;
+}
+
+Rect BoxOf(const Spot& s) { return {s.x, s.y, s.width, s.height}; }
+
+/* A spot of one of the font requester's lists (its list in Spot::list). */
+bool OfFontList(SpotKind k)
+{
+    return k == SpotKind::FontRow || k == SpotKind::FontUp || k == SpotKind::FontDown || k == SpotKind::FontTrack;
+}
 
 bool InBox(const host::ViewBox& b, int ox, int oy, int x, int y)
 {
@@ -151,7 +162,7 @@ std::vector<std::pair<int, int>> ScreenInput::MenuItemsAt(int x, int y) const
     std::size_t next = 0;
     const auto& spots = screen_.spots();
     for (const Spot& s : spots) {
-        if (s.kind != "menuitem")
+        if (s.kind != SpotKind::MenuItem)
             continue;
         while (next < m.items.size() && m.items[next].bar)
             ++next;
@@ -169,7 +180,7 @@ void ScreenInput::MenuMove(int x, int y)
     Held was = held_;
     int n = 0;
     for (const Spot& s : screen_.spots())
-        if (s.kind == "menutitle") {
+        if (s.kind == SpotKind::MenuTitle) {
             if (Inside(s, x, y) && held_.menu != n)
                 held_.menu = n, held_.item = -1;
             ++n;
@@ -217,20 +228,19 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
         for (const Spot& s : screen_.spots()) {
             if (!Inside(s, x, y))
                 continue;
-            if (s.kind == "reqbutton") {
-                armed_ = Armed{"reqbutton", {}, s.text, x, y, 0, 0, 0, 0, 0, 0, s};
-            } else if (s.kind.rfind("font", 0) == 0 && s.kind.size() > 4) {
-                const int list = s.kind.back() - '0';
-                const std::string what = s.kind.substr(4, s.kind.size() - 5);
-                if (what == "row") {
+            const int list = s.list;
+            if (s.kind == SpotKind::ReqButton) {
+                armed_ = Armed{Armed::What::ReqButton, {}, s.text, x, y, 0, 0, 0, 0, 0, 0, BoxOf(s)};
+            } else if (OfFontList(s.kind)) {
+                if (s.kind == SpotKind::FontRow) {
                     const int i = std::stoi(s.text);
                     const bool twice =
                         lastRow_.list == list && lastRow_.index == i && ms - lastRow_.ms <= kDoubleClickMs;
                     lastRow_ = twice ? LastRow{} : LastRow{list, i, ms};
                     desk_.FontRequesterPick(list, i, twice);
-                } else if (what == "up" || what == "down") {
-                    desk_.FontRequesterScroll(list, what == "up" ? -1 : 1);
-                } else if (what == "track") {
+                } else if (s.kind == SpotKind::FontUp || s.kind == SpotKind::FontDown) {
+                    desk_.FontRequesterScroll(list, s.kind == SpotKind::FontUp ? -1 : 1);
+                } else {
                     // Above the knob a page up, below it a page down.
                     const int knobTop = std::stoi(s.text), knobEnd = std::stoi(s.text.substr(s.text.find(' ') + 1));
                     const int page = host::FontRequestView::kRows - 1;
@@ -246,7 +256,7 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
     }
     Hit h = HitAt(x, y);
     if (!h.window) {
-        if (h.spot && h.spot->kind == "appicon") {
+        if (h.spot && h.spot->kind == SpotKind::AppIcon) {
             if (lastIcon_.icon == h.spot->text && ms - lastIcon_.ms <= kDoubleClickMs) {
                 lastIcon_ = {};
                 if (desk_.OpenAppIcon(h.spot->text))
@@ -268,24 +278,31 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
     a.x0 = x;
     a.y0 = y;
     if (h.spot) {
-        const std::string& k = h.spot->kind;
-        a.box = *h.spot;
-        if (k == "closegadget" || k == "iconifygadget" || k == "zoomgadget" || k == "depthgadget") {
-            a.kind = k;
-        } else if (k == "titlebar") {
-            a.kind = k;
+        const SpotKind k = h.spot->kind;
+        a.box = BoxOf(*h.spot);
+        if (k == SpotKind::CloseGadget) {
+            a.kind = Armed::What::Close;
+        } else if (k == SpotKind::IconifyGadget) {
+            a.kind = Armed::What::Iconify;
+        } else if (k == SpotKind::ZoomGadget) {
+            a.kind = Armed::What::Zoom;
+        } else if (k == SpotKind::DepthGadget) {
+            a.kind = Armed::What::Depth;
+        } else if (k == SpotKind::TitleBar) {
+            a.kind = Armed::What::TitleBar;
             a.left = w.left;
             a.top = w.top;
-        } else if (k == "sizegadget") {
-            a.kind = k;
+        } else if (k == SpotKind::SizeGadget) {
+            a.kind = Armed::What::Size;
             a.left = w.innerWidth;
             a.top = w.innerHeight;
-        } else if (h.pane >= 0 && (k == "knob" || k == "scroller" || k == "arrowup" || k == "arrowdown")) {
+        } else if (h.pane >= 0 && (k == SpotKind::Knob || k == SpotKind::Scroller || k == SpotKind::ArrowUp ||
+                                   k == SpotKind::ArrowDown)) {
             const host::PaneView& p = w.panes[static_cast<std::size_t>(h.pane)];
             const std::size_t pane = static_cast<std::size_t>(h.pane);
             const long page = std::max<long>(1, p.visible);
-            if (k == "arrowup" || k == "arrowdown") {
-                ScrollBy(w.title, pane, k == "arrowup" ? -1 : 1);
+            if (k == SpotKind::ArrowUp || k == SpotKind::ArrowDown) {
+                ScrollBy(w.title, pane, k == SpotKind::ArrowUp ? -1 : 1);
                 return;
             }
             // The knob and its track: the track is the scroller spot, the
@@ -296,15 +313,15 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
             for (const Spot& s : screen_.spots()) {
                 const bool inPane = s.x >= w.left + pb.left && s.y >= w.top + pb.top &&
                                     s.x < w.left + pb.left + pb.width && s.y < w.top + pb.top + pb.height;
-                if (inPane && s.kind == "scroller")
+                if (inPane && s.kind == SpotKind::Scroller)
                     track = &s;
-                if (inPane && s.kind == "knob")
+                if (inPane && s.kind == SpotKind::Knob)
                     knob = &s;
             }
             if (!track || !knob)
                 return;
-            if (k == "knob" || Inside(*knob, x, y)) {
-                a.kind = "knob";
+            if (k == SpotKind::Knob || Inside(*knob, x, y)) {
+                a.kind = Armed::What::Knob;
                 a.pane = pane;
                 a.knobY = knob->y - (track->y + 2);
                 a.knobRoom = std::max(0, (track->height - 4) - knob->height);
@@ -316,9 +333,9 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
             }
         }
     }
-    if (a.kind.empty() && h.gadget >= 0) {
+    if (a.kind == Armed::What::None && h.gadget >= 0) {
         const host::GadgetView& g = w.gadgets[static_cast<std::size_t>(h.gadget)];
-        a.box = {g.kind, g.text, w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
+        a.box = {w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
         a.text = g.text;
         if (g.disabled)
             return;
@@ -328,9 +345,9 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
             redraw_ = true;
             return;
         }
-        a.kind = g.kind == "chooser" ? "chooser" : "button";
+        a.kind = g.kind == "chooser" ? Armed::What::Chooser : Armed::What::Button;
     }
-    if (a.kind.empty() && h.pane >= 0) {
+    if (a.kind == Armed::What::None && h.pane >= 0) {
         // A pane's rows: a press starts a selection there (with Shift it
         // extends the one in that pane), a drag carries it, and a
         // double-click selects that line and copies it.
@@ -349,12 +366,12 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
                 held_.selection = Selection{w.title, pane, *row, *row};
                 copyNow_ = true;
             }
-            a.kind = "panerows";
+            a.kind = Armed::What::PaneRows;
             a.pane = pane;
             redraw_ = true;
         }
     }
-    if (!a.kind.empty())
+    if (a.kind != Armed::What::None)
         armed_ = a;
 }
 
@@ -390,7 +407,7 @@ void ScreenInput::Move(int x, int y)
         MenuMove(x, y);
         return;
     }
-    if (armed_ && armed_->kind == "panerows" && held_.selection) {
+    if (armed_ && armed_->kind == Armed::What::PaneRows && held_.selection) {
         std::optional<host::WindowView> w = desk_.FindWindow(armed_->window);
         if (w && armed_->pane < w->panes.size()) {
             // Dragged past the pane's top or foot, it scrolls a row that way.
@@ -407,7 +424,7 @@ void ScreenInput::Move(int x, int y)
         }
         return;
     }
-    if (armed_ && armed_->kind == "knob" && armed_->knobRoom > 0) {
+    if (armed_ && armed_->kind == Armed::What::Knob && armed_->knobRoom > 0) {
         const Armed& a = *armed_;
         const int knobY = std::clamp(a.knobY + (y - a.y0), 0, a.knobRoom);
         const uint32 top = static_cast<uint32>((int64_t(knobY) * a.range + a.knobRoom / 2) / a.knobRoom);
@@ -442,29 +459,30 @@ void ScreenInput::Release(Button b, int x, int y)
         return;
     Armed a = *std::exchange(armed_, std::nullopt);
     const bool inside = Inside(a.box, x, y);
-    const std::string& k = a.kind;
+    using What = Armed::What;
+    const What k = a.kind;
     bool ok = true;
-    if (k == "panerows")
+    if (k == What::PaneRows)
         return; // the selection stays, to be copied
-    if (k == "titlebar") {
+    if (k == What::TitleBar) {
         if (x != a.x0 || y != a.y0)
             ok = desk_.MoveWindow(a.window, a.left + (x - a.x0), a.top + (y - a.y0));
-    } else if (k == "sizegadget") {
+    } else if (k == What::Size) {
         if (x != a.x0 || y != a.y0)
             ok = desk_.SizeWindow(a.window, a.left + (x - a.x0), a.top + (y - a.y0));
     } else if (!inside) {
         return; // the platform's buttons act only when let go over them
-    } else if (k == "closegadget") {
+    } else if (k == What::Close) {
         ok = desk_.ClickCloseGadget(a.window);
-    } else if (k == "iconifygadget") {
+    } else if (k == What::Iconify) {
         ok = desk_.ClickIconifyGadget(a.window);
-    } else if (k == "depthgadget") {
+    } else if (k == What::Depth) {
         ok = desk_.ClickDepthGadget(a.window);
-    } else if (k == "zoomgadget") {
+    } else if (k == What::Zoom) {
         Zoom(a.window);
-    } else if (k == "button") {
+    } else if (k == What::Button) {
         ok = desk_.ClickGadget(a.window, a.text);
-    } else if (k == "chooser") {
+    } else if (k == What::Chooser) {
         std::optional<host::WindowView> w = desk_.FindWindow(a.window);
         ok = false;
         if (w)
@@ -473,7 +491,7 @@ void ScreenInput::Release(Button b, int x, int y)
                     ok = desk_.Choose(a.window, a.text, (g.choice + 1) % static_cast<int>(g.choices.size()));
                     break;
                 }
-    } else if (k == "reqbutton") {
+    } else if (k == What::ReqButton) {
         // The requester classes number their buttons with the last one 0.
         if (desk_.FontRequester()) {
             ok = desk_.FontRequesterKey(a.text == "Cancel" ? host::Desktop::FontKey::kEsc
@@ -489,16 +507,20 @@ void ScreenInput::Release(Button b, int x, int y)
         return;
     }
     std::optional<host::WindowView> w = desk_.FindWindow(a.window);
-    if (k == "titlebar" && w && (x != a.x0 || y != a.y0))
+    if (k == What::TitleBar && w && (x != a.x0 || y != a.y0))
         Did("drag bar: " + Quoted(a.window) + " moved to " + std::to_string(w->left) + "," + std::to_string(w->top));
-    else if (k == "sizegadget" && w && (x != a.x0 || y != a.y0))
+    else if (k == What::Size && w && (x != a.x0 || y != a.y0))
         Did("size gadget: " + Quoted(a.window) + " sized to " + std::to_string(w->innerWidth) + "x" +
             std::to_string(w->innerHeight));
-    else if (k == "closegadget" || k == "iconifygadget" || k == "depthgadget" || k == "zoomgadget")
-        Did(k.substr(0, k.size() - 6) + " gadget of " + Quoted(a.window));
-    else if (k == "button" || k == "chooser")
+    else if (k == What::Close || k == What::Iconify || k == What::Depth || k == What::Zoom)
+        Did(std::string(k == What::Close     ? "close"
+                        : k == What::Iconify ? "iconify"
+                        : k == What::Depth   ? "depth"
+                                             : "zoom") +
+            " gadget of " + Quoted(a.window));
+    else if (k == What::Button || k == What::Chooser)
         Did("gadget " + Quoted(a.text) + " of " + Quoted(a.window));
-    else if (k == "reqbutton")
+    else if (k == What::ReqButton)
         Did("requester: " + Quoted(a.text));
 }
 
@@ -507,9 +529,8 @@ void ScreenInput::Wheel(int x, int y, int steps)
     if (desk_.FontRequester()) {
         // Over one of the font requester's lists, that list scrolls.
         for (const Spot& s : screen_.spots())
-            if (Inside(s, x, y) && s.kind.rfind("font", 0) == 0 && s.kind.size() > 4 &&
-                std::isdigit(static_cast<unsigned char>(s.kind.back()))) {
-                desk_.FontRequesterScroll(s.kind.back() - '0', steps);
+            if (Inside(s, x, y) && OfFontList(s.kind)) {
+                desk_.FontRequesterScroll(s.list, steps);
                 redraw_ = true;
                 return;
             }

@@ -110,14 +110,15 @@ private:
 
     /* What the left button pressed, until its release. */
     struct Armed {
-        std::string kind; // a spot's kind, or "button", "chooser" for a gadget
+        enum class What { None, Close, Iconify, Zoom, Depth, TitleBar, Size, Knob, Button, Chooser, PaneRows, ReqButton };
+        What kind = What::None;
         std::string window, text;
         int x0 = 0, y0 = 0;           // where it was pressed
         int left = 0, top = 0;        // the window's box at the press (drag), or its inner size (size)
         std::size_t pane = 0;
         int knobY = 0, knobRoom = 0;  // the knob's offset in its track, and how far it can go
         uint32 range = 0;
-        Spot box;                     // the spot or gadget box, for "release inside"
+        Rect box;                     // the spot's or gadget's box, for "release inside"
     };
     std::optional<Armed> armed_;
     struct LastClick {

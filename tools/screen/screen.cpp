@@ -22,6 +22,7 @@
  * sample is drawn at most as high as its box.
  */
 #include "screen.h"
+#include "damage.h"
 #include "fonts.h"
 #include "latin1.h"
 #include "placement.h"
@@ -35,9 +36,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
-#include <unordered_map>
 
 namespace qs {
 
@@ -109,51 +108,6 @@ std::pair<std::string, char> Styled(const std::string& line)
     return {out, align};
 }
 
-bool Meet(const Rect& a, const Rect& b)
-{
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-Rect Union(const Rect& a, const Rect& b)
-{
-    if (a.width <= 0 || a.height <= 0)
-        return b;
-    if (b.width <= 0 || b.height <= 0)
-        return a;
-    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
-    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
-}
-
-long Area(const Rect& r) { return long(r.width) * r.height; }
-
-/* Boxes clipped to the surface, and joined wherever two meet or their union
- * is no more than twice what they cover: rows of one pane become one box,
- * a pane and the screen's bar stay two. */
-std::vector<Rect> Merged(std::vector<Rect> boxes, int width, int height)
-{
-    std::vector<Rect> out;
-    for (Rect r : boxes) {
-        const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
-        const int x1 = std::min(width, r.x + r.width), y1 = std::min(height, r.y + r.height);
-        if (x1 > x0 && y1 > y0)
-            out.push_back({x0, y0, x1 - x0, y1 - y0});
-    }
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            for (std::size_t j = i + 1; j < out.size(); ++j) {
-                Rect u = Union(out[i], out[j]);
-                if (Meet(out[i], out[j]) || Area(u) <= 2 * (Area(out[i]) + Area(out[j]))) {
-                    out[i] = u;
-                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
-                    joined = true;
-                    j = i;
-                }
-            }
-    }
-    return out;
-}
-
 std::vector<std::string> SplitLines(const std::string& s)
 {
     std::vector<std::string> out;
@@ -179,273 +133,66 @@ struct PixelScreen::Impl {
 
     // ---- damage ----
     /* A Draw runs the drawing twice. The first pass paints nothing: each
-     * primitive (Fill, Ghost, Text) notes itself, its pen, box and text, in
-     * the element being drawn. Comparing those notes with the last Draw's,
-     * element by element, gives the damage: the boxes of elements that draw
-     * otherwise, that came, or that went. The second pass paints, clipped to
-     * the damage, only the primitives that meet it. So the surface outside
-     * the damage is what the same drawing would paint there anyway.
+     * primitive (Fill, Ghost, Text) adds its command to the element being
+     * drawn (drawlist.h), and the damage engine (damage.h) compares the list
+     * with the last Draw's. The second pass paints, clipped to what is to be
+     * repainted, only the primitives that meet it. Everything a primitive
+     * paints from must go into its command, and it must paint within its box.
      *
-     * An element is named by its place, "s0/w1/p0/r3" being row 3 of pane 0 of
-     * the second window from the back: a window raised changes the names of
-     * what changed order, and so redraws them. Everything a primitive paints
-     * from must go into its note, and it must paint within its box.
-     *
-     * A pane whose rows moved by whole rows (a line added at its end) has
-     * the rows that stay in view copied on the surface to their new places
-     * instead, when nothing but the pane draws over its rows' band, before
-     * or now: only the rows that came into view are painted, and the damage
-     * holds the whole band, since its pixels changed. */
-    // A primitive's note: its op, pen, box, font size, face and the length
-    // of the text that follows it.
-    static constexpr std::size_t kNoteWords = 9;
-    static constexpr std::size_t kNoteX = 2, kNoteY = 3, kNoteWidth = 4, kNoteHeight = 5, kNoteText = 8;
-    struct Band {
-        Rect area; // the rows' band: shown rows of pitch pixels from its top
-        int pitch = 0;
-        std::size_t shown = 0;
-    };
-    struct Element {
-        std::string id;
-        std::string ops; // every primitive drawn, with its pen, box, size and text
-        Rect box;        // what they cover
-        std::optional<Band> band; // a pane's
-        bool parts = false;       // it holds elements of its own
-        bool late = false;        // it drew after one of them
-    };
-    /* Pixels to copy within the surface: area to its place dy below. */
-    struct Move {
-        Rect area;
-        int dy = 0;
-    };
+     * An element is named by its place: a window raised changes the names of
+     * what changed order, and so redraws them. */
     bool noting = false;
-    std::vector<Element> elements, last; // this Draw's notes and the last one's
-    std::vector<std::size_t> open;       // the elements being drawn, innermost last
-    std::vector<Rect> damage;            // what changed on the surface
-    std::vector<Rect> repaint;           // what of that is painted (the rest is moved)
-    std::vector<Move> moves;
+    DrawList list, last; // this Draw's and the last one's
+    Damage damage;
     bool invalid = true; // the surface holds nothing to keep
 
     /* An element of the drawing, from here to the end of the scope. */
     struct Part {
         Impl& d;
-        Part(Impl& d, char kind, std::size_t n) : d(d) { d.Enter(kind, n); }
-        ~Part() { d.Leave(); }
+        Part(Impl& d, char kind, std::size_t n) : d(d)
+        {
+            if (d.noting)
+                d.list.Enter(kind, n);
+        }
+        ~Part()
+        {
+            if (d.noting)
+                d.list.Leave();
+        }
         Part(const Part&) = delete;
         Part& operator=(const Part&) = delete;
     };
-    void Enter(char kind, std::size_t n)
-    {
-        if (!noting)
-            return;
-        std::string id;
-        if (!open.empty()) {
-            elements[open.back()].parts = true;
-            id = elements[open.back()].id + "/";
-        }
-        id += kind;
-        id += std::to_string(n);
-        elements.push_back({std::move(id), {}, {}, std::nullopt});
-        open.push_back(elements.size() - 1);
-    }
-    void Leave()
-    {
-        if (noting)
-            open.pop_back();
-    }
-    /* While noting, notes the primitive and says not to paint it; while
+    /* While noting, adds the command and says not to paint it; while
      * painting, whether it meets what is repainted. */
-    bool Paints(char op, uint32_t c, const Rect& r, std::string_view text = {})
+    bool Paints(Command::Op op, uint32_t c, const Rect& r, std::string_view text = {})
     {
         if (!noting) {
-            for (const Rect& d : repaint)
+            for (const Rect& d : damage.repaint)
                 if (Meet(r, d))
                     return true;
             return false;
         }
-        Element& e = elements[open.back()];
-        // Text's face by its number: a font changed is a change drawn.
-        const int32_t note[kNoteWords] = {op, static_cast<int32_t>(c), r.x, r.y, r.width, r.height, fontSize,
-                                          op == 'T' ? face.number : 0, static_cast<int32_t>(text.size())};
-        e.ops.append(reinterpret_cast<const char*>(note), sizeof note);
-        e.ops.append(text);
-        e.box = Union(e.box, r);
-        e.late = e.late || e.parts;
+        if (op == Command::Op::Text)
+            list.Add({op, c, r, fontSize, face.number, std::string(text)});
+        else
+            list.Add({op, c, r, 0, 0, {}});
         return false;
     }
     /* The pane being drawn: its rows' band. */
     void RowsBand(const Band& band)
     {
         if (noting)
-            elements[open.back()].band = band;
+            list.SetBand(band);
     }
-    /* The note at byte at of ops (its words, and its text after them) and
-     * where the next one begins; false past the last. Every reader of the
-     * notes goes through here, so that they read what Paints wrote. */
-    static bool NoteAt(const std::string& ops, std::size_t& at, int32_t (&n)[kNoteWords], std::string_view* text)
-    {
-        if (at + sizeof n > ops.size())
-            return false;
-        std::memcpy(n, ops.data() + at, sizeof n);
-        const std::size_t length = static_cast<std::size_t>(n[kNoteText]);
-        if (length > ops.size() - at - sizeof n)
-            return false;
-        *text = std::string_view(ops).substr(at + sizeof n, length);
-        at += sizeof n + length;
-        return true;
-    }
-    /* Whether b's notes are a's, dy pixels lower. */
-    static bool SameMoved(const std::string& a, const std::string& b, int dy)
-    {
-        if (a.size() != b.size())
-            return false;
-        std::size_t atA = 0, atB = 0;
-        int32_t na[kNoteWords], nb[kNoteWords];
-        std::string_view ta, tb;
-        while (NoteAt(a, atA, na, &ta)) {
-            if (!NoteAt(b, atB, nb, &tb))
-                return false;
-            na[kNoteY] += dy;
-            if (std::memcmp(na, nb, sizeof na) != 0 || ta != tb)
-                return false;
-        }
-        return atA == a.size() && atB == b.size();
-    }
-    /* Whether anything but the pane at index at (and what it holds) draws
-     * over its band: what came before, the pane's ground hides, unless it
-     * drew after a part of its own. */
-    static bool Covered(const std::vector<Element>& list, std::size_t at, const Rect& band)
-    {
-        const std::string inside = list[at].id + "/";
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const bool over = i > at ? list[i].id.compare(0, inside.size(), inside) != 0 : i < at && list[i].late;
-            if (over && Meet(list[i].box, band))
-                return true;
-        }
-        return false;
-    }
-    /* The row elements of the pane at index at, which follow it; empty when
-     * they do not. */
-    static std::vector<const Element*> RowsOf(const std::vector<Element>& list, std::size_t at)
-    {
-        std::vector<const Element*> rows;
-        const std::size_t shown = list[at].band->shown;
-        for (std::size_t j = 0; j < shown; ++j) {
-            const std::size_t i = at + 1 + j;
-            if (i >= list.size() || list[i].id != list[at].id + "/r" + std::to_string(j))
-                return {};
-            rows.push_back(&list[i]);
-        }
-        return rows;
-    }
-    /* The pane at index now (then in the last Draw) when its rows moved by
-     * whole rows and nothing else draws over them: the move, and the names
-     * of the rows it puts in place. */
-    std::optional<Move> RowsMoved(std::size_t now, std::size_t then, std::vector<std::string>& moved) const
-    {
-        const Element &e = elements[now], &o = last[then];
-        if (!e.band || !o.band || e.ops != o.ops)
-            return std::nullopt;
-        const Band &b = *e.band, &ob = *o.band;
-        if (ob.shown != b.shown || ob.pitch != b.pitch || ob.area.x != b.area.x || ob.area.y != b.area.y ||
-            ob.area.width != b.area.width || ob.area.height != b.area.height || b.area.width <= 0 || b.shown < 2)
-            return std::nullopt;
-        if (b.area.x < 0 || b.area.y < 0 || b.area.x + b.area.width > width || b.area.y + b.area.height > height)
-            return std::nullopt;
-        const std::vector<const Element*> rows = RowsOf(elements, now), before = RowsOf(last, then);
-        if (rows.empty() || before.size() != rows.size())
-            return std::nullopt;
-        bool same = true;
-        for (std::size_t j = 0; j < rows.size() && same; ++j)
-            same = rows[j]->ops == before[j]->ops;
-        if (same || Covered(elements, now, b.area) || Covered(last, then, b.area))
-            return std::nullopt;
-        // Below the rows only the pane's own ground: a fill over the band.
-        bool ground = false;
-        int32_t n[kNoteWords];
-        std::string_view text;
-        for (std::size_t at = 0; !ground && NoteAt(e.ops, at, n, &text);)
-            ground = n[0] == 'F' && n[kNoteX] <= b.area.x && n[kNoteY] <= b.area.y &&
-                     n[kNoteX] + n[kNoteWidth] >= b.area.x + b.area.width &&
-                     n[kNoteY] + n[kNoteHeight] >= b.area.y + b.area.height;
-        if (!ground)
-            return std::nullopt;
-        // By how many rows: row j now is row j + k then, k rows higher.
-        const long shown = static_cast<long>(b.shown);
-        for (long d = 1; d < shown; ++d)
-            for (long k : {d, -d}) {
-                const long j0 = std::max(0L, -k), j1 = std::min(shown, shown - k);
-                const int dy = static_cast<int>(-k) * b.pitch;
-                bool all = true;
-                for (long j = j0; j < j1 && all; ++j)
-                    all = SameMoved(before[static_cast<std::size_t>(j + k)]->ops, rows[static_cast<std::size_t>(j)]->ops,
-                                    dy);
-                if (!all)
-                    continue;
-                for (long j = j0; j < j1; ++j)
-                    moved.push_back(rows[static_cast<std::size_t>(j)]->id);
-                const int from = b.area.y + static_cast<int>(j0 + k) * b.pitch;
-                return Move{{b.area.x, from, b.area.width, static_cast<int>(j1 - j0) * b.pitch}, dy};
-            }
-        return std::nullopt;
-    }
-    /* Compares this Draw's notes with the last one's: what to move, what to
-     * repaint, and the damage, which is both. */
-    void Changed()
-    {
-        std::unordered_map<std::string_view, const Element*> before;
-        std::unordered_map<std::string_view, std::size_t> index;
-        for (std::size_t i = 0; i < last.size(); ++i) {
-            before.emplace(last[i].id, &last[i]);
-            index.emplace(last[i].id, i);
-        }
-        moves.clear();
-        std::vector<std::string> moved;
-        for (std::size_t i = 0; i < elements.size(); ++i)
-            if (auto it = index.find(elements[i].id); elements[i].band && it != index.end())
-                if (auto m = RowsMoved(i, it->second, moved))
-                    moves.push_back(*m);
-        for (const std::string& id : moved)
-            before.erase(id);
-        std::vector<Rect> boxes;
-        for (const Element& e : elements) {
-            if (std::find(moved.begin(), moved.end(), e.id) != moved.end())
-                continue;
-            auto it = before.find(e.id);
-            if (it == before.end()) {
-                boxes.push_back(e.box);
-                continue;
-            }
-            if (it->second->ops != e.ops) {
-                boxes.push_back(e.box);
-                boxes.push_back(it->second->box);
-            }
-            before.erase(it);
-        }
-        for (const auto& gone : before)
-            boxes.push_back(gone.second->box);
-        repaint = Merged(boxes, width, height);
-        for (const Move& m : moves)
-            boxes.push_back({m.area.x, m.area.y + m.dy, m.area.width, m.area.height});
-        damage = Merged(std::move(boxes), width, height);
-    }
-    /* Copies each move's pixels on the surface, row by row in the order
-     * that reads each before it is written over. */
+    /* Copies the moved rows' pixels on the surface. */
     void Copy()
     {
-        if (moves.empty())
+        if (damage.moves.empty())
             return;
         cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (const Move& m : moves) {
-            const std::size_t bytes = static_cast<std::size_t>(m.area.width) * 4;
-            for (int i = 0; i < m.area.height; ++i) {
-                const int y = m.dy < 0 ? m.area.y + i : m.area.y + m.area.height - 1 - i;
-                std::memmove(data + (y + m.dy) * stride + m.area.x * 4, data + y * stride + m.area.x * 4, bytes);
-            }
+        CopyMoves(damage.moves, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+        for (const Move& m : damage.moves)
             cairo_surface_mark_dirty_rectangle(surface, m.area.x, m.area.y + m.dy, m.area.width, m.area.height);
-        }
     }
 
     ~Impl() { Release(); }
@@ -479,7 +226,7 @@ struct PixelScreen::Impl {
     }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
-        if (w <= 0 || h <= 0 || !Paints('F', c, {x, y, w, h}))
+        if (w <= 0 || h <= 0 || !Paints(Command::Op::Fill, c, {x, y, w, h}))
             return;
         Pen(c);
         cairo_rectangle(cr, x, y, w, h);
@@ -515,7 +262,7 @@ struct PixelScreen::Impl {
      * checkerboard that leaves no two text pixels side by side. */
     void Ghost(uint32_t c, int x, int y, int w, int h)
     {
-        if (w <= 0 || h <= 0 || !Paints('G', c, {x, y, w, h}))
+        if (w <= 0 || h <= 0 || !Paints(Command::Op::Ghost, c, {x, y, w, h}))
             return;
         Pen(c);
         for (int j = 0; j < h; ++j)
@@ -586,7 +333,7 @@ struct PixelScreen::Impl {
         // row; the box takes that in, so the note bounds what is drawn.
         const Rect cells = face.rom ? Rect{x, y, TextWidth(shown), fontSize}
                                     : Rect{x, y, std::min(maxWidth, TextWidth(shown) + 2), fontSize + 2};
-        if (!Paints('T', c, cells, shown))
+        if (!Paints(Command::Op::Text, c, cells, shown))
             return;
         cairo_save(cr);
         cairo_rectangle(cr, cells.x, cells.y, cells.width, cells.height);
@@ -681,7 +428,7 @@ struct PixelScreen::Impl {
                 Text(kBlack, x + fontSize, 1, m.title);
                 if (!m.enabled)
                     Ghost(kWhite, x, 0, w, bar - 1);
-                spots.push_back({"menutitle", m.title, x, 0, w, bar - 1});
+                spots.push_back({SpotKind::MenuTitle, m.title, x, 0, w, bar - 1});
             }
         } else {
             Text(kBlack, 4, 1, screenTitle, width - kTitleGadgetWidth - 8);
@@ -697,7 +444,7 @@ struct PixelScreen::Impl {
         const Spot* title = nullptr;
         int n = 0;
         for (const Spot& s : spots)
-            if (s.kind == "menutitle" && n++ == held.menu)
+            if (s.kind == SpotKind::MenuTitle && n++ == held.menu)
                 title = &s;
         if (!title)
             return;
@@ -743,7 +490,7 @@ struct PixelScreen::Impl {
             }
             if (!i.enabled || !m.enabled)
                 Ghost(ground, px + 2, y, pw - 4, row);
-            spots.push_back({"menuitem", i.label, px + 2, y, pw - 4, row});
+            spots.push_back({SpotKind::MenuItem, i.label, px + 2, y, pw - 4, row});
             y += row;
             ++index;
         }
@@ -780,7 +527,7 @@ struct PixelScreen::Impl {
                 Bevel(x, y, w, h, true);
                 Bevel(x + 6, y + 5, w - 12, h - 10, false);
             }
-            spots.push_back({"appicon", icon.title, x, y, w, h});
+            spots.push_back({SpotKind::AppIcon, icon.title, x, y, w, h});
             Text(kBlack, x + (w - titleW) / 2, y + h + 2, icon.title);
         }
     }
@@ -802,27 +549,27 @@ struct PixelScreen::Impl {
         const int gh = bt - 2;
         if (w.closeGadget) {
             DrawTitleGadget(TitleGadget::Close, left, y + 1, gh, frame);
-            spots.push_back({"closegadget", w.title, left, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::CloseGadget, w.title, left, y + 1, kTitleGadgetWidth, gh});
             left += kTitleGadgetWidth;
         }
         if (w.depthGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Depth, right, y + 1, gh, frame);
-            spots.push_back({"depthgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::DepthGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.sizeGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Zoom, right, y + 1, gh, frame);
-            spots.push_back({"zoomgadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::ZoomGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         if (w.iconifyGadget) {
             right -= kTitleGadgetWidth;
             DrawTitleGadget(TitleGadget::Iconify, right, y + 1, gh, frame);
-            spots.push_back({"iconifygadget", w.title, right, y + 1, kTitleGadgetWidth, gh});
+            spots.push_back({SpotKind::IconifyGadget, w.title, right, y + 1, kTitleGadgetWidth, gh});
         }
         Font(8);
         Text(kBlack, left + 4, y + (bt - fontSize) / 2, w.title, right - left - 8);
-        spots.push_back({"titlebar", w.title, left, y, right - left, bt});
+        spots.push_back({SpotKind::TitleBar, w.title, left, y, right - left, bt});
         if (w.sizeGadget) {
             // In the bottom-right corner, over the borders' meeting.
             const int sw = kTitleGadgetWidth, sh = std::max(10, w.borderBottom);
@@ -832,7 +579,7 @@ struct PixelScreen::Impl {
             for (int j = 0; j < 5; ++j)
                 HLine(kBlack, sx + sw - 5 - j - 3, sy + 2 + j + (sh - 9) / 2, j + 2);
             HLine(kWhite, sx + 5, sy + sh - 3, sw - 9);
-            spots.push_back({"sizegadget", w.title, sx, sy, sw, sh});
+            spots.push_back({SpotKind::SizeGadget, w.title, sx, sy, sw, sh});
         }
         for (std::size_t n = 0; n < w.groups.size(); ++n) {
             Part part(*this, 'g', n);
@@ -911,16 +658,16 @@ struct PixelScreen::Impl {
         }
         if (knobH >= 2) {
             Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
-            spots.push_back({"knob", {}, sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH});
+            spots.push_back({SpotKind::Knob, {}, sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH});
         }
-        spots.push_back({"scroller", {}, sx, sy, kScrollerWidth, trackH});
+        spots.push_back({SpotKind::Scroller, {}, sx, sy, kScrollerWidth, trackH});
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
-        spots.push_back({"arrowup", {}, sx, ay, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::ArrowUp, {}, sx, ay, kScrollerWidth, kArrowHeight});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
-        spots.push_back({"arrowdown", {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::ArrowDown, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
     }
 
     void DrawGadget(int wx, int wy, const host::GadgetView& g)
@@ -1016,20 +763,17 @@ struct PixelScreen::Impl {
         for (int i = 0; i < n; ++i) {
             Bevel(bx, by, widths[i], bh, true);
             Label(kBlack, bx + 8, by + 3, buttons[i]);
-            spots.push_back({"reqbutton", buttons[i], bx, by, widths[i], bh});
+            spots.push_back({SpotKind::ReqButton, buttons[i], bx, by, widths[i], bh});
             bx += widths[i] + gap;
         }
     }
 
     /* One of the font requester's lists: recessed, its rows with the chosen
      * one in the fill pen, a scroller at its right with its arrows at the
-     * foot. The spots: "fontrow<list>" for a row (its index in the whole
-     * list as text), "fontup<list>", "fontdown<list>" for the arrows,
-     * "fonttrack<list>" for the track (text: the knob's top and bottom). */
+     * foot, each noted as a spot of that list. */
     void FontList(int x, int y, int w, int list, const std::vector<std::string>& rows, int top, int chosen)
     {
         const int row = 10, n = host::FontRequestView::kRows, h = n * row + 4;
-        const std::string id = std::to_string(list);
         Fill(kGrey, x, y, w, h);
         Bevel(x, y, w, h, false);
         const int textW = w - 4 - kScrollerWidth;
@@ -1038,7 +782,7 @@ struct PixelScreen::Impl {
             if (i == chosen)
                 Fill(kBlue, x + 2, ry, textW, row);
             Text(i == chosen ? kWhite : kBlack, x + 4, ry + 1, rows[static_cast<std::size_t>(i)], textW - 4);
-            spots.push_back({"fontrow" + id, std::to_string(i), x + 2, ry, textW, row});
+            spots.push_back({SpotKind::FontRow, std::to_string(i), x + 2, ry, textW, row, list});
         }
         const int sx = x + w - 2 - kScrollerWidth, sy = y + 2, trackH = h - 4 - 2 * kArrowHeight;
         Bevel(sx, sy, kScrollerWidth, trackH, false);
@@ -1049,15 +793,15 @@ struct PixelScreen::Impl {
             knobY = (inner - knobH) * std::min(top, total - n) / (total - n);
         }
         Bevel(sx + 2, sy + 2 + knobY, kScrollerWidth - 4, knobH, true);
-        spots.push_back({"fonttrack" + id, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
-                         sx, sy, kScrollerWidth, trackH});
+        spots.push_back({SpotKind::FontTrack, std::to_string(sy + 2 + knobY) + " " + std::to_string(sy + 2 + knobY + knobH),
+                         sx, sy, kScrollerWidth, trackH, list});
         const int ay = sy + trackH;
         Bevel(sx, ay, kScrollerWidth, kArrowHeight, true);
         ArrowUp(kBlack, sx + kScrollerWidth / 2, ay + 3);
-        spots.push_back({"fontup" + id, {}, sx, ay, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::FontUp, {}, sx, ay, kScrollerWidth, kArrowHeight, list});
         Bevel(sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, true);
         ArrowDown(kBlack, sx + kScrollerWidth / 2, ay + kArrowHeight + 3);
-        spots.push_back({"fontdown" + id, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight});
+        spots.push_back({SpotKind::FontDown, {}, sx, ay + kArrowHeight, kScrollerWidth, kArrowHeight, list});
     }
 
     /* The font requester: its names beside its sizes, the size field below
@@ -1100,7 +844,7 @@ struct PixelScreen::Impl {
         Fill(kGrey, sx + 2, ty + 2, sizeW - 4, fieldH - 4);
         Text(kBlack, sx + 4, ty + 3, f.sizeText, sizeW - 8);
         Fill(kBlue, sx + 4 + TextWidth(f.sizeText), ty + 3, 8, fontSize);
-        spots.push_back({"fontsize", {}, sx, ty, sizeW, fieldH});
+        spots.push_back({SpotKind::FontSize, {}, sx, ty, sizeW, fieldH});
         Text(kBlack, nx, ty + 3, f.scalable ? "Any size can be typed" : "Size:", nameW - 4);
         ty += fieldH + 8;
         // The sample, in the font chosen at its size, within its box.
@@ -1114,10 +858,10 @@ struct PixelScreen::Impl {
         const int okW = TextWidth("OK") + 16, cancelW = TextWidth("Cancel") + 16;
         Bevel(x + 8, by, okW, bh, true);
         Label(kBlack, x + 16, by + 3, "OK");
-        spots.push_back({"reqbutton", "OK", x + 8, by, okW, bh});
+        spots.push_back({SpotKind::ReqButton, "OK", x + 8, by, okW, bh});
         Bevel(x + w - 8 - cancelW, by, cancelW, bh, true);
         Label(kBlack, x + w - cancelW, by + 3, "Cancel");
-        spots.push_back({"reqbutton", "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
+        spots.push_back({SpotKind::ReqButton, "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
     }
 
     // ---- the whole screen ----
@@ -1198,24 +942,22 @@ bool PixelScreen::Draw(const Views& read, const Held& held, std::string* why)
     if (d.Make(v.setup ? v.setup->width : 800, v.setup ? v.setup->height : 600))
         d.invalid = true;
     d.noting = true;
-    d.elements.clear();
+    d.list.Clear();
     d.Render(v, held);
     d.noting = false;
-    if (d.invalid) {
-        d.damage = d.repaint = {{0, 0, d.width, d.height}};
-        d.moves.clear();
-    } else {
-        d.Changed();
-    }
+    if (d.invalid)
+        d.damage = {{{0, 0, d.width, d.height}}, {{0, 0, d.width, d.height}}, {}};
+    else
+        d.damage = Compare(d.list.elements(), d.last.elements(), d.width, d.height);
     d.invalid = false;
-    std::swap(d.last, d.elements);
+    std::swap(d.last, d.list);
     d.Copy();
-    if (d.repaint.empty()) {
+    if (d.damage.repaint.empty()) {
         cairo_surface_flush(d.surface);
         return true;
     }
     cairo_save(d.cr);
-    for (const Rect& r : d.repaint)
+    for (const Rect& r : d.damage.repaint)
         cairo_rectangle(d.cr, r.x, r.y, r.width, r.height);
     cairo_clip(d.cr);
     d.Render(v, held);
@@ -1224,8 +966,8 @@ bool PixelScreen::Draw(const Views& read, const Held& held, std::string* why)
     return true;
 }
 
-const std::vector<Rect>& PixelScreen::damage() const { return impl_->damage; }
-const std::vector<Rect>& PixelScreen::repainted() const { return impl_->repaint; }
+const std::vector<Rect>& PixelScreen::damage() const { return impl_->damage.damage; }
+const std::vector<Rect>& PixelScreen::repainted() const { return impl_->damage.repaint; }
 
 void PixelScreen::Invalidate() { impl_->invalid = true; }
 
@@ -1259,10 +1001,10 @@ void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
 const std::vector<std::string>& PixelScreen::notes() const { return impl_->notes; }
 
-const Spot* PixelScreen::FindSpot(const std::string& kind, const std::string& text) const
+const Spot* PixelScreen::FindSpot(SpotKind kind, const std::string& text, int list) const
 {
     for (const Spot& s : impl_->spots)
-        if (s.kind == kind && (text.empty() || s.text == text))
+        if (s.kind == kind && (text.empty() || s.text == text) && s.list == list)
             return &s;
     return nullptr;
 }

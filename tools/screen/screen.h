@@ -14,6 +14,7 @@
  * than each view takes, and never calls into a program.
  */
 #include "views.h"
+#include "drawlist.h"
 
 #include <desktop/Desktop.h>
 
@@ -60,21 +61,43 @@ struct Held {
     std::optional<Selection> selection;
 };
 
-/* A box on the surface, in pixels. */
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
+/* What a place on the screen the drawing noted is. */
+enum class SpotKind : uint8_t {
+    MenuTitle,     // text: the menu's title
+    MenuItem,      // text: the item's label
+    Scroller,      // a pane's knob track
+    Knob,          // a pane's knob
+    ArrowUp,       // a pane scroller's arrows
+    ArrowDown,
+    ReqButton,     // a requester's button; text: its label
+    TitleBar,      // a window's; text: the window's title, as for the gadgets below
+    CloseGadget,
+    IconifyGadget,
+    ZoomGadget,
+    DepthGadget,
+    SizeGadget,
+    AppIcon,       // its image; text: the icon's title
+    // The font requester's: each of its lists' rows (text: its index in the
+    // whole list), arrows and track (text: the knob's top and bottom), and
+    // its size field.
+    FontRow,
+    FontUp,
+    FontDown,
+    FontTrack,
+    FontSize,
 };
 
 /* A place on the screen the drawing noted, for backends that hit-test the
- * pointer and for tests that look there. kind: "menutitle", "menuitem",
- * "scroller" (a pane's knob track), "knob", "arrowup", "arrowdown" (a
- * scroller's arrows), "reqbutton", "titlebar", "closegadget",
- * "iconifygadget", "zoomgadget", "depthgadget", "sizegadget" (text the
- * window's title), "appicon" (its image; text the icon's title). */
-
+ * pointer and for tests that look there. */
 struct Spot {
-    std::string kind;
-    std::string text; // the menu's or item's text, the button's, the window's title
+    Spot() = default;
+    Spot(SpotKind kind, std::string text, int x, int y, int width, int height, int list = 0)
+        : kind(kind), list(list), text(std::move(text)), x(x), y(y), width(width), height(height)
+    {
+    }
+    SpotKind kind = SpotKind::MenuTitle;
+    int list = 0;     // the font requester's list of a Font spot: 0 the names, 1 the sizes
+    std::string text; // what the kind says
     int x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -118,8 +141,8 @@ public:
     /* What the last drawing could not draw as asked, one line each: a font
      * that is not installed (drawn in the ROM font). */
     const std::vector<std::string>& notes() const;
-    /* The first spot of that kind (and text, when given). */
-    const Spot* FindSpot(const std::string& kind, const std::string& text = {}) const;
+    /* The first spot of that kind (and text, when given; of that font list). */
+    const Spot* FindSpot(SpotKind kind, const std::string& text = {}, int list = 0) const;
 
     bool WritePng(const std::string& path, std::string* why) const;
 

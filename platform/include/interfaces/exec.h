@@ -11,6 +11,9 @@
 #include <exec/tasks.h>
 #include <utility/tagitem.h>
 
+/* A device's request: exec/io.h, which a program that uses a device includes. */
+struct IORequest;
+
 #define EXEC_FUNCS(F)                                                                              \
     /* memory */                                                                                   \
     F(APTR, AllocVec, (uint32 size, uint32 flags), (size, flags))                                  \
@@ -60,6 +63,17 @@
     F(void, AddLibrary, (struct Library * library), (library))                                     \
     F(void, RemLibrary, (struct Library * library), (library))                                     \
     F(APTR, InitResident, (struct Resident * resident, BPTR segList), (resident, segList))          \
+    /* devices: the host's one native device is timer.device */                                    \
+    F(struct IORequest*, CreateIORequest, (struct MsgPort * port, uint32 size), (port, size))     \
+    F(void, DeleteIORequest, (struct IORequest * request), (request))                              \
+    F(int8, OpenDevice, (CONST_STRPTR name, uint32 unit, struct IORequest * request, uint32 flags), \
+      (name, unit, request, flags))                                                                \
+    F(void, CloseDevice, (struct IORequest * request), (request))                                  \
+    F(int8, DoIO, (struct IORequest * request), (request))                                         \
+    F(void, SendIO, (struct IORequest * request), (request))                                       \
+    F(struct IORequest*, CheckIO, (struct IORequest * request), (request))                         \
+    F(int8, WaitIO, (struct IORequest * request), (request))                                       \
+    F(int32, AbortIO, (struct IORequest * request), (request))                                     \
     /* debugging */                                                                                \
     /* A line for the calling program's author about its own misuse: shown by  */                 \
     /* the task's name (the first time), counted for the summary at its end.   */                 \
