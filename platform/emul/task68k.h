@@ -1,8 +1,9 @@
 /*
  * What the 68K machine's parts share: a 68K task's state, the machine's, the
  * task whose thread is running 68K code, and the 68K exec.library's entries.
- * Private to platform/emul: machine.cpp runs tasks on their engines, the
- * exec68k*.cpp files hold the entries.
+ * Private to platform/emul: machine.cpp runs tasks, engine68k.cpp their
+ * engines, sysbase68k.cpp the system page, the exec68k*.cpp files hold the
+ * entries.
  */
 #ifndef EMUL_TASK68K_H
 #define EMUL_TASK68K_H
@@ -429,6 +430,18 @@ std::string PutOnPort68K(Machine::Impl& m, const Task68K::State& owner, uint32 p
 bool ObtainSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
 bool AttemptSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
 void ReleaseSemaphore68K(Machine::Impl& m, uint32 sem, Task68K::State* state);
+
+/* A fresh engine with the arena mapped at its own addresses: the protected zone
+ * read-only but for a task's own stack [stackBottom, stackTop), the page below
+ * that stack not at all, and the system page at sysAt its own copy sysCopy;
+ * the rest writable (engine68k.cpp). nullptr when it cannot be made. */
+uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0, uint32 sysAt = 0,
+                     uint8* sysCopy = nullptr);
+void CloseEngine(uc_engine* uc);
+/* The AttnFlags of the CPU and FPU the engine emulates. */
+uint16 ProbeAttnFlags();
+/* Unicorn's numbers of D0-D7/A0-A7, in the order of REG68K_*. */
+extern const int kRegIds[REG68K_COUNT];
 
 /* The 68K task whose thread runs 68K code now (set while it runs), or NULL. */
 extern thread_local Task68K::State* current;
