@@ -130,8 +130,8 @@ int32 Runner::RunCommand(const host::Command68K& c)
     // What the engine translated of the command goes with it: its memory is
     // the caller's to use again once it is unloaded.
     for (uint32 seg = c.segList; seg; seg = host::NextSegment(seg))
-        uc_ctl_remove_cache(s->uc, host::SegmentStart(seg), host::SegmentStart(seg) + host::SegmentSize(seg));
-    uc_ctl_remove_cache(s->uc, bottom, top);
+        s->DropTranslated(host::SegmentStart(seg), host::SegmentStart(seg) + uint64(host::SegmentSize(seg)));
+    s->DropTranslated(bottom, top);
     s->stackBottom = oldBottom;
     s->stackTop = oldTop;
     host::TakeAhead68K(sys, static_cast<BPTR>(input)); // the shell's flush of what the command left unread

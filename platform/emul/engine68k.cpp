@@ -9,7 +9,18 @@
  * off by one: UC_CPU_M68K_M68020 is the 68030 model, the one with the 68020 ISA
  * and trapping line-A opcodes. Host writes do not invalidate translated code:
  * whoever writes code tells every engine (CodeChanged), and an engine drops the
- * range from its cache the next time it passes a trap.
+ * range from its cache the next time it passes a trap. A CacheClearU names no
+ * range: each engine then drops what it translated of the memory 68K code may
+ * write (the open zone and its own stack), not the host's stubs, jump tables
+ * and system page, whose changes the host announces itself.
+ *
+ * Every 68K store to memory takes Unicorn's slow path here: Debian's 2.0.1
+ * marks every writable page "not dirty" in its TLB, so each store gathers the
+ * translated blocks of its page into a tree made and freed for it
+ * (page_collection_lock), code on the page or not: some 55 ns a store on this
+ * machine, more for each block translated from the page stored to. That is the
+ * emulator's limit (qvbench68k measures a program against it); the host keeps
+ * what is stored to off pages that hold translated code.
  */
 #include "task68k.h"
 
@@ -22,20 +33,27 @@ namespace {
 
 std::mutex engineMutex;
 
-/* Maps [begin, end) of the arena with prot; nothing for an empty range. */
-bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot)
+/* Maps [begin, end) of the arena with prot, kept in mapped; nothing for an
+ * empty range. */
+bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot, Mapped68K* mapped)
 {
     if (begin >= end)
         return true;
     void* at = static_cast<char*>(arena.memory()) + (begin - arena.base());
-    return uc_mem_map_ptr(uc, begin, end - begin, prot, at) == UC_ERR_OK;
+    if (uc_mem_map_ptr(uc, begin, end - begin, prot, at) != UC_ERR_OK)
+        return false;
+    mapped->emplace_back(begin, end);
+    return true;
 }
 
 } // namespace
 
 /* Mapping is what initialises an engine, so it is done under the lock too. */
-uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom, uint32 stackTop, uint32 sysAt, uint8* sysCopy)
+uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom, uint32 stackTop, uint32 sysAt, uint8* sysCopy,
+                     Mapped68K* mapped)
 {
+    Mapped68K none;
+    mapped = mapped ? mapped : &none;
     std::lock_guard<std::mutex> g(engineMutex);
     uc_engine* uc = nullptr;
     if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
@@ -59,14 +77,15 @@ uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom, uint32 stackTop, ui
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.begin < b.begin; });
     uint32 at = base;
     for (const Part& p : parts) {
-        ok = ok && MapRange(uc, arena, at, p.begin, ro);
-        if (p.copy)
+        ok = ok && MapRange(uc, arena, at, p.begin, ro, mapped);
+        if (p.copy) {
             ok = ok && uc_mem_map_ptr(uc, p.begin, p.end - p.begin, p.prot, p.copy) == UC_ERR_OK;
-        else if (p.prot)
-            ok = ok && MapRange(uc, arena, p.begin, p.end, p.prot);
+            mapped->emplace_back(p.begin, p.end);
+        } else if (p.prot)
+            ok = ok && MapRange(uc, arena, p.begin, p.end, p.prot, mapped);
         at = p.end;
     }
-    ok = ok && MapRange(uc, arena, at, prot, ro) && MapRange(uc, arena, prot, end, UC_PROT_ALL);
+    ok = ok && MapRange(uc, arena, at, prot, ro, mapped) && MapRange(uc, arena, prot, end, UC_PROT_ALL, mapped);
     if (!ok) {
         uc_close(uc);
         return nullptr;
@@ -75,7 +94,6 @@ uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom, uint32 stackTop, ui
 }
 
 /* The AttnFlags of the CPU and FPU the engine emulates, found by running
-
  * their instructions: a 68020's EXTB.L, a 68881's FMOVE there and back. */
 uint16 ProbeAttnFlags()
 {
@@ -263,9 +281,52 @@ bool Task68K::State::HookStubs(struct Library* lib)
     if (uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&OnStub), this, begin, end - 1) != UC_ERR_OK)
         return false;
     hooked.emplace_back(begin, end);
-    uc_ctl_remove_cache(uc, begin, end);
-    uc_ctl_remove_cache(uc, Addr68K(lib) - lib->lib_NegSize, Addr68K(lib));
+    DropTranslated(begin, end);
+    DropTranslated(Addr68K(lib) - lib->lib_NegSize, Addr68K(lib));
     return true;
+}
+
+/* Unicorn drops a range by the engine's own numbering of the memory it was
+ * given, which runs on from one mapping into the next only where nothing lies
+ * between them: a range is dropped one mapping at a time, and where nothing
+ * is mapped there is nothing to drop. */
+void Task68K::State::DropTranslated(uint32 begin, uint64 end)
+{
+    for (const auto& [from, to] : mapped) {
+        const uint32 b = std::max(from, begin);
+        const uint64 e = std::min<uint64>(to, end);
+        if (b < e)
+            uc_ctl_remove_cache(uc, uint64_t(b), uint64_t(e));
+    }
+}
+
+void Task68K::State::ApplyCodeChanges()
+{
+    if (m.changeCount.load(std::memory_order_acquire) == changesSeen)
+        return;
+    std::vector<std::pair<uint32, uint64>> drop;
+    {
+        std::lock_guard<std::mutex> g(m.mu);
+        host::Arena& arena = sys.arena();
+        for (; changesSeen < m.changes.size(); ++changesSeen)
+            if (const Machine::Impl::CodeChange& c = m.changes[changesSeen]; c.anywhere) {
+                // What 68K code, or the system on its behalf, may have written:
+                // the memory clients get and this task's own stack. The rest
+                // is the host's, which says itself what code it changes there.
+                drop.emplace_back(arena.base() + static_cast<uint32>(arena.protectedSize()),
+                                  arena.base() + uint64(arena.size()));
+                drop.emplace_back(mappedBottom, mappedTop);
+            } else
+                drop.emplace_back(c.begin, c.end);
+    }
+    std::sort(drop.begin(), drop.end());
+    for (std::size_t i = 0; i < drop.size();) {
+        uint32 begin = drop[i].first;
+        uint64 end = drop[i].second;
+        for (++i; i < drop.size() && drop[i].first <= end; ++i) // one call for what overlaps or touches
+            end = std::max(end, drop[i].second);
+        DropTranslated(begin, end);
+    }
 }
 
 bool Task68K::State::SetUpEngine(Fault* f)
@@ -281,7 +342,8 @@ bool Task68K::State::SetUpEngine(Fault* f)
     }
     mappedBottom = stackBottom;
     mappedTop = stackTop;
-    uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage) : nullptr;
+    mapped.clear();
+    uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage, &mapped) : nullptr;
     if (!uc) {
         *f = {"no 68K engine", 0};
         return false;
@@ -295,6 +357,7 @@ bool Task68K::State::SetUpEngine(Fault* f)
     uint32 sr = 0x2700, zero = 0;
     uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size() + 1), a1 = 0;
     uc_hook h;
+    mapped.emplace_back(0, kLowPageSize);
     bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
               uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
               uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&

@@ -711,15 +711,13 @@ uint32 Exec68K::OpenResource(uint32 name)
 
 void Exec68K::CacheClearU()
 {
-    if (current) {
-        host::Arena& arena = current->sys.arena();
-        current->m.CodeChanged(arena.base(), static_cast<uint32>(arena.base() + arena.size()));
-    }
+    if (current)
+        current->m.CodeChanged(0, 0, true);
 }
 void Exec68K::CacheClearE(uint32 address, uint32 length, uint32 /*caches*/)
 {
     if (current && length)
-        current->m.CodeChanged(address, length > ~address ? 0xFFFFFFFF : address + length);
+        current->m.CodeChanged(address, std::min<uint64>(uint64(address) + length, uint64(1) << 32));
 }
 
 } // namespace emul

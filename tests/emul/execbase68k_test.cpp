@@ -248,6 +248,22 @@ TEST_F(ExecBase68KTest, AProgramsOwnLibraryIsMadeAddedOpenedPatchedAndRemoved)
         << misuses[0];
 }
 
+/* A program that writes its own code runs what it wrote once it has cleared
+ * the caches: written by its own stores, by CopyMem and then flushed with
+ * CacheClearE over the whole address space, copied onto its stack (which lies
+ * apart from the memory clients get), and changed beside a routine that a
+ * CacheClearE of the changed bytes leaves as it was. */
+TEST_F(ExecBase68KTest, AProgramThatWritesItsOwnCodeRunsItOnceItHasClearedTheCaches)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run(Program(std::string("selfcode") + level + ".68k"), ""),
+                  (std::vector<std::string>{"stores: 1 then 2", "copied: 1 then 2", "stack: 1 then 2",
+                                            "range: 1 and 5, then 2 and 5"}));
+    }
+    EXPECT_TRUE(sys->misuses().Take().empty());
+}
+
 /* The project's own disk library, as the platform builds one with and
  * without RTF_AUTOINIT, from the current directory's libs and from a
  * directory added to LIBS:: started once, its open count kept by its own
