@@ -278,8 +278,10 @@ uint32 Task68K::State::MakeLibrary(uint32 vectors, uint32 structure, uint32 init
         if (relative ? ReadBE16(at) == 0xFFFF : Read32(at) == 0xFFFFFFFF)
             break;
     }
+    // The jump table ends a page and the base begins the next: the CPU runs
+    // the table, the library's code writes its base.
     const uint32 negSize = (n * LIB_VECTSIZE + 3) & ~3u;
-    auto* block = static_cast<uint8*>(sys.IExec()->AllocVec(negSize + dataSize, MEMF_PUBLIC | MEMF_CLEAR));
+    auto* block = static_cast<uint8*>(host::AllocPaged(sys, negSize + dataSize, negSize, true));
     if (!block)
         return 0;
     const uint32 base = Addr68K(block) + negSize;

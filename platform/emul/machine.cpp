@@ -105,14 +105,15 @@ bool Task68K::State::Load(Fault* f)
     // builds in its locals it may hand to a library. It lies in the protected
     // zone, writable in this task's engine only, with a page below it that the
     // engine does not map: an overflow faults there or on the read-only memory
-    // further down. Its pages hold nothing else: the engine watches stores to
-    // pages that hold translated code, slowly.
+    // further down (the page of the block's front wall). Its pages hold
+    // nothing else: the engine watches stores to pages that hold translated
+    // code, slowly.
     const uint32 stackSize = static_cast<uint32>(
         (std::max<uint64>(StackAsked(file), kStack68KSize) + kPage - 1) / kPage * kPage);
-    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
+    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize, true, host::Arena::Zone::Protected, 0));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
-    stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;
+    stackBottom = Addr68K(stackBlock);
     stackTop = stackBottom + stackSize;
     PutBE32(host::From68K(stackTop - 4), m.sentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size());

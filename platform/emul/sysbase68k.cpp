@@ -36,10 +36,10 @@ void Task68K::State::WriteOwnSysFields()
  * but for exec itself on LibList, and the clocks. */
 void Machine::Impl::MakeSysBase()
 {
-    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 3 * kPage, true, host::Arena::Zone::Protected));
+    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 2 * kPage, true, host::Arena::Zone::Protected, 0));
     if (!sysBlock)
         throw std::runtime_error("no memory for SysBase");
-    sysPage = From68K((Addr68K(sysBlock) + kPage - 1) / kPage * kPage);
+    sysPage = sysBlock;
     const uint32 page = Addr68K(sysPage);
     sysBase = page + kSysBaseAt;
     sentinel = page + kSentinelAt;

@@ -236,7 +236,7 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
-    uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
+    uint8* stackBlock = nullptr; // the stack, on pages of its own; the guard page lies below
     uint8* sysPage = nullptr;    // this engine's copy of the system page, under m.mu
     int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
     uint32 stackBottom = 0; // the stack it runs on now (StackSwap moves it)

@@ -230,7 +230,8 @@ TEST_F(ExecBase68KTest, AProgramsOwnLibraryIsMadeAddedOpenedPatchedAndRemoved)
         SCOPED_TRACE(level);
         EXPECT_EQ(Run(Program(std::string("execbase") + level + ".68k"), "make"),
                   (std::vector<std::string>{
-                      "made: [own.library] type 9 version 5 negsize 32 possize 40, entry -30 is Twice yes",
+                      "made: [own.library] type 9 version 5 negsize 32 possize 40, entry -30 is Twice yes, base "
+                      "begins a page yes",
                       "added and opened yes, too new yes, open count 1, Twice(7) 14",
                       "SetFunction gave Twice yes, Thrice(7) 21, changed flag cleared by the sum yes",
                       "RemLibrary 0, expunged 1, open count 0, listed no",
