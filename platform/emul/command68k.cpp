@@ -49,10 +49,9 @@ int32 Runner::RunCommand(const host::Command68K& c)
         host::CurrentTask(sys)->pr_Result2 = ERROR_NO_FREE_STORE;
         return -1;
     }
-    // In pages of its own: the engine tracks writes to pages that hold code
+    // On pages of its own: the engine tracks writes to pages that hold code
     // it has translated, and a stack beside code would be such a page.
-    const uint32 pages = (size + kPage - 1) & ~(kPage - 1);
-    auto* stack = static_cast<uint8*>(exec->AllocVec(pages + kPage, 0));
+    auto* stack = static_cast<uint8*>(host::AllocPaged(sys, size, 0, false));
     auto* args = static_cast<uint8*>(exec->AllocVec(static_cast<uint32>(c.args.size() + 1), MEMF_CLEAR));
     if (!stack || !args) {
         exec->FreeVec(stack);
@@ -61,7 +60,7 @@ int32 Runner::RunCommand(const host::Command68K& c)
         return -1;
     }
     std::memcpy(args, c.args.data(), c.args.size());
-    const uint32 bottom = (Addr68K(stack) + kPage - 1) & ~(kPage - 1), top = bottom + size;
+    const uint32 bottom = Addr68K(stack), top = bottom + size;
 
     // The process as the command is to find it.
     uint8* pr = s->record;
@@ -130,8 +129,8 @@ int32 Runner::RunCommand(const host::Command68K& c)
     // What the engine translated of the command goes with it: its memory is
     // the caller's to use again once it is unloaded.
     for (uint32 seg = c.segList; seg; seg = host::NextSegment(seg))
-        uc_ctl_remove_cache(s->uc, host::SegmentStart(seg), host::SegmentStart(seg) + host::SegmentSize(seg));
-    uc_ctl_remove_cache(s->uc, bottom, top);
+        s->DropTranslated(host::SegmentStart(seg), host::SegmentStart(seg) + uint64(host::SegmentSize(seg)));
+    s->DropTranslated(bottom, top);
     s->stackBottom = oldBottom;
     s->stackTop = oldTop;
     host::TakeAhead68K(sys, static_cast<BPTR>(input)); // the shell's flush of what the command left unread

@@ -278,8 +278,10 @@ uint32 Task68K::State::MakeLibrary(uint32 vectors, uint32 structure, uint32 init
         if (relative ? ReadBE16(at) == 0xFFFF : Read32(at) == 0xFFFFFFFF)
             break;
     }
+    // The jump table ends a page and the base begins the next: the CPU runs
+    // the table, the library's code writes its base.
     const uint32 negSize = (n * LIB_VECTSIZE + 3) & ~3u;
-    auto* block = static_cast<uint8*>(sys.IExec()->AllocVec(negSize + dataSize, MEMF_PUBLIC | MEMF_CLEAR));
+    auto* block = static_cast<uint8*>(host::AllocPaged(sys, negSize + dataSize, negSize, true));
     if (!block)
         return 0;
     const uint32 base = Addr68K(block) + negSize;
@@ -711,15 +713,13 @@ uint32 Exec68K::OpenResource(uint32 name)
 
 void Exec68K::CacheClearU()
 {
-    if (current) {
-        host::Arena& arena = current->sys.arena();
-        current->m.CodeChanged(arena.base(), static_cast<uint32>(arena.base() + arena.size()));
-    }
+    if (current)
+        current->m.CodeChanged(0, 0, true);
 }
 void Exec68K::CacheClearE(uint32 address, uint32 length, uint32 /*caches*/)
 {
     if (current && length)
-        current->m.CodeChanged(address, length > ~address ? 0xFFFFFFFF : address + length);
+        current->m.CodeChanged(address, std::min<uint64>(uint64(address) + length, uint64(1) << 32));
 }
 
 } // namespace emul

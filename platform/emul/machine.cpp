@@ -1,25 +1,12 @@
 /*
- * The 68K CPU: one Unicorn engine per 68K task, the 68K exec.library, and the
- * loader of program files.
- *
- * Unicorn, as Debian ships it, builds its opcode table in the first engine to
- * initialise, without a lock, so engines are made (and closed) under one lock
- * and the first is made before any 68K thread runs. The CPU model constants are
- * off by one: UC_CPU_M68K_M68020 is the 68030 model, the one with the 68020 ISA
- * and trapping line-A opcodes. Host writes do not invalidate translated code:
- * whoever writes code tells every engine (CodeChanged), and an engine drops the
- * range from its cache the next time it passes a trap.
- *
- * SysBase lies in the system page (task68k.h), of which each engine maps a
- * copy of its own, so that ThisTask and the Forbid and Disable counts are each
- * task's own while tasks run at once. The layout is the platform's: where a
- * field of its ExecBase is not the host's to fill (the interrupt vectors,
- * the Kickstart pointers), it is zero, as on a machine that has none.
+ * A 68K task's life: its program file loaded, its Process made as the platform
+ * lays it out, its run on an engine of its own and its end; and the Machine,
+ * the host's side, that starts tasks and waits for them.
  */
 #include "task68k.h"
 #include "command68k.h"
+#include "lists68k.h"
 
-#include <system/format68k.h>
 #include <system/hunks.h>
 
 #include <algorithm>
@@ -33,260 +20,6 @@
 namespace emul {
 
 thread_local Task68K::State* current = nullptr;
-
-namespace {
-
-std::mutex engineMutex;
-
-/* Maps [begin, end) of the arena with prot; nothing for an empty range. */
-bool MapRange(uc_engine* uc, host::Arena& arena, uint32 begin, uint32 end, uint32 prot)
-{
-    if (begin >= end)
-        return true;
-    void* at = static_cast<char*>(arena.memory()) + (begin - arena.base());
-    return uc_mem_map_ptr(uc, begin, end - begin, prot, at) == UC_ERR_OK;
-}
-
-/* A fresh engine with the arena mapped at its own addresses: the protected zone
- * read-only but for the task's own stack [stackBottom, stackTop), the page
- * below that stack not at all, and the system page (task68k.h) at sysAt its
- * own copy sysCopy; the rest writable. Mapping is what initialises an engine,
- * so it is done under the lock too. */
-uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0, uint32 sysAt = 0,
-                     uint8* sysCopy = nullptr)
-{
-    std::lock_guard<std::mutex> g(engineMutex);
-    uc_engine* uc = nullptr;
-    if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
-        return nullptr;
-    const uint32 base = arena.base(), prot = base + static_cast<uint32>(arena.protectedSize());
-    const uint32 end = base + static_cast<uint32>(arena.size());
-    const uint32 ro = UC_PROT_READ | UC_PROT_EXEC;
-    bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK;
-    // What the protected zone holds other than read-only memory, in order.
-    struct Part {
-        uint32 begin, end, prot;
-        uint8* copy;
-    };
-    std::vector<Part> parts;
-    if (stackBottom > base && stackTop <= prot) {
-        parts.push_back({stackBottom - kPage, stackBottom, 0, nullptr}); // the guard page: not mapped
-        parts.push_back({stackBottom, stackTop, UC_PROT_ALL, nullptr});
-    }
-    if (sysCopy && sysAt >= base && sysAt + kPage <= prot)
-        parts.push_back({sysAt, sysAt + kPage, ro, sysCopy});
-    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.begin < b.begin; });
-    uint32 at = base;
-    for (const Part& p : parts) {
-        ok = ok && MapRange(uc, arena, at, p.begin, ro);
-        if (p.copy)
-            ok = ok && uc_mem_map_ptr(uc, p.begin, p.end - p.begin, p.prot, p.copy) == UC_ERR_OK;
-        else if (p.prot)
-            ok = ok && MapRange(uc, arena, p.begin, p.end, p.prot);
-        at = p.end;
-    }
-    ok = ok && MapRange(uc, arena, at, prot, ro) && MapRange(uc, arena, prot, end, UC_PROT_ALL);
-    if (!ok) {
-        uc_close(uc);
-        return nullptr;
-    }
-    return uc;
-}
-
-/* The AttnFlags of the CPU and FPU the engine emulates, found by running
- * their instructions: a 68020's EXTB.L, a 68881's FMOVE there and back. */
-uint16 ProbeAttnFlags()
-{
-    std::lock_guard<std::mutex> g(engineMutex);
-    auto runs = [](std::initializer_list<uint16> code, uint32* d1) {
-        uc_engine* uc = nullptr;
-        if (uc_open(UC_ARCH_M68K, UC_MODE_BIG_ENDIAN, &uc) != UC_ERR_OK)
-            return false;
-        std::vector<uint8> page(kPage, 0);
-        uint32 at = 0x100;
-        for (uint16 w : code)
-            PutBE16(&page[at], w), at += 2;
-        uint32 sr = 0x2700, sp = 0xF00, zero = 0;
-        bool ok = uc_ctl_set_cpu_model(uc, UC_CPU_M68K_M68020) == UC_ERR_OK &&
-                  uc_mem_map(uc, 0, kPage, UC_PROT_ALL) == UC_ERR_OK &&
-                  uc_mem_write(uc, 0, page.data(), page.size()) == UC_ERR_OK &&
-                  uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
-                  uc_reg_write(uc, UC_M68K_REG_A7, &sp) == UC_ERR_OK &&
-                  uc_reg_write(uc, UC_M68K_REG_D1, &zero) == UC_ERR_OK;
-        // An exception stops the run, rather than entering a vector.
-        uc_hook h;
-        bool faulted = false;
-        ok = ok && uc_hook_add(uc, &h, UC_HOOK_INTR,
-                               reinterpret_cast<void*>(+[](uc_engine* e, uint32_t, void* bad) {
-                                   *static_cast<bool*>(bad) = true;
-                                   uc_emu_stop(e);
-                               }),
-                               &faulted, 1, 0) == UC_ERR_OK;
-        ok = ok && uc_emu_start(uc, 0x100, at, 0, 100) == UC_ERR_OK && !faulted;
-        uint32 pc = 0;
-        uc_reg_read(uc, UC_M68K_REG_PC, &pc);
-        uc_reg_read(uc, UC_M68K_REG_D1, d1);
-        uc_close(uc);
-        return ok && pc == at;
-    };
-    uint16 flags = 0;
-    uint32 d1 = 0;
-    // move.l #$80,d1; extb.l d1: $FFFFFF80 on a 68020.
-    if (runs({0x223C, 0x0000, 0x0080, 0x49C1}, &d1) && d1 == 0xFFFFFF80)
-        flags |= (1 << AFB68_68010) | (1 << AFB68_68020);
-    // moveq #5,d0; fmove.l d0,fp0; fmove.l fp0,d1: 5 through the FPU.
-    if (runs({0x7005, 0xF200, 0x4000, 0xF201, 0x6000}, &d1) && d1 == 5)
-        flags |= (1 << AFB68_68881) | (1 << AFB68_68882);
-    return flags;
-}
-
-void CloseEngine(uc_engine* uc)
-{
-    std::lock_guard<std::mutex> g(engineMutex);
-    uc_close(uc);
-}
-
-const int kRegIds[REG68K_COUNT] = {
-    UC_M68K_REG_D0, UC_M68K_REG_D1, UC_M68K_REG_D2, UC_M68K_REG_D3, UC_M68K_REG_D4, UC_M68K_REG_D5,
-    UC_M68K_REG_D6, UC_M68K_REG_D7, UC_M68K_REG_A0, UC_M68K_REG_A1, UC_M68K_REG_A2, UC_M68K_REG_A3,
-    UC_M68K_REG_A4, UC_M68K_REG_A5, UC_M68K_REG_A6, UC_M68K_REG_A7,
-};
-
-const char* ExceptionName(uint32 n)
-{
-    switch (n) {
-    case 2: return "bus error";
-    case 3: return "address error";
-    case 4: return "illegal instruction";
-    case 5: return "division by zero";
-    case 6: return "CHK";
-    case 7: return "TRAPV";
-    case 8: return "privilege violation";
-    case 9: return "trace";
-    case 10: return "line-A opcode";
-    case 11: return "line-F opcode";
-    default: return n >= 32 && n < 48 ? "TRAP" : "exception";
-    }
-}
-
-} // namespace
-
-namespace {
-
-void OnStub(uc_engine* uc, uint64_t address, uint32_t, void* user)
-{
-    auto* s = static_cast<Task68K::State*>(user);
-    if (s->breakRequested.load(std::memory_order_relaxed)) {
-        s->Stop({"stopped by the host", static_cast<uint32>(address)});
-        return;
-    }
-    s->ApplyCodeChanges();
-    uint32 regs[REG68K_COUNT];
-    void* ptrs[REG68K_COUNT];
-    for (int i = 0; i < REG68K_COUNT; ++i)
-        ptrs[i] = &regs[i];
-    uc_reg_read_batch(uc, const_cast<int*>(kRegIds), ptrs, REG68K_COUNT);
-    Fault f;
-    // Where the program called from, for what the call allocates and frees.
-    const host::CallSite68K outer = host::callSite68K;
-    const uint32 sp = regs[REG68K_A7];
-    if (sp >= s->stackBottom && sp % 2 == 0 && uint64(sp) + 4 <= s->stackTop)
-        host::callSite68K = {ReadBE32(From68K<const uint8>(sp)), sp + 4, s->stackTop};
-    else
-        host::callSite68K = {};
-    const Dispatched d =
-        Dispatch(s->sys, static_cast<uint32>(address), regs, &f, &s->opened, {s->stackBottom, s->stackTop});
-    host::callSite68K = outer;
-    switch (d) {
-    case Dispatched::NoStub: // the second RTS of a stub, or a range whose library has gone
-        return;
-    case Dispatched::Refused:
-        s->Stop(std::move(f));
-        return;
-    case Dispatched::Called:
-        if (s->breakRequested.load(std::memory_order_relaxed))
-            s->Stop({"stopped by the host", static_cast<uint32>(address)});
-        else if (std::string what; s->sys.StoppedAtMisuse(&s->hostTask->pr_Task, &what))
-            s->Stop({"stopped at its first misuse: " + what, static_cast<uint32>(address)});
-        else if (!s->stopped) { // unless the entry itself refused the call
-            uc_reg_write(uc, UC_M68K_REG_D0, &regs[REG68K_D0]);
-            uc_reg_write(uc, UC_M68K_REG_D1, &regs[REG68K_D1]); // a result's second half, else as it was
-            s->RefreshSysNode();
-            s->ApplyCodeChanges(); // what the call loaded (LoadSeg) may be run next
-        }
-        return;
-    }
-}
-
-bool OnBadMemory(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* user)
-{
-    auto* s = static_cast<Task68K::State*>(user);
-    const char* what = "access of";
-    switch (type) {
-    case UC_MEM_READ_UNMAPPED: what = "read of"; break;
-    case UC_MEM_WRITE_UNMAPPED: what = "write of"; break;
-    case UC_MEM_FETCH_UNMAPPED: what = "instruction fetch of"; break;
-    case UC_MEM_WRITE_PROT: what = "write to read-only memory of"; break;
-    case UC_MEM_READ_PROT: what = "read of unreadable memory of"; break;
-    case UC_MEM_FETCH_PROT: what = "instruction fetch from data memory of"; break;
-    default: break;
-    }
-    uint32 pc = 0, sp = 0;
-    uc_reg_read(uc, UC_M68K_REG_PC, &pc);
-    uc_reg_read(uc, UC_M68K_REG_A7, &sp);
-    const auto a = static_cast<uint32>(address);
-    s->memFaulted = true;
-    // Below the stack's bottom, near A7 or the bottom, whichever is lower: A7
-    // has gone below (a large local skips the guard page) or is about to.
-    const bool overflow = a < s->stackBottom && uint64(a) + 256 >= std::min(sp, s->stackBottom);
-    if (overflow)
-        s->memFault = {std::string("stack overflow: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) +
-                           ", below the stack's bottom " + Hex68K(s->stackBottom) + " (a stack of " +
-                           std::to_string(s->stackTop - s->stackBottom) + " bytes), PC " + Hex68K(pc),
-                       a};
-    else
-        s->memFault = {std::string("bus error: ") + what + " " + std::to_string(size) + " bytes at " + Hex68K(a) +
-                           ", PC " + Hex68K(pc),
-                       a};
-    return false;
-}
-
-void OnException(uc_engine* uc, uint32_t n, void* user)
-{
-    uint32 pc = 0;
-    uc_reg_read(uc, UC_M68K_REG_PC, &pc);
-    static_cast<Task68K::State*>(user)->Stop(
-        {"CPU exception " + std::to_string(n) + " (" + ExceptionName(n) + ") at PC " + Hex68K(pc), pc});
-}
-
-} // namespace
-
-/* Watches the library's stubs in this engine, and forgets any code translated
- * where its jump table and stubs now lie. */
-bool Task68K::State::HookStubs(struct Library* lib)
-{
-    uint32 begin = 0, end = 0;
-    {
-        host::Forbidden f(sys.priv().forbid);
-        auto it = sys.priv().libs.find(lib);
-        if (it == sys.priv().libs.end() || it->second.stubs.empty())
-            return false;
-        for (uint32 a : it->second.stubs) {
-            begin = begin == 0 || a < begin ? a : begin;
-            end = a + 4 > end ? a + 4 : end;
-        }
-    }
-    for (const auto& r : hooked)
-        if (r.first == begin && r.second == end)
-            return true;
-    uc_hook h;
-    if (uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&OnStub), this, begin, end - 1) != UC_ERR_OK)
-        return false;
-    hooked.emplace_back(begin, end);
-    uc_ctl_remove_cache(uc, begin, end);
-    uc_ctl_remove_cache(uc, Addr68K(lib) - lib->lib_NegSize, Addr68K(lib));
-    return true;
-}
 
 // ---- a task's life ----------------------------------------------------------------
 
@@ -372,14 +105,15 @@ bool Task68K::State::Load(Fault* f)
     // builds in its locals it may hand to a library. It lies in the protected
     // zone, writable in this task's engine only, with a page below it that the
     // engine does not map: an overflow faults there or on the read-only memory
-    // further down. Its pages hold nothing else: the engine watches stores to
-    // pages that hold translated code, slowly.
+    // further down (the page of the block's front wall). Its pages hold
+    // nothing else: the engine watches stores to pages that hold translated
+    // code, slowly.
     const uint32 stackSize = static_cast<uint32>(
         (std::max<uint64>(StackAsked(file), kStack68KSize) + kPage - 1) / kPage * kPage);
-    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize + 2 * kPage, true, host::Arena::Zone::Protected));
+    stackBlock = static_cast<uint8*>(host::SysAlloc(sys, stackSize, true, host::Arena::Zone::Protected, 0));
     if (!argLine || !record || !stackBlock)
         return bad("no memory");
-    stackBottom = (Addr68K(stackBlock) + kPage) / kPage * kPage + kPage;
+    stackBottom = Addr68K(stackBlock);
     stackTop = stackBottom + stackSize;
     PutBE32(host::From68K(stackTop - 4), m.sentinel); // the program returns there
     std::memcpy(argLine, program.args.c_str(), program.args.size());
@@ -425,16 +159,6 @@ bool Task68K::State::Load(Fault* f)
 bool Task68K::State::DosNeeded() { return !program.wbDrawer.empty() || !program.currentDir.empty(); }
 
 namespace {
-
-/* An empty list at list: its head the tail node, its tail-pred the header. */
-void NewList68K(uint8* list, uint8 type)
-{
-    const uint32 at = Addr68K(list);
-    PutBE32(list + LIST68_HEAD, at + LIST68_TAIL);
-    PutBE32(list + LIST68_TAIL, 0);
-    PutBE32(list + LIST68_TAILPRED, at + LIST68_HEAD);
-    list[LIST68_TYPE] = type;
-}
 
 /* A message port whose signal goes to task (none: PA_IGNORE). */
 void NewPort68K(uint8* port, uint32 task, uint8 bit)
@@ -504,62 +228,6 @@ bool Task68K::State::MakeProcess()
     PutBE32(wbStartup + WBSTARTUP68_ARGLIST, Addr68K(wbArg));
     AddTail(pr + PROCESS68_MSGPORT + MSGPORT68_MSGLIST, Addr68K(wbStartup));
     return true;
-}
-
-bool Task68K::State::SetUpEngine(Fault* f)
-{
-    changesSeen = m.changeCount.load(std::memory_order_acquire); // a fresh engine has nothing cached
-    {
-        std::lock_guard<std::mutex> g(m.mu);
-        sysPage = static_cast<uint8*>(std::aligned_alloc(kPage, kPage));
-        if (sysPage) {
-            std::memcpy(sysPage, m.sysPage, kPage);
-            WriteOwnSysFields();
-        }
-    }
-    mappedBottom = stackBottom;
-    mappedTop = stackTop;
-    uc = sysPage ? NewEngine(sys.arena(), stackBottom, stackTop, Addr68K(m.sysPage), sysPage) : nullptr;
-    if (!uc) {
-        *f = {"no 68K engine", 0};
-        return false;
-    }
-    // Address 0 reads as zero, 4 holds SysBase; the page is read-only, as the
-    // platform's memory protection keeps it.
-    std::vector<uint8> low(kLowPageSize, 0);
-    PutBE32(&low[4], m.sysBase);
-    const uint32 top = initialSP ? initialSP : stackTop - 4;
-    // SR first: the first write of SR swaps A7 out.
-    uint32 sr = 0x2700, zero = 0;
-    uint32 a0 = Addr68K(argLine), d0 = static_cast<uint32>(program.args.size() + 1), a1 = 0;
-    uc_hook h;
-    bool ok = uc_mem_map(uc, 0, kLowPageSize, UC_PROT_READ | UC_PROT_EXEC) == UC_ERR_OK &&
-              uc_mem_write(uc, 0, low.data(), low.size()) == UC_ERR_OK &&
-              uc_reg_write(uc, UC_M68K_REG_SR, &sr) == UC_ERR_OK &&
-              uc_reg_write(uc, UC_M68K_REG_A7, &top) == UC_ERR_OK;
-    for (int i = 0; ok && i < REG68K_COUNT - 1; ++i)
-        ok = uc_reg_write(uc, kRegIds[i], &zero) == UC_ERR_OK;
-    ok = ok && uc_reg_write(uc, UC_M68K_REG_A0, &a0) == UC_ERR_OK && uc_reg_write(uc, UC_M68K_REG_D0, &d0) == UC_ERR_OK &&
-         uc_reg_write(uc, UC_M68K_REG_A1, &a1) == UC_ERR_OK &&
-         uc_hook_add(uc, &h, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadMemory), this, 1, 0) == UC_ERR_OK &&
-         uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&OnException), this, 1, 0) == UC_ERR_OK &&
-         HookStubs(m.exec);
-    // And every other library there is now, however the program comes by its
-    // base (one gone meanwhile is passed over); those made later are watched
-    // from the OpenLibrary that gets them.
-    std::vector<struct Library*> libs;
-    {
-        host::Forbidden g(sys.priv().forbid);
-        for (const auto& [lib, rec] : sys.priv().libs)
-            if (!rec.stubs.empty())
-                libs.push_back(lib);
-    }
-    for (struct Library* lib : libs)
-        if (ok && lib != m.exec)
-            HookStubs(lib);
-    if (!ok)
-        *f = {"the 68K engine cannot be set up", 0};
-    return ok;
 }
 
 void Task68K::State::Execute()
@@ -707,168 +375,6 @@ void Task68K::State::Cleanup()
     std::lock_guard<std::mutex> g(m.mu); // off the task list already: no one publishes to it
     std::free(sysPage);
     sysPage = nullptr;
-}
-
-void Task68K::State::WriteOwnSysFields()
-{
-    if (!sysPage)
-        return;
-    uint8* base = sysPage + kSysBaseAt;
-    PutBE32(base + EXECBASE68_THISTASK, record ? Addr68K(record) : 0);
-    base[EXECBASE68_IDNESTCNT] = static_cast<uint8>(idNestCnt);
-    base[EXECBASE68_TDNESTCNT] = static_cast<uint8>(tdNestCnt);
-}
-
-// ---- SysBase ------------------------------------------------------------------------
-
-/* The system page (task68k.h): the sentinel and RawDoFmt's loop, exec's jump
- * table (JMPs to the 68K exec's stubs, which are called with SysBase in A6)
- * and the ExecBase: the library header, the Forbid and Disable counts at
- * "none" (-1), the CPU and FPU the engine emulates, the system lists empty
- * but for exec itself on LibList, and the clocks. */
-void Machine::Impl::MakeSysBase()
-{
-    sysBlock = static_cast<uint8*>(host::SysAlloc(sys, 3 * kPage, true, host::Arena::Zone::Protected));
-    if (!sysBlock)
-        throw std::runtime_error("no memory for SysBase");
-    sysPage = From68K((Addr68K(sysBlock) + kPage - 1) / kPage * kPage);
-    const uint32 page = Addr68K(sysPage);
-    sysBase = page + kSysBaseAt;
-    sentinel = page + kSentinelAt;
-    putCharLoop = page + kPutCharLoopAt;
-    PutBE16(sysPage + kSentinelAt, kIllegalOpcode);
-    for (std::size_t i = 0; i < std::size(kPutCharLoopCode); ++i)
-        PutBE16(sysPage + kPutCharLoopAt + 2 * i, kPutCharLoopCode[i]);
-    const uint32 entries = LibExtension(exec)->Num68K;
-    if (entries * LIB_VECTSIZE > kSysBaseAt - (kPutCharLoopAt + sizeof kPutCharLoopCode))
-        throw std::runtime_error("exec's 68K jump table does not fit the system page");
-    const auto* native = reinterpret_cast<const uint8*>(exec);
-    std::memcpy(sysPage + kSysBaseAt - entries * LIB_VECTSIZE, native - entries * LIB_VECTSIZE, entries * LIB_VECTSIZE);
-    uint8* b = sysPage + kSysBaseAt;
-    std::memcpy(sysPage + kSysNameAt, "exec.library", 13);
-    const std::string id = "exec " + std::to_string(exec->lib_Version) + "." + std::to_string(exec->lib_Revision) +
-                           " (host)\r\n";
-    std::memcpy(sysPage + kSysIdAt, id.c_str(), id.size() + 1);
-    b[NODE68_TYPE] = NT_LIBRARY;
-    PutBE32(b + NODE68_NAME, page + kSysNameAt);
-    b[LIBRARY68_FLAGS] = 0;
-    PutBE16(b + LIBRARY68_NEGSIZE, static_cast<uint16>(entries * LIB_VECTSIZE));
-    PutBE16(b + LIBRARY68_POSSIZE, EXECBASE68_SIZE);
-    PutBE16(b + LIBRARY68_VERSION, exec->lib_Version);
-    PutBE16(b + LIBRARY68_REVISION, exec->lib_Revision);
-    PutBE32(b + LIBRARY68_IDSTRING, page + kSysIdAt);
-    PutBE16(b + LIBRARY68_OPENCNT, 1);
-    PutBE16(b + EXECBASE68_SOFTVER, exec->lib_Revision);
-    b[EXECBASE68_IDNESTCNT] = 0xFF;
-    b[EXECBASE68_TDNESTCNT] = 0xFF;
-    attnFlags = ProbeAttnFlags();
-    PutBE16(b + EXECBASE68_ATTNFLAGS, attnFlags);
-    const std::pair<uint32, uint8> lists[] = {
-        {EXECBASE68_MEMLIST, NT_MEMORY},       {EXECBASE68_RESOURCELIST, NT_RESOURCE},
-        {EXECBASE68_DEVICELIST, NT_DEVICE},    {EXECBASE68_INTRLIST, NT_INTERRUPT},
-        {EXECBASE68_LIBLIST, NT_LIBRARY},      {EXECBASE68_PORTLIST, NT_MSGPORT},
-        {EXECBASE68_TASKREADY, NT_TASK},       {EXECBASE68_TASKWAIT, NT_TASK},
-        {EXECBASE68_SEMAPHORELIST, NT_SIGNALSEM},
-    };
-    for (const auto& [at, type] : lists)
-        NewList68K(b + at, type);
-    b[EXECBASE68_VBLANKFREQUENCY] = kVBlankFrequency;
-    b[EXECBASE68_POWERSUPPLYFREQUENCY] = kPowerSupplyFrequency;
-    PutBE32(b + EXECBASE68_ECLOCKFREQUENCY, kEClockFrequency);
-    // Its callers hold SysBase, in place of the view the library manager made;
-    // exec itself is the first library on LibList.
-    {
-        host::Forbidden f(sys.priv().forbid);
-        host::LibRecord& rec = sys.priv().libs[exec];
-        host::SysFree(sys, rec.viewMemory);
-        rec.viewMemory = nullptr;
-    }
-    host::SetView68K(sys, exec, sysBase);
-    LinkSystemNode(EXECBASE68_LIBLIST, sysBase);
-}
-
-void Machine::Impl::PublishSysBase()
-{
-    for (Task68K::State* t : tasks)
-        if (t->sysPage) {
-            std::memcpy(t->sysPage, sysPage, kPage);
-            t->WriteOwnSysFields();
-        }
-}
-
-void Machine::Impl::CountExecOpen(int delta)
-{
-    host::Forbidden f(sys.priv().forbid);
-    uint8* count = sysPage + kSysBaseAt + LIBRARY68_OPENCNT;
-    PutBE16(count, static_cast<uint16>(((count[0] << 8) | count[1]) + delta));
-    std::lock_guard<std::mutex> g(mu);
-    PublishSysBase();
-}
-
-void Machine::Impl::LinkSystemNode(uint32 list, uint32 node, bool byPriority)
-{
-    host::Forbidden f(sys.priv().forbid);
-    const uint32 head = sysBase + list;
-    // Before the first node of lower priority, else at the end.
-    uint32 before = head + LIST68_TAIL;
-    if (byPriority) {
-        const auto pri = static_cast<int8>(From68K<uint8>(node)[NODE68_PRI]);
-        for (uint32 n = ReadBE32(From68K<uint8>(head + LIST68_HEAD)); ReadBE32(From68K<uint8>(n + NODE68_SUCC)) != 0;
-             n = ReadBE32(From68K<uint8>(n + NODE68_SUCC)))
-            if (static_cast<int8>(From68K<uint8>(n)[NODE68_PRI]) < pri) {
-                before = n;
-                break;
-            }
-    }
-    const uint32 pred = ReadBE32(From68K<uint8>(before + NODE68_PRED));
-    PutBE32(From68K(node + NODE68_SUCC), before);
-    PutBE32(From68K(node + NODE68_PRED), pred);
-    PutBE32(From68K(pred + NODE68_SUCC), node);
-    PutBE32(From68K(before + NODE68_PRED), node);
-    std::lock_guard<std::mutex> g(mu);
-    PublishSysBase();
-}
-
-void Machine::Impl::UnlinkSystemNode(uint32 node)
-{
-    host::Forbidden f(sys.priv().forbid);
-    published.erase(node);
-    const uint32 succ = ReadBE32(From68K<uint8>(node + NODE68_SUCC));
-    const uint32 pred = ReadBE32(From68K<uint8>(node + NODE68_PRED));
-    if (succ == 0 || pred == 0) // on no list
-        return;
-    PutBE32(From68K(pred + NODE68_SUCC), succ);
-    PutBE32(From68K(succ + NODE68_PRED), pred);
-    PutBE32(From68K(node + NODE68_SUCC), 0);
-    PutBE32(From68K(node + NODE68_PRED), 0);
-    std::lock_guard<std::mutex> g(mu);
-    PublishSysBase();
-}
-
-void Machine::Impl::TakeOffWhatItPublished(Task68K::State& t)
-{
-    host::Forbidden f(sys.priv().forbid);
-    std::vector<std::pair<uint32, uint32>> left; // node, list
-    for (const auto& [node, p] : published)
-        if (p.task == &t)
-            left.emplace_back(node, p.list);
-    std::sort(left.begin(), left.end());
-    host::Arena& arena = sys.arena();
-    for (const auto& [node, list] : left) {
-        const bool port = list == EXECBASE68_PORTLIST;
-        std::string name;
-        const uint32 at = ReadBE32(From68K<const uint8>(node + NODE68_NAME));
-        if (at >= arena.base() && uint64(at) < arena.base() + uint64(arena.size())) {
-            const std::size_t room = arena.base() + arena.size() - uint64(at);
-            if (const void* nul = std::memchr(From68K<const char>(at), 0, std::min<std::size_t>(room, 256)))
-                name = " \"" + std::string(From68K<const char>(at), static_cast<const char*>(nul)) + "\"";
-        }
-        sys.misuses().Record(std::string("ended with its ") + (port ? "port" : "semaphore") + name + " at " +
-                             Hex68K(node) + " on SysBase's " + (port ? "PortList" : "SemaphoreList") + " (" +
-                             (port ? "AddPort without RemPort" : "AddSemaphore without RemSemaphore") +
-                             "): taken off, as its memory goes with it");
-        UnlinkSystemNode(node);
-    }
 }
 
 void Task68K::State::Body()

@@ -1,8 +1,9 @@
 /*
  * What the 68K machine's parts share: a 68K task's state, the machine's, the
  * task whose thread is running 68K code, and the 68K exec.library's entries.
- * Private to platform/emul: machine.cpp runs tasks on their engines, the
- * exec68k*.cpp files hold the entries.
+ * Private to platform/emul: machine.cpp runs tasks, engine68k.cpp their
+ * engines, sysbase68k.cpp the system page, the exec68k*.cpp files hold the
+ * entries.
  */
 #ifndef EMUL_TASK68K_H
 #define EMUL_TASK68K_H
@@ -35,6 +36,7 @@
 
 namespace emul {
 constexpr uint32 kPage = 0x1000;          // the engine's page
+using Mapped68K = std::vector<std::pair<uint32, uint32>>; // an engine's mappings, [begin, end) each
 constexpr uint16 kIllegalOpcode = 0x4AFC; // at the sentinel, should anything jump to it
 /* RawDoFmt's loop over the formatted bytes at A4, each handed to the
  * procedure in A2 in D0 with A3 as it leaves it, the NUL last; then A3 and A4
@@ -109,7 +111,15 @@ struct Machine::Impl {
 
     std::mutex mu;
     std::vector<Task68K::State*> tasks; // those with a task record, for FindTask by name
-    std::vector<std::pair<uint32, uint32>> changes; // code written by the host: [begin, end)
+    /* Code written where engines may have translated older code: [begin,
+     * end), or anywhere 68K code may write (a CacheClearU, which names no
+     * range). Each engine drops what it translated there at its next trap. */
+    struct CodeChange {
+        uint32 begin;
+        uint64 end;
+        bool anywhere;
+    };
+    std::vector<CodeChange> changes;
     std::atomic<std::size_t> changeCount{0};
 
     // The system page (above): its block, the page in it, and where things lie.
@@ -163,10 +173,10 @@ struct Machine::Impl {
      * seg, and unloads its file (a seg it was not loaded from is a misuse). */
     void UnloadLibrary(uint32 base, uint32 seg);
 
-    void CodeChanged(uint32 begin, uint32 end)
+    void CodeChanged(uint32 begin, uint64 end, bool anywhere = false)
     {
         std::lock_guard<std::mutex> g(mu);
-        changes.emplace_back(begin, end);
+        changes.push_back({begin, end, anywhere});
         changeCount.store(changes.size(), std::memory_order_release);
     }
 
@@ -226,7 +236,7 @@ struct Task68K::State {
     uint8* argLine = nullptr;
     uint8* wbArg = nullptr;
     uint8* record = nullptr;
-    uint8* stackBlock = nullptr; // the guard page and the stack lie page-aligned inside
+    uint8* stackBlock = nullptr; // the stack, on pages of its own; the guard page lies below
     uint8* sysPage = nullptr;    // this engine's copy of the system page, under m.mu
     int8 idNestCnt = -1, tdNestCnt = -1; // Disable and Forbid, as SysBase shows them to it
     uint32 stackBottom = 0; // the stack it runs on now (StackSwap moves it)
@@ -244,6 +254,7 @@ struct Task68K::State {
     DOSIFace* idos = nullptr;
     Held opened; // however it came by them: OpenLibrary or a library's own Open
     uc_engine* uc = nullptr;
+    Mapped68K mapped; // what its engine maps, one range a mapping
     std::vector<std::pair<uint32, uint32>> hooked;
     std::size_t changesSeen = 0;
     bool stopped = false;
@@ -279,14 +290,11 @@ struct Task68K::State {
         }
         uc_emu_stop(uc);
     }
-    void ApplyCodeChanges()
-    {
-        if (m.changeCount.load(std::memory_order_acquire) == changesSeen)
-            return;
-        std::lock_guard<std::mutex> g(m.mu);
-        for (; changesSeen < m.changes.size(); ++changesSeen)
-            uc_ctl_remove_cache(uc, m.changes[changesSeen].first, m.changes[changesSeen].second);
-    }
+    /* What the machine was told of changed code since this engine last
+     * looked (Machine::Impl::changes), dropped from its cache. */
+    void ApplyCodeChanges();
+    /* What this engine translated of [begin, end) dropped from its cache. */
+    void DropTranslated(uint32 begin, uint64 end);
     bool HookStubs(struct Library* lib);
     void Refresh(State* t);
 
@@ -429,6 +437,19 @@ std::string PutOnPort68K(Machine::Impl& m, const Task68K::State& owner, uint32 p
 bool ObtainSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
 bool AttemptSemaphore68K(Machine::Impl& m, uint32 sem, bool shared, Task68K::State* state);
 void ReleaseSemaphore68K(Machine::Impl& m, uint32 sem, Task68K::State* state);
+
+/* A fresh engine with the arena mapped at its own addresses: the protected zone
+ * read-only but for a task's own stack [stackBottom, stackTop), the page below
+ * that stack not at all, and the system page at sysAt its own copy sysCopy;
+ * the rest writable (engine68k.cpp), each mapping's range added to mapped.
+ * nullptr when it cannot be made. */
+uc_engine* NewEngine(host::Arena& arena, uint32 stackBottom = 0, uint32 stackTop = 0, uint32 sysAt = 0,
+                     uint8* sysCopy = nullptr, Mapped68K* mapped = nullptr);
+void CloseEngine(uc_engine* uc);
+/* The AttnFlags of the CPU and FPU the engine emulates. */
+uint16 ProbeAttnFlags();
+/* Unicorn's numbers of D0-D7/A0-A7, in the order of REG68K_*. */
+extern const int kRegIds[REG68K_COUNT];
 
 /* The 68K task whose thread runs 68K code now (set while it runs), or NULL. */
 extern thread_local Task68K::State* current;

@@ -69,11 +69,12 @@ Site SiteOf(System& sys, void* returnAddress)
     return {reinterpret_cast<std::uintptr_t>(returnAddress), false};
 }
 
-void* Alloc(System& sys, std::size_t size, bool clear, Arena::Zone zone, TaskLedger* owner, Site site)
+void* Alloc(System& sys, std::size_t size, bool clear, Arena::Zone zone, TaskLedger* owner, Site site,
+            std::size_t pageAt = Arena::kNotPaged)
 {
     if (size == 0 || sys.faults().Hit("AllocVec"))
         return nullptr;
-    void* p = sys.arena().Alloc(size, clear, zone, owner, site);
+    void* p = sys.arena().Alloc(size, clear, zone, owner, site, pageAt);
     if (p) {
         sys.counts().Add(Res::ArenaBlocks, 1);
         if (owner) {
@@ -172,9 +173,15 @@ void CheckWallsOf(System& sys, const TaskLedger* ledger)
     });
 }
 
-void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone)
+void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone, std::size_t pageAt)
 {
-    return Alloc(sys, size, clear, zone, nullptr, SiteOf(sys, __builtin_return_address(0)));
+    return Alloc(sys, size, clear, zone, nullptr, SiteOf(sys, __builtin_return_address(0)), pageAt);
+}
+
+void* AllocPaged(System& sys, std::size_t size, std::size_t pageAt, bool clear)
+{
+    return Alloc(sys, size, clear, Arena::Zone::Open, LedgerOfCaller(sys), SiteOf(sys, __builtin_return_address(0)),
+                 pageAt);
 }
 
 void SysFree(System& sys, void* p) { Free(sys, p, SiteOf(sys, __builtin_return_address(0))); }

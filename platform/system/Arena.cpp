@@ -63,7 +63,7 @@ void FillFreed(char* p, std::size_t n)
     std::memcpy(p + i, kFreed.b, n - i);
 }
 // A 68K engine maps the arena as it is, in whole 4 KiB pages.
-constexpr std::size_t kPage = 4096;
+constexpr std::size_t kPage = Arena::kPageSize;
 std::size_t PageRound(std::size_t n) { return (n + kPage - 1) & ~(kPage - 1); }
 
 void* Reserve(std::size_t size)
@@ -138,29 +138,40 @@ void Arena::RemoveFree(FreeList& l, std::size_t off, std::size_t len)
         }
 }
 
-void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner, Site site)
+void* Arena::Alloc(std::size_t size, bool clear, Zone zone, void* owner, Site site, std::size_t pageAt)
 {
-    if (size == 0 || size > size_)
+    if (size == 0 || size > size_ || (pageAt != kNotPaged && pageAt > size))
         return nullptr;
-    const std::size_t len = kFront + RoundUp(size) + kGuard;
+    // On pages of its own: whole pages from the front wall's to the tail
+    // wall's, the byte at pageAt beginning one of them.
+    const bool paged = pageAt != kNotPaged;
+    const std::size_t front = paged ? PageRound(pageAt + kFront) - pageAt : kFront;
+    const std::size_t len = paged ? PageRound(front + RoundUp(size) + kGuard) : kFront + RoundUp(size) + kGuard;
     char* p;
     {
         std::lock_guard<std::mutex> g(m_);
         FreeList& l = zone == Zone::Protected ? protectedFree_ : openFree_;
+        // The smallest free space that holds it, at a page's start for a paged one.
         auto it = l.bySize.lower_bound(len);
+        for (; paged && it != l.bySize.end(); ++it)
+            if (PageRound(it->second) + len <= it->second + it->first)
+                break;
         if (it == l.bySize.end())
             return nullptr;
         const std::size_t off = it->second, have = it->first;
+        const std::size_t start = paged ? PageRound(off) : off;
         RemoveFree(l, off, have);
-        if (have > len)
-            AddFree(l, off + len, have - len);
-        const std::size_t user = off + kFront;
+        if (start > off)
+            AddFree(l, off, start - off);
+        if (off + have > start + len)
+            AddFree(l, start + len, off + have - (start + len));
+        const std::size_t user = start + front;
         if (spareLive_) {
             spareLive_.key() = user;
-            spareLive_.mapped() = Block{len, size, owner, site};
+            spareLive_.mapped() = Block{len, size, owner, site, front};
             live_.insert(std::move(spareLive_));
         } else
-            live_.emplace(user, Block{len, size, owner, site});
+            live_.emplace(user, Block{len, size, owner, site, front});
         p = mem_ + user;
         ARENA_UNPOISON(p, size);
     }
@@ -230,7 +241,7 @@ bool Arena::Free(void* p, Freed* what, Site site)
         spareLive_ = std::move(n);
     FillFreed(static_cast<char*>(p), b.asked);
     freed_[SlotOf(user)] = {user, b.asked, site};
-    std::size_t off = user - kFront, len = b.len;
+    std::size_t off = user - b.front, len = b.len;
     ARENA_POISON(mem_ + off, len);
     // Coalesce with the free neighbours of its own zone.
     FreeList& l = ListOf(off);

@@ -10,7 +10,8 @@
  * Allocation is best fit over free blocks kept outside the arena, so that code
  * writing past its block (68K code included) cannot corrupt the bookkeeping.
  * The mapping is page-aligned and a whole number of 4 KiB pages, as a 68K engine
- * maps it. Blocks are 16-byte aligned. Under AddressSanitizer the free space and a guard
+ * maps it. Blocks are 16-byte aligned (one on pages of its own, below, as
+ * aligned as the byte that begins a page leaves it). Under AddressSanitizer the free space and a guard
  * after each block are poisoned.
  *
  * Each block lies between two walls of a known byte (kWallByte): 16 bytes
@@ -31,6 +32,12 @@
  * the memory clients get, writable by all. Lying lowest, the protected zone
  * also catches a 68K stack that runs away downwards: below any stack there is
  * only read-only memory, then nothing.
+ *
+ * A block may be asked for on pages of its own: a byte of it (pageAt) begins a
+ * page, and the pages it covers, walls and all, hold nothing else. The CPU
+ * emulation watches stores to pages that hold code it has translated, slowly:
+ * code (a jump table, a stack a program may put code on) lies apart from what
+ * is written, and a page is given out whole.
  */
 #include <exec/types.h>
 
@@ -63,8 +70,13 @@ public:
     Arena& operator=(const Arena&) = delete;
 
     enum class Zone { Open, Protected };
-    /* owner is the caller's note of whose block it is, handed back by Free. */
-    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr, Site site = {});
+    static constexpr std::size_t kPageSize = 4096; // a 68K engine's page
+    static constexpr std::size_t kNotPaged = ~std::size_t(0);
+    /* owner is the caller's note of whose block it is, handed back by Free;
+     * pageAt, when given, the byte that begins a page, the block's pages its
+     * own (above). */
+    void* Alloc(std::size_t size, bool clear, Zone zone = Zone::Open, void* owner = nullptr, Site site = {},
+                std::size_t pageAt = kNotPaged);
 
     /* What Free found of a block. */
     struct Freed {
@@ -122,7 +134,9 @@ private:
     mutable std::mutex m_;
     // One list per zone, so that no block spans the two.
     FreeList openFree_, protectedFree_;
-    struct Block { std::size_t len; std::size_t asked; void* owner; Site site; };
+    // front: from the first byte of the space it took to the block's own
+    // (kFront, or more for a block on pages of its own).
+    struct Block { std::size_t len; std::size_t asked; void* owner; Site site; std::size_t front; };
     // Keyed by the offset of the block's first byte; the front wall and the
     // free space it came from begin kFront bytes before.
     std::unordered_map<std::size_t, Block> live_;

@@ -255,8 +255,13 @@ void ResetTimer(System& sys);
  * that is still held. */
 bool MenusLaidOut(System& sys, const struct Menu* strip);
 
-/* zone Protected: what the host keeps for itself, read-only to 68K code (Arena.h). */
-void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open);
+/* zone Protected: what the host keeps for itself, read-only to 68K code (Arena.h);
+ * pageAt: the byte that begins a page, the block on pages of its own (Arena.h). */
+void* SysAlloc(System& sys, std::size_t size, bool clear, Arena::Zone zone = Arena::Zone::Open,
+               std::size_t pageAt = Arena::kNotPaged);
+/* A block of the calling program's, as AllocVec gives it, on pages of its own
+ * with the byte at pageAt beginning one: code apart from what is written. */
+void* AllocPaged(System& sys, std::size_t size, std::size_t pageAt, bool clear);
 void SysFree(System& sys, void* p);
 
 /* The 68K call this thread is in (set by the CPU emulation around each

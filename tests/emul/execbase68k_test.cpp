@@ -230,7 +230,8 @@ TEST_F(ExecBase68KTest, AProgramsOwnLibraryIsMadeAddedOpenedPatchedAndRemoved)
         SCOPED_TRACE(level);
         EXPECT_EQ(Run(Program(std::string("execbase") + level + ".68k"), "make"),
                   (std::vector<std::string>{
-                      "made: [own.library] type 9 version 5 negsize 32 possize 40, entry -30 is Twice yes",
+                      "made: [own.library] type 9 version 5 negsize 32 possize 40, entry -30 is Twice yes, base "
+                      "begins a page yes",
                       "added and opened yes, too new yes, open count 1, Twice(7) 14",
                       "SetFunction gave Twice yes, Thrice(7) 21, changed flag cleared by the sum yes",
                       "RemLibrary 0, expunged 1, open count 0, listed no",
@@ -246,6 +247,22 @@ TEST_F(ExecBase68KTest, AProgramsOwnLibraryIsMadeAddedOpenedPatchedAndRemoved)
     ASSERT_EQ(misuses.size(), 1u);
     EXPECT_NE(misuses[0].find("library checksum failure: the jump table of own.library"), std::string::npos)
         << misuses[0];
+}
+
+/* A program that writes its own code runs what it wrote once it has cleared
+ * the caches: written by its own stores, by CopyMem and then flushed with
+ * CacheClearE over the whole address space, copied onto its stack (which lies
+ * apart from the memory clients get), and changed beside a routine that a
+ * CacheClearE of the changed bytes leaves as it was. */
+TEST_F(ExecBase68KTest, AProgramThatWritesItsOwnCodeRunsItOnceItHasClearedTheCaches)
+{
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run(Program(std::string("selfcode") + level + ".68k"), ""),
+                  (std::vector<std::string>{"stores: 1 then 2", "copied: 1 then 2", "stack: 1 then 2",
+                                            "range: 1 and 5, then 2 and 5"}));
+    }
+    EXPECT_TRUE(sys->misuses().Take().empty());
 }
 
 /* The project's own disk library, as the platform builds one with and

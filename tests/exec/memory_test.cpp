@@ -2,6 +2,7 @@
 #include "SystemFixture.h"
 
 #include <system/Arena.h>
+#include <system/host.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,52 @@ TEST_F(MemoryTest, AllocVecComesFromTheSharedArenaBelowFourGiB)
     EXPECT_EQ(Blocks(), before);
     EXPECT_EQ(IExec->AllocVec(0, MEMF_ANY), nullptr);
     EXPECT_EQ(Blocks(), before);
+}
+
+/* A block on pages of its own (code beside what is written): the byte asked
+ * for begins a page, no other block lies on its pages, walls and all, among
+ * blocks allocated before and after it; its walls are checked as any block's,
+ * and freeing it gives back every byte, the space cut off around it too. */
+TEST_F(MemoryTest, ABlockOnPagesOfItsOwnSharesThemWithNoOtherBlock)
+{
+    constexpr std::size_t kPage = host::Arena::kPageSize;
+    struct Case {
+        std::size_t size, pageAt;
+    } const kCases[] = {{1, 0}, {32 + 40, 32}, {kPage, 0}, {kPage + 100, kPage}, {2 * kPage, 6}, {100, 100}};
+    const std::size_t freeBefore = sys->arena().FreeBytes();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, a page at " << c.pageAt);
+        std::vector<std::pair<uint8*, std::size_t>> others;
+        for (std::size_t n : {24u, 4000u, 16u, 200u})
+            others.emplace_back(static_cast<uint8*>(IExec->AllocVec(static_cast<uint32>(n), 0)), n);
+        auto* p = static_cast<uint8*>(host::AllocPaged(*sys, c.size, c.pageAt, true));
+        ASSERT_NE(p, nullptr);
+        for (std::size_t n : {8u, 3000u, 48u})
+            others.emplace_back(static_cast<uint8*>(IExec->AllocVec(static_cast<uint32>(n), 0)), n);
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        EXPECT_EQ((at + c.pageAt) % kPage, 0u);
+        EXPECT_EQ(at % 2, 0u) << "as aligned as the page leaves it";
+        EXPECT_EQ(sys->arena().BlockSize(p), c.size);
+        for (std::size_t i = 0; i < c.size; ++i)
+            ASSERT_EQ(p[i], 0) << "cleared, at " << i;
+        // Walls and all: 16 bytes before and after each block are its.
+        const std::uintptr_t first = (at - 16) / kPage, last = (at + c.size + 16 - 1) / kPage;
+        for (const auto& [q, n] : others) {
+            ASSERT_NE(q, nullptr);
+            const auto b = reinterpret_cast<std::uintptr_t>(q);
+            EXPECT_TRUE((b + n + 16 - 1) / kPage < first || (b - 16) / kPage > last)
+                << "a block of " << n << " bytes at " << std::hex << b << " beside " << at;
+        }
+        p[c.size] = 1; // past its end, caught at its free as any block's
+        host::SysFree(*sys, p);
+        const std::vector<std::string> misuses = sys->misuses().Take();
+        ASSERT_EQ(misuses.size(), 1u);
+        EXPECT_NE(misuses[0].find("written past its end, at byte " + std::to_string(c.size)), std::string::npos)
+            << misuses[0];
+        for (const auto& [q, n] : others)
+            IExec->FreeVec(q);
+    }
+    EXPECT_EQ(sys->arena().FreeBytes(), freeBefore) << "every byte given back";
 }
 
 TEST_F(MemoryTest, MemfClearZeroesEvenAReusedBlock)

@@ -326,9 +326,13 @@ static void FreeOwn(struct Library68* lib)
 static void Make(void)
 {
     struct Library68* lib = MakeOwn();
-    FormatLine(line, sizeof line, "made: [%s] type %d version %u negsize %u possize %u, entry -30 is Twice %s",
+    /* Its base begins a page, below which its jump table ends: the CPU
+     * watches stores to pages that hold code it has translated. */
+    FormatLine(line, sizeof line,
+               "made: [%s] type %d version %u negsize %u possize %u, entry -30 is Twice %s, base begins a page %s",
                lib->lib_Node.ln_Name, lib->lib_Node.ln_Type, lib->lib_Version, lib->lib_NegSize, lib->lib_PosSize,
-               YesNo(*(ULONG*)((char*)lib - 28) == (ULONG)OwnTwice && *(unsigned short*)((char*)lib - 30) == 0x4EF9));
+               YesNo(*(ULONG*)((char*)lib - 28) == (ULONG)OwnTwice && *(unsigned short*)((char*)lib - 30) == 0x4EF9),
+               YesNo((ULONG)lib % 4096 == 0));
     Say(line);
     AddLibrary(lib);
     struct Library68* opened = OpenLibrary("own.library", 5);
