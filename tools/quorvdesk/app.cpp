@@ -227,16 +227,7 @@ int App::Run(Display& d)
             due = at_once = true;
         }
         if (due && (at_once || Clock::now() >= drawnAt + d.Pace())) {
-            // Drained before the desktop is read: a change from here on wakes the next wait.
-            desk_->DrainChanges();
-            seen = desk_->Changes();
-            ui_->Refresh();
-            std::vector<Box> damage;
-#ifdef QV_HAVE_CAIRO
-            if (PixelDesk* pixels = d.Pixels())
-                pixels->Draw(&damage);
-#endif
-            d.Present(damage);
+            seen = Frame(d);
             drawnAt = Clock::now();
             due = at_once = false;
         }
@@ -261,6 +252,21 @@ int App::Run(Display& d)
     StopClients();
     d.Ended(themselves);
     return d.Status();
+}
+
+unsigned long App::Frame(Display& d)
+{
+    // Drained before the desktop is read: a change from here on wakes the next wait.
+    desk_->DrainChanges();
+    const unsigned long seen = desk_->Changes();
+    ui_->Refresh();
+    std::vector<Box> damage;
+#ifdef QV_HAVE_CAIRO
+    if (PixelDesk* pixels = d.Pixels())
+        pixels->Draw(&damage);
+#endif
+    d.Present(damage);
+    return seen;
 }
 
 bool App::ClientsDone() const

@@ -1244,16 +1244,20 @@ uint32_t PixelScreen::At(int x, int y) const
     return v & 0xFFFFFF;
 }
 
-void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const { CopyPixels(rows, pitch, {0, 0, width(), height()}); }
+
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch, const Rect& box) const
 {
     const Impl& d = *impl_;
-    if (!d.surface)
+    const int x0 = std::max(0, box.x), x1 = std::min(d.width, box.x + box.width);
+    const int y0 = std::max(0, box.y), y1 = std::min(d.height, box.y + box.height);
+    if (!d.surface || x0 >= x1 || y0 >= y1)
         return;
     const unsigned char* data = cairo_image_surface_get_data(d.surface);
     const int stride = cairo_image_surface_get_stride(d.surface);
-    for (int y = 0; y < d.height; ++y)
-        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch, data + static_cast<std::ptrdiff_t>(y) * stride,
-                    static_cast<std::size_t>(d.width) * 4);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch + x0 * 4,
+                    data + static_cast<std::ptrdiff_t>(y) * stride + x0 * 4, static_cast<std::size_t>(x1 - x0) * 4);
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
