@@ -31,6 +31,7 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <surface.h>
 
 #include <poll.h>
 #include <pthread.h>
@@ -89,71 +90,45 @@ constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
 /* Text in the ROM font on a surface of its own: the strip and the help. */
 class Text {
 public:
-    ~Text() { Release(); }
     bool Make(int w, int h, std::string* why)
     {
-        if (surface_ && w == w_ && h == h_)
-            return true;
-        Release();
-        face_ = qs::RomFontFace(why);
-        if (!face_)
+        cairo_font_face_t* face = qs::RomFontFace(why);
+        if (!face)
             return false;
-        w_ = w, h_ = h;
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cr_ = cairo_create(surface_);
-        qs::CrispDrawing(cr_);
-        cairo_set_font_face(cr_, face_);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
-        cairo_set_font_matrix(cr_, &m);
+        if (s_.Make(w, h)) {
+            qs::CrispDrawing(s_.cr);
+            cairo_set_font_face(s_.cr, face);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
+            cairo_set_font_matrix(s_.cr, &m);
+        }
         return true;
     }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
-        Pen(c);
-        cairo_rectangle(cr_, x, y, w, h);
-        cairo_fill(cr_);
+        s_.Pen(c);
+        cairo_rectangle(s_.cr, x, y, w, h);
+        cairo_fill(s_.cr);
     }
     /* Latin-1 text with the top of its row at y, cut at the right edge. */
     void Put(uint32_t c, int x, int y, const std::string& latin1)
     {
-        std::string s = latin1.substr(0, static_cast<std::size_t>(std::max(0, (w_ - x) / 8)));
+        std::string s = latin1.substr(0, static_cast<std::size_t>(std::max(0, (s_.width - x) / 8)));
         if (s.empty())
             return;
-        Pen(c);
-        cairo_move_to(cr_, x, y + 1 + 7);
-        cairo_show_text(cr_, qs::Utf8FromLatin1(s).c_str());
+        s_.Pen(c);
+        cairo_move_to(s_.cr, x, y + 1 + 7);
+        cairo_show_text(s_.cr, qs::Utf8FromLatin1(s).c_str());
     }
     /* Copies the surface into 32-bit pixels at (left, top), which it fits in. */
     void CopyTo(uint8_t* pixels, int pitch, int left, int top) const
     {
-        cairo_surface_flush(surface_);
-        const uint8_t* data = cairo_image_surface_get_data(surface_);
-        const int stride = cairo_image_surface_get_stride(surface_);
-        for (int y = 0; y < h_; ++y)
-            std::memcpy(pixels + static_cast<std::ptrdiff_t>(top + y) * pitch + left * 4, data + y * stride,
-                        static_cast<std::size_t>(w_) * 4);
+        s_.CopyTo(pixels, pitch, 0, 0, s_.width, s_.height, left, top);
     }
-    int width() const { return w_; }
+    int width() const { return s_.width; }
 
 private:
-    void Pen(uint32_t c)
-    {
-        cairo_set_source_rgb(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-    }
-    void Release()
-    {
-        if (cr_)
-            cairo_destroy(cr_);
-        if (surface_)
-            cairo_surface_destroy(surface_);
-        cr_ = nullptr;
-        surface_ = nullptr;
-    }
-    cairo_font_face_t* face_ = nullptr;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
-    int w_ = 0, h_ = 0;
+    qs::Surface s_;
 };
 
 const char* const kHelp[] = {

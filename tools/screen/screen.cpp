@@ -25,6 +25,7 @@
 #include "fonts.h"
 #include "latin1.h"
 #include "placement.h"
+#include "surface.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -166,10 +167,8 @@ std::vector<std::string> SplitLines(const std::string& s)
 
 } // namespace
 
-struct PixelScreen::Impl {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    int width = 800, height = 600;
+struct PixelScreen::Impl : Surface {
+    Impl() { width = 800, height = 600; } // the size said before the first Draw
     std::vector<Spot> spots;
     std::vector<std::string> notes;
     Face rom;
@@ -448,35 +447,7 @@ struct PixelScreen::Impl {
         }
     }
 
-    ~Impl() { Release(); }
-    void Release()
-    {
-        if (cr)
-            cairo_destroy(cr);
-        if (surface)
-            cairo_surface_destroy(surface);
-        cr = nullptr;
-        surface = nullptr;
-    }
-    /* True when the surface is made anew. */
-    bool Make(int w, int h)
-    {
-        if (surface && w == width && h == height)
-            return false;
-        Release();
-        width = std::max(1, w);
-        height = std::max(1, h);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        return true;
-    }
-
     // ---- pens and shapes ----
-    void Pen(uint32_t c)
-    {
-        cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-    }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
         if (w <= 0 || h <= 0 || !Paints('F', c, {x, y, w, h}))
@@ -1248,16 +1219,7 @@ void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const { CopyPixels(rows, 
 
 void PixelScreen::CopyPixels(uint8_t* rows, int pitch, const Rect& box) const
 {
-    const Impl& d = *impl_;
-    const int x0 = std::max(0, box.x), x1 = std::min(d.width, box.x + box.width);
-    const int y0 = std::max(0, box.y), y1 = std::min(d.height, box.y + box.height);
-    if (!d.surface || x0 >= x1 || y0 >= y1)
-        return;
-    const unsigned char* data = cairo_image_surface_get_data(d.surface);
-    const int stride = cairo_image_surface_get_stride(d.surface);
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch + x0 * 4,
-                    data + static_cast<std::ptrdiff_t>(y) * stride + x0 * 4, static_cast<std::size_t>(x1 - x0) * 4);
+    impl_->CopyTo(rows, pitch, box.x, box.y, box.width, box.height);
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }
