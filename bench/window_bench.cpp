@@ -234,10 +234,9 @@ enum Change { kNothing, kWhole, kConsoleLine, kMenuOpened, kWindowDragged };
 /* The time of a whole frame at each scale, in this run: each other frame's of_whole. */
 std::map<int, double> wholeNs;
 
-void BM_Frame(benchmark::State& state)
+void BM_Frame(benchmark::State& state, Change change)
 {
-    const auto change = static_cast<Change>(state.range(0));
-    const int scale = static_cast<int>(state.range(1));
+    const int scale = static_cast<int>(state.range(0));
     Front& f = Front::At(scale);
     if (!f.problem().empty()) {
         state.SkipWithError(f.problem().c_str());
@@ -289,18 +288,10 @@ void BM_Frame(benchmark::State& state)
     if (wholeNs[scale] > 0)
         state.counters["of_whole"] = perFrame / wholeNs[scale];
     state.counters["px/frame"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kAvgIterations);
-    state.counters["window_px"] = static_cast<double>(f.pixels().screen().width() * scale) *
+    state.counters["screen_px"] = static_cast<double>(f.pixels().screen().width() * scale) *
                                   (f.pixels().screen().height() * scale);
 }
 
-/* The whole frame first, then the others against it. */
-void FrameArgs(benchmark::internal::Benchmark* b)
-{
-    for (int scale : {1, 2})
-        for (int c : {kWhole, kNothing, kConsoleLine, kMenuOpened, kWindowDragged})
-            b->Args({c, scale});
-    b->ArgNames({"change", "scale"});
-}
 
 // ---- The front end's CPU ----------------------------------------------------
 
@@ -411,7 +402,12 @@ void BM_FrontEndCpu(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Frame)->Apply(FrameArgs)->Unit(benchmark::kMicrosecond);
+// The whole frame first at each scale: the others are measured against it.
+BENCHMARK_CAPTURE(BM_Frame, whole, kWhole)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, nothing_changed, kNothing)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, console_line, kConsoleLine)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, menu_opened, kMenuOpened)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, window_dragged, kWindowDragged)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontEndCpu)->ArgName("scale")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
