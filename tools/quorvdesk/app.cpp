@@ -233,10 +233,10 @@ int App::Run(Display& d)
         }
         Waiting w;
         w.changeFd = desk_->ChangeFd();
-        // A change that came while drawing is seen at once.
-        w.changes = !due && desk_->Changes() == seen;
-        if (!due && !w.changes)
-            due = true;
+        // Changes end the wait only while none has come since the frame: one
+        // that came while drawing makes the next frame due, by the pace.
+        w.changes = desk_->Changes() == seen;
+        due = due || !w.changes;
         w.until = ui_->NextMessageExpiry();
         if (due && (!w.until || drawnAt + d.Pace() < *w.until))
             w.until = drawnAt + d.Pace();
