@@ -72,6 +72,7 @@ bench: build
 	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
+	if [ -x ./build/default/bench/qvbenchwindow ]; then ./build/default/bench/qvbenchwindow; fi
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
 # FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they

@@ -18,27 +18,9 @@ fail() {
     cat "$DIR/out" 2>/dev/null
     exit 1
 }
-wait_until() {
-    n=0
-    until eval "$1"; do
-        n=$((n + 1))
-        [ $n -gt 600 ] && fail "never: $2"
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/waits.sh"
 count() { grep -cF -- "$1" "$LOG" 2>/dev/null; }
 logged() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
-# Waits for quorvdesk to end of itself; its exit status.
-ended() {
-    n=0
-    while kill -0 "$QPID" 2>/dev/null; do
-        n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
-    done
-    wait "$QPID"
-    s=$?
-    QPID=
-    return $s
-}
 # Neither a window nor the terminal: a display named in the environment and
 # a terminal on standard input are both left alone.
 start() {

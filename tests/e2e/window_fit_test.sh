@@ -26,14 +26,7 @@ fail() {
     [ -n "$LOG" ] && tail -n 20 "$LOG"
     exit 1
 }
-wait_until() {
-    n=0
-    until eval "$1"; do
-        n=$((n + 1))
-        [ $n -gt 600 ] && fail "never: $2"
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/waits.sh"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
 XPID=$!

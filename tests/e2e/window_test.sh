@@ -33,15 +33,7 @@ fail() {
     fi
     exit 1
 }
-# Polls until the command succeeds, for at most 60 s.
-wait_until() {
-    n=0
-    until eval "$1"; do
-        n=$((n + 1))
-        [ $n -gt 600 ] && fail "never: $2"
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/waits.sh"
 
 echo "the options: --scale and --display refuse what they cannot do"
 refused() { # expected text, then the options
@@ -76,17 +68,6 @@ shot() { xwd -silent -id "$W" >"$DIR/shot.xwd" && convert "$DIR/shot.xwd" "$DIR/
 pixel() { convert "$DIR/shot.png" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | awk '{ print $3 }'; }
 logged() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
 count() { grep -cF -- "$1" "$LOG" 2>/dev/null; }
-# Waits for quorvdesk to end of itself; its exit status.
-ended() {
-    n=0
-    while kill -0 "$QPID" 2>/dev/null; do
-        n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
-    done
-    wait "$QPID"
-    s=$?
-    QPID=
-    return $s
-}
 # The close gadget of an active window whose outer top-left is x y: its
 # black frame and its white inside on the blue of the title bar, at the
 # left end of the bar.

@@ -227,25 +227,16 @@ int App::Run(Display& d)
             due = at_once = true;
         }
         if (due && (at_once || Clock::now() >= drawnAt + d.Pace())) {
-            // Drained before the desktop is read: a change from here on wakes the next wait.
-            desk_->DrainChanges();
-            seen = desk_->Changes();
-            ui_->Refresh();
-            std::vector<Box> damage;
-#ifdef QV_HAVE_CAIRO
-            if (PixelDesk* pixels = d.Pixels())
-                pixels->Draw(&damage);
-#endif
-            d.Present(damage);
+            seen = Frame(d);
             drawnAt = Clock::now();
             due = at_once = false;
         }
         Waiting w;
         w.changeFd = desk_->ChangeFd();
-        // A change that came while drawing is seen at once.
-        w.changes = !due && desk_->Changes() == seen;
-        if (!due && !w.changes)
-            due = true;
+        // Changes end the wait only while none has come since the frame: one
+        // that came while drawing makes the next frame due, by the pace.
+        w.changes = desk_->Changes() == seen;
+        due = due || !w.changes;
         w.until = ui_->NextMessageExpiry();
         if (due && (!w.until || drawnAt + d.Pace() < *w.until))
             w.until = drawnAt + d.Pace();
@@ -261,6 +252,21 @@ int App::Run(Display& d)
     StopClients();
     d.Ended(themselves);
     return d.Status();
+}
+
+unsigned long App::Frame(Display& d)
+{
+    // Drained before the desktop is read: a change from here on wakes the next wait.
+    desk_->DrainChanges();
+    const unsigned long seen = desk_->Changes();
+    ui_->Refresh();
+    std::vector<Box> damage;
+#ifdef QV_HAVE_CAIRO
+    if (PixelDesk* pixels = d.Pixels())
+        pixels->Draw(&damage);
+#endif
+    d.Present(damage);
+    return seen;
 }
 
 bool App::ClientsDone() const

@@ -86,6 +86,10 @@ public:
      * has nothing more to give, or (where d ends with them) the clients
      * end; then stops the clients. The process's exit status. */
     int Run(Display& d);
+    /* One frame of Run's: the desktop's changes drained, read once by the
+     * Ui, the pixel screen drawn from that for a display of pixels, and
+     * presented with its damage. The count of changes it has shown. */
+    unsigned long Frame(Display& d);
     /* Tells the clients to quit as a person would, answering what blocks
      * them, and waits: the library's quit to both, Ctrl-C after a short wait
      * to those still running; one that still runs after a longer one is named

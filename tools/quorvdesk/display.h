@@ -95,6 +95,9 @@ public:
     virtual void Ended(bool quitByThemselves);
     /* The process's exit status for this run. */
     virtual int Status() const { return 0; }
+    /* What the last Present handed on, in the display's own pixels (those
+     * of a window, those sent to a viewer): what a frame costs it. */
+    virtual long long PixelsShown() const { return 0; }
 };
 
 } // namespace qd

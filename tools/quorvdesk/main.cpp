@@ -77,10 +77,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", error.c_str());
             app.StopClients();
         } else if (!display) {
-            display = opt.display == Where::None ? qd::NoDisplay(app)
-                      : terminal                 ? qd::TerminalDisplay(app)
-                      : script.is_open()         ? qd::ScriptDisplay(app, script, opt.script.string(), std::cout)
-                                                 : qd::ScriptDisplay(app, tour, "tour", std::cout);
+            // A script stands in for the person whatever --display says.
+            display = script.is_open()            ? qd::ScriptDisplay(app, script, opt.script.string(), std::cout)
+                      : opt.display == Where::None ? qd::NoDisplay(app)
+                      : terminal                   ? qd::TerminalDisplay(app)
+                                                   : qd::ScriptDisplay(app, tour, "tour", std::cout);
         }
         if (display)
             status = app.Run(*display);

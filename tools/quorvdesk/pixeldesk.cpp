@@ -4,6 +4,9 @@
 #ifdef QV_HAVE_CAIRO
 #include "app.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace qd {
 
 PixelDesk::PixelDesk(App& app) : app_(app), input_(app.desk(), screen_) {}
@@ -25,11 +28,24 @@ bool PixelDesk::Draw(std::vector<Box>* damage)
         return true;
     }
     drawn.insert(drawn.end(), screen_.damage().begin(), screen_.damage().end());
+    std::vector<Box> boxes;
     for (const qs::Rect& r : drawn) {
         const int x0 = std::max(0, r.x), x1 = std::min(screen_.width(), r.x + r.width);
         const int y0 = std::max(0, r.y), y1 = std::min(screen_.height(), r.y + r.height);
         if (x0 < x1 && y0 < y1)
-            damage->push_back({x0, y0, x1 - x0, y1 - y0});
+            boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    // A pane's rows come as a box each: those of one column that touch are
+    // handed on as one, a box a display copies and sends at once.
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+        return std::tie(a.x, a.width, a.y) < std::tie(b.x, b.width, b.y);
+    });
+    for (const Box& b : boxes) {
+        Box* last = damage->empty() ? nullptr : &damage->back();
+        if (last && last->x == b.x && last->width == b.width && b.y <= last->y + last->height)
+            last->height = std::max(last->height, b.y + b.height - last->y);
+        else
+            damage->push_back(b);
     }
     return true;
 }

@@ -7,10 +7,11 @@
  * the display: what a frame costs grows with what changed, not with the
  * window's size.
  *
- * It waits in SDL_WaitEvent: a thread of its own sleeps in poll on the
- * desktop's change descriptor while the loop waits for changes and pushes
- * one event at the first, so that nothing wakes while nothing changes; the
- * loop paces frames for changes at one in 16 ms.
+ * On X11 it waits in one poll on the display's connection and the desktop's
+ * change descriptor. Elsewhere it waits in SDL_WaitEvent: a thread of its own
+ * sleeps in poll on the change descriptor while the loop waits for changes
+ * and pushes one event at the first. Either way nothing wakes while nothing
+ * changes; the loop paces frames for changes alone at one in kFrame.
  *
  * The host's keys reach the active window as the platform's raw keys, but
  * for those the front end keeps: F1 and Help (its help), and Ctrl with A, R,
@@ -30,8 +31,10 @@
 
 #include <SDL.h>
 #include <cairo.h>
+#include <surface.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,9 @@
 #include <utility>
 
 namespace qd {
+
+/* The descriptor of the X connection the window is on; -1 on another display (xconnection.cpp). */
+int X11ConnectionOf(SDL_Window* window);
 
 bool OpenDisplay(std::string* why)
 {
@@ -72,7 +78,11 @@ bool OpenDisplay(std::string* why)
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kFrame = std::chrono::milliseconds(16);
+/* The shortest time between two frames for the desktop's changes alone
+ * (input is answered at once): a frame of pixels costs the loop about half a
+ * millisecond while both panes fill, so ten a second keep the window near
+ * half a percent of a core (bench/window_bench.cpp measures it). */
+constexpr auto kFrame = std::chrono::milliseconds(100);
 /* The strip below the screen: two lines of messages (the prompt in the
  * lower one) and one of keys, each a row of the ROM font. */
 constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
@@ -80,71 +90,45 @@ constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
 /* Text in the ROM font on a surface of its own: the strip and the help. */
 class Text {
 public:
-    ~Text() { Release(); }
     bool Make(int w, int h, std::string* why)
     {
-        if (surface_ && w == w_ && h == h_)
-            return true;
-        Release();
-        face_ = qs::RomFontFace(why);
-        if (!face_)
+        cairo_font_face_t* face = qs::RomFontFace(why);
+        if (!face)
             return false;
-        w_ = w, h_ = h;
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        cr_ = cairo_create(surface_);
-        qs::CrispDrawing(cr_);
-        cairo_set_font_face(cr_, face_);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
-        cairo_set_font_matrix(cr_, &m);
+        if (s_.Make(w, h)) {
+            qs::CrispDrawing(s_.cr);
+            cairo_set_font_face(s_.cr, face);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, 16, 8); // the face's glyphs are half an em wide: 8x8 pixels
+            cairo_set_font_matrix(s_.cr, &m);
+        }
         return true;
     }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
-        Pen(c);
-        cairo_rectangle(cr_, x, y, w, h);
-        cairo_fill(cr_);
+        s_.Pen(c);
+        cairo_rectangle(s_.cr, x, y, w, h);
+        cairo_fill(s_.cr);
     }
     /* Latin-1 text with the top of its row at y, cut at the right edge. */
     void Put(uint32_t c, int x, int y, const std::string& latin1)
     {
-        std::string s = latin1.substr(0, static_cast<std::size_t>(std::max(0, (w_ - x) / 8)));
+        std::string s = latin1.substr(0, static_cast<std::size_t>(std::max(0, (s_.width - x) / 8)));
         if (s.empty())
             return;
-        Pen(c);
-        cairo_move_to(cr_, x, y + 1 + 7);
-        cairo_show_text(cr_, qs::Utf8FromLatin1(s).c_str());
+        s_.Pen(c);
+        cairo_move_to(s_.cr, x, y + 1 + 7);
+        cairo_show_text(s_.cr, qs::Utf8FromLatin1(s).c_str());
     }
     /* Copies the surface into 32-bit pixels at (left, top), which it fits in. */
     void CopyTo(uint8_t* pixels, int pitch, int left, int top) const
     {
-        cairo_surface_flush(surface_);
-        const uint8_t* data = cairo_image_surface_get_data(surface_);
-        const int stride = cairo_image_surface_get_stride(surface_);
-        for (int y = 0; y < h_; ++y)
-            std::memcpy(pixels + static_cast<std::ptrdiff_t>(top + y) * pitch + left * 4, data + y * stride,
-                        static_cast<std::size_t>(w_) * 4);
+        s_.CopyTo(pixels, pitch, 0, 0, s_.width, s_.height, left, top);
     }
-    int width() const { return w_; }
+    int width() const { return s_.width; }
 
 private:
-    void Pen(uint32_t c)
-    {
-        cairo_set_source_rgb(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-    }
-    void Release()
-    {
-        if (cr_)
-            cairo_destroy(cr_);
-        if (surface_)
-            cairo_surface_destroy(surface_);
-        cr_ = nullptr;
-        surface_ = nullptr;
-    }
-    cairo_font_face_t* face_ = nullptr;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
-    int w_ = 0, h_ = 0;
+    qs::Surface s_;
 };
 
 const char* const kHelp[] = {
@@ -216,6 +200,8 @@ public:
 private:
     void Run()
     {
+        // Its own name, so that what the front end costs can be told from its clients' tasks.
+        pthread_setname_np(pthread_self(), "qd-changes");
         for (;;) {
             unsigned long seen;
             {
@@ -332,8 +318,11 @@ public:
             *why = SDL_GetError();
             return false;
         }
-        changed_ = SDL_RegisterEvents(1);
-        watch_ = std::make_unique<ChangeWatch>(desk_, changed_);
+        xfd_ = X11ConnectionOf(window_);
+        if (xfd_ < 0) {
+            changed_ = SDL_RegisterEvents(1);
+            watch_ = std::make_unique<ChangeWatch>(desk_, changed_);
+        }
         SDL_StartTextInput();
         return true;
     }
@@ -365,11 +354,14 @@ public:
     }
 
     Clock::duration Pace() const override { return kFrame; }
+    long long PixelsShown() const override { return pixelsTouched_; }
     std::optional<Size> ScreenSize() const override { return wanted_; }
     PixelDesk* Pixels() override { return &pixels_; }
 
     Woke Wait(const Waiting& w) override
     {
+        if (xfd_ >= 0)
+            return WaitOnX(w);
         if (w.changes)
             watch_->Arm();
         Woke woke = Woke::kTime;
@@ -391,6 +383,31 @@ public:
         }
         watch_->Disarm();
         return woke;
+    }
+
+    /* On X11: one poll on the display's connection and the desktop's change
+     * descriptor, with no thread between them. Each turn first takes what
+     * SDL has (which reads what Xlib queued), so nothing waits unseen. */
+    Woke WaitOnX(const Waiting& w)
+    {
+        for (;;) {
+            bool shows = false;
+            for (SDL_Event e; SDL_PollEvent(&e);)
+                shows |= Handle(e);
+            if (shows || app_.QuitRequested())
+                return Woke::kInput;
+            struct pollfd fds[2] = {{xfd_, POLLIN, 0}, {w.changeFd, POLLIN, 0}};
+            const nfds_t n = w.changes && w.changeFd >= 0 ? 2 : 1;
+            const int r = poll(fds, n, w.TimeoutMs());
+            if (r == 0)
+                return Woke::kTime;
+            if (r < 0 || (n == 2 && (fds[1].revents & POLLIN)))
+                return Woke::kChanged; // a change, or a signal (a quit)
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                ui_.Quit(); // the display has gone
+                return Woke::kInput;
+            }
+        }
     }
 
     void Close() override
@@ -628,11 +645,7 @@ private:
             changed.push_back({0, 0, w, h + kStripHeight});
         } else {
             for (const Box& r : damage) {
-                for (int y = r.y; y < r.y + r.height; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
-                    for (int x = r.x; x < r.x + r.width; ++x)
-                        row[x] = screen.At(x, y);
-                }
+                screen.CopyPixels(rows, pitch, {r.x, r.y, r.width, r.height});
                 changed.push_back({r.x, r.y, r.width, r.height});
             }
         }
@@ -716,7 +729,7 @@ private:
             hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
         else if (ui_.LogOpen())
             hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"Esc close", "Esc"}};
-        else if (desk_.FontRequester())
+        else if (ui_.view().fontRequest)
             hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
                      {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
         else
@@ -763,7 +776,8 @@ private:
     int scale_;
     std::optional<Size> wanted_;    // the screen's size the window has room for, once it differs from the first
     uint32_t changed_ = 0;          // the event of a change on the desktop
-    std::unique_ptr<ChangeWatch> watch_;
+    std::unique_ptr<ChangeWatch> watch_; // where the display's connection cannot be polled
+    int xfd_ = -1;                        // the X display's connection, where it can
     SDL_Window* window_ = nullptr;
     SDL_Surface* frame_ = nullptr;  // the screen and the strip, one pixel a pixel
     SDL_Surface* shown_ = nullptr;  // the window's surface as last drawn into
@@ -794,6 +808,9 @@ void CloseDisplay() { SDL_Quit(); }
 #else // without SDL2: no window
 
 namespace qd {
+
+/* The descriptor of the X connection the window is on; -1 on another display (xconnection.cpp). */
+int X11ConnectionOf(SDL_Window* window);
 
 bool OpenDisplay(std::string* why)
 {

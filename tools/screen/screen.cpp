@@ -26,6 +26,7 @@
 #include "fonts.h"
 #include "latin1.h"
 #include "placement.h"
+#include "surface.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -120,10 +121,8 @@ std::vector<std::string> SplitLines(const std::string& s)
 
 } // namespace
 
-struct PixelScreen::Impl {
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    int width = 800, height = 600;
+struct PixelScreen::Impl : Surface {
+    Impl() { width = 800, height = 600; } // the size said before the first Draw
     std::vector<Spot> spots;
     std::vector<std::string> notes;
     Face rom;
@@ -195,35 +194,7 @@ struct PixelScreen::Impl {
             cairo_surface_mark_dirty_rectangle(surface, m.area.x, m.area.y + m.dy, m.area.width, m.area.height);
     }
 
-    ~Impl() { Release(); }
-    void Release()
-    {
-        if (cr)
-            cairo_destroy(cr);
-        if (surface)
-            cairo_surface_destroy(surface);
-        cr = nullptr;
-        surface = nullptr;
-    }
-    /* True when the surface is made anew. */
-    bool Make(int w, int h)
-    {
-        if (surface && w == width && h == height)
-            return false;
-        Release();
-        width = std::max(1, w);
-        height = std::max(1, h);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cr = cairo_create(surface);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        return true;
-    }
-
     // ---- pens and shapes ----
-    void Pen(uint32_t c)
-    {
-        cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-    }
     void Fill(uint32_t c, int x, int y, int w, int h)
     {
         if (w <= 0 || h <= 0 || !Paints(Command::Op::Fill, c, {x, y, w, h}))
@@ -986,16 +957,11 @@ uint32_t PixelScreen::At(int x, int y) const
     return v & 0xFFFFFF;
 }
 
-void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch) const { CopyPixels(rows, pitch, {0, 0, width(), height()}); }
+
+void PixelScreen::CopyPixels(uint8_t* rows, int pitch, const Rect& box) const
 {
-    const Impl& d = *impl_;
-    if (!d.surface)
-        return;
-    const unsigned char* data = cairo_image_surface_get_data(d.surface);
-    const int stride = cairo_image_surface_get_stride(d.surface);
-    for (int y = 0; y < d.height; ++y)
-        std::memcpy(rows + static_cast<std::ptrdiff_t>(y) * pitch, data + static_cast<std::ptrdiff_t>(y) * stride,
-                    static_cast<std::size_t>(d.width) * 4);
+    impl_->CopyTo(rows, pitch, box.x, box.y, box.width, box.height);
 }
 
 const std::vector<Spot>& PixelScreen::spots() const { return impl_->spots; }

@@ -137,6 +137,8 @@ public:
     /* The whole surface as 0x00RRGGBB words into rows pitch bytes apart
      * (a backend's texture), width() x height() of them. */
     void CopyPixels(uint8_t* rows, int pitch) const;
+    /* Only the box's pixels (cut to the surface), each where it lies in rows. */
+    void CopyPixels(uint8_t* rows, int pitch, const Rect& box) const;
     const std::vector<Spot>& spots() const;
     /* What the last drawing could not draw as asked, one line each: a font
      * that is not installed (drawn in the ROM font). */
