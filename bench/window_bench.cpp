@@ -157,7 +157,7 @@ public:
         IGui_->GuiConsoleOut(GUI_CPU_PPC, text, 0);
     }
     /* The main window's title bar as last drawn. */
-    const qs::Spot* TitleBar() { return pixels().screen().FindSpot("titlebar", "Quorvia client"); }
+    const qs::Spot* TitleBar() { return pixels().screen().FindSpot(qs::SpotKind::TitleBar, "Quorvia client"); }
 
 private:
     Front()

@@ -68,8 +68,8 @@ TEST_F(ViewsTest, ADrawingFromViewsReadReadsNothingMoreOfTheDesktop)
     ASSERT_TRUE(fromViews.Draw(before, {}, &why)) << why;
     ASSERT_TRUE(fromDesk.Draw(desk(), {}, &why)) << why;
     ASSERT_TRUE(fromNow.Draw(qs::ReadViews(desk()), {}, &why)) << why;
-    const qs::Spot* was = fromViews.FindSpot("titlebar", kMain);
-    const qs::Spot* is = fromDesk.FindSpot("titlebar", kMain);
+    const qs::Spot* was = fromViews.FindSpot(qs::SpotKind::TitleBar, kMain);
+    const qs::Spot* is = fromDesk.FindSpot(qs::SpotKind::TitleBar, kMain);
     ASSERT_TRUE(was && is);
     EXPECT_EQ(was->y, before.windows.front().top) << "drawn where the views read say";
     EXPECT_EQ(is->y, 150);
