@@ -127,7 +127,7 @@ uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct 
     ToolkitObject* o = Live(desk, gadget, "SetGadgetAttrs");
     uint32 r = o ? o->Set(tags, window) : 0;
     if (r != 0 && window)
-        o->undrawn = true; // the caller is to have it drawn
+        o->undrawn.store(true, std::memory_order_relaxed); // the caller is to have it drawn
     if (!o || !o->announcesChanges)
         desk.Changed();
     return r;

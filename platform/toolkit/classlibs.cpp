@@ -39,7 +39,7 @@ uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Windo
     if (obj->cls() != &layoutClass) {
         // A pane's, with every line it shows: no lock taken.
         if (refresh)
-            obj->undrawn = false;
+            obj->undrawn.store(false, std::memory_order_relaxed);
         return 1;
     }
     std::lock_guard<std::recursive_mutex> g(desk.mutex());
