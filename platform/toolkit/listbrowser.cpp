@@ -23,6 +23,10 @@ uint32 NewSerial()
 }
 } // namespace
 
+/* The path of every line is made one function (no frame for each step): the
+ * steps below are inlined into Set, their slow ends kept out of line. */
+#define LB_INLINE [[gnu::always_inline]] inline
+
 ListBrowserObject::ListBrowserObject(Desktop& desk, const struct TagItem* tags)
     : ToolkitObject(desk, &listBrowserClass), serial_(NewSerial())
 {
@@ -62,7 +66,7 @@ uint32 ListBrowserObject::NumberFrom(struct Node* from, uint32 number)
     return n;
 }
 
-inline uint32 ListBrowserObject::CountNodes(struct List* labels)
+LB_INLINE uint32 ListBrowserObject::CountNodes(struct List* labels)
 {
     // What a line changes: a node more at the tail of the list counted last
     // time, and perhaps one fewer at its head. Anything else is counted below.
@@ -126,10 +130,15 @@ uint32 ListBrowserObject::RowsFit() const
     return h > 0 ? static_cast<uint32>(h / row) : 0;
 }
 
-uint32 ListBrowserObject::Fit()
+LB_INLINE uint32 ListBrowserObject::Fit()
 {
     if (fitAt_.load(std::memory_order_acquire) == desk().LayoutCount())
         return fit_.load(std::memory_order_relaxed);
+    return Refit();
+}
+
+uint32 ListBrowserObject::Refit()
+{
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
     // Boxes change under the lock, each followed by a new count.
     const unsigned long at = desk().LayoutCount();
@@ -139,13 +148,13 @@ uint32 ListBrowserObject::Fit()
     return fit;
 }
 
-uint32 ListBrowserObject::MaxTop(uint32 fit) const
+LB_INLINE uint32 ListBrowserObject::MaxTop(uint32 fit) const
 {
     const uint32 total = total_.load(std::memory_order_relaxed);
     return total > fit ? total - fit : 0;
 }
 
-void ListBrowserObject::Detach()
+LB_INLINE void ListBrowserObject::Detach()
 {
     const std::uintptr_t was = word_.exchange(0, std::memory_order_acq_rel);
     if (was & kDrawing) {
@@ -154,7 +163,7 @@ void ListBrowserObject::Detach()
     }
 }
 
-void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
+LB_INLINE void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
 {
     if (word_.load(std::memory_order_relaxed) != 0)
         Detach(); // one list in place of another: the old one out of the drawer's hands first
@@ -173,7 +182,7 @@ void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
     word_.store(reinterpret_cast<std::uintptr_t>(l), std::memory_order_release);
 }
 
-uint32 ListBrowserObject::SetLabels(std::uintptr_t v, bool withTop, uint32 top)
+LB_INLINE uint32 ListBrowserObject::SetLabels(std::uintptr_t v, bool withTop, uint32 top)
 {
     struct List* old = Labels();
     if (IsDetach(v)) {

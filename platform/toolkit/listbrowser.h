@@ -81,6 +81,7 @@ private:
     void Attach(struct List* l, bool toTop, uint32 top);
     /* The rows that fit as of the last layout, worked out again after one. */
     uint32 Fit();
+    [[gnu::noinline]] uint32 Refit();
     struct List* Labels() const
     {
         return reinterpret_cast<struct List*>(word_.load(std::memory_order_acquire) & ~kDrawing);
