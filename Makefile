@@ -67,7 +67,7 @@ mutants: deps
 
 bench: build
 	./build/default/bench/qvbench
-	set -o pipefail; ./build/default/bench/qvbenchgui | tee build/default/bench/gui.txt
+	set -o pipefail; ./build/default/bench/qvbenchgui --benchmark_repetitions=3 | tee build/default/bench/gui.txt
 	scripts/proof_table.sh build/default/bench/gui.txt
 	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi

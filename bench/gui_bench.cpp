@@ -39,6 +39,7 @@
 #include <malloc.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -542,18 +543,28 @@ BENCHMARK(BM_BuildAndDestroyGui)->ArgName("checks")->Arg(1)->Arg(0)->Unit(benchm
 // ---- The table ----------------------------------------------------------------------
 
 /* Keeps each run's time per iteration (and counters) by name, and prints the
- * console report as usual. */
+ * console report as usual. Run with repetitions, a benchmark's figure is the
+ * median of them (a repetition disturbed by the machine's other work moves
+ * it least); once, its one run. */
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+            if (r.error_occurred)
                 continue;
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime() * ToNs(r.time_unit);
-            cpu[r.benchmark_name()] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name != "median")
+                    continue;
+                medians_.insert(name);
+            } else if (medians_.count(name)) {
+                continue;
+            }
+            ns[name] = r.GetAdjustedRealTime() * ToNs(r.time_unit);
+            cpu[name] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
             for (const auto& [k, c] : r.counters)
-                counters[r.benchmark_name() + "/" + k] = c.value;
+                counters[name + "/" + k] = c.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -571,6 +582,9 @@ public:
         }
     }
     std::map<std::string, double> ns, cpu, counters;
+
+private:
+    std::set<std::string> medians_; // the names whose median has come
 };
 
 /* Each figure twice: with the host's checks and counts on (as the tests and

@@ -103,16 +103,25 @@ void SignalTask(HostTask* t, uint32 signals)
 
 } // namespace
 
-struct Task* ExecImpl::FindTask(ExecIFace* self, CONST_STRPTR name)
+namespace {
+/* A task by its name, under the system's lock: apart, so that FindTask(NULL),
+ * which a program asks with every call of some libraries, needs no frame. */
+[[gnu::noinline]] struct Task* FindNamedTask(System& sys, CONST_STRPTR name)
 {
-    System& sys = SysOf(self);
-    if (!name)
-        return &CurrentTask(sys)->pr_Task;
     std::lock_guard<std::mutex> g(sys.priv().tasksMutex);
     for (const auto& t : sys.priv().ownedTasks)
         if (t->name == name)
             return &t->pr_Task;
     return nullptr;
+}
+} // namespace
+
+struct Task* ExecImpl::FindTask(ExecIFace* self, CONST_STRPTR name)
+{
+    System& sys = SysOf(self);
+    if (!name)
+        return &CurrentTask(sys)->pr_Task;
+    return FindNamedTask(sys, name);
 }
 
 int8 ExecImpl::AllocSignal(ExecIFace* self, int32 signalNum)

@@ -35,6 +35,18 @@ inline ToolkitObject* Live(Desktop& desk, struct Object* o, const char* call)
     return LiveChecked(desk, o, call);
 }
 
+/* The same from the interface, for the calls a pane gets with every line:
+ * the checks asked of the system, and the desktop looked up only for them. */
+inline ToolkitObject* Live(IntuitionIFace* self, struct Object* o, const char* call)
+{
+    if (!o)
+        return nullptr;
+    System& sys = SysOf(self);
+    if (!sys.checks())
+        return ObjectOf(o);
+    return LiveChecked(Desktop::Of(sys), o, call);
+}
+
 struct MenuItem* ItemOf(struct Menu* strip, uint16 number, struct Menu** menuOut)
 {
     if (number == MENUNULL)
@@ -116,20 +128,19 @@ uint32 IntuitionImpl::SetAttrsA(Self* self, struct Object* object, const struct 
 
 uint32 IntuitionImpl::GetAttr(Self* self, uint32 attrID, struct Object* object, APTR storage)
 {
-    ToolkitObject* o = Live(DeskOf(self), object, "GetAttr");
+    ToolkitObject* o = Live(self, object, "GetAttr");
     return o && storage && o->Get(attrID, storage) ? 1 : 0;
 }
 
 uint32 IntuitionImpl::SetGadgetAttrsA(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
                                       const struct TagItem* tags)
 {
-    Desktop& desk = DeskOf(self);
-    ToolkitObject* o = Live(desk, gadget, "SetGadgetAttrs");
+    ToolkitObject* o = Live(self, gadget, "SetGadgetAttrs");
     uint32 r = o ? o->Set(tags, window) : 0;
     if (r != 0 && window)
-        o->undrawn = true; // the caller is to have it drawn
+        o->undrawn.store(true, std::memory_order_relaxed); // the caller is to have it drawn
     if (!o || !o->announcesChanges)
-        desk.Changed();
+        DeskOf(self).Changed();
     return r;
 }
 

@@ -628,11 +628,17 @@ void System::TaskEnded(struct Task* task)
         reports_.Say(HostOf(task)->name, line);
 }
 
+namespace {
+/* A thread the system has not met yet: taken in as a task of its own. Out of
+ * line, so that a bound task's look-up (every semaphore call) needs no frame. */
+[[gnu::noinline, gnu::cold]] HostTask* AdoptCurrent(System& sys) { return HostOf(sys.AdoptThread()); }
+} // namespace
+
 HostTask* CurrentTask(System& sys)
 {
-    if (binding.generation == sys.priv().generation && binding.task)
+    if (binding.generation == sys.priv().generation && binding.task) [[likely]]
         return binding.task;
-    return HostOf(sys.AdoptThread());
+    return AdoptCurrent(sys);
 }
 
 void Refuse68KCall(System& sys, std::string what, uint32 address)

@@ -44,7 +44,8 @@ public:
      * answered not 0, a layout rethought without refresh), and not drawn
      * since: as on the platform, where the caller has it drawn (RethinkLayout
      * with refresh), the window goes on showing its old look until then.
-     * Atomic: a pane's rethink takes no lock. */
+     * Atomic: a pane's rethink takes no lock. A flag read for the view,
+     * ordering nothing: stored relaxed, a plain store, not a locked one. */
     std::atomic<bool> undrawn{false};
     /* The font the object draws with: its own, else its parent's. */
     virtual const struct TextAttr* Font() const { return parent ? parent->Font() : nullptr; }

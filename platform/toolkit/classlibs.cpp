@@ -32,16 +32,17 @@ struct Class* LayoutImpl::GetClass(Self*) { return const_cast<struct Class*>(&la
 uint32 LayoutImpl::RethinkLayout(Self* self, struct Object* gadget, struct Window* window, struct Requester*,
                                  int32 refresh)
 {
-    Desktop& desk = Desktop::Of(SysOf(self));
-    if (!gadget || !window || (desk.sys().checks() && !desk.IsObject(gadget)))
+    System& sys = SysOf(self);
+    if (!gadget || !window || (sys.checks() && !Desktop::Of(sys).IsObject(gadget)))
         return 0;
     ToolkitObject* obj = ObjectOf(gadget);
     if (obj->cls() != &layoutClass) {
         // A pane's, with every line it shows: no lock taken.
         if (refresh)
-            obj->undrawn = false;
+            obj->undrawn.store(false, std::memory_order_relaxed);
         return 1;
     }
+    Desktop& desk = Desktop::Of(sys);
     std::lock_guard<std::recursive_mutex> g(desk.mutex());
     ToolkitObject* top = obj;
     while (top->parent)

@@ -23,6 +23,10 @@ uint32 NewSerial()
 }
 } // namespace
 
+/* The path of every line is made one function (no frame for each step): the
+ * steps below are inlined into Set, their slow ends kept out of line. */
+#define LB_INLINE [[gnu::always_inline]] inline
+
 ListBrowserObject::ListBrowserObject(Desktop& desk, const struct TagItem* tags)
     : ToolkitObject(desk, &listBrowserClass), serial_(NewSerial())
 {
@@ -62,7 +66,29 @@ uint32 ListBrowserObject::NumberFrom(struct Node* from, uint32 number)
     return n;
 }
 
-uint32 ListBrowserObject::CountNodes(struct List* labels)
+LB_INLINE uint32 ListBrowserObject::CountNodes(struct List* labels)
+{
+    // What a line changes: a node more at the tail of the list counted last
+    // time, and perhaps one fewer at its head. Anything else is counted below.
+    struct Node* const head = labels->lh_Head;
+    struct Node* const last = labels->lh_TailPred;
+    if (counted_ == labels && head->ln_Succ && LB(head)->numberedBy == serial_ && LB(last)->numberedBy != serial_) {
+        struct Node* const before = last->ln_Pred;
+        const uint32 first = LB(head)->number;
+        if (before->ln_Pred && LB(before)->numberedBy == serial_ && LB(before)->number >= first &&
+            LB(before)->number < UINT32_MAX - 1) {
+            const uint32 upTo = LB(before)->number;
+            if (cursor_ && (cursorNumber_ < first || cursorNumber_ > upTo))
+                cursor_ = nullptr;
+            LB(last)->numberedBy = serial_;
+            LB(last)->number = upTo + 1;
+            return upTo - first + 2;
+        }
+    }
+    return CountNodesWhole(labels);
+}
+
+uint32 ListBrowserObject::CountNodesWhole(struct List* labels)
 {
     const bool sameList = counted_ == labels;
     counted_ = labels;
@@ -104,10 +130,15 @@ uint32 ListBrowserObject::RowsFit() const
     return h > 0 ? static_cast<uint32>(h / row) : 0;
 }
 
-uint32 ListBrowserObject::Fit()
+LB_INLINE uint32 ListBrowserObject::Fit()
 {
     if (fitAt_.load(std::memory_order_acquire) == desk().LayoutCount())
         return fit_.load(std::memory_order_relaxed);
+    return Refit();
+}
+
+uint32 ListBrowserObject::Refit()
+{
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
     // Boxes change under the lock, each followed by a new count.
     const unsigned long at = desk().LayoutCount();
@@ -117,13 +148,13 @@ uint32 ListBrowserObject::Fit()
     return fit;
 }
 
-uint32 ListBrowserObject::MaxTop(uint32 fit) const
+LB_INLINE uint32 ListBrowserObject::MaxTop(uint32 fit) const
 {
     const uint32 total = total_.load(std::memory_order_relaxed);
     return total > fit ? total - fit : 0;
 }
 
-void ListBrowserObject::Detach()
+LB_INLINE void ListBrowserObject::Detach()
 {
     const std::uintptr_t was = word_.exchange(0, std::memory_order_acq_rel);
     if (was & kDrawing) {
@@ -132,14 +163,17 @@ void ListBrowserObject::Detach()
     }
 }
 
-void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
+LB_INLINE void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
 {
     if (word_.load(std::memory_order_relaxed) != 0)
         Detach(); // one list in place of another: the old one out of the drawer's hands first
-    reported_.store(false, std::memory_order_relaxed);
-    seen_ = EndsOf(l);
-    total_.store(CountNodes(l), std::memory_order_relaxed);
-    const uint32 fit = Fit(), maxTop = MaxTop(fit), was = top_.load(std::memory_order_relaxed);
+    if (sys().checks()) {
+        reported_.store(false, std::memory_order_relaxed);
+        seen_ = EndsOf(l);
+    }
+    const uint32 total = CountNodes(l);
+    total_.store(total, std::memory_order_relaxed);
+    const uint32 fit = Fit(), maxTop = total > fit ? total - fit : 0, was = top_.load(std::memory_order_relaxed);
     const uint32 now = std::min(setTop ? top : was, maxTop);
     if (now != was)
         top_.store(now, std::memory_order_relaxed);
@@ -148,40 +182,42 @@ void ListBrowserObject::Attach(struct List* l, bool setTop, uint32 top)
     word_.store(reinterpret_cast<std::uintptr_t>(l), std::memory_order_release);
 }
 
-bool ListBrowserObject::SetLabelsFast(const struct TagItem* tags, uint32* changed)
+LB_INLINE uint32 ListBrowserObject::SetLabels(std::uintptr_t v, bool withTop, uint32 top)
 {
-    if (!tags || tags[0].ti_Tag != LISTBROWSER_Labels)
-        return false;
-    const bool withTop = tags[1].ti_Tag == LISTBROWSER_Top;
-    if (withTop ? tags[2].ti_Tag != TAG_DONE : tags[1].ti_Tag != TAG_DONE)
-        return false;
-    const std::uintptr_t v = tags[0].ti_Data;
     struct List* old = Labels();
     if (IsDetach(v)) {
         CheckUnchanged(old, "at the detach");
         Detach();
-        if (!withTop) {
-            *changed = 0; // nothing new to draw
-            return true;
-        }
-        top_.store(std::min(static_cast<uint32>(tags[1].ti_Data), MaxTop(Fit())), std::memory_order_relaxed);
+        if (!withTop)
+            return 0; // nothing new to draw
+        top_.store(std::min(top, MaxTop(Fit())), std::memory_order_relaxed);
     } else {
         CheckUnchanged(old, "at the next attach");
-        Attach(reinterpret_cast<struct List*>(v), withTop, withTop ? static_cast<uint32>(tags[1].ti_Data) : 0);
+        Attach(reinterpret_cast<struct List*>(v), withTop, top);
     }
     desk().RowsChanged();
     // A layout while the rows were worked out: work them out again as it left them.
     if (fitAt_.load(std::memory_order_acquire) != desk().LayoutCount())
         Relayout();
-    *changed = 1;
-    return true;
+    return 1;
 }
 
-uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window*)
+uint32 ListBrowserObject::Set(const struct TagItem* tags, struct Window* window)
+{
+    // A lone LISTBROWSER_Labels, or Labels then Top: the detach and attach of
+    // a line, without the desktop's lock or a walk of the tags.
+    if (tags && tags[0].ti_Tag == LISTBROWSER_Labels) {
+        if (tags[1].ti_Tag == TAG_DONE)
+            return SetLabels(tags[0].ti_Data, false, 0);
+        if (tags[1].ti_Tag == LISTBROWSER_Top && tags[2].ti_Tag == TAG_DONE)
+            return SetLabels(tags[0].ti_Data, true, static_cast<uint32>(tags[1].ti_Data));
+    }
+    return SetTags(tags, window);
+}
+
+uint32 ListBrowserObject::SetTags(const struct TagItem* tags, struct Window*)
 {
     uint32 changed = 0;
-    if (SetLabelsFast(tags, &changed))
-        return changed;
     {
         std::lock_guard<std::recursive_mutex> g(desk().mutex());
         bool refit = false;
@@ -287,8 +323,12 @@ bool ListBrowserObject::Get(uint32 attr, APTR storage)
         StorePtr(storage, Labels());
         return true;
     default:
-        break;
+        return GetLocked(attr, storage);
     }
+}
+
+bool ListBrowserObject::GetLocked(uint32 attr, APTR storage)
+{
     std::lock_guard<std::recursive_mutex> g(desk().mutex());
     switch (attr) {
     case LISTBROWSER_ColumnTitles:

@@ -68,15 +68,20 @@ public:
     ~ListBrowserObject() override;
 
 private:
-    /* A lone LISTBROWSER_Labels, or Labels then Top: the detach and attach
-     * of a line, without the desktop's lock. False: not such a list. */
-    bool SetLabelsFast(const struct TagItem* tags, uint32* changed);
+    /* LISTBROWSER_Labels set to v (~0 detaches), then Top when withTop: the
+     * detach and attach of a line, without the desktop's lock. */
+    uint32 SetLabels(std::uintptr_t v, bool withTop, uint32 top);
+    /* Any other list of attributes, under the desktop's lock. */
+    [[gnu::noinline]] uint32 SetTags(const struct TagItem* tags, struct Window* window);
+    /* The attributes read under the desktop's lock. */
+    [[gnu::noinline]] bool GetLocked(uint32 attr, APTR storage);
     /* Swaps the attached list for none; waits for a drawer reading it. */
     void Detach();
     /* Attaches l: counts it, keeps the view in range, then stores it. */
     void Attach(struct List* l, bool toTop, uint32 top);
     /* The rows that fit as of the last layout, worked out again after one. */
     uint32 Fit();
+    [[gnu::noinline]] uint32 Refit();
     struct List* Labels() const
     {
         return reinterpret_cast<struct List*>(word_.load(std::memory_order_acquire) & ~kDrawing);
@@ -95,8 +100,10 @@ private:
             CheckEnds(list, when);
     }
     void CheckEnds(const struct List* list, const char* when) const;
-    /* The attached list's length, numbering the nodes not yet numbered. */
+    /* The attached list's length, numbering the nodes not yet numbered: a
+     * line's new last node (and the head it dropped) at once, else the whole. */
     uint32 CountNodes(struct List* labels);
+    [[gnu::noinline]] uint32 CountNodesWhole(struct List* labels);
     uint32 NumberFrom(struct Node* from, uint32 number);
     uint32 MaxTop(uint32 fit) const;
     /* The attached list's node at place i (of total_), reached from the

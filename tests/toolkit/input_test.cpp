@@ -567,6 +567,18 @@ TEST_F(InputTest, MisusesAreRecordedAndTheProperWayIsNot)
          },
          [&] { IIntuition->SetGadgetAttrs(nullptr, win, nullptr, LISTBROWSER_Top, 0, TAG_END); },
          "SetGadgetAttrs on an object that is not there"},
+        {"an attribute asked of a disposed object",
+         [&] {
+             struct Object* gone = IIntuition->NewObject(lb->iface->GetClass(), nullptr, TAG_END);
+             IIntuition->DisposeObject(gone);
+             uint32 top = 0;
+             EXPECT_EQ(IIntuition->GetAttr(LISTBROWSER_VPropTop, gone, &top), 0u);
+         },
+         [&] {
+             uint32 top = 0;
+             EXPECT_EQ(IIntuition->GetAttr(LISTBROWSER_VPropTop, nullptr, &top), 0u);
+         },
+         "GetAttr on an object that is not there"},
         {"a strip freed while a window shows it",
          [&] {
              struct Menu* other = gt->iface->CreateMenusA(kMenus, nullptr);
