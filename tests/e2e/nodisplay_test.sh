@@ -2,7 +2,8 @@
 # --display none: the desktop with both demo clients on a machine with no
 # display and no terminal. It shows nothing and plays no tour, keeps the log
 # of what the panes show, and runs until a signal asks it to quit or ARexx
-# QUIT (here from a REXX script) ends its clients. Every wait is bounded as a
+# QUIT (here from a REXX script) ends its clients. And a window on SDL's
+# offscreen driver, which has no display either. Every wait is bounded as a
 # deadlock guard only.
 # Usage: nodisplay_test.sh path/to/quorvdesk
 set -u
@@ -61,4 +62,29 @@ logged "\"QUIT\" to QUORV.1: RC 0" || fail "the QUIT was not answered"
 grep -qxF "quorvdesk: the clients have quit" "$DIR/out" || fail "the clients did not quit of themselves"
 logged "client: PPC demo client ended (exit 0)" || fail "the PPC client's end is not logged"
 logged "client: 68K demo client ended (exit 0)" || fail "the 68K client's end is not logged"
+echo "a window on a display it cannot poll (SDL's offscreen driver) still wakes for each change"
+# Its loop sleeps until a thread sees the change descriptor: the panes' lines
+# reach the log only as frames come, and keep coming once the start's
+# messages (which wake it by themselves) have left.
+mkdir -p "$DIR/home/.cache"
+SDL_VIDEODRIVER=offscreen HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache \
+    "$BIN" --display window --config "$DIR/offscreen" </dev/null >"$DIR/out" 2>&1 &
+QPID=$!
+LOG=$DIR/offscreen/quorvdesk.log
+sleep 1
+if grep -qF "built without SDL2" "$DIR/out"; then
+    echo "quorvdesk was built without SDL2: no window to check"
+    QPID=
+else
+    wait_until 'logged "pane M68K: unit 1 " && logged "pane PowerPC: unit 1 "' "both panes' first units"
+    sleep 6 # the start's messages gone
+    for round in 1 2 3; do
+        lines=$(count "pane PowerPC:")
+        sleep 1
+        [ "$(count "pane PowerPC:")" -gt "$lines" ] || fail "no frame in a second while the panes fill (round $round)"
+    done
+    kill -TERM "$QPID"
+    ended || fail "the offscreen window after SIGTERM ended with $?"
+    grep -qxF "quorvdesk: the clients were told to quit and have" "$DIR/out" || fail "the ending was not said"
+fi
 echo "PASS"
