@@ -77,7 +77,7 @@ TEST_F(MemoryTest, ABlockOnPagesOfItsOwnSharesThemWithNoOtherBlock)
             EXPECT_TRUE((b + n + 16 - 1) / kPage < first || (b - 16) / kPage > last)
                 << "a block of " << n << " bytes at " << std::hex << b << " beside " << at;
         }
-        p[c.size] = 1; // past its end, caught at its free as any block's
+        StrayWrite(p + c.size, 1); // past its end, caught at its free as any block's
         host::SysFree(*sys, p);
         const std::vector<std::string> misuses = sys->misuses().Take();
         ASSERT_EQ(misuses.size(), 1u);

@@ -7,9 +7,6 @@
 #include <system/host.h>
 
 #include <dlfcn.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +57,6 @@ bool NamesPlaceIn(const std::string& text, const std::string& after, void* fn)
 uint32 Addr(const void* p) { return static_cast<uint32>(reinterpret_cast<std::uintptr_t>(p)); }
 
 using WallsTest = SystemTest;
-
-/* A write the compiler does not see, as code built without the sanitizer
- * makes it (under it, the walls are poisoned as well). */
-void StrayWrite(uint8* q, uint8 v)
-{
-    __asm__ volatile("" : "+r"(q));
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(q, 1);
-#endif
-    *q = v;
-}
 
 TEST_F(WallsTest, AWritePastABlocksEndOrBeforeItsStartIsNamedWhenItIsFreed)
 {

@@ -8,6 +8,9 @@
  */
 #include <gtest/gtest.h>
 #include <system/System.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +34,17 @@ protected:
 private:
     host::Snapshot baseline_;
 };
+
+/* A write the compiler does not see, as code built without the sanitizer
+ * makes it (under it, the walls around arena blocks are poisoned as well). */
+inline void StrayWrite(uint8* q, uint8 v)
+{
+    __asm__ volatile("" : "+r"(q));
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(q, 1);
+#endif
+    *q = v;
+}
 
 /* A deadlock guard, not a timing check: polls until pred holds, false only when
  * a generous limit passes first. */
