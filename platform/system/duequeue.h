@@ -39,11 +39,17 @@ public:
 
     void Add(Clock::duration after, Item item)
     {
+        bool sooner;
         {
             std::lock_guard<std::mutex> g(mu_);
-            due_.emplace(Clock::now() + after, std::move(item));
+            const Clock::time_point when = Clock::now() + after;
+            // The thread sleeps until the first item's time: woken only when
+            // this one comes before it.
+            sooner = due_.empty() || when < due_.begin()->first;
+            due_.emplace(when, std::move(item));
         }
-        cv_.notify_all();
+        if (sooner)
+            cv_.notify_all();
     }
     /* Takes out every item pred holds for, which will not be answered then;
      * how many. One being answered now is no longer in it (see Settle). */

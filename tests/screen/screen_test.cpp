@@ -643,6 +643,8 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     for (int y = main.top; y < b.y; ++y)
         lines += Has(qs::kBlack, {b.x - 150, y, 300 + b.w, 1});
     EXPECT_GT(lines, 9 * 4);
+    EXPECT_TRUE(Has(qs::kBlue, {b.x, main.top, b.w, b.y - main.top}))
+        << "above its text its own title bar, the active window's, in the fill pen";
     const qs::Spot* bar = screen.FindSpot(qs::SpotKind::TitleBar, kMain);
     ASSERT_TRUE(bar);
     EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";

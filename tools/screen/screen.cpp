@@ -696,6 +696,16 @@ struct PixelScreen::Impl : Surface {
     }
 
     // ---- requesters ----
+    /* A requester's window: raised, its title bar of bt pixels in the active
+     * fill pen with the title, its inside recessed. */
+    void RequesterFrame(int x, int y, int w, int h, int bt, const std::string& title)
+    {
+        Fill(kBlue, x, y, w, h);
+        Bevel(x, y, w, h, true);
+        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
+        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
+        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+    }
     /* A requester's window: centred over the window it belongs to (or the
      * screen), the active title bar, and its buttons in a row at its foot. */
     void DrawRequesterBox(const std::vector<host::WindowView>& windows, const std::string& over,
@@ -712,11 +722,7 @@ struct PixelScreen::Impl : Surface {
         const int w = std::max({textW + 32, buttonsW + 16, TextWidth(title) + 48});
         const int h = bt + 8 + static_cast<int>(body.size()) * row + 8 + bh + 8;
         const auto [x, y] = RequesterPlace(windows, over, w, h, width, height);
-        Fill(kBlue, x, y, w, h);
-        Bevel(x, y, w, h, true);
-        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
-        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
-        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+        RequesterFrame(x, y, w, h, bt, title);
         int ty = y + bt + 8;
         for (const std::string& l : body) {
             auto [plain, align] = Styled(l);
@@ -787,11 +793,7 @@ struct PixelScreen::Impl : Surface {
         const int h = bt + 8 + fontSize + 4 + listH + 6 + fieldH + 8 + sampleH + 8 + bh + 8;
         const auto [x, y] = RequesterPlace(windows, f.windowTitle, w, h, width, height);
         const std::string title = f.title.empty() ? "Font" : f.title;
-        Fill(kBlue, x, y, w, h);
-        Bevel(x, y, w, h, true);
-        Fill(kGrey, x + 4, y + bt, w - 8, h - bt - 4);
-        Bevel(x + 3, y + bt - 1, w - 6, h - bt - 2, false);
-        Text(kBlack, x + 6, y + (bt - fontSize) / 2, title, w - 12);
+        RequesterFrame(x, y, w, h, bt, title);
         int ty = y + bt + 8;
         const int nx = x + 12, sx = nx + nameW + 8;
         Text(kBlack, nx, ty, "Name");
