@@ -188,15 +188,21 @@ echo "help, moving and sizing by keys and mouse, the smallest size, colours"
 start --config "$DIR/sized" # without the line limit of 5 saved above
 wait_for "primes"
 keys F1
-wait_for "any key closes"
+wait_for "+[x]= quorvdesk Help ="
 screen | grep -qF "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART" || fail "the help lacks the ARexx words"
-keys Space
-wait_gone "any key closes"
+screen | grep -qF "Esc or the close gadget closes it" || fail "the help does not say how it closes"
+keys Escape
+wait_gone "quorvdesk Help"
 keys ?
-wait_for "any key closes"
-keys x
-wait_gone "any key closes"
-screen | grep -qF "REXX script to run" && fail "the key that closed the help did more"
+wait_for "quorvdesk Help"
+keys x Space
+sleep 0.3
+screen | grep -qF "quorvdesk Help" || fail "a key other than Esc closed the help"
+screen | grep -qF "REXX script to run" && fail "a key typed at the help did more"
+# Its close gadget, clicked with the mouse.
+click $(pos "[x]= quorvdesk Help")
+wait_gone "quorvdesk Help"
+screen | grep -qF "REXX script to run" && fail "the click that closed the help did more"
 # The window's top-left corner and its right edge, as the screen shows them.
 corner() { pos "+[x]= Quorvia client"; }
 right_edge() { screen | awk '{ i = index($0, "+[x]= Quorvia client"); if (i) { print length($0) - index(reverse($0), "+") ; exit } }

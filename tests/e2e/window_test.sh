@@ -175,14 +175,29 @@ xdotool key ctrl+r ctrl+u
 xdotool type "$DIR/hello.rexx"
 xdotool key Return
 wait_until 'logged "rexx: hello from"' "the REXX script ran"
-# The help: a white box in the middle of the screen, where the backdrop was.
+# The help: a window of the screen, active, so its title bar is the only
+# one in the fill pen; at its right (x 700) no other window lies.
+help_bar() { convert "$DIR/shot.png" -crop 1x600+700+0 -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $2; exit }'; }
+# Where the fill pen begins on that bar: the close gadget's ground, inside its light edge.
+bar_start() { convert "$DIR/shot.png" -crop 800x1+0+$1 -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $1; exit }'; }
 shot
-[ "$(pixel 90 187)" = "#AAAAAA" ] || fail "no backdrop where the help goes"
+[ -z "$(help_bar)" ] || fail "a title bar where the help goes"
 cp "$DIR/shot.png" "$DIR/before.png"
 xdotool key F1
-wait_until 'shot && [ "$(pixel 90 187)" = "#FFFFFF" ]' "the help shown"
+wait_until 'shot && [ -n "$(help_bar)" ]' "the help's window shown"
 xdotool key space
-wait_until 'shot && [ "$(pixel 90 187)" = "#AAAAAA" ]' "the help closed by a key"
+sleep 0.3
+shot
+[ -n "$(help_bar)" ] || fail "a key other than Esc closed the help"
+xdotool key Escape
+wait_until 'shot && [ -z "$(help_bar)" ]' "the help closed by Esc"
+xdotool key F1
+wait_until 'shot && [ -n "$(help_bar)" ]' "the help's window shown again"
+# Its close gadget, at the title bar's left end.
+y=$(($(help_bar) + 5))
+at $(($(bar_start $y) + 8)) $y
+xdotool click 1
+wait_until 'shot && [ -z "$(help_bar)" ]' "the help closed by its close gadget"
 # The screen above the strip, whose messages leave it after their 5 seconds meanwhile.
 same() {
     [ "$(compare -metric AE "$DIR/shot.png[800x600+0+0]" "$DIR/before.png[800x600+0+0]" null: 2>&1)" = "0" ]

@@ -235,7 +235,7 @@ private:
     std::string numberEdit_; // digits typed into the focused number field, not yet entered
     int requesterChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
-    bool help_ = false; // the help over the screen, until any key
+    bool help_ = false; // the help's window over the screen, until Esc or its close gadget
     bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room
     bool logOpen_ = false;  // the log window over the screen
     std::size_t logBack_ = 0; // entries scrolled back from the log's end

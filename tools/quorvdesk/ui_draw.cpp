@@ -11,6 +11,7 @@
  * rows go first.
  */
 #include "ui.h"
+#include "help.h"
 
 #include <fonts.h>
 #include <placement.h>
@@ -372,81 +373,30 @@ std::vector<std::string> Ui::Hints(int width) const
     return pack(true, 99); // narrower than any terminal drawn at
 }
 
+/*
+ * The help as a window of the screen, drawn as the terminal draws the
+ * platform's windows: the active frame, the close gadget, the title; its
+ * lines in the two columns HelpLines gives, whole at the smallest terminal.
+ * It takes every click while it is up: only its close gadget does anything.
+ */
 void Ui::DrawHelp(Frame& f)
 {
-    // Each key with a long text and a short one for a small screen.
-    static const struct {
-        const char* key;
-        const char* text;
-        const char* brief;
-    } keys[] = {
-        {"F10, title bar", "the menus: arrows walk them, Enter picks, Space marks more for one pick, Esc closes",
-         "menus: arrows, Enter, Space, Esc"},
-        {"Alt+letter", "a menu item's shortcut", "menu shortcut"},
-        {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
-        {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
-         "use a gadget; digits, Left/Right"},
-        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row; Left and Right: sideways, where "
-                                "its lines go on past its edge, marked > and <)",
-         "scroll a pane; Left/Right sideways"},
-        {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
-        {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
-        {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
-         "close, iconify, icon, Tools; m s move, size"},
-        {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
-         nullptr}, // with the line above
-        {"v  w", "mark lines of the focused pane (Up/Down, PgUp/PgDn; Enter copies them to the terminal's clipboard, "
-                 "w saves them); w alone saves the whole pane into the saved folder",
-         nullptr}, // brief: with F1
-        {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
-        {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
-        {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
-              "PgUp/PgDn scroll it, Esc or l closes it",
-         nullptr}, // brief: with F1
-        {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
-         "run, stop a REXX script"},
-        {"F1  ?", "this help", "this help; p a picture; l the log"},
-        {"q  Ctrl-C", "detach the clients and quit", "quit"},
-        {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
-                        "ADDRESS 'QUORV.1', or the default)",
-         "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART"},
-    };
     Canvas& c = f.canvas;
     const int w = std::min(c.width(), 100);
-    std::vector<std::string> lines;
-    for (bool brief : {false, true}) {
-        const int keyWidth = brief ? 12 : 20;
-        const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
-        lines.clear();
-        for (const auto& k : keys) {
-            if (brief && !k.brief)
-                continue;
-            // The text wrapped at the box, under itself.
-            std::string key = k.key, text = brief ? k.brief : k.text;
-            if (brief && key.size() >= static_cast<std::size_t>(keyWidth))
-                key = key.substr(0, std::min(key.find(','), static_cast<std::size_t>(keyWidth - 1)));
-            for (;;) {
-                std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
-                if (cut == std::string::npos || cut == 0)
-                    cut = std::min(room, text.size());
-                lines.push_back(Pad(key, keyWidth) + text.substr(0, cut));
-                key.clear();
-                if (cut >= text.size())
-                    break;
-                text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
-            }
-        }
-        if (static_cast<int>(lines.size()) + 2 <= c.height())
-            break;
-    }
-    int h = std::min(static_cast<int>(lines.size()) + 2, c.height());
-    int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+    const std::vector<std::string> lines = HelpLines(TerminalHelp(), w - 4, c.height() - 2);
+    const std::string closing = std::string(" ") + kHelpClosing + " ";
+    const int h = static_cast<int>(lines.size()) + 2;
+    const int x = (c.width() - w) / 2, y = std::max(0, (c.height() - h) / 2);
+    f.spots.push_back({0, 0, c.width(), c.height(), [] {}});
+    c.Fill(x, y, w, h);
     c.Box(x, y, w, h, kBold, '=');
-    c.Put(x + 2, y, " Keys ", kBold);
-    c.Put(x + w - 18, y + h - 1, " any key closes ", kBold);
-    for (int i = 0; i < h - 2; ++i)
-        c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
-    f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
+    c.Put(x + 1, y, "[x]", kBold);
+    f.spots.push_back({x + 1, y, 3, 1, [this] { help_ = false; }});
+    c.Put(x + 5, y, std::string(" ") + kHelpTitle + " ", kBold);
+    c.Mark(x, y, w, kTitle);
+    c.Put(x + std::max(1, w - 2 - static_cast<int>(closing.size())), y + h - 1, closing, kBold);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        c.Put(x + 2, y + 1 + static_cast<int>(i), lines[i]);
 }
 
 void Ui::DrawLog(Frame& f)

@@ -24,7 +24,9 @@ void Ui::Key(int key)
     if (logOpen_ && key != kCtrlC)
         return LogKey(key);
     if (help_ && key != kCtrlC) {
-        help_ = false; // any key closes it, and does nothing else
+        // A window of its own: Esc (or the key that opened it) closes it; the others do nothing.
+        if (key == kEsc || key == kF1 || key == '?')
+            help_ = false;
         return;
     }
     if (key == kF1 || (key == '?' && prompt_ == Prompt::None && !menu_.open)) {

@@ -20,11 +20,13 @@
 #include "window.h"
 
 #include "app.h"
+#include "help.h"
 
 #include <cstdlib>
 
 #if QV_HAVE_SDL
 #include <input.h>
+#include <placement.h>
 #include <screen.h>
 
 #include <SDL.h>
@@ -76,7 +78,7 @@ constexpr auto kFrame = std::chrono::milliseconds(16);
  * lower one) and one of keys, each a row of the ROM font. */
 constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
 
-/* Text in the ROM font on a surface of its own: the strip and the help. */
+/* Text in the ROM font on a surface of its own: the strip and the log. */
 class Text {
 public:
     ~Text() { Release(); }
@@ -144,30 +146,6 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int w_ = 0, h_ = 0;
-};
-
-const char* const kHelp[] = {
-    "quorvdesk: the desktop in a window, the mouse as on the platform",
-    "",
-    "Left button    select; press a button (it acts when let go over it);",
-    "               drag a window by its bar, size it by its size gadget;",
-    "               the close, iconify, zoom and depth gadgets; the scroller's",
-    "               knob, track and arrows; checkboxes; a chooser steps on",
-    "Double-click   open an app icon",
-    "Right button   held: the active window's menus; let go over an item to",
-    "               pick it; left clicks meanwhile pick more for one pick",
-    "Wheel          scroll the pane under the pointer",
-    "Keys           to the active window as the platform's raw keys",
-    "Super, right Alt + key   a menu item's shortcut",
-    "Ctrl-A         an ARexx command to QUORV.1",
-    "Ctrl-R Ctrl-X  run a REXX script; stop the running one",
-    "Ctrl-L         the log window",
-    "Ctrl-P         a picture of the screen into the pictures folder",
-    "Ctrl-Q Ctrl-C  detach the clients and quit (so does closing the window)",
-    "F1 Help        this help",
-    "ARexx words    QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART",
-    "",
-    "any key or click closes this help",
 };
 
 /* The thread that turns the desktop's changes into SDL events, one at a
@@ -438,7 +416,9 @@ private:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (help_) {
-                help_ = false; // a click closes it, and does nothing else
+                // The help's window takes every click: only its close gadget does anything.
+                if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
+                    help_ = !OnHelpClose(X(e.button.x), Y(e.button.y));
                 return true;
             }
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
@@ -473,6 +453,21 @@ private:
         default:
             return false;
         }
+    }
+
+    /* What the person holds, with the help's window while it is up. */
+    qs::Held Held() const
+    {
+        qs::Held held = input_.held();
+        if (help_)
+            held.window = HelpWindow(desk_);
+        return held;
+    }
+    /* Whether a point of the screen is on the help's close gadget. */
+    bool OnHelpClose(int x, int y) const
+    {
+        const qs::Spot* s = screen_.FindSpot("closegadget", kHelpTitle);
+        return s && x >= s->x && x < s->x + s->width && y >= s->y && y < s->y + s->height;
     }
 
     /* The selected pane rows to the host's clipboard. */
@@ -518,8 +513,9 @@ private:
         const bool down = k.type == SDL_KEYDOWN;
         const SDL_Keysym& s = k.keysym;
         if (help_) {
-            if (down)
-                help_ = false; // any key closes it, and does nothing else
+            // Esc (or the key that opened it) closes the help's window; the others do nothing.
+            if (down && (s.sym == SDLK_ESCAPE || s.sym == SDLK_F1 || s.sym == SDLK_HELP))
+                help_ = false;
             return true;
         }
         // The page keys, which the platform's keyboard lacks, page the font
@@ -593,8 +589,8 @@ private:
 
     bool Typed(const char* text)
     {
-        if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
-            return false; // the character of a shortcut, not typed
+        if (help_ || (SDL_GetModState() & (KMOD_GUI | KMOD_RALT)))
+            return false; // the character of a shortcut, not typed; or the help's, which takes no text
         if (ui_.PromptLine() || ui_.LogOpen()) {
             // The log window's l comes as its key (it closes the window, or is typed into the find prompt).
             for (const char* p = text; *p; ++p)
@@ -613,7 +609,7 @@ private:
     {
         ui_.Refresh();
         std::string why;
-        if (!screen_.Draw(desk_, input_.held(), &why)) {
+        if (!screen_.Draw(desk_, Held(), &why)) {
             ui_.Message(why);
             return;
         }
@@ -621,10 +617,10 @@ private:
             if (notes_.insert(note).second)
                 ui_.Message(note); // once each: a font not installed stays so
         const int w = screen_.width(), h = screen_.height();
-        bool whole = help_ || ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
+        bool whole = ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
         if (whole)
             input_.TakeDamage();
-        overlaid_ = help_ || ui_.LogOpen();
+        overlaid_ = ui_.LogOpen();
         if (!frame_ || w != frame_->w || h + kStripHeight != frame_->h) {
             whole = true;
             if (frame_)
@@ -667,18 +663,7 @@ private:
                 changed.push_back({x0, y0, x1 - x0, y1 - y0});
             }
         }
-        if (help_) {
-            // A box over the middle of the screen, the help's lines in it.
-            const int lines = static_cast<int>(std::size(kHelp));
-            const int bw = std::min(w, 78 * 8), bh = std::min(h, (lines + 2) * kRow);
-            if (overlay_.Make(bw, bh, &why)) {
-                overlay_.Fill(qs::kBlack, 0, 0, bw, bh);
-                overlay_.Fill(qs::kWhite, 1, 1, bw - 2, bh - 2);
-                for (int i = 0; i < lines; ++i)
-                    overlay_.Put(qs::kBlack, 8, kRow * (i + 1), kHelp[i]);
-                overlay_.CopyTo(rows, pitch, (w - bw) / 2, (h - bh) / 2);
-            }
-        } else if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
+        if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
             DrawCanvas(ui_.Render(w / kCellWidth, h / kCellHeight).canvas);
             overlay_.CopyTo(rows, pitch, 0, 0);
         }
@@ -803,7 +788,7 @@ private:
     long long pixelsTouched_ = 0;   // window pixels the last frame handed to the display
     Text strip_, overlay_;
     bool help_ = false;
-    bool overlaid_ = false;         // the help or the log was drawn over the screen last time
+    bool overlaid_ = false;         // the log was drawn over the screen last time
     std::set<std::string> notes_;   // the drawing's notes already shown
 };
 

@@ -73,6 +73,33 @@ inline Point RequesterPlace(const std::vector<host::WindowView>& windows, const 
             std::clamp(cy - height / 2, 0, std::max(0, screenHeight - height))};
 }
 
+/* The screen's bar, in a font fontSize high. */
+inline int ScreenBarHeight(int fontSize) { return fontSize + 3; }
+
+/* A window of lines of text that the front end shows itself (its help): the
+ * platform's frame around them (a title bar the ROM font and 6 high, sides
+ * and foot of 4), the lines in cells of the ROM font and a row's gap, a
+ * cell's margin round them; centred in the screen below its bar. */
+constexpr int kTextCellWidth = 8, kTextCellHeight = 10;
+constexpr int kTextBorderTop = 14, kTextBorder = 4, kTextMargin = 8;
+struct TextRoom {
+    int columns = 0, rows = 0;
+};
+/* How many columns and rows of text such a window can show whole. */
+inline TextRoom TextWindowRoom(int screenWidth, int screenHeight, int barHeight)
+{
+    return {std::max(0, (screenWidth - 2 * kTextBorder - 2 * kTextMargin) / kTextCellWidth),
+            std::max(0, (screenHeight - barHeight - kTextBorderTop - kTextBorder - 2 * kTextMargin) / kTextCellHeight)};
+}
+/* Its outer box for lines of text columns x rows. */
+inline host::ViewBox TextWindowBox(int columns, int rows, int screenWidth, int screenHeight, int barHeight)
+{
+    const int w = columns * kTextCellWidth + 2 * kTextBorder + 2 * kTextMargin;
+    const int h = rows * kTextCellHeight + kTextBorderTop + kTextBorder + 2 * kTextMargin;
+    const int below = std::max(0, screenHeight - barHeight);
+    return {std::max(0, (screenWidth - w) / 2), barHeight + std::max(0, (below - h) / 2), w, h};
+}
+
 } // namespace qs
 
 #endif

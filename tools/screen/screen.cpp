@@ -1131,6 +1131,30 @@ struct PixelScreen::Impl {
         spots.push_back({"reqbutton", "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
     }
 
+    /* The front end's own window of text: the platform's frame with its
+     * close gadget, the lines in the ROM font a cell apart. */
+    void DrawTextWindow(const TextWindow& t, int screenFontSize)
+    {
+        int columns = 0;
+        for (const std::string& l : t.lines)
+            columns = std::max(columns, static_cast<int>(l.size()));
+        const int bar = ScreenBarHeight(screenFontSize);
+        const host::ViewBox b = TextWindowBox(columns, static_cast<int>(t.lines.size()), width, height, bar);
+        host::WindowView w;
+        w.title = t.title;
+        w.left = b.left, w.top = b.top, w.width = b.width, w.height = b.height;
+        w.borderLeft = w.borderRight = w.borderBottom = kTextBorder;
+        w.borderTop = kTextBorderTop;
+        w.innerWidth = b.width - 2 * kTextBorder;
+        w.innerHeight = b.height - kTextBorderTop - kTextBorder;
+        w.closeGadget = w.active = true;
+        DrawWindow(w);
+        Font(8);
+        const int x = b.left + kTextBorder + kTextMargin, y = b.top + kTextBorderTop + kTextMargin;
+        for (std::size_t i = 0; i < t.lines.size(); ++i)
+            Text(kBlack, x, y + static_cast<int>(i) * kTextCellHeight + 1, t.lines[i], columns * kTextCellWidth);
+    }
+
     // ---- the whole screen ----
     const Selection* selection = nullptr; // while Render draws: the held one
 
@@ -1156,7 +1180,7 @@ struct PixelScreen::Impl {
             if (w.active)
                 active = &w;
         // A requester is a window of its own, and the active one while it is up.
-        if (v.request || v.fontRequest) {
+        if (v.request || v.fontRequest || held.window) {
             for (host::WindowView& w : windows)
                 w.active = false;
             active = nullptr;
@@ -1179,6 +1203,10 @@ struct PixelScreen::Impl {
         if (auto& f = v.fontRequest) {
             Part requester(*this, 'f', 0);
             DrawFontRequester(windows, *f);
+        }
+        if (held.window) {
+            Part text(*this, 't', 0);
+            DrawTextWindow(*held.window, v.setup->fontSize);
         }
         if (menus) {
             Part bar(*this, 'b', 1);
