@@ -13,6 +13,7 @@
 #include <interfaces/intuition.h>
 
 #include <fonts.h>
+#include <placement.h>
 #include <screen.h>
 
 #include <cairo.h>
@@ -574,6 +575,52 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     ASSERT_TRUE(pause);
     EXPECT_GT(Count(qs::kBlack, {pause->x, pause->y, pause->width, pause->height}), 8) << "still drawn";
     EXPECT_EQ(adjacent(*pause), 0) << "ghosted";
+}
+
+/* Every menu's panel has the platform's margin of bare panel at both sides
+ * of its items (a toggle's check mark, else the labels' column after its
+ * room): the widest item ("Benchmark All", a label with no key; "Quit"
+ * with its command key) as far from the right edge as the items begin from
+ * the left one, and no item nearer either edge. */
+TEST_F(ScreenTest, MenuPanelsKeepTheirMarginsOnBothSides)
+{
+    Build();
+    const auto w = MainWindow().value();
+    bool sawBenchmarkAll = false;
+    for (int m = 0; m < static_cast<int>(w.menus.size()); ++m) {
+        const host::MenuView& menu = w.menus[static_cast<std::size_t>(m)];
+        SCOPED_TRACE(menu.title);
+        // A menu with a toggle keeps a column for the check mark before its labels.
+        const bool checks = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return i.checkable; });
+        Draw({m, -1});
+        int left = 1 << 20, right = 1 << 20, panelLeft = -1, panelRight = -1;
+        for (const qs::Spot& s : screen.spots()) {
+            if (s.kind != "menuitem")
+                continue;
+            // The item's highlight lies 2 pixels in from the panel's frame.
+            panelLeft = s.x - 2, panelRight = s.x + s.width + 1;
+            ASSERT_EQ(screen.At(panelLeft, s.y), qs::kBlack) << "the panel's left frame beside " << s.text;
+            ASSERT_EQ(screen.At(panelRight, s.y), qs::kBlack) << "the panel's right frame beside " << s.text;
+            const Box ink = Ink({s.x, s.y, s.width, s.height});
+            if (ink.w == 0)
+                continue;
+            const bool checked = ink.x < panelLeft + qs::kMenuMargin + qs::kMenuCheckWidth - 2;
+            const int l = ink.x - panelLeft - (checks && !checked ? qs::kMenuCheckWidth : 0);
+            const int r = panelRight - (ink.x + ink.w - 1);
+            EXPECT_GE(l, qs::kMenuMargin) << s.text;
+            EXPECT_GE(r, qs::kMenuMargin) << s.text;
+            left = std::min(left, l), right = std::min(right, r);
+            if (s.text == "Benchmark All") {
+                sawBenchmarkAll = true;
+                EXPECT_LE(r, qs::kMenuMargin + 2) << "Benchmark All is the widest of its menu";
+            }
+        }
+        ASSERT_GE(panelLeft, 0) << "the menu's panel drawn";
+        EXPECT_LE(left, qs::kMenuMargin + 1) << "the items begin at the margin";
+        EXPECT_LE(right, qs::kMenuMargin + 2) << "the widest item ends at the margin";
+        EXPECT_LE(std::abs(left - right), 2) << "the same margin at both sides";
+    }
+    EXPECT_TRUE(sawBenchmarkAll);
 }
 
 /* An app icon is drawn from its icon file's own image, pixel for pixel in the

@@ -45,6 +45,30 @@ inline std::vector<Span> MenuTitles(const std::vector<host::MenuView>& menus, in
     return out;
 }
 
+/* A menu's panel as the platform's menus have it: a frame of a pixel, each
+ * item's highlight 2 pixels in from it, and the same margin of bare panel
+ * left of the items (their check marks, where any item is a toggle, then
+ * their labels) and right of them (the longest label, or the command key's
+ * glyph and letter). Offsets from the panel's left edge. */
+constexpr int kMenuMargin = 6;
+constexpr int kMenuCheckWidth = 14;   // a check mark and its gap
+constexpr int kMenuKeyGap = 16;       // between the longest label and the command key
+constexpr int kCommandKeyWidth = 11;  // the command key's glyph; its letter 4 pixels after it
+struct MenuPanel {
+    int width = 0;
+    int checkX = 0, labelX = 0, keyX = 0; // keyX: the glyph's left edge
+};
+inline MenuPanel MenuPanelLayout(int labelsWidth, bool checks, bool keys, int fontSize)
+{
+    MenuPanel p;
+    p.checkX = kMenuMargin;
+    p.labelX = kMenuMargin + (checks ? kMenuCheckWidth : 0);
+    const int keyW = keys ? kCommandKeyWidth + 4 + fontSize : 0;
+    p.keyX = p.labelX + labelsWidth + kMenuKeyGap;
+    p.width = p.labelX + labelsWidth + (keys ? kMenuKeyGap + keyW : 0) + kMenuMargin;
+    return p;
+}
+
 /* A menu's panel, width wide, under its title at titleX, kept on a screen
  * screenWidth wide. */
 inline int MenuPanelLeft(int titleX, int width, int screenWidth)

@@ -723,8 +723,8 @@ struct PixelScreen::Impl {
         int labels = 0;
         for (const host::MenuItemView& i : m.items)
             labels = std::max(labels, TextWidth(i.label));
-        const int checkW = checks ? 14 : 0, keyW = keys ? 11 + 4 + fontSize : 0, row = fontSize + 2, barRow = 6;
-        const int pw = 4 + checkW + labels + (keys ? 16 + keyW : 0) + 4;
+        const MenuPanel panel = MenuPanelLayout(labels, checks, keys, fontSize);
+        const int row = fontSize + 2, barRow = 6, pw = panel.width;
         int ph = 4;
         for (const host::MenuItemView& i : m.items)
             ph += i.bar ? barRow : row;
@@ -745,12 +745,12 @@ struct PixelScreen::Impl {
             if (lit)
                 Fill(kBlue, px + 2, y, pw - 4, row);
             if (i.checkable && i.checked)
-                CheckMark(ink, px + 4, y + 1);
-            Text(ink, px + 4 + checkW, y + 1, i.label);
+                CheckMark(ink, px + panel.checkX, y + 1);
+            Text(ink, px + panel.labelX, y + 1, i.label);
             if (!i.key.empty()) {
-                int kx = px + pw - 4 - keyW;
+                const int kx = px + panel.keyX;
                 CommandKey(ink, ground, kx, y);
-                Text(ink, kx + 11 + 4, y + 1, i.key);
+                Text(ink, kx + kCommandKeyWidth + 4, y + 1, i.key);
             }
             if (!i.enabled || !m.enabled)
                 Ghost(ground, px + 2, y, pw - 4, row);
