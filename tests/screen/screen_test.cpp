@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -695,6 +696,73 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
     ASSERT_TRUE(desk().AnswerRequester(0));
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+/* A gadget's text fits its gadget at every font the preferences name: the
+ * font field shows the name whole while it fits, else cut with the mark, the
+ * size after it always whole; nothing of it is drawn past the field, and the
+ * groups' columns stay where they were. */
+TEST_F(ScreenTest, GadgetTextsAreCutWithAMarkInsideTheirGadgets)
+{
+    Build();
+    struct Case {
+        const char* font;
+        int size;
+        const char* shown; // the field's text, or its end where it is cut
+        bool cut;
+    } cases[] = {
+        {"topaz.font", 8, "topaz 8", false},
+        {"DejaVu Sans Mono.font", 13, "... 13", true},
+        {"DejaVu Sans Mono.font", 100, "... 100", true},
+    };
+    std::optional<int> hideLeft;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font + std::string(" ") + std::to_string(c.size));
+        if (std::string(c.font) != "topaz.font")
+            PickConsoleFont(c.font, c.size);
+        ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+        Serve();
+        Draw();
+        const auto prefs = desk().FindWindow(kPrefs).value();
+        const host::GadgetView* field = nullptr;
+        for (const host::GadgetView& g : prefs.gadgets)
+            if (g.kind == "getfont")
+                field = &g;
+        ASSERT_TRUE(field);
+        const Box box = OnScreen(prefs, field->box);
+        // The field: right of the label, left of its button of 18 pixels.
+        const qs::Spot* text = nullptr;
+        for (const qs::Spot& sp : screen.spots())
+            if (sp.kind == "gadgettext" && sp.y >= box.y && sp.y < box.y + box.h && sp.x > box.x + 8 &&
+                sp.x < box.x + box.w)
+                text = &sp;
+        ASSERT_TRUE(text) << "the field's text drawn";
+        const std::string shown = text->text;
+        if (c.cut) {
+            ASSERT_GE(shown.size(), std::strlen(c.shown));
+            EXPECT_EQ(shown.substr(shown.size() - std::strlen(c.shown)), c.shown) << shown;
+            EXPECT_EQ(shown.find("DejaVu"), 0u) << "the name's start: " << shown;
+        } else {
+            EXPECT_EQ(shown, c.shown);
+        }
+        const int fieldEnd = box.x + box.w - 18;
+        EXPECT_LE(text->x + text->width, fieldEnd - 2) << "inside the field";
+        EXPECT_EQ(Count(qs::kBlack, {text->x + text->width, box.y + 2, fieldEnd - 1 - text->x - text->width, box.h - 4}),
+                  0)
+            << "no ink past the text, inside the field";
+        EXPECT_GT(Count(qs::kBlack, {text->x, box.y + 2, text->width, box.h - 4}), 8 * static_cast<int>(shown.size()))
+            << "the text is drawn";
+        // The Hide group stays where it was.
+        for (const host::GroupView& g : prefs.groups)
+            if (g.title == "Hide") {
+                if (!hideLeft)
+                    hideLeft = g.box.left;
+                EXPECT_EQ(g.box.left, *hideLeft) << "the Hide column stays";
+            }
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Cancel"));
+        Serve();
+        ASSERT_FALSE(desk().FindWindow(kPrefs));
+    }
 }
 
 /* A disabled gadget is ghosted: a pattern of dots over its face, which an

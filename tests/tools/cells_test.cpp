@@ -9,6 +9,7 @@
 #include <ui.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace {
@@ -159,6 +160,67 @@ TEST_F(CellsTest, AShortTerminalKeepsEveryGadgetInTheWindow)
             EXPECT_TRUE(inside) << width << "x" << height << ": " << g.text << "\n" << frame.canvas.Text();
         }
     }
+}
+
+/* A gadget's text stays in its gadget's cells at every font and terminal
+ * size: the font field shows a name too long for it cut with the mark, its
+ * size whole, and the columns beside it (the Hide group, its checkboxes)
+ * stay where they are with the shortest name. */
+TEST_F(CellsTest, GadgetTextsAreCutWithAMarkInsideTheirCells)
+{
+    OpenPrefs();
+    auto pick = [&](const std::string& name, int size) {
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(desk().WaitForFontRequester(30000));
+        ASSERT_TRUE(desk().AnswerFontRequester(std::pair{name, size}));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    };
+    const struct {
+        const char* name;
+        int size;
+    } fonts[] = {{"topaz.font", 8}, {"DejaVu Sans Mono.font", 13}, {"A Font Of A Very Long Name Indeed.font", 24}};
+    std::map<int, std::pair<At, At>> columns; // by terminal width: where "Hide" and "Show Icon" are
+    for (const auto& f : fonts) {
+        pick(f.name, f.size);
+        for (auto [width, height] : {std::pair{60, 16}, {100, 70}}) {
+            SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            Draw(width, height);
+            const host::WindowView w = *desk().FindWindow(kPrefs);
+            const host::GadgetView& g = w.gadgets.at(0);
+            ASSERT_EQ(g.kind, "getfont");
+            const At corner = Corner(kPrefs);
+            const auto hide = FindAll("Hide"), icon = FindAll("Show Icon");
+            ASSERT_EQ(hide.size(), 1u) << frame.canvas.Text();
+            ASSERT_EQ(icon.size(), 1u) << frame.canvas.Text();
+            if (!columns.count(width))
+                columns[width] = {hide[0], icon[0]};
+            EXPECT_EQ(hide[0].col, columns[width].first.col) << "the Hide column stays\n" << frame.canvas.Text();
+            EXPECT_EQ(icon[0].col, columns[width].second.col) << "its checkboxes stay\n" << frame.canvas.Text();
+            // The field: from the label's end to the box's last cell.
+            const auto label = FindAll("Font ");
+            ASSERT_FALSE(label.empty());
+            const std::string row = Row(label[0].row);
+            const std::size_t open = row.find('[', static_cast<std::size_t>(label[0].col));
+            const std::size_t close = row.find(']', open);
+            ASSERT_NE(close, std::string::npos) << row;
+            const int boxEnd = corner.col + Cell(g.box.left + g.box.width, qd::kCellWidth);
+            EXPECT_LE(static_cast<int>(close), boxEnd) << "the field ends in its box: " << row;
+            const std::string field = row.substr(open, close - open + 1);
+            std::string inside = field.substr(1, field.size() - 2); // without the brackets and their blanks
+            inside = inside.substr(inside.find_first_not_of(' '));
+            inside = inside.substr(0, inside.find_last_not_of(' ') + 1);
+            const std::string size = " " + std::to_string(f.size);
+            ASSERT_GT(inside.size(), size.size()) << field;
+            EXPECT_EQ(inside.substr(inside.size() - size.size()), size) << "the size whole: " << field;
+            const std::string title = qs::FontTitle(f.name);
+            if (field.find(title) == std::string::npos) {
+                EXPECT_NE(inside.find("..." + size), std::string::npos) << "cut with the mark: " << field;
+            }
+            EXPECT_EQ(inside.find(title.substr(0, 5)), 0u) << "the name's start: " << field;
+        }
+    }
+    EXPECT_NE(Row(FindAll("Font ")[0].row).find("..."), std::string::npos) << "the long name is cut at 60 columns";
 }
 
 /* Each pane's title row is the row its box starts in, and follows the box

@@ -216,7 +216,7 @@ private:
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
-    std::string GadgetText(const host::GadgetView& g, bool focused) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused, int room) const;
 
     host::Desktop& desk_;
     Hooks hooks_;

@@ -529,26 +529,37 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
     }
 }
 
-/* A gadget's field as text: a button or a checkbox whole, the others the
- * part right of their label. */
-std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+/* A gadget's field as text in room cells: a button or a checkbox whole, the
+ * others the part right of their label. Where it is too long, the tighter
+ * brackets first ("[Save]"), then its text cut with the mark (a font's size
+ * kept whole), as the pixel screen cuts it in its box. */
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused, int room) const
 {
+    auto cells = [](const std::string& s) { return static_cast<int>(s.size()); };
+    auto fit = [&](std::vector<std::pair<std::string, std::string>> brackets, const std::string& inner,
+                   const std::string& keep = {}) {
+        for (const auto& [open, close] : brackets)
+            if (cells(open + inner + keep + close) <= room)
+                return open + inner + keep + close;
+        const auto& [open, close] = brackets.back();
+        return open + qs::FitText(inner, room - cells(open) - cells(close), cells, keep) + close;
+    };
     std::string text = Shown(g.text);
     if (g.kind == "button")
-        return focused ? "[>" + text + "<]" : "[ " + text + " ]";
+        return focused ? fit({{"[>", "<]"}, {">", "<"}}, text) : fit({{"[ ", " ]"}, {"[", "]"}}, text);
     if (g.kind == "checkbox")
-        return std::string(g.selected ? "[x] " : "[ ] ") + text;
+        return fit({{g.selected ? "[x] " : "[ ] ", ""}}, text);
     if (g.kind == "integer") {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
-        return "[ " + Pad(value, 6) + "]";
+        return fit({{"[ ", std::string(value.size() < 6 ? 6 - value.size() : 0, ' ') + "]"}, {"[", "]"}}, value);
     }
     if (g.kind == "chooser") {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
-        return "< " + choice + " >";
+        return fit({{"< ", " >"}, {"<", ">"}}, choice);
     }
     if (g.kind == "getfont")
-        return "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
-    return text;
+        return fit({{"[ ", " ]"}, {"[", "]"}}, qs::FontTitle(g.fontName), " " + std::to_string(g.fontSize));
+    return qs::FitText(text, room, cells);
 }
 
 /*
@@ -575,15 +586,25 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
     for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
         const host::GadgetView& g = w.gadgets[i];
         CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
-        std::string t = GadgetText(g, focusHere && i == gadgetFocus_);
-        Text cell{TextRow(g.box), b.col, t, static_cast<int>(i)};
-        if (g.kind == "button") {
-            cell.col += std::max(0, (b.width - static_cast<int>(t.size())) / 2);
-        } else if (g.kind != "checkbox") {
+        const bool focused = focusHere && i == gadgetFocus_;
+        Text cell{TextRow(g.box), b.col, {}, static_cast<int>(i)};
+        if (g.kind == "button" || g.kind == "checkbox") {
+            // A button's box is its text's: the text with its brackets, a cell
+            // or two more than the pixels map to, is never cut.
+            const int least = g.kind == "button" ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
+            cell.text = GadgetText(g, focused, std::max(b.width, least));
+            if (g.kind == "button")
+                cell.col += std::max(0, (b.width - static_cast<int>(cell.text.size())) / 2);
+        } else {
+            // The label where the pixel screen puts it, cut with the mark where
+            // it is longer; the field in the rest of the box.
             const std::string label = Shown(g.text);
             const int field = qs::LabelWidth(static_cast<int>(label.size()) * kCellWidth, g.box.width, kCellWidth);
-            const int at = std::max(static_cast<int>(label.size()) + 1, Near(field, kCellWidth));
-            cell.text = Pad(label, static_cast<std::size_t>(at)) + t;
+            const int at = label.empty() ? 0 : std::max(2, Near(field, kCellWidth));
+            const std::string shown = label.empty() ? std::string() : qs::FitText(label, at - 1, [](const std::string& t) {
+                return static_cast<int>(t.size());
+            });
+            cell.text = Pad(shown, static_cast<std::size_t>(at)) + GadgetText(g, focused, std::max(3, b.width - at));
             cell.field = at;
         }
         texts.push_back(cell);
@@ -602,8 +623,12 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         if (row != lastRow)
             end = 0;
         lastRow = row;
+        // Where the cells round a text past the window's edge, it moves left
+        // to end there, as far as the text before it lets it.
+        const int len = static_cast<int>(t.text.size());
         int col = std::max({t.col, end, 1});
-        end = col + static_cast<int>(t.text.size()) + 1;
+        col = std::max({std::min(col, width - 1 - len), end, 1});
+        end = col + len + 1;
         // Everything is cut at the box: nothing of it is drawn outside.
         const int room = width - 1 - col;
         if (row <= 0 || row >= height - 1 || room <= 0)

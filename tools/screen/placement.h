@@ -26,6 +26,30 @@ inline int LabelWidth(int textWidth, int boxWidth, int fontSize)
     return std::clamp(textWidth + 8, 0, std::max(0, boxWidth - 4 * fontSize));
 }
 
+/* A text cut to fit room, measured by width (pixels, or cells): whole where
+ * it fits; else as much of its start as fits, the mark after it, and keep (a
+ * tail that stays whole: a font's size); where even the mark and keep do not
+ * fit, the mark alone, and where not even that, the start that fits. A text
+ * too long for its gadget is cut in the gadget, never drawn past it. */
+constexpr const char* kCutMark = "...";
+template <class Width>
+std::string FitText(const std::string& text, int room, Width width, const std::string& keep = {})
+{
+    if (width(text + keep) <= room)
+        return text + keep;
+    std::string tail = kCutMark + keep;
+    if (width(tail) > room)
+        tail = kCutMark;
+    std::string head = width(tail) <= room ? text : text + keep;
+    if (width(tail) > room)
+        tail.clear();
+    while (!head.empty() && width(head + tail) > room)
+        head.pop_back();
+    while (!tail.empty() && !head.empty() && head.back() == ' ')
+        head.pop_back(); // the mark right after the last letter
+    return head + tail;
+}
+
 /* A span along one axis, in pixels. */
 struct Span {
     int at = 0, length = 0;

@@ -607,12 +607,29 @@ struct PixelScreen::Impl {
         cairo_show_text(cr, Utf8FromLatin1(shown).c_str());
         cairo_restore(cr);
     }
-    /* A gadget's label: its shortcut underlined. */
+    /* Text cut with the mark to fit maxWidth (FitText), keep after it whole. */
+    std::string Fitted(const std::string& text, int maxWidth, const std::string& keep = {}) const
+    {
+        return FitText(text, maxWidth, [this](const std::string& s) { return TextWidth(s); }, keep);
+    }
+    /* A gadget's text, cut with the mark to fit maxWidth, noted as a
+     * "gadgettext" spot of what it shows. */
+    std::string FieldText(uint32_t c, int x, int y, const std::string& text, int maxWidth,
+                          const std::string& keep = {})
+    {
+        const std::string shown = Fitted(text, maxWidth, keep);
+        Text(c, x, y, shown, maxWidth);
+        spots.push_back({"gadgettext", shown, x, y, TextWidth(shown), fontSize});
+        return shown;
+    }
+    /* A gadget's label: its shortcut underlined; cut with the mark where it is
+     * too long for maxWidth. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
     {
         auto [plain, mark] = Shortcut(text);
-        Text(c, x, y, plain, maxWidth);
-        if (mark >= 0 && (mark + 1) * fontSize <= maxWidth)
+        const std::string shown = FieldText(c, x, y, plain, maxWidth);
+        const bool cut = shown != plain;
+        if (mark >= 0 && mark < static_cast<int>(shown.size()) - (cut ? 3 : 0) && (mark + 1) * fontSize <= maxWidth)
             HLine(c, x + mark * fontSize, y + fontSize, fontSize);
     }
 
@@ -961,7 +978,7 @@ struct PixelScreen::Impl {
             w -= lw;
             if (g.kind == "integer") {
                 Bevel(x, y, w, h, false);
-                Text(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
+                FieldText(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
             } else if (g.kind == "chooser") {
                 Bevel(x, y, w, h, true);
                 const int glyph = 18;
@@ -972,11 +989,12 @@ struct PixelScreen::Impl {
                 ArrowDown(kBlack, x + w - glyph / 2, y + h / 2 - 1);
                 std::string choice =
                     g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "";
-                Text(kBlack, x + 4, ty, choice, w - glyph - 8);
+                FieldText(kBlack, x + 4, ty, choice, w - glyph - 8);
             } else if (g.kind == "getfont") {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
-                Text(kBlack, x + 4, ty, FontTitle(g.fontName) + " " + std::to_string(g.fontSize), w - button - 8);
+                // The name cut where it must be, the size always whole.
+                FieldText(kBlack, x + 4, ty, FontTitle(g.fontName), w - button - 8, " " + std::to_string(g.fontSize));
                 Bevel(x + w - button, y, button, h, true);
                 for (int i = 0; i < 3; ++i)
                     Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);

@@ -76,7 +76,8 @@ struct Rect {
  * "scroller" (a pane's knob track), "knob", "arrowup", "arrowdown" (a
  * scroller's arrows), "reqbutton", "titlebar", "closegadget",
  * "iconifygadget", "zoomgadget", "depthgadget", "sizegadget" (text the
- * window's title), "appicon" (its image; text the icon's title). */
+ * window's title), "appicon" (its image; text the icon's title),
+ * "gadgettext" (a gadget's text or label as drawn, cut to fit its box). */
 
 struct Spot {
     std::string kind;
