@@ -10,6 +10,7 @@
 #include <gadgets/layout.h>
 #include <interfaces/classes.h>
 #include <interfaces/dos.h>
+#include <interfaces/icon.h>
 #include <interfaces/intuition.h>
 
 #include <fonts.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -668,6 +670,87 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(seen.size(), 4u) << "all four pens are in the image";
     EXPECT_TRUE(Has(qs::kBlack, {icon->x - 8, icon->y + icon->height + 1, icon->width + 16, 10})) << "its title";
+}
+
+/* The demo client's icon, as the build writes it from its picture: read by
+ * icon.library (GetDiskObject), its app icon is drawn pixel for pixel as the
+ * picture has it, a drawing in all four pens and no plain box; selected, in
+ * the complement pens. */
+TEST_F(ScreenTest, TheDemoIconIsItsPicture)
+{
+#ifndef QV_DEMO_ICON
+    GTEST_SKIP() << "the build writes no demo icon here";
+#else
+    const qvtest::IconPicture picture = qvtest::ReadPicture(QV_DEMO_PICTURE);
+    ASSERT_EQ(picture.width, 48);
+    ASSERT_EQ(picture.height, 22);
+    std::filesystem::create_directories(tmp / "sys" / "Clients");
+    std::filesystem::copy_file(QV_DEMO_ICON, tmp / "sys" / "Clients" / "quorvppc.info",
+                               std::filesystem::copy_options::overwrite_existing);
+    LibHandle<IconIFace> icon(IExec, "icon.library", 53);
+    struct DiskObject* d = icon->GetDiskObject("SYS:Clients/quorvppc");
+    ASSERT_TRUE(d);
+    auto* render = d->do_GadgetRender;
+    auto* select = d->do_SelectRender;
+    ASSERT_TRUE(render && select);
+    EXPECT_EQ(render->Width, 48);
+    EXPECT_EQ(render->Height, 22);
+    EXPECT_EQ(render->Depth, 2);
+    // The image's pens, as the planes give them.
+    auto pen = [](const struct Image* im, int x, int y) {
+        const int words = (im->Width + 15) / 16;
+        int p = 0;
+        for (int plane = 0; plane < im->Depth; ++plane)
+            p |= ((im->ImageData[(plane * im->Height + y) * words + x / 16] >> (15 - x % 16)) & 1) << plane;
+        return p;
+    };
+    int wrongRender = 0, wrongSelect = 0;
+    std::set<int> pens;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const int want = picture.pens[static_cast<std::size_t>(y) * 48 + x];
+            wrongRender += pen(render, x, y) != want;
+            wrongSelect += pen(select, x, y) != (want ^ 3);
+            pens.insert(want);
+        }
+    EXPECT_EQ(wrongRender, 0) << "the image is the picture";
+    EXPECT_EQ(wrongSelect, 0) << "the selected image its complement";
+    icon->FreeDiskObject(d);
+    EXPECT_EQ(pens.size(), 4u) << "drawn in all four pens";
+    // No plain box: rows inside it differ from one another and within themselves.
+    std::set<std::vector<uint8>> rows;
+    int changes = 0;
+    for (int y = 1; y < 21; ++y) {
+        const auto row = picture.pens.begin() + y * 48;
+        rows.insert(std::vector<uint8>(row, row + 48));
+        for (int x = 1; x < 48; ++x)
+            changes += row[x] != row[x - 1];
+    }
+    EXPECT_GE(rows.size(), 8u);
+    EXPECT_GE(changes, 100);
+
+    // As the app icon of a client started from it, on the screen.
+    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+    ASSERT_NE(drawer, 0u);
+    char name[] = "quorvppc";
+    struct WBArg arg = {drawer, name};
+    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
+    dos->UnLock(drawer);
+    ASSERT_NE(mask, 0u);
+    opened = true;
+    EXPECT_FALSE(MainWindow()) << "HIDE among its tool types: the app icon alone";
+    Draw();
+    const qs::Spot* shown = screen.FindSpot("appicon", "quorv");
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width, 48);
+    int wrong = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 48; ++x)
+            wrong += screen.At(shown->x + x, shown->y + y) !=
+                     qs::kWorkbenchPens[picture.pens[static_cast<std::size_t>(y) * 48 + x]];
+    EXPECT_EQ(wrong, 0) << "the app icon drawn as its picture";
+#endif
 }
 
 /* The About requester: a window of its own over the main one, which it

@@ -20,7 +20,24 @@ namespace iconfile {
 struct IconImage {
     int16 width = 0, height = 0, depth = 0;
     int16 leftEdge = 0, topEdge = 0; // where it is drawn in the gadget
+    /* The planes as stored (each plane's rows of big-endian words, one plane
+     * after the other); empty: the pattern. */
+    std::vector<uint8> planes = {};
 };
+
+/* A picture drawn in pens, one a pixel row by row, for an icon's image. */
+struct IconPicture {
+    int width = 0, height = 0;
+    std::vector<uint8> pens;
+};
+/* A picture from its source file: lines of one character a pixel (". # o *"
+ * are pens 0 to 3, the Workbench palette's grey, black, white and blue), all
+ * of one length; lines beginning with ';' are remarks. Throws, saying where,
+ * for a character of no pen or a line of another length. */
+IconPicture ReadPicture(const std::filesystem::path& file);
+/* The picture as an image of depth planes; each pen's bits above depth are
+ * dropped. */
+IconImage ImageOf(const IconPicture& picture, int16 depth);
 
 struct IconParts {
     uint8 type = WBTOOL;
