@@ -290,6 +290,33 @@ grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks a li
 keys q
 wait_for "quorvdesk exit 0"
 
+echo "with a console font of 13 pixels every row of a pane shows a line"
+start --config "$DIR/font13"
+wait_for "unit 2 ["
+keys M-s
+wait_for "GUI Preferences"
+keys Enter # the Font button, focused first
+wait_for "Sample:"
+keys Down BSpace BSpace BSpace 1 3 Enter # the first outline font after topaz, at 13
+wait_gone "Sample:"
+wait_for " 13]"
+for i in 1 2 3 4 5 6 7 8 9; do keys Tab; done
+wait_for "[>Use<]"
+keys Enter
+wait_gone "GUI Preferences"
+unit=$(pane PowerPC | grep -o 'unit [0-9]*' | tail -n 1 | cut -d' ' -f2)
+wait_for "unit $((unit + 8)) ["
+# The rows from each pane's title row to the line below it: none of them blank.
+for p in PowerPC M68K; do
+    screen | awk -v t="$p" '$0 ~ ("^ *[|][> ] +" t " ") { on = 1; next }
+                            on && /^ *[|+]-/ { exit }
+                            on { rows++; if ($0 ~ /^ *[|] *[|]$/) blank++ }
+                            END { if (rows < 5 || blank) { print t ": " blank + 0 " of " rows + 0 " rows blank"; exit 1 } }' ||
+        fail "a row of the $p pane shows no line"
+done
+keys C-c
+wait_for "quorvdesk exit 0"
+
 echo "SIGTERM quits cleanly; a crash still gives the terminal back"
 for sig in TERM SEGV; do
     start

@@ -485,14 +485,24 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         const int left = x + std::clamp(b.col, 1, width - 2);
         const int across = std::clamp(b.width, 3, x + width - 1 - left);
         bool focused = static_cast<std::size_t>(i) == paneFocus_;
-        // Which of the rows in view fit: the last ones while the view follows the end.
-        int have = static_cast<int>(p.rows.size());
+        // Which of the rows in view fit: the last ones while the view follows
+        // the end. Where the pane's font makes its rows fewer than its cells
+        // (a row of 13 px in a cell of 10), the lines around them fill the
+        // cells: a line in every row.
+        const bool atEnd = p.top + p.visible >= p.total;
+        std::vector<std::string> lines = p.rows;
+        uint32 first = p.top;
+        if (rowsHere > static_cast<int>(lines.size()) && p.total > lines.size()) {
+            const uint32 rows = static_cast<uint32>(rowsHere);
+            first = atEnd ? (p.total > rows ? p.total - rows : 0) : std::min(p.top, p.total > rows ? p.total - rows : 0);
+            lines = desk_.PaneText(w.title, static_cast<std::size_t>(i), first, first + rows - 1);
+        }
+        int have = static_cast<int>(lines.size());
         int shown = std::max(0, std::min(have, rowsHere));
-        bool atEnd = p.top + p.visible >= p.total;
         int skip = atEnd ? have - shown : 0;
         std::string where = p.total == 0 ? std::string("empty")
-                                         : "lines " + std::to_string(p.top + skip + (shown ? 1 : 0)) + "-" +
-                                               std::to_string(p.top + skip + shown) + " of " + std::to_string(p.total);
+                                         : "lines " + std::to_string(first + skip + (shown ? 1 : 0)) + "-" +
+                                               std::to_string(first + skip + shown) + " of " + std::to_string(p.total);
         std::string head = std::string(focused ? "> " : "  ") + (p.titlesShown ? p.columnTitle : std::string());
         c.Put(left, top, head, p.titlesShown ? kUnderline : kNormal);
         c.Put(left + across - static_cast<int>(where.size()) - 1, top, where, kDim);
@@ -503,7 +513,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         int longest = 0;
         std::vector<std::string> rows;
         for (int r = 0; r < shown; ++r) {
-            rows.push_back(ExpandTabs(p.rows[skip + r]));
+            rows.push_back(ExpandTabs(lines[skip + r]));
             longest = std::max(longest, static_cast<int>(rows.back().size()));
         }
         const int most = std::max(0, longest - room);
@@ -513,7 +523,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         for (int r = 0; r < shown; ++r) {
             const std::string& row = rows[r];
             // Rows of the mark mode's selection reversed, the whole width.
-            const uint32 index = p.top + static_cast<uint32>(skip + r);
+            const uint32 index = first + static_cast<uint32>(skip + r);
             const bool marked = mark_ && mark_->pane == static_cast<std::size_t>(i) &&
                                 index >= std::min(mark_->anchor, mark_->cursor) &&
                                 index <= std::max(mark_->anchor, mark_->cursor);
