@@ -226,6 +226,21 @@ if command -v xclip >/dev/null 2>&1; then
     wait_until 'logged "pane 1 saved to "' "the pane saved"
     saved=$(grep -o "pane 1 saved to .*" "$LOG" | tail -n 1 | cut -d' ' -f5-)
     grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks the copied line"
+    # The log window's newest two entries, marked and copied to the same clipboard; w saves what it shows.
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key v Up Return
+    wait_until 'logged "copied 2 log entries to the clipboard"' "the log entries copied"
+    xclip -o -selection clipboard >"$DIR/clip" 2>/dev/null || fail "xclip read no clipboard"
+    [ "$(wc -l <"$DIR/clip")" = 2 ] || fail "the clipboard holds $(wc -l <"$DIR/clip") log lines: $(cat "$DIR/clip")"
+    while IFS= read -r l; do
+        grep -qxF -- "$l" "$LOG" || fail "the clipboard's \"$l\" is no whole entry of the log"
+    done <"$DIR/clip"
+    xdotool key w
+    wait_until 'logged "entries) saved: "' "the log saved"
+    saved=$(grep -o "entries) saved: .*" "$LOG" | tail -n 1 | cut -d' ' -f3-)
+    grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved log lacks the entry copied"
+    xdotool key Escape
 else
     echo "xclip is not installed (make deps installs it): the clipboard is not checked"
 fi

@@ -35,7 +35,8 @@ const std::vector<HelpEntry>& TerminalHelp()
         {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
         {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
         {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
-              "PgUp/PgDn scroll it, v marks its entries to copy (Enter) or save (w), Esc or l closes it",
+              "PgUp/PgDn scroll it, v marks entries to copy (Enter) or save (w), w alone saves all it shows, "
+              "Esc or l closes it",
          nullptr}, // brief: with F1
         {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
          "run, stop a REXX script"},
@@ -67,7 +68,9 @@ const std::vector<HelpEntry>& WindowHelp()
         {"Ctrl-S", "save the pane with the selection (else the first) into the saved folder", "save a pane"},
         {"Ctrl-A", "an ARexx command to QUORV.1", "ARexx command"},
         {"Ctrl-R  Ctrl-X", "run a REXX script; stop the running one", "run, stop REXX"},
-        {"Ctrl-L", "the log window: c copies what it shows, w saves it", "the log"},
+        {"Ctrl-L", "the log window: v marks entries (Up/Down), Return copies them, w saves them; w alone "
+                   "saves all it shows",
+         "the log"},
         {"Ctrl-P", "a picture of the screen into the pictures folder", "a picture"},
         {"Ctrl-Q  Ctrl-C", "detach the clients and quit (so does closing the window)", "quit"},
         {"F1  Help", "this help", "this help"},

@@ -330,11 +330,15 @@ std::vector<std::string> Ui::Hints(int width) const
     else if (prompt_ != Prompt::None)
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (logOpen_ && logMark_)
+        items = {{"Up/Down PgUp/PgDn mark entries", "Up/Down"}, {"Space mark from here", "Space"},
+                 {"Enter copy", "Enter copy"}, {"w save", "w save"}, {"Esc leave", "Esc"}};
     else if (logOpen_)
         items = logFind_ ? std::vector<std::pair<const char*, const char*>>{{"Enter find", "Enter"}, {"Esc cancel", "Esc"}}
                          : std::vector<std::pair<const char*, const char*>>{
                                {"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"},
-                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"}, {"Esc or l close", "Esc close"}};
+                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"},
+                               {"v mark  w save", "v w"}, {"Esc or l close", "Esc close"}};
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
@@ -402,37 +406,59 @@ void Ui::DrawHelp(Frame& f)
 void Ui::DrawLog(Frame& f)
 {
     Canvas& c = f.canvas;
-    // Over everything between the screen's title bar and the key hints.
-    const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
+    // Over everything between the screen's title bar and the key hints, but
+    // for the message area's last row: what a copy or a save says shows there.
+    const int x = 0, y = 1, w = c.width(), h = c.height() - 2 - static_cast<int>(Hints(c.width()).size());
     c.Box(x, y, w, h, kBold, '=');
     std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
     if (logFilter_ != 0)
         title += "(" + LogFilterName() + ") ";
     c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
-    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ " : " / find  n N next, previous  f filter  Esc or l closes ";
+    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ "
+                             : logMark_ ? " Up/Down mark  Space from here  Enter copy  w save  Esc leave "
+                                        : " / find  n N next  f filter  v mark  w save  Esc or l closes ";
     c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
     std::vector<std::string> lines = LogShown();
     if (log_ && !log_->problem().empty())
         lines.push_back(log_->problem());
     if (lines.empty())
         lines.push_back("nothing written yet");
-    const std::size_t page = static_cast<std::size_t>(std::max(1, h - 2));
-    logPage_ = static_cast<int>(page);
-    const std::size_t most = lines.size() > page ? lines.size() - page : 0;
-    logBack_ = std::min(logBack_, most);
-    const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
-    const std::size_t room = static_cast<std::size_t>(std::max(0, w - 2));
-    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i) {
-        // The entry found lit; one longer than the window marked at its edge.
-        const bool hit = logHit_ && lines.size() - 1 - (first + i) == *logHit_;
-        std::string text = ExpandTabs(Latin1FromUtf8(lines[first + i]));
-        const bool longer = text.size() > room;
-        text = text.substr(0, room);
-        if (longer && room > 0)
-            text.back() = '>';
-        if (hit)
-            text.resize(room, ' ');
-        c.Put(x + 1, y + 1 + static_cast<int>(i), text, hit ? kReverse : kNormal);
+    // Each entry whole, wrapped at the window's width (its rows after the
+    // first indented), the newest in view at the bottom; one longer than the
+    // window is cut at its foot with a mark.
+    const int page = std::max(1, h - 2), room = std::max(8, w - 2);
+    const std::size_t n = lines.size();
+    auto rowsOf = [&](std::size_t e) { return WrapMessage(ExpandTabs(Latin1FromUtf8(lines[e])), room); };
+    std::size_t fitFromStart = 0; // entries from the oldest that fill one page
+    for (int used = 0; fitFromStart < n; ++fitFromStart) {
+        used += static_cast<int>(rowsOf(fitFromStart).size());
+        if (used > page)
+            break;
+    }
+    logBack_ = std::min(logBack_, n - std::max<std::size_t>(1, fitFromStart));
+    std::vector<std::pair<std::string, std::size_t>> shown; // rows, and their entry counted from the end
+    for (std::size_t back = logBack_; back < n; ++back) {
+        std::vector<std::string> rows = rowsOf(n - 1 - back);
+        if (!shown.empty() && static_cast<int>(shown.size() + rows.size()) > page)
+            break;
+        if (static_cast<int>(rows.size()) > page) {
+            rows.resize(static_cast<std::size_t>(page));
+            rows.back() = rows.back().substr(0, static_cast<std::size_t>(room - 1)) + ">";
+        }
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+            shown.insert(shown.begin(), {*r, back});
+    }
+    logPage_ = shown.empty() ? 1 : static_cast<int>(shown.front().second - shown.back().second + 1); // entries in view
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The entry found lit, and those marked to copy or save.
+        const std::size_t back = shown[i].second;
+        const bool lit = (logHit_ && back == *logHit_) ||
+                         (logMark_ && back >= std::min(logMark_->anchor, logMark_->cursor) &&
+                          back <= std::max(logMark_->anchor, logMark_->cursor));
+        std::string text = shown[i].first;
+        if (lit)
+            text.resize(static_cast<std::size_t>(room), ' ');
+        c.Put(x + 1, y + 1 + static_cast<int>(i), text, lit ? kReverse : kNormal);
     }
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }

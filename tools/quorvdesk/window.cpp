@@ -277,6 +277,7 @@ public:
     WindowFront(App& app, int scale) : app_(app), desk_(app.desk()), ui_(app.ui()), input_(desk_, screen_), scale_(scale) {}
     ~WindowFront()
     {
+        ui_.SetCopyHook(nullptr);
         if (frame_)
             SDL_FreeSurface(frame_);
         if (window_)
@@ -300,6 +301,13 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        // What the front end copies (the selection, the log window's entries) goes to SDL's clipboard.
+        ui_.SetCopyHook([](const std::string& utf8, std::string* why) {
+            if (SDL_SetClipboardText(utf8.c_str()) == 0)
+                return true;
+            *why = std::string("the clipboard took nothing: ") + SDL_GetError();
+            return false;
+        });
         return true;
     }
 
@@ -478,14 +486,8 @@ private:
             ui_.Message("no lines are selected: drag over a pane's rows, or double-click one");
             return;
         }
-        const std::string utf8 = qs::Utf8FromLatin1(text);
-        if (SDL_SetClipboardText(utf8.c_str()) != 0) {
-            ui_.Message(std::string("the clipboard took nothing: ") + SDL_GetError());
-            return;
-        }
         const long lines = std::count(text.begin(), text.end(), '\n');
-        ui_.Note("command", "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
-        ui_.Message("copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+        ui_.CopyText(qs::Utf8FromLatin1(text), std::to_string(lines) + (lines == 1 ? " line" : " lines"));
     }
 
     /* The pane with the selection (else the first) into a file of its own. */
@@ -731,7 +733,8 @@ private:
         if (ui_.PromptLine())
             hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
         else if (ui_.LogOpen())
-            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"Esc close", "Esc"}};
+            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"v mark  Return copy  w save", "v w"},
+                     {"Esc close", "Esc"}};
         else if (desk_.FontRequester())
             hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
                      {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
