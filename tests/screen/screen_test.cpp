@@ -48,6 +48,19 @@ struct ScreenTest : GuiTest {
         owner.reset();
         GuiTest::TearDown();
     }
+    /* The owner started from Workbench with the icon SYS:Clients/quorvppc.info. */
+    void OpenFromIcon()
+    {
+        LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+        BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+        ASSERT_NE(drawer, 0u);
+        char name[] = "quorvppc";
+        struct WBArg arg = {drawer, name};
+        mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
+        dos->UnLock(drawer);
+        ASSERT_NE(mask, 0u);
+        opened = true;
+    }
     void Build()
     {
         mask = owner->Open(GUI_CPU_PPC, nullptr, "PPC client 3.0");
@@ -636,18 +649,10 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     parts.render = qvtest::IconImage{37, 21, 2};
     const std::vector<uint8> bytes = qvtest::IconBytes(parts);
     qvtest::WriteBytes(tmp / "sys" / "Clients" / "quorvppc.info", bytes);
-    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
-    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
-    ASSERT_NE(drawer, 0u);
-    char name[] = "quorvppc";
-    struct WBArg arg = {drawer, name};
-    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
-    ASSERT_NE(mask, 0u);
-    opened = true;
+    ASSERT_NO_FATAL_FAILURE(OpenFromIcon());
     ASSERT_TRUE(desk().ClickIconifyGadget(kMain));
     Serve();
     Draw();
-    dos->UnLock(drawer);
 
     const qs::Spot* icon = screen.FindSpot("appicon", "quorv");
     ASSERT_TRUE(icon);
@@ -730,15 +735,7 @@ TEST_F(ScreenTest, TheDemoIconIsItsPicture)
     EXPECT_GE(changes, 100);
 
     // As the app icon of a client started from it, on the screen.
-    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
-    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
-    ASSERT_NE(drawer, 0u);
-    char name[] = "quorvppc";
-    struct WBArg arg = {drawer, name};
-    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
-    dos->UnLock(drawer);
-    ASSERT_NE(mask, 0u);
-    opened = true;
+    ASSERT_NO_FATAL_FAILURE(OpenFromIcon());
     EXPECT_FALSE(MainWindow()) << "HIDE among its tool types: the app icon alone";
     Draw();
     const qs::Spot* shown = screen.FindSpot("appicon", "quorv");
