@@ -31,8 +31,10 @@ int main(int argc, char** argv)
         icon.toolTypes = {"HIDE", "DONOTWAIT", "(PRIORITY=0)"};
         icon.width = static_cast<int16>(picture.width);
         icon.height = static_cast<int16>(picture.height);
-        icon.render = iconfile::ImageOf(picture, 2);
-        icon.select = iconfile::ImageOf(selected, 2);
+        icon.render = iconfile::IconImage{icon.width, icon.height, 2};
+        icon.select = iconfile::IconImage{icon.width, icon.height, 2};
+        icon.renderPlanes = iconfile::PlanesOf(picture, 2);
+        icon.selectPlanes = iconfile::PlanesOf(selected, 2);
         icon.stackSize = 16384;
         iconfile::WriteIcon(argv[1], icon);
     } catch (const std::exception& e) {

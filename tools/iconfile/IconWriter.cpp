@@ -29,7 +29,7 @@ struct Out {
         b.insert(b.end(), s.begin(), s.end());
         U8(0);
     }
-    void Image(const IconImage& im)
+    void Image(const IconImage& im, const std::vector<uint8>& stored)
     {
         U16(static_cast<uint16>(im.leftEdge));
         U16(static_cast<uint16>(im.topEdge));
@@ -41,10 +41,10 @@ struct Out {
         U8(0);
         U32(0);
         std::size_t planes = std::size_t(im.depth) * im.height * ((im.width + 15) / 16) * 2;
-        if (!im.planes.empty()) {
-            if (im.planes.size() != planes)
+        if (!stored.empty()) {
+            if (stored.size() != planes)
                 throw std::runtime_error("an image's planes are not of its size");
-            b.insert(b.end(), im.planes.begin(), im.planes.end());
+            b.insert(b.end(), stored.begin(), stored.end());
             return;
         }
         for (std::size_t i = 0; i < planes; ++i)
@@ -92,9 +92,9 @@ std::vector<uint8> IconBytes(const IconParts& s)
         o.U32(0); // dd_CurrentY
     }
     if (s.render)
-        o.Image(*s.render);
+        o.Image(*s.render, s.renderPlanes);
     if (s.select)
-        o.Image(*s.select);
+        o.Image(*s.select, s.selectPlanes);
     if (s.defaultTool)
         o.String(*s.defaultTool);
     if (!s.toolTypes.empty()) {
@@ -155,18 +155,17 @@ IconPicture ReadPicture(const std::filesystem::path& file)
     return p;
 }
 
-IconImage ImageOf(const IconPicture& picture, int16 depth)
+std::vector<uint8> PlanesOf(const IconPicture& picture, int16 depth)
 {
-    IconImage im{static_cast<int16>(picture.width), static_cast<int16>(picture.height), depth};
     const int words = (picture.width + 15) / 16;
-    im.planes.assign(static_cast<std::size_t>(depth) * picture.height * words * 2, 0);
+    std::vector<uint8> planes(static_cast<std::size_t>(depth) * picture.height * words * 2, 0);
     for (int d = 0; d < depth; ++d)
         for (int y = 0; y < picture.height; ++y)
             for (int x = 0; x < picture.width; ++x)
                 if ((picture.pens[static_cast<std::size_t>(y) * picture.width + x] >> d) & 1)
-                    im.planes[((static_cast<std::size_t>(d) * picture.height + y) * words + x / 16) * 2 +
-                              (x % 16) / 8] |= static_cast<uint8>(0x80 >> (x % 8));
-    return im;
+                    planes[((static_cast<std::size_t>(d) * picture.height + y) * words + x / 16) * 2 + (x % 16) / 8] |=
+                        static_cast<uint8>(0x80 >> (x % 8));
+    return planes;
 }
 
 namespace {

@@ -424,9 +424,7 @@ private:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (help_) {
-                // The help's window takes every click: only its close gadget does anything.
-                if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT)
-                    help_ = !OnHelpClose(X(e.button.x), Y(e.button.y));
+                HelpClick(e.button);
                 return true;
             }
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
@@ -470,6 +468,19 @@ private:
         if (help_)
             held.window = HelpWindow(desk_);
         return held;
+    }
+    /* The help's window takes every click: only its close gadget does
+     * anything, closing it when let go over it after a press on it, as the
+     * platform's gadgets act. */
+    void HelpClick(const SDL_MouseButtonEvent& b)
+    {
+        if (b.button != SDL_BUTTON_LEFT)
+            return;
+        const bool on = OnHelpClose(X(b.x), Y(b.y));
+        if (b.type == SDL_MOUSEBUTTONDOWN)
+            helpPressed_ = on;
+        else if (std::exchange(helpPressed_, false) && on)
+            help_ = false;
     }
     /* Whether a point of the screen is on the help's close gadget. */
     bool OnHelpClose(int x, int y) const
@@ -732,6 +743,8 @@ private:
         std::vector<std::pair<const char*, const char*>> hints;
         if (ui_.PromptLine())
             hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
+        else if (help_)
+            hints = {{"Esc or the close gadget: close the help", "Esc close"}};
         else if (ui_.LogOpen())
             hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"v mark  Return copy  w save", "v w"},
                      {"Esc close", "Esc"}};
@@ -791,6 +804,7 @@ private:
     long long pixelsTouched_ = 0;   // window pixels the last frame handed to the display
     Text strip_, overlay_;
     bool help_ = false;
+    bool helpPressed_ = false;      // the left button went down on the help's close gadget
     bool overlaid_ = false;         // the log was drawn over the screen last time
     std::set<std::string> notes_;   // the drawing's notes already shown
 };
