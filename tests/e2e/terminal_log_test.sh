@@ -126,12 +126,9 @@ keys v # from the entry found
 wait_for "Enter copy"
 keys Up Enter
 wait_for "copied 2 log entries to the clipboard"
-$T show-buffer >"$DIR/clip" 2>/dev/null || fail "no tmux buffer: the copy did not reach the terminal"
+copied_lines_in "$DIR/quorvdesk.log" x # each a whole entry of the log
 [ "$(wc -l <"$DIR/clip")" -eq 2 ] || fail "not the two entries marked: $(cat "$DIR/clip")"
 tail -n 1 "$DIR/clip" | grep -q "pane PowerPC: long: 0123456789 .*END-OF-LINE" || fail "the entry found is not the last copied"
-while IFS= read -r l; do
-    grep -qxF -- "$l" "$DIR/quorvdesk.log" || fail "the buffer's \"$l\" is no whole entry of the log"
-done <"$DIR/clip"
 keys w
 wait_for "entries) saved: "
 saved=$(grep -o "entries) saved: [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f3)

@@ -277,11 +277,7 @@ keys v
 wait_for "Esc leave"
 keys Up Enter
 wait_for "copied 2 lines to the clipboard"
-$T show-buffer >"$DIR/clip" 2>/dev/null || fail "no tmux buffer: the copy did not reach the terminal"
-[ "$(wc -l <"$DIR/clip")" -ge 1 ] || fail "the buffer is empty"
-while IFS= read -r l; do
-    grep -qF -- "$l" "$DIR/quorvdesk.log" || fail "the buffer's \"$l\" is no pane line"
-done <"$DIR/clip"
+copied_lines_in "$DIR/quorvdesk.log" # each a pane line the log has
 keys w
 wait_for "saved: "
 saved=$(grep -o "saved to [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f3)
@@ -306,12 +302,14 @@ keys Enter
 wait_gone "GUI Preferences"
 unit=$(pane PowerPC | grep -o 'unit [0-9]*' | tail -n 1 | cut -d' ' -f2)
 wait_for "unit $((unit + 8)) ["
-# The rows from each pane's title row to the line below it: none of them blank.
+# The rows from each pane's title row to the line below it: none of them
+# blank while the pane has lines enough for them (its title row says how many).
 for p in PowerPC M68K; do
-    screen | awk -v t="$p" '$0 ~ ("^ *[|][> ] +" t " ") { on = 1; next }
+    screen | awk -v t="$p" '$0 ~ ("^ *[|][> ] +" t " ") { on = 1; if (match($0, / of [0-9]+/)) total = substr($0, RSTART + 4, RLENGTH - 4) + 0; next }
                             on && /^ *[|+]-/ { exit }
                             on { rows++; if ($0 ~ /^ *[|] *[|]$/) blank++ }
-                            END { if (rows < 5 || blank) { print t ": " blank + 0 " of " rows + 0 " rows blank"; exit 1 } }' ||
+                            END { want = rows > total ? rows - total : 0
+                                  if (rows < 5 || blank != want) { print t ": " blank + 0 " of " rows + 0 " rows blank, " total + 0 " lines"; exit 1 } }' ||
         fail "a row of the $p pane shows no line"
 done
 keys C-c
