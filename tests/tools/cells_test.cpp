@@ -282,6 +282,54 @@ TEST_F(CellsTest, TheRequesterIsCentredOverItsWindow)
 }
 
 /* The open menu bar's titles lie where the screen's bar has them. */
+/* Each menu's panel follows the pixel screen's rules in cells: a check
+ * column only in a menu with a toggle, a shortcut column only in one with a
+ * shortcut, and a margin of a cell before the right edge (past the room the
+ * ghosting's parentheses take). */
+TEST_F(CellsTest, MenuPanelsKeepTheirMarginsAndNoEmptyColumns)
+{
+    Draw();
+    ui->Key(qd::kF10);
+    const host::WindowView w = *MainWindow();
+    for (std::size_t m = 0; m < w.menus.size(); ++m, ui->Key(qd::kRight)) {
+        Draw();
+        const host::MenuView& menu = w.menus[m];
+        SCOPED_TRACE(menu.title + "\n" + frame.canvas.Text());
+        const bool checks = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return i.checkable; });
+        const bool keys = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return !i.key.empty(); });
+        std::size_t widest = 0;
+        for (const host::MenuItemView& i : menu.items)
+            widest = std::max(widest, i.label.size());
+        int checked = 0;
+        for (const host::MenuItemView& i : menu.items) {
+            if (i.bar)
+                continue;
+            // The item's row: below the screen's bar.
+            At at;
+            for (const At& a : FindAll(i.label))
+                if (a.row >= 2 && at.row < 0)
+                    at = a;
+            ASSERT_GE(at.row, 2) << i.label;
+            const bool ghosted = !i.enabled || !menu.enabled; // in parentheses
+            const std::string row = Row(at.row);
+            const std::size_t left = row.rfind('|', static_cast<std::size_t>(at.col));
+            ASSERT_NE(left, std::string::npos) << i.label;
+            // The item and pick markers, then the check column where there is one.
+            EXPECT_EQ(static_cast<std::size_t>(at.col), left + 3 + (checks ? 4 : 0) + (ghosted ? 1 : 0)) << i.label;
+            // The widest label and the parentheses' room, the shortcuts where there are any, a cell's margin.
+            const std::size_t right = left + 1 + 2 + (checks ? 4 : 0) + widest + 2 + (keys ? 5 : 0) + 1;
+            ASSERT_LT(right, row.size()) << i.label;
+            EXPECT_EQ(row[right], '|') << "the right edge after the margin: " << i.label;
+            EXPECT_EQ(row[right - 1], ' ') << "the margin: " << i.label;
+            if (!i.key.empty()) {
+                EXPECT_EQ(row.substr(right - 6, 5), "Alt+" + i.key) << i.label;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
 TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
 {
     Draw();

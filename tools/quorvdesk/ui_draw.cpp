@@ -722,27 +722,37 @@ void Ui::DrawMenus(Frame& f)
                            }});
     }
     const host::MenuView& mv = win->menus.at(menu_.menu);
-    std::vector<std::string> lines;
+    // The panel as the pixel screen's (MenuPanelLayout): a column for the
+    // check marks only where an item is a toggle, one for the shortcuts only
+    // where an item has one, and a margin either side (the item and pick
+    // markers at the left).
+    const bool checks = std::any_of(mv.items.begin(), mv.items.end(), [](auto& i) { return i.checkable; });
+    const bool keys = std::any_of(mv.items.begin(), mv.items.end(), [](auto& i) { return !i.key.empty(); });
+    const std::size_t margin = static_cast<std::size_t>((qs::kMenuMargin + kCellWidth - 1) / kCellWidth);
     std::size_t labelWidth = 0;
     for (const auto& item : mv.items)
         labelWidth = std::max(labelWidth, item.label.size() + 2);
+    const std::size_t inner = 2 + (checks ? 4 : 0) + labelWidth + (keys ? 5 : 0) + margin;
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < mv.items.size(); ++i) {
         const host::MenuItemView& item = mv.items[i];
         if (item.bar) {
-            lines.push_back(std::string(labelWidth + 13, '-'));
+            lines.push_back(std::string(inner, '-'));
             continue;
         }
         bool marked = std::find(menu_.marked.begin(), menu_.marked.end(),
                                 std::pair<int, int>{menu_.menu, static_cast<int>(i)}) != menu_.marked.end();
         std::string s = static_cast<int>(i) == menu_.item ? ">" : " ";
         s += marked ? "+" : " ";
-        s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
+        if (checks)
+            s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
         bool usable = item.enabled && mv.enabled;
         s += Pad(usable ? item.label : "(" + item.label + ")", labelWidth);
-        s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
-        lines.push_back(s);
+        if (keys)
+            s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
+        lines.push_back(Pad(s, inner));
     }
-    int w = static_cast<int>(labelWidth) + 15, h = static_cast<int>(lines.size()) + 2;
+    int w = static_cast<int>(inner) + 2, h = static_cast<int>(lines.size()) + 2;
     const int bx = qs::MenuPanelLeft(openX * kCellWidth, w * kCellWidth, c.width() * kCellWidth) / kCellWidth;
     c.Box(bx, 1, w, h);
     for (std::size_t i = 0; i < lines.size(); ++i) {
