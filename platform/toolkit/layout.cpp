@@ -307,7 +307,8 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
         size = std::min(size, std::max(0, span - pos));
         if (&children_[i] == &*it)
             break;
-        const int gap = spread ? static_cast<int>(rest / (n - 1) + (static_cast<int>(i) == n - 2 ? rest % (n - 1) : 0)) : 0;
+        const int64 odd = static_cast<int>(i) == n - 2 ? rest % (n - 1) : 0;
+        const int gap = spread ? static_cast<int>(rest / (n - 1) + odd) : 0;
         pos += size + inner + gap;
     }
     int across = Weight(*it, !vertical_) == 0 ? std::min(cross, MinOf(*it, !vertical_)) : cross;

@@ -827,8 +827,8 @@ TEST_F(ScreenTest, GadgetTextsAreCutWithAMarkInsideTheirGadgets)
         }
         const int fieldEnd = box.x + box.w - 18;
         EXPECT_LE(text->x + text->width, fieldEnd - 2) << "inside the field";
-        EXPECT_EQ(Count(qs::kBlack, {text->x + text->width, box.y + 2, fieldEnd - 1 - text->x - text->width, box.h - 4}),
-                  0)
+        const int after = text->x + text->width;
+        EXPECT_EQ(Count(qs::kBlack, {after, box.y + 2, fieldEnd - 1 - after, box.h - 4}), 0)
             << "no ink past the text, inside the field";
         EXPECT_GT(Count(qs::kBlack, {text->x, box.y + 2, text->width, box.h - 4}), 8 * static_cast<int>(shown.size()))
             << "the text is drawn";

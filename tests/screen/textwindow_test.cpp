@@ -25,7 +25,8 @@ struct HelpWindowTest : OwnerTest, ::testing::WithParamInterface<Size> {
         ASSERT_TRUE(screen.Draw(desk(), held, &why)) << why;
         if (const char* dir = std::getenv("QV_SCREEN_SHOTS")) {
             const std::string name = std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
-            EXPECT_TRUE(screen.WritePng(std::string(dir) + "/help" + name + (held.window ? "" : "-gone") + ".png", &why)) << why;
+            const std::string file = std::string(dir) + "/help" + name + (held.window ? "" : "-gone") + ".png";
+            EXPECT_TRUE(screen.WritePng(file, &why)) << why;
         }
     }
     int Ink(int x, int y, int w, int h) const
@@ -100,7 +101,7 @@ TEST_P(HelpWindowTest, IsAWindowOfTheScreenWithItsColumnsInLine)
             continue;
         ASSERT_GT(l.size(), keyWidth) << "line " << i << ": " << l;
         ASSERT_EQ(l[keyWidth - 1], ' ') << "line " << i << ": " << l;
-        EXPECT_EQ(Ink(x0 + static_cast<int>(keyWidth - 1) * 8, y, 8, 10), 0) << "the gap before line " << i << "'s text";
+        EXPECT_EQ(Ink(x0 + static_cast<int>(keyWidth - 1) * 8, y, 8, 10), 0) << "the gap before line " << i;
         EXPECT_GT(Ink(x0 + static_cast<int>(keyWidth) * 8, y, 8, 10), 0) << "line " << i << "'s text begins in line";
         ++inLine;
     }
@@ -113,8 +114,6 @@ TEST_P(HelpWindowTest, IsAWindowOfTheScreenWithItsColumnsInLine)
     // Gone, the screen is drawn again where it was.
     Draw({});
     EXPECT_FALSE(screen.FindSpot("closegadget", qd::kHelpTitle));
-    EXPECT_EQ(Ink(x0, y0 + static_cast<int>(lines.size() - 1) * qs::kTextCellHeight, columns * 8, 10),
-              Ink(x0, y0 + static_cast<int>(lines.size() - 1) * qs::kTextCellHeight, columns * 8, 10));
     qs::PixelScreen fresh;
     std::string why;
     ASSERT_TRUE(fresh.Draw(desk(), {}, &why)) << why;
@@ -131,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HelpWindowTest, ::testing::Values(Size{800, 600}
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-/* The help's words at a few sizes: never a line wider than asked, the brief form where the long one does not fit, and a cut said. */
+/* The help's words at a few sizes: never a line wider than asked, the brief
+ * form where the long one does not fit, and a cut said. */
 TEST(HelpLines, FitTheRoomTheyAreGiven)
 {
     const struct {
