@@ -296,13 +296,20 @@ Box LayoutObject::ChildBox(const ToolkitObject* child, Box own) const
         }
     }
     rest = std::max<int64>(0, rest);
+    // Where no child takes a share (all of weight 0, as a row of buttons),
+    // the room left spreads them out: it goes into the gaps between them,
+    // evenly, the odd pixels into the last, so the first stays at the start
+    // and the last ends at the end, as the platform's layout places them.
+    const bool spread = weights == 0 && n > 1;
     int pos = 0, size = 0;
     for (std::size_t i = 0;; ++i) {
         size = fixed[i] >= 0 ? fixed[i] : static_cast<int>(rest * Weight(children_[i], vertical_) / weights);
         size = std::min(size, std::max(0, span - pos));
         if (&children_[i] == &*it)
             break;
-        pos += size + inner;
+        const int64 odd = static_cast<int>(i) == n - 2 ? rest % (n - 1) : 0;
+        const int gap = spread ? static_cast<int>(rest / (n - 1) + odd) : 0;
+        pos += size + inner + gap;
     }
     int across = Weight(*it, !vertical_) == 0 ? std::min(cross, MinOf(*it, !vertical_)) : cross;
     if (vertical_)

@@ -158,21 +158,42 @@ awk '
     END { check(); exit bad }' "$DIR/out" || fail "the preferences window left its box"
 [ "$(grep -c '^--- snapshot' "$DIR/out")" -eq 48 ] || fail "not every size was drawn"
 
-echo "F1 shows every key and the ARexx words, at the smallest size too, until any key"
-printf 'wait pane 1 "primes"\nsize 60 16\nkey f1\nsnapshot\nkey x\nsnapshot\nsize 100 40\nkey ?\nsnapshot\nkey down\nsnapshot\nquit\n' >"$DIR/help"
+echo "F1 shows every key and the ARexx words in a window of its own, whole at the smallest size, until Esc"
+printf 'wait pane 1 "primes"\nsize 60 16\nkey f1\nsnapshot\nkey x\nsnapshot\nkey esc\nsnapshot\nsize 100 40\nkey ?\nsnapshot\nkey down\nsnapshot\nkey esc\nsnapshot\nquit\n' >"$DIR/help"
 run --script "$DIR/help" || { cat "$DIR/out" "$DIR/err"; fail "the help script failed"; }
 shot() { awk -v n="$1" '/^--- snapshot/ { on = ($3 == n); next } /^> / { on = 0 } on' "$DIR/out"; }
-for n in 1 3; do
-    for text in "F10" "Alt+letter" "Tab" "PgUp PgDn" "Esc" "c  i  o  t" "ARexx command to QUORV.1" "REXX script" \
-                "F1  ?" "Ctrl-C" "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH" "RESTART" "any key closes"; do
+for n in 1 4; do
+    for text in "+[x]= quorvdesk Help =" "F10" "Alt+letter" "Tab" "PgUp PgDn" "Esc" "c  i  o  t" "ARexx command to QUORV.1" \
+                "REXX script" "F1  ?" "Ctrl-C" "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH" "RESTART" \
+                "Esc or the close gadget closes it"; do
         shot $n | grep -qF -- "$text" || { shot $n; fail "help $n lacks $text"; }
     done
+    # The window whole: every row between its top and its foot inside its two edges, and
+    # the second column where each key's text begins, in line.
+    shot $n | awk -v n=$n '
+        !top && (c0 = index($0, "+[x]= quorvdesk Help")) { top = NR; c1 = c0 + index(substr($0, c0 + 1), "+"); next }
+        top && !bottom {
+            if (substr($0, c0, 1) == "+") { bottom = NR; if (!index($0, "closes it -+")) { print n ": foot " $0; bad = 1 }; next }
+            if (substr($0, c0, 1) != "|" || substr($0, c1, 1) != "|") { print n ": row " NR " leaves the box: " $0; bad = 1 }
+            row[++rows] = substr($0, c0 + 2, c1 - c0 - 2)
+            if (!want && match(row[rows], /^ +[^ ]/)) want = RLENGTH # where a text going on under itself begins
+        }
+        END {
+            if (!top || !bottom || !want) { print n ": no whole window with two columns"; exit 1 }
+            for (i = 1; i <= rows; i++)
+                if (row[i] ~ /[^ ]/ && (substr(row[i], want - 1, 1) != " " || substr(row[i], want, 1) == " ")) {
+                    print n ": out of line: " row[i]; bad = 1
+                }
+            exit bad
+        }' || { shot $n; fail "help $n is not whole or in line"; }
 done
-for n in 2 4; do
-    shot $n | grep -qF "any key closes" && fail "a key left the help up ($n)"
+shot 2 | grep -qF "quorvdesk Help" || fail "a key other than Esc closed the help"
+shot 2 | grep -qF "REXX script to run" && fail "a key typed at the help did something else"
+for n in 3 6; do
+    shot $n | grep -qF "quorvdesk Help" && fail "Esc left the help up ($n)"
 done
-shot 2 | grep -qF "REXX script to run" && fail "the key that closed the help did something else"
-shot 3 | grep -qF "detach the clients and quit" || fail "the tall help is not the long one"
+shot 5 | grep -qF "quorvdesk Help" || fail "Down closed the help"
+shot 4 | grep -qF "detach the clients and quit" || fail "the tall help is not the long one"
 
 echo "a client that cannot keep its work says so once, with the host's path, and stops"
 for cpu in ppc 68k; do

@@ -109,6 +109,36 @@ screen | grep -qF "  pane " && fail "the commands filter shows a pane line"
 screen | grep -qF "command: REXX say.rexx" || fail "the commands' filter lacks the command"
 keys f f f f
 wait_gone "quorvdesk.log ("
+
+echo "the log window's entries marked and copied through OSC 52, saved to a file; a long one wrapped whole"
+# The long pane line, found: wrapped in the window's rows, its start and its end both shown.
+keys /
+wait_for "find: _"
+keys -l "END-OF-LINE"
+keys Enter
+wait_gone "find: "
+screen | grep -qF "pane PowerPC: long: 0123456789" || fail "the long entry's start is not shown"
+screen | grep -qF "END-OF-LINE" || fail "the long entry's end is not shown: it is cut"
+screen | awk '/^[+]=.* Log / { on = 1; next } on && /^[+]/ { exit } on && !/^[|].*[|]$/ { bad = 1; print } END { exit bad }' ||
+    fail "a wrapped entry leaves the log window's frame"
+$T set-option -s set-clipboard on
+keys v # from the entry found
+wait_for "Enter copy"
+keys Up Enter
+wait_for "copied 2 log entries to the clipboard"
+copied_lines_in "$DIR/quorvdesk.log" x # each a whole entry of the log
+[ "$(wc -l <"$DIR/clip")" -eq 2 ] || fail "not the two entries marked: $(cat "$DIR/clip")"
+tail -n 1 "$DIR/clip" | grep -q "pane PowerPC: long: 0123456789 .*END-OF-LINE" || fail "the entry found is not the last copied"
+keys w
+wait_for "entries) saved: "
+saved=$(grep -o "entries) saved: [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f3)
+[ -s "$saved" ] || fail "no saved log file: $saved"
+grep -qF "rexx: second said" "$saved" || fail "the saved log lacks an entry it showed"
+grep -qxF "$(tail -n 1 "$DIR/clip")" "$saved" || fail "the saved log lacks the entry copied"
+keys v Up Up w
+wait_for "3 log entries saved: "
+saved=$(grep -o "3 log entries saved: [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f5)
+[ "$(wc -l <"$saved")" -eq 3 ] || fail "not the three entries marked in $saved"
 keys l
 wait_gone "Esc or l closes"
 grep -qF "rexx: second said" "$DIR/quorvdesk.log" || fail "the log file lacks the SAY line"

@@ -188,15 +188,21 @@ echo "help, moving and sizing by keys and mouse, the smallest size, colours"
 start --config "$DIR/sized" # without the line limit of 5 saved above
 wait_for "primes"
 keys F1
-wait_for "any key closes"
+wait_for "+[x]= quorvdesk Help ="
 screen | grep -qF "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART" || fail "the help lacks the ARexx words"
-keys Space
-wait_gone "any key closes"
+screen | grep -qF "Esc or the close gadget closes it" || fail "the help does not say how it closes"
+keys Escape
+wait_gone "quorvdesk Help"
 keys ?
-wait_for "any key closes"
-keys x
-wait_gone "any key closes"
-screen | grep -qF "REXX script to run" && fail "the key that closed the help did more"
+wait_for "quorvdesk Help"
+keys x Space
+sleep 0.3
+screen | grep -qF "quorvdesk Help" || fail "a key other than Esc closed the help"
+screen | grep -qF "REXX script to run" && fail "a key typed at the help did more"
+# Its close gadget, clicked with the mouse.
+click $(pos "[x]= quorvdesk Help")
+wait_gone "quorvdesk Help"
+screen | grep -qF "REXX script to run" && fail "the click that closed the help did more"
 # The window's top-left corner and its right edge, as the screen shows them.
 corner() { pos "+[x]= Quorvia client"; }
 right_edge() { screen | awk '{ i = index($0, "+[x]= Quorvia client"); if (i) { print length($0) - index(reverse($0), "+") ; exit } }
@@ -271,17 +277,42 @@ keys v
 wait_for "Esc leave"
 keys Up Enter
 wait_for "copied 2 lines to the clipboard"
-$T show-buffer >"$DIR/clip" 2>/dev/null || fail "no tmux buffer: the copy did not reach the terminal"
-[ "$(wc -l <"$DIR/clip")" -ge 1 ] || fail "the buffer is empty"
-while IFS= read -r l; do
-    grep -qF -- "$l" "$DIR/quorvdesk.log" || fail "the buffer's \"$l\" is no pane line"
-done <"$DIR/clip"
+copied_lines_in "$DIR/quorvdesk.log" # each a pane line the log has
 keys w
 wait_for "saved: "
 saved=$(grep -o "saved to [^ ]*" "$DIR/quorvdesk.log" | tail -n 1 | cut -d' ' -f3)
 [ -s "$saved" ] || fail "no saved pane file: $saved"
 grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks a line copied from it"
 keys q
+wait_for "quorvdesk exit 0"
+
+echo "with a console font of 13 pixels every row of a pane shows a line"
+start --config "$DIR/font13"
+wait_for "unit 2 ["
+keys M-s
+wait_for "GUI Preferences"
+keys Enter # the Font button, focused first
+wait_for "Sample:"
+keys Down BSpace BSpace BSpace 1 3 Enter # the first outline font after topaz, at 13
+wait_gone "Sample:"
+wait_for " 13]"
+for i in 1 2 3 4 5 6 7 8 9; do keys Tab; done
+wait_for "[>Use<]"
+keys Enter
+wait_gone "GUI Preferences"
+unit=$(pane PowerPC | grep -o 'unit [0-9]*' | tail -n 1 | cut -d' ' -f2)
+wait_for "unit $((unit + 8)) ["
+# The rows from each pane's title row to the line below it: none of them
+# blank while the pane has lines enough for them (its title row says how many).
+for p in PowerPC M68K; do
+    screen | awk -v t="$p" '$0 ~ ("^ *[|][> ] +" t " ") { on = 1; if (match($0, / of [0-9]+/)) total = substr($0, RSTART + 4, RLENGTH - 4) + 0; next }
+                            on && /^ *[|+]-/ { exit }
+                            on { rows++; if ($0 ~ /^ *[|] *[|]$/) blank++ }
+                            END { want = rows > total ? rows - total : 0
+                                  if (rows < 5 || blank != want) { print t ": " blank + 0 " of " rows + 0 " rows blank, " total + 0 " lines"; exit 1 } }' ||
+        fail "a row of the $p pane shows no line"
+done
+keys C-c
 wait_for "quorvdesk exit 0"
 
 echo "SIGTERM quits cleanly; a crash still gives the terminal back"

@@ -33,3 +33,13 @@ wait_gone() {
         sleep 0.05
     done
 }
+# What the program copied by OSC 52 into tmux's buffer, into $DIR/clip: it
+# fails without a buffer, or unless it holds lines and each is in the file
+# ($1), as part of a line, or as a whole line with $2 = x.
+copied_lines_in() {
+    $T show-buffer >"$DIR/clip" 2>/dev/null || fail "no tmux buffer: the copy did not reach the terminal"
+    [ -s "$DIR/clip" ] || fail "the buffer is empty"
+    while IFS= read -r l; do
+        grep -q"${2:-}"F -- "$l" "$1" || fail "the buffer's \"$l\" is not in $1"
+    done <"$DIR/clip"
+}

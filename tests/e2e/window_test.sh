@@ -156,14 +156,29 @@ xdotool key ctrl+r ctrl+u
 xdotool type "$DIR/hello.rexx"
 xdotool key Return
 wait_until 'logged "rexx: hello from"' "the REXX script ran"
-# The help: a white box in the middle of the screen, where the backdrop was.
+# The help: a window of the screen, active, so its title bar is the only
+# one in the fill pen; at its right (x 700) no other window lies.
+help_bar() { convert "$DIR/shot.png" -crop 1x600+700+0 -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $2; exit }'; }
+# Where the fill pen begins on that bar: the close gadget's ground, inside its light edge.
+bar_start() { convert "$DIR/shot.png" -crop 800x1+0+$1 -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $1; exit }'; }
 shot
-[ "$(pixel 90 187)" = "#AAAAAA" ] || fail "no backdrop where the help goes"
+[ -z "$(help_bar)" ] || fail "a title bar where the help goes"
 cp "$DIR/shot.png" "$DIR/before.png"
 xdotool key F1
-wait_until 'shot && [ "$(pixel 90 187)" = "#FFFFFF" ]' "the help shown"
+wait_until 'shot && [ -n "$(help_bar)" ]' "the help's window shown"
 xdotool key space
-wait_until 'shot && [ "$(pixel 90 187)" = "#AAAAAA" ]' "the help closed by a key"
+sleep 0.3
+shot
+[ -n "$(help_bar)" ] || fail "a key other than Esc closed the help"
+xdotool key Escape
+wait_until 'shot && [ -z "$(help_bar)" ]' "the help closed by Esc"
+xdotool key F1
+wait_until 'shot && [ -n "$(help_bar)" ]' "the help's window shown again"
+# Its close gadget, at the title bar's left end.
+y=$(($(help_bar) + 5))
+at $(($(bar_start $y) + 8)) $y
+xdotool click 1
+wait_until 'shot && [ -z "$(help_bar)" ]' "the help closed by its close gadget"
 # The screen above the strip, whose messages leave it after their 5 seconds meanwhile.
 same() {
     [ "$(compare -metric AE "$DIR/shot.png[800x600+0+0]" "$DIR/before.png[800x600+0+0]" null: 2>&1)" = "0" ]
@@ -192,6 +207,21 @@ if command -v xclip >/dev/null 2>&1; then
     wait_until 'logged "pane 1 saved to "' "the pane saved"
     saved=$(grep -o "pane 1 saved to .*" "$LOG" | tail -n 1 | cut -d' ' -f5-)
     grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved pane lacks the copied line"
+    # The log window's newest two entries, marked and copied to the same clipboard; w saves what it shows.
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key v Up Return
+    wait_until 'logged "copied 2 log entries to the clipboard"' "the log entries copied"
+    xclip -o -selection clipboard >"$DIR/clip" 2>/dev/null || fail "xclip read no clipboard"
+    [ "$(wc -l <"$DIR/clip")" = 2 ] || fail "the clipboard holds $(wc -l <"$DIR/clip") log lines: $(cat "$DIR/clip")"
+    while IFS= read -r l; do
+        grep -qxF -- "$l" "$LOG" || fail "the clipboard's \"$l\" is no whole entry of the log"
+    done <"$DIR/clip"
+    xdotool key w
+    wait_until 'logged "entries) saved: "' "the log saved"
+    saved=$(grep -o "entries) saved: .*" "$LOG" | tail -n 1 | cut -d' ' -f3-)
+    grep -qxF "$(head -n 1 "$DIR/clip")" "$saved" || fail "the saved log lacks the entry copied"
+    xdotool key Escape
 else
     echo "xclip is not installed (make deps installs it): the clipboard is not checked"
 fi

@@ -10,15 +10,19 @@
 #include <gadgets/layout.h>
 #include <interfaces/classes.h>
 #include <interfaces/dos.h>
+#include <interfaces/icon.h>
 #include <interfaces/intuition.h>
 
 #include <fonts.h>
+#include <placement.h>
 #include <screen.h>
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -43,6 +47,19 @@ struct ScreenTest : GuiTest {
             owner->Close();
         owner.reset();
         GuiTest::TearDown();
+    }
+    /* The owner started from Workbench with the icon SYS:Clients/quorvppc.info. */
+    void OpenFromIcon()
+    {
+        LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
+        BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
+        ASSERT_NE(drawer, 0u);
+        char name[] = "quorvppc";
+        struct WBArg arg = {drawer, name};
+        mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
+        dos->UnLock(drawer);
+        ASSERT_NE(mask, 0u);
+        opened = true;
     }
     void Build()
     {
@@ -576,6 +593,52 @@ TEST_F(ScreenTest, MenuItemsShowShortcutsAndGhosting)
     EXPECT_EQ(adjacent(*pause), 0) << "ghosted";
 }
 
+/* Every menu's panel has the platform's margin of bare panel at both sides
+ * of its items (a toggle's check mark, else the labels' column after its
+ * room): the widest item ("Benchmark All", a label with no key; "Quit"
+ * with its command key) as far from the right edge as the items begin from
+ * the left one, and no item nearer either edge. */
+TEST_F(ScreenTest, MenuPanelsKeepTheirMarginsOnBothSides)
+{
+    Build();
+    const auto w = MainWindow().value();
+    bool sawBenchmarkAll = false;
+    for (int m = 0; m < static_cast<int>(w.menus.size()); ++m) {
+        const host::MenuView& menu = w.menus[static_cast<std::size_t>(m)];
+        SCOPED_TRACE(menu.title);
+        // A menu with a toggle keeps a column for the check mark before its labels.
+        const bool checks = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return i.checkable; });
+        Draw({m, -1});
+        int left = 1 << 20, right = 1 << 20, panelLeft = -1, panelRight = -1;
+        for (const qs::Spot& s : screen.spots()) {
+            if (s.kind != qs::SpotKind::MenuItem)
+                continue;
+            // The item's highlight lies 2 pixels in from the panel's frame.
+            panelLeft = s.x - 2, panelRight = s.x + s.width + 1;
+            ASSERT_EQ(screen.At(panelLeft, s.y), qs::kBlack) << "the panel's left frame beside " << s.text;
+            ASSERT_EQ(screen.At(panelRight, s.y), qs::kBlack) << "the panel's right frame beside " << s.text;
+            const Box ink = Ink({s.x, s.y, s.width, s.height});
+            if (ink.w == 0)
+                continue;
+            const bool checked = ink.x < panelLeft + qs::kMenuMargin + qs::kMenuCheckWidth - 2;
+            const int l = ink.x - panelLeft - (checks && !checked ? qs::kMenuCheckWidth : 0);
+            const int r = panelRight - (ink.x + ink.w - 1);
+            EXPECT_GE(l, qs::kMenuMargin) << s.text;
+            EXPECT_GE(r, qs::kMenuMargin) << s.text;
+            left = std::min(left, l), right = std::min(right, r);
+            if (s.text == "Benchmark All") {
+                sawBenchmarkAll = true;
+                EXPECT_LE(r, qs::kMenuMargin + 2) << "Benchmark All is the widest of its menu";
+            }
+        }
+        ASSERT_GE(panelLeft, 0) << "the menu's panel drawn";
+        EXPECT_LE(left, qs::kMenuMargin + 1) << "the items begin at the margin";
+        EXPECT_LE(right, qs::kMenuMargin + 2) << "the widest item ends at the margin";
+        EXPECT_LE(std::abs(left - right), 2) << "the same margin at both sides";
+    }
+    EXPECT_TRUE(sawBenchmarkAll);
+}
+
 /* An app icon is drawn from its icon file's own image, pixel for pixel in the
  * Workbench palette, with its title below. */
 TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
@@ -586,18 +649,10 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     parts.render = qvtest::IconImage{37, 21, 2};
     const std::vector<uint8> bytes = qvtest::IconBytes(parts);
     qvtest::WriteBytes(tmp / "sys" / "Clients" / "quorvppc.info", bytes);
-    LibHandle<DOSIFace> dos(IExec, "dos.library", 36);
-    BPTR drawer = dos->Lock("SYS:Clients", ACCESS_READ);
-    ASSERT_NE(drawer, 0u);
-    char name[] = "quorvppc";
-    struct WBArg arg = {drawer, name};
-    mask = owner->Open(GUI_CPU_PPC, &arg, "PPC client 3.0");
-    ASSERT_NE(mask, 0u);
-    opened = true;
+    ASSERT_NO_FATAL_FAILURE(OpenFromIcon());
     ASSERT_TRUE(desk().ClickIconifyGadget(kMain));
     Serve();
     Draw();
-    dos->UnLock(drawer);
 
     const qs::Spot* icon = screen.FindSpot(qs::SpotKind::AppIcon, "quorv");
     ASSERT_TRUE(icon);
@@ -620,6 +675,79 @@ TEST_F(ScreenTest, AppIconIsTheIconFilesImage)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(seen.size(), 4u) << "all four pens are in the image";
     EXPECT_TRUE(Has(qs::kBlack, {icon->x - 8, icon->y + icon->height + 1, icon->width + 16, 10})) << "its title";
+}
+
+/* The demo client's icon, as the build writes it from its picture: read by
+ * icon.library (GetDiskObject), its app icon is drawn pixel for pixel as the
+ * picture has it, a drawing in all four pens and no plain box; selected, in
+ * the complement pens. */
+TEST_F(ScreenTest, TheDemoIconIsItsPicture)
+{
+#ifndef QV_DEMO_ICON
+    GTEST_SKIP() << "the build writes no demo icon here";
+#else
+    const qvtest::IconPicture picture = qvtest::ReadPicture(QV_DEMO_PICTURE);
+    ASSERT_EQ(picture.width, 48);
+    ASSERT_EQ(picture.height, 22);
+    std::filesystem::create_directories(tmp / "sys" / "Clients");
+    std::filesystem::copy_file(QV_DEMO_ICON, tmp / "sys" / "Clients" / "quorvppc.info",
+                               std::filesystem::copy_options::overwrite_existing);
+    LibHandle<IconIFace> icon(IExec, "icon.library", 53);
+    struct DiskObject* d = icon->GetDiskObject("SYS:Clients/quorvppc");
+    ASSERT_TRUE(d);
+    auto* render = d->do_GadgetRender;
+    auto* select = d->do_SelectRender;
+    ASSERT_TRUE(render && select);
+    EXPECT_EQ(render->Width, 48);
+    EXPECT_EQ(render->Height, 22);
+    EXPECT_EQ(render->Depth, 2);
+    // The image's pens, as the planes give them.
+    auto pen = [](const struct Image* im, int x, int y) {
+        const int words = (im->Width + 15) / 16;
+        int p = 0;
+        for (int plane = 0; plane < im->Depth; ++plane)
+            p |= ((im->ImageData[(plane * im->Height + y) * words + x / 16] >> (15 - x % 16)) & 1) << plane;
+        return p;
+    };
+    int wrongRender = 0, wrongSelect = 0;
+    std::set<int> pens;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const int want = picture.pens[static_cast<std::size_t>(y) * 48 + x];
+            wrongRender += pen(render, x, y) != want;
+            wrongSelect += pen(select, x, y) != (want ^ 3);
+            pens.insert(want);
+        }
+    EXPECT_EQ(wrongRender, 0) << "the image is the picture";
+    EXPECT_EQ(wrongSelect, 0) << "the selected image its complement";
+    icon->FreeDiskObject(d);
+    EXPECT_EQ(pens.size(), 4u) << "drawn in all four pens";
+    // No plain box: rows inside it differ from one another and within themselves.
+    std::set<std::vector<uint8>> rows;
+    int changes = 0;
+    for (int y = 1; y < 21; ++y) {
+        const auto row = picture.pens.begin() + y * 48;
+        rows.insert(std::vector<uint8>(row, row + 48));
+        for (int x = 1; x < 48; ++x)
+            changes += row[x] != row[x - 1];
+    }
+    EXPECT_GE(rows.size(), 8u);
+    EXPECT_GE(changes, 100);
+
+    // As the app icon of a client started from it, on the screen.
+    ASSERT_NO_FATAL_FAILURE(OpenFromIcon());
+    EXPECT_FALSE(MainWindow()) << "HIDE among its tool types: the app icon alone";
+    Draw();
+    const qs::Spot* shown = screen.FindSpot(qs::SpotKind::AppIcon, "quorv");
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width, 48);
+    int wrong = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 48; ++x)
+            wrong += screen.At(shown->x + x, shown->y + y) !=
+                     qs::kWorkbenchPens[picture.pens[static_cast<std::size_t>(y) * 48 + x]];
+    EXPECT_EQ(wrong, 0) << "the app icon drawn as its picture";
+#endif
 }
 
 /* The About requester: a window of its own over the main one, which it
@@ -650,6 +778,73 @@ TEST_F(ScreenTest, AboutRequesterIsAWindowOfItsOwn)
     EXPECT_EQ(screen.At(bar->x + 1, main.top + 3), qs::kGrey) << "the main window is not the active one";
     ASSERT_TRUE(desk().AnswerRequester(0));
     ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+/* A gadget's text fits its gadget at every font the preferences name: the
+ * font field shows the name whole while it fits, else cut with the mark, the
+ * size after it always whole; nothing of it is drawn past the field, and the
+ * groups' columns stay where they were. */
+TEST_F(ScreenTest, GadgetTextsAreCutWithAMarkInsideTheirGadgets)
+{
+    Build();
+    struct Case {
+        const char* font;
+        int size;
+        const char* shown; // the field's text, or its end where it is cut
+        bool cut;
+    } cases[] = {
+        {"topaz.font", 8, "topaz 8", false},
+        {"DejaVu Sans Mono.font", 13, "... 13", true},
+        {"DejaVu Sans Mono.font", 100, "... 100", true},
+    };
+    std::optional<int> hideLeft;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font + std::string(" ") + std::to_string(c.size));
+        if (std::string(c.font) != "topaz.font")
+            PickConsoleFont(c.font, c.size);
+        ASSERT_TRUE(desk().PickMenu(kMain, 3, 0));
+        Serve();
+        Draw();
+        const auto prefs = desk().FindWindow(kPrefs).value();
+        const host::GadgetView* field = nullptr;
+        for (const host::GadgetView& g : prefs.gadgets)
+            if (g.kind == "getfont")
+                field = &g;
+        ASSERT_TRUE(field);
+        const Box box = OnScreen(prefs, field->box);
+        // The field: right of the label, left of its button of 18 pixels.
+        const qs::Spot* text = nullptr;
+        for (const qs::Spot& sp : screen.spots())
+            if (sp.kind == qs::SpotKind::GadgetText && sp.y >= box.y && sp.y < box.y + box.h && sp.x > box.x + 8 &&
+                sp.x < box.x + box.w)
+                text = &sp;
+        ASSERT_TRUE(text) << "the field's text drawn";
+        const std::string shown = text->text;
+        if (c.cut) {
+            ASSERT_GE(shown.size(), std::strlen(c.shown));
+            EXPECT_EQ(shown.substr(shown.size() - std::strlen(c.shown)), c.shown) << shown;
+            EXPECT_EQ(shown.find("DejaVu"), 0u) << "the name's start: " << shown;
+        } else {
+            EXPECT_EQ(shown, c.shown);
+        }
+        const int fieldEnd = box.x + box.w - 18;
+        EXPECT_LE(text->x + text->width, fieldEnd - 2) << "inside the field";
+        const int after = text->x + text->width;
+        EXPECT_EQ(Count(qs::kBlack, {after, box.y + 2, fieldEnd - 1 - after, box.h - 4}), 0)
+            << "no ink past the text, inside the field";
+        EXPECT_GT(Count(qs::kBlack, {text->x, box.y + 2, text->width, box.h - 4}), 8 * static_cast<int>(shown.size()))
+            << "the text is drawn";
+        // The Hide group stays where it was.
+        for (const host::GroupView& g : prefs.groups)
+            if (g.title == "Hide") {
+                if (!hideLeft)
+                    hideLeft = g.box.left;
+                EXPECT_EQ(g.box.left, *hideLeft) << "the Hide column stays";
+            }
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Cancel"));
+        Serve();
+        ASSERT_FALSE(desk().FindWindow(kPrefs));
+    }
 }
 
 /* A disabled gadget is ghosted: a pattern of dots over its face, which an

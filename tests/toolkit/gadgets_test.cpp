@@ -301,6 +301,62 @@ TEST_F(GadgetsTest, WeightsShareTheLengthOfALayout)
         lb->iface->FreeListBrowserList(&l);
 }
 
+/* A row whose children all have weight 0 (Save, Use, Cancel) keeps each at
+ * its smallest width and spreads them over the row: the first at its start,
+ * the last at its end, the gaps between them even. One alone stays at the
+ * start; one child of weight beside them takes the room as before. */
+TEST_F(GadgetsTest, ChildrenOfWeightZeroAloneAreSpreadOverTheirRow)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> texts;
+        bool weighted; // a checkbox of the default weight after the buttons
+    } const cases[] = {
+        {"three buttons", {"_Save", "_Use", "_Cancel"}, false},
+        {"two buttons", {"_Save", "_Cancel"}, false},
+        {"one button", {"_Save"}, false},
+        {"buttons beside a weighted child", {"_Save", "_Use"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Object* row = New(Layout, LAYOUT_Orientation, LAYOUT_ORIENT_HORIZ, LAYOUT_SpaceInner, TRUE);
+        for (const char* t : c.texts)
+            IIntuition->SetAttrs(row, LAYOUT_AddChild, New(Button, GA_Text, t), CHILD_WeightedWidth, 0, TAG_END);
+        if (c.weighted)
+            IIntuition->SetAttrs(row, LAYOUT_AddChild, New(CheckBox, GA_Text, "_Box"), TAG_END);
+        struct Object* w = Open("Row", row, WA_InnerWidth, 400, WA_InnerHeight, 40);
+        ASSERT_NE(w, nullptr);
+        const auto v = desk().FindWindow("Row").value();
+        const std::size_t n = c.texts.size();
+        ASSERT_EQ(v.gadgets.size(), n + (c.weighted ? 1 : 0));
+        const int start = v.borderLeft, end = v.borderLeft + v.innerWidth;
+        std::vector<int> gaps;
+        for (std::size_t i = 0; i < n; ++i) {
+            const host::GadgetView& g = v.gadgets[i];
+            EXPECT_EQ(g.box.width, (static_cast<int>(std::strlen(c.texts[i])) - 1) * 8 + 8) << "its smallest width";
+            if (i > 0)
+                gaps.push_back(g.box.left - (v.gadgets[i - 1].box.left + v.gadgets[i - 1].box.width));
+        }
+        if (c.weighted) {
+            const host::GadgetView& box = v.gadgets.back();
+            EXPECT_EQ(box.box.left + box.box.width, end - (v.gadgets[0].box.left - start))
+                << "the weighted child takes the rest";
+            for (int gap : gaps)
+                EXPECT_LE(gap, 8) << "no spreading beside it";
+        } else if (n == 1) {
+            EXPECT_LE(v.gadgets[0].box.left - start, 8) << "alone, at the start";
+        } else {
+            const host::GadgetView& last = v.gadgets[n - 1];
+            EXPECT_EQ(end - (last.box.left + last.box.width), v.gadgets[0].box.left - start) << "the last at the end";
+            for (int gap : gaps)
+                EXPECT_LE(std::abs(gap - gaps[0]), 1) << "even gaps";
+            EXPECT_GT(gaps[0], 100) << "spread over the row";
+        }
+        IIntuition->DisposeObject(w);
+        windows.pop_back();
+    }
+}
+
 /* A window asked to be smaller than its layout opens at the layout's smallest
  * size, so that every gadget has its room: a framed group's title and frame,
  * and each child at its smallest. */

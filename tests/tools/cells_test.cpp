@@ -9,6 +9,7 @@
 #include <ui.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace {
@@ -161,6 +162,67 @@ TEST_F(CellsTest, AShortTerminalKeepsEveryGadgetInTheWindow)
     }
 }
 
+/* A gadget's text stays in its gadget's cells at every font and terminal
+ * size: the font field shows a name too long for it cut with the mark, its
+ * size whole, and the columns beside it (the Hide group, its checkboxes)
+ * stay where they are with the shortest name. */
+TEST_F(CellsTest, GadgetTextsAreCutWithAMarkInsideTheirCells)
+{
+    OpenPrefs();
+    auto pick = [&](const std::string& name, int size) {
+        ASSERT_TRUE(desk().ClickGadget(kPrefs, "_Font"));
+        auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+        ASSERT_TRUE(desk().WaitForFontRequester(30000));
+        ASSERT_TRUE(desk().AnswerFontRequester(std::pair{name, size}));
+        ASSERT_EQ(served.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    };
+    const struct {
+        const char* name;
+        int size;
+    } fonts[] = {{"topaz.font", 8}, {"DejaVu Sans Mono.font", 13}, {"A Font Of A Very Long Name Indeed.font", 24}};
+    std::map<int, std::pair<At, At>> columns; // by terminal width: where "Hide" and "Show Icon" are
+    for (const auto& f : fonts) {
+        pick(f.name, f.size);
+        for (auto [width, height] : {std::pair{60, 16}, {100, 70}}) {
+            SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            Draw(width, height);
+            const host::WindowView w = *desk().FindWindow(kPrefs);
+            const host::GadgetView& g = w.gadgets.at(0);
+            ASSERT_EQ(g.kind, "getfont");
+            const At corner = Corner(kPrefs);
+            const auto hide = FindAll("Hide"), icon = FindAll("Show Icon");
+            ASSERT_EQ(hide.size(), 1u) << frame.canvas.Text();
+            ASSERT_EQ(icon.size(), 1u) << frame.canvas.Text();
+            if (!columns.count(width))
+                columns[width] = {hide[0], icon[0]};
+            EXPECT_EQ(hide[0].col, columns[width].first.col) << "the Hide column stays\n" << frame.canvas.Text();
+            EXPECT_EQ(icon[0].col, columns[width].second.col) << "its checkboxes stay\n" << frame.canvas.Text();
+            // The field: from the label's end to the box's last cell.
+            const auto label = FindAll("Font ");
+            ASSERT_FALSE(label.empty());
+            const std::string row = Row(label[0].row);
+            const std::size_t open = row.find('[', static_cast<std::size_t>(label[0].col));
+            const std::size_t close = row.find(']', open);
+            ASSERT_NE(close, std::string::npos) << row;
+            const int boxEnd = corner.col + Cell(g.box.left + g.box.width, qd::kCellWidth);
+            EXPECT_LE(static_cast<int>(close), boxEnd) << "the field ends in its box: " << row;
+            const std::string field = row.substr(open, close - open + 1);
+            std::string inside = field.substr(1, field.size() - 2); // without the brackets and their blanks
+            inside = inside.substr(inside.find_first_not_of(' '));
+            inside = inside.substr(0, inside.find_last_not_of(' ') + 1);
+            const std::string size = " " + std::to_string(f.size);
+            ASSERT_GT(inside.size(), size.size()) << field;
+            EXPECT_EQ(inside.substr(inside.size() - size.size()), size) << "the size whole: " << field;
+            const std::string title = qs::FontTitle(f.name);
+            if (field.find(title) == std::string::npos) {
+                EXPECT_NE(inside.find("..." + size), std::string::npos) << "cut with the mark: " << field;
+            }
+            EXPECT_EQ(inside.find(title.substr(0, 5)), 0u) << "the name's start: " << field;
+        }
+    }
+    EXPECT_NE(Row(FindAll("Font ")[0].row).find("..."), std::string::npos) << "the long name is cut at 60 columns";
+}
+
 /* Each pane's title row is the row its box starts in, and follows the box
  * when the window is sized; the rows in view are below it. */
 TEST_F(CellsTest, PanesLieInTheRowsOfTheirBoxes)
@@ -220,6 +282,54 @@ TEST_F(CellsTest, TheRequesterIsCentredOverItsWindow)
 }
 
 /* The open menu bar's titles lie where the screen's bar has them. */
+/* Each menu's panel follows the pixel screen's rules in cells: a check
+ * column only in a menu with a toggle, a shortcut column only in one with a
+ * shortcut, and a margin of a cell before the right edge (past the room the
+ * ghosting's parentheses take). */
+TEST_F(CellsTest, MenuPanelsKeepTheirMarginsAndNoEmptyColumns)
+{
+    Draw();
+    ui->Key(qd::kF10);
+    const host::WindowView w = *MainWindow();
+    for (std::size_t m = 0; m < w.menus.size(); ++m, ui->Key(qd::kRight)) {
+        Draw();
+        const host::MenuView& menu = w.menus[m];
+        SCOPED_TRACE(menu.title + "\n" + frame.canvas.Text());
+        const bool checks = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return i.checkable; });
+        const bool keys = std::any_of(menu.items.begin(), menu.items.end(), [](auto& i) { return !i.key.empty(); });
+        std::size_t widest = 0;
+        for (const host::MenuItemView& i : menu.items)
+            widest = std::max(widest, i.label.size());
+        int checked = 0;
+        for (const host::MenuItemView& i : menu.items) {
+            if (i.bar)
+                continue;
+            // The item's row: below the screen's bar.
+            At at;
+            for (const At& a : FindAll(i.label))
+                if (a.row >= 2 && at.row < 0)
+                    at = a;
+            ASSERT_GE(at.row, 2) << i.label;
+            const bool ghosted = !i.enabled || !menu.enabled; // in parentheses
+            const std::string row = Row(at.row);
+            const std::size_t left = row.rfind('|', static_cast<std::size_t>(at.col));
+            ASSERT_NE(left, std::string::npos) << i.label;
+            // The item and pick markers, then the check column where there is one.
+            EXPECT_EQ(static_cast<std::size_t>(at.col), left + 3 + (checks ? 4 : 0) + (ghosted ? 1 : 0)) << i.label;
+            // The widest label and the parentheses' room, the shortcuts where there are any, a cell's margin.
+            const std::size_t right = left + 1 + 2 + (checks ? 4 : 0) + widest + 2 + (keys ? 5 : 0) + 1;
+            ASSERT_LT(right, row.size()) << i.label;
+            EXPECT_EQ(row[right], '|') << "the right edge after the margin: " << i.label;
+            EXPECT_EQ(row[right - 1], ' ') << "the margin: " << i.label;
+            if (!i.key.empty()) {
+                EXPECT_EQ(row.substr(right - 6, 5), "Alt+" + i.key) << i.label;
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
 TEST_F(CellsTest, MenuTitlesLieWhereTheScreensBarHasThem)
 {
     Draw();

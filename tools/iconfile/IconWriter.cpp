@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace iconfile {
 
@@ -28,7 +29,7 @@ struct Out {
         b.insert(b.end(), s.begin(), s.end());
         U8(0);
     }
-    void Image(const IconImage& im)
+    void Image(const IconImage& im, const std::vector<uint8>& stored)
     {
         U16(static_cast<uint16>(im.leftEdge));
         U16(static_cast<uint16>(im.topEdge));
@@ -40,6 +41,12 @@ struct Out {
         U8(0);
         U32(0);
         std::size_t planes = std::size_t(im.depth) * im.height * ((im.width + 15) / 16) * 2;
+        if (!stored.empty()) {
+            if (stored.size() != planes)
+                throw std::runtime_error("an image's planes are not of its size");
+            b.insert(b.end(), stored.begin(), stored.end());
+            return;
+        }
         for (std::size_t i = 0; i < planes; ++i)
             U8(0xA5 ^ i); // never a plausible length or count
     }
@@ -85,9 +92,9 @@ std::vector<uint8> IconBytes(const IconParts& s)
         o.U32(0); // dd_CurrentY
     }
     if (s.render)
-        o.Image(*s.render);
+        o.Image(*s.render, s.renderPlanes);
     if (s.select)
-        o.Image(*s.select);
+        o.Image(*s.select, s.selectPlanes);
     if (s.defaultTool)
         o.String(*s.defaultTool);
     if (!s.toolTypes.empty()) {
@@ -116,6 +123,50 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<uint8>& byt
 }
 
 void WriteIcon(const std::filesystem::path& file, const IconParts& parts) { WriteBytes(file, IconBytes(parts)); }
+
+IconPicture ReadPicture(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    static const std::string kPens = ".#o*";
+    IconPicture p;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        const std::string where = file.string() + ":" + std::to_string(number);
+        if (p.height > 0 && static_cast<int>(line.size()) != p.width)
+            throw std::runtime_error(where + ": " + std::to_string(line.size()) + " pixels, not " +
+                                     std::to_string(p.width));
+        p.width = static_cast<int>(line.size());
+        for (char c : line) {
+            const std::size_t pen = kPens.find(c);
+            if (pen == std::string::npos)
+                throw std::runtime_error(where + ": '" + std::string(1, c) + "' is no pen (. # o *)");
+            p.pens.push_back(static_cast<uint8>(pen));
+        }
+        ++p.height;
+    }
+    if (p.height == 0)
+        throw std::runtime_error(file.string() + " holds no picture");
+    return p;
+}
+
+std::vector<uint8> PlanesOf(const IconPicture& picture, int16 depth)
+{
+    const int words = (picture.width + 15) / 16;
+    std::vector<uint8> planes(static_cast<std::size_t>(depth) * picture.height * words * 2, 0);
+    for (int d = 0; d < depth; ++d)
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if ((picture.pens[static_cast<std::size_t>(y) * picture.width + x] >> d) & 1)
+                    planes[((static_cast<std::size_t>(d) * picture.height + y) * words + x / 16) * 2 + (x % 16) / 8] |=
+                        static_cast<uint8>(0x80 >> (x % 8));
+    return planes;
+}
 
 namespace {
 /* An IFF FORM of type ICON as newer systems append for colour images: a FACE

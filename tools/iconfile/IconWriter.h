@@ -22,6 +22,21 @@ struct IconImage {
     int16 leftEdge = 0, topEdge = 0; // where it is drawn in the gadget
 };
 
+/* A picture drawn in pens, one a pixel row by row, for an icon's image. */
+struct IconPicture {
+    int width = 0, height = 0;
+    std::vector<uint8> pens;
+};
+/* A picture from its source file: lines of one character a pixel (". # o *"
+ * are pens 0 to 3, the Workbench palette's grey, black, white and blue), all
+ * of one length; lines beginning with ';' are remarks. Throws, saying where,
+ * for a character of no pen or a line of another length. */
+IconPicture ReadPicture(const std::filesystem::path& file);
+/* The picture's planes as an image of depth planes stores them (each
+ * plane's rows of big-endian words, one plane after the other); each pen's
+ * bits above depth are dropped. */
+std::vector<uint8> PlanesOf(const IconPicture& picture, int16 depth);
+
 struct IconParts {
     uint8 type = WBTOOL;
     std::vector<std::string> toolTypes;        // none: no tool types at all
@@ -34,6 +49,8 @@ struct IconParts {
     uint32 userData = 0;                        // low byte 1 with drawerData: 6 more drawer bytes
     int32 currentX = NO_ICON_POSITION, currentY = NO_ICON_POSITION;
     int32 stackSize = 4096;
+    /* The images' planes as stored (PlanesOf); empty: a pattern. */
+    std::vector<uint8> renderPlanes = {}, selectPlanes = {};
     std::vector<uint8> extra;                   // after the classic data (a colour-icon chunk)
 };
 

@@ -15,7 +15,10 @@ bool PixelDesk::Draw(std::vector<Box>* damage)
 {
     Ui& ui = app_.ui();
     std::string why;
-    if (!screen_.Draw(ui.view(), input_.held(), &why)) {
+    qs::Held held = input_.held();
+    if (over_)
+        held.window = over_();
+    if (!screen_.Draw(ui.view(), held, &why)) {
         ui.Message(why);
         return false;
     }

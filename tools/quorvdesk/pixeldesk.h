@@ -14,6 +14,7 @@
 #include <screen.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ public:
      * note to the message area, a copy it asked for to copy. True when the
      * screen shows something else now. */
     bool AfterInput(const std::function<void()>& copy);
+    /* A window of the display's own drawn over the screen while over gives
+     * one (the window's help), asked at each Draw. */
+    void SetOver(std::function<std::optional<qs::TextWindow>()> over) { over_ = std::move(over); }
 
 private:
     App& app_;
@@ -51,6 +55,7 @@ private:
     qs::ScreenInput input_;
     bool whole_ = true;
     std::set<std::string> notes_; // the drawing's notes already said
+    std::function<std::optional<qs::TextWindow>()> over_;
 };
 
 } // namespace qd

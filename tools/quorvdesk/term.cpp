@@ -136,8 +136,8 @@ int Translate(int ch)
 /* Whether the terminal's locale can show every Latin-1 character. */
 /* Text to the host's clipboard by the terminal's OSC 52, in a terminal that
  * offers it: one whose terminfo names its Ms string, or of a family known to
- * take it (xterm and those like it, tmux, screen). The text is the panes'
- * Latin-1 made UTF-8, in base64. */
+ * take it (xterm and those like it, tmux, screen). The text is UTF-8 (the
+ * panes' Latin-1 made so by the front end), sent in base64. */
 bool CopyByTerminal(const std::string& text, std::string* why)
 {
     const char* term = std::getenv("TERM");
@@ -152,7 +152,7 @@ bool CopyByTerminal(const std::string& text, std::string* why)
         return false;
     }
     static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string utf8 = qs::Utf8FromLatin1(text);
+    const std::string& utf8 = text; // UTF-8 already, as the front end's copies are
     std::string b64;
     for (std::size_t i = 0; i < utf8.size(); i += 3) {
         uint32_t n = static_cast<unsigned char>(utf8[i]) << 16;

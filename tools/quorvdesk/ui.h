@@ -118,6 +118,9 @@ public:
     void Click(const Frame& frame, int x, int y);
     void SetPictureHook(std::function<void()> hook) { hooks_.picture = std::move(hook); }
     void SetCopyHook(std::function<bool(const std::string&, std::string*)> hook) { hooks_.copy = std::move(hook); }
+    /* Text (UTF-8) to the host's clipboard through that hook, what it is
+     * ("3 lines") said in the message area and the log; a failure says why. */
+    void CopyText(const std::string& text, const std::string& what);
     /* The mark mode's selection: the focused pane's rows anchor to cursor. */
     struct Mark {
         std::size_t pane = 0;
@@ -224,7 +227,7 @@ private:
     /* The key hints for what is on screen, in as many lines as they need at
      * this width (at most two). */
     std::vector<std::string> Hints(int width) const;
-    std::string GadgetText(const host::GadgetView& g, bool focused) const;
+    std::string GadgetText(const host::GadgetView& g, bool focused, int room) const;
 
     host::Desktop& desk_;
     Hooks hooks_;
@@ -243,7 +246,7 @@ private:
     std::string numberEdit_; // digits typed into the focused number field, not yet entered
     int requesterChoice_ = 0;
     enum class Prompt { None, ARexx, Script } prompt_ = Prompt::None;
-    bool help_ = false; // the help over the screen, until any key
+    bool help_ = false; // the help's window over the screen, until Esc or its close gadget
     bool tooSmall_ = false; // the last drawing said "Terminal too small": keys wait for room
     bool logOpen_ = false;  // the log window over the screen
     std::size_t logBack_ = 0; // entries scrolled back from the log's end
@@ -257,6 +260,17 @@ private:
     std::vector<std::string> LogShown() const;
     std::string LogFilterName() const;
     void LogSearch(bool older);
+    /* The log window's mark: the entries from anchor to cursor (counted from
+     * the end, as logBack_) to copy or save. */
+    struct LogMark {
+        std::size_t anchor = 0, cursor = 0;
+    };
+    std::optional<LogMark> logMark_;
+    void LogMarkKey(int key);
+    /* The entries shown through the filter from newer to older (counted from
+     * the end), oldest first, a line each; copied or saved to a file. */
+    std::string LogText(std::size_t newer, std::size_t older) const;
+    void SaveText(const std::string& text, const std::string& name, const std::string& what);
     int logPage_ = 10;        // entries the log window shows
     Log* log_ = nullptr;
     std::function<std::string(const struct Task*)> lineName_;

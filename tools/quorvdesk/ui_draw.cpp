@@ -11,6 +11,7 @@
  * rows go first.
  */
 #include "ui.h"
+#include "help.h"
 
 #include <fonts.h>
 #include <placement.h>
@@ -329,11 +330,15 @@ std::vector<std::string> Ui::Hints(int width) const
     else if (prompt_ != Prompt::None)
         items = {{"Enter send", "Enter send"}, {"Esc cancel", "Esc cancel"}, {"Backspace erase", "Bksp erase"},
                  {"Ctrl-U erase all", "Ctrl-U all"}};
+    else if (logOpen_ && logMark_)
+        items = {{"Up/Down PgUp/PgDn mark entries", "Up/Down"}, {"Space mark from here", "Space"},
+                 {"Enter copy", "Enter copy"}, {"w save", "w save"}, {"Esc leave", "Esc"}};
     else if (logOpen_)
         items = logFind_ ? std::vector<std::pair<const char*, const char*>>{{"Enter find", "Enter"}, {"Esc cancel", "Esc"}}
                          : std::vector<std::pair<const char*, const char*>>{
                                {"Up/Down PgUp/PgDn Home/End scroll the log", "Up/Down PgUp/PgDn"},
-                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"}, {"Esc or l close", "Esc close"}};
+                               {"/ find  n N next", "/ n N find"}, {"f filter", "f filter"},
+                               {"v mark  w save", "v w"}, {"Esc or l close", "Esc close"}};
     else if (menu_.open)
         items = {{"Left/Right menus", "Left/Right"}, {"Up/Down items", "Up/Down"}, {"Enter pick", "Enter pick"},
                  {"Space mark more", "Space more"}, {"Esc close", "Esc close"}};
@@ -372,117 +377,88 @@ std::vector<std::string> Ui::Hints(int width) const
     return pack(true, 99); // narrower than any terminal drawn at
 }
 
+/*
+ * The help as a window of the screen, drawn as the terminal draws the
+ * platform's windows: the active frame, the close gadget, the title; its
+ * lines in the two columns HelpLines gives, whole at the smallest terminal.
+ * It takes every click while it is up: only its close gadget does anything.
+ */
 void Ui::DrawHelp(Frame& f)
 {
-    // Each key with a long text and a short one for a small screen.
-    static const struct {
-        const char* key;
-        const char* text;
-        const char* brief;
-    } keys[] = {
-        {"F10, title bar", "the menus: arrows walk them, Enter picks, Space marks more for one pick, Esc closes",
-         "menus: arrows, Enter, Space, Esc"},
-        {"Alt+letter", "a menu item's shortcut", "menu shortcut"},
-        {"Tab, Shift-Tab", "the focus: panes, or a settings window's gadgets", "focus"},
-        {"Space, Enter", "use the focused gadget; digits and Enter type a number, Left/Right choose",
-         "use a gadget; digits, Left/Right"},
-        {"PgUp PgDn, Home End", "scroll the focused pane (Up and Down: a row; Left and Right: sideways, where "
-                                "its lines go on past its edge, marked > and <)",
-         "scroll a pane; Left/Right sideways"},
-        {"Enter, Esc", "answer a requester (Esc: its last button)", "answer a requester"},
-        {"Esc", "the Esc key to the window, which quits both clients", "Esc to the window: quits"},
-        {"c  i  o  t", "click the close or the iconify gadget, open the app icon, pick the Tools-menu item",
-         "close, iconify, icon, Tools; m s move, size"},
-        {"m  s", "move or size the window with the arrows (as its drag bar and size gadget do), Enter ends",
-         nullptr}, // with the line above
-        {"v  w", "mark lines of the focused pane (Up/Down, PgUp/PgDn; Enter copies them to the terminal's clipboard, "
-                 "w saves them); w alone saves the whole pane into the saved folder",
-         nullptr}, // brief: with F1
-        {":", "an ARexx command to QUORV.1", "ARexx command to QUORV.1"},
-        {"p", "draw the screen as a picture into the pictures folder of the configuration", nullptr}, // brief: with F1
-        {"l", "the log window: the recent part of the log (quorvdesk.log in the configuration), Up/Down "
-              "PgUp/PgDn scroll it, Esc or l closes it",
-         nullptr}, // brief: with F1
-        {"x  Ctrl-X", "run a REXX script (one started while another runs waits its turn); stop the running one",
-         "run, stop a REXX script"},
-        {"F1  ?", "this help", "this help; p a picture; l the log"},
-        {"q  Ctrl-C", "detach the clients and quit", "quit"},
-        {"ARexx words", "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART, to QUORV.1 (REXX scripts: "
-                        "ADDRESS 'QUORV.1', or the default)",
-         "QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART"},
-    };
     Canvas& c = f.canvas;
     const int w = std::min(c.width(), 100);
-    std::vector<std::string> lines;
-    for (bool brief : {false, true}) {
-        const int keyWidth = brief ? 12 : 20;
-        const std::size_t room = static_cast<std::size_t>(std::max(8, w - 4 - keyWidth));
-        lines.clear();
-        for (const auto& k : keys) {
-            if (brief && !k.brief)
-                continue;
-            // The text wrapped at the box, under itself.
-            std::string key = k.key, text = brief ? k.brief : k.text;
-            if (brief && key.size() >= static_cast<std::size_t>(keyWidth))
-                key = key.substr(0, std::min(key.find(','), static_cast<std::size_t>(keyWidth - 1)));
-            for (;;) {
-                std::size_t cut = text.size() <= room ? text.size() : text.rfind(' ', room);
-                if (cut == std::string::npos || cut == 0)
-                    cut = std::min(room, text.size());
-                lines.push_back(Pad(key, keyWidth) + text.substr(0, cut));
-                key.clear();
-                if (cut >= text.size())
-                    break;
-                text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
-            }
-        }
-        if (static_cast<int>(lines.size()) + 2 <= c.height())
-            break;
-    }
-    int h = std::min(static_cast<int>(lines.size()) + 2, c.height());
-    int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+    const std::vector<std::string> lines = HelpLines(TerminalHelp(), w - 4, c.height() - 2);
+    const std::string closing = std::string(" ") + kHelpClosing + " ";
+    const int h = static_cast<int>(lines.size()) + 2;
+    const int x = (c.width() - w) / 2, y = std::max(0, (c.height() - h) / 2);
+    f.spots.push_back({0, 0, c.width(), c.height(), [] {}});
+    c.Fill(x, y, w, h);
     c.Box(x, y, w, h, kBold, '=');
-    c.Put(x + 2, y, " Keys ", kBold);
-    c.Put(x + w - 18, y + h - 1, " any key closes ", kBold);
-    for (int i = 0; i < h - 2; ++i)
-        c.Put(x + 2, y + 1 + i, lines[i].substr(0, w - 4));
-    f.spots.push_back({0, 0, c.width(), c.height(), [this] { help_ = false; }});
+    c.Put(x + 1, y, "[x]", kBold);
+    f.spots.push_back({x + 1, y, 3, 1, [this] { help_ = false; }});
+    c.Put(x + 5, y, std::string(" ") + kHelpTitle + " ", kBold);
+    c.Mark(x, y, w, kTitle);
+    c.Put(x + std::max(1, w - 2 - static_cast<int>(closing.size())), y + h - 1, closing, kBold);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        c.Put(x + 2, y + 1 + static_cast<int>(i), lines[i]);
 }
 
 void Ui::DrawLog(Frame& f)
 {
     Canvas& c = f.canvas;
-    // Over everything between the screen's title bar and the key hints.
-    const int x = 0, y = 1, w = c.width(), h = c.height() - 1 - static_cast<int>(Hints(c.width()).size());
+    // Over everything between the screen's title bar and the key hints, but
+    // for the message area's last row: what a copy or a save says shows there.
+    const int x = 0, y = 1, w = c.width(), h = c.height() - 2 - static_cast<int>(Hints(c.width()).size());
     c.Box(x, y, w, h, kBold, '=');
     std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
     if (logFilter_ != 0)
         title += "(" + LogFilterName() + ") ";
     c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
-    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ " : " / find  n N next, previous  f filter  Esc or l closes ";
+    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ "
+                             : logMark_ ? " Up/Down mark  Space from here  Enter copy  w save  Esc leave "
+                                        : " / find  n N next  f filter  v mark  w save  Esc or l closes ";
     c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
     std::vector<std::string> lines = LogShown();
     if (log_ && !log_->problem().empty())
         lines.push_back(log_->problem());
     if (lines.empty())
         lines.push_back("nothing written yet");
-    const std::size_t page = static_cast<std::size_t>(std::max(1, h - 2));
-    logPage_ = static_cast<int>(page);
-    const std::size_t most = lines.size() > page ? lines.size() - page : 0;
-    logBack_ = std::min(logBack_, most);
-    const std::size_t first = lines.size() > page ? lines.size() - page - logBack_ : 0;
-    const std::size_t room = static_cast<std::size_t>(std::max(0, w - 2));
-    for (std::size_t i = 0; i < page && first + i < lines.size(); ++i) {
-        // The entry found lit; one longer than the window marked at its edge.
-        const bool hit = logHit_ && lines.size() - 1 - (first + i) == *logHit_;
-        std::string text = ExpandTabs(Latin1FromUtf8(lines[first + i]));
-        const bool longer = text.size() > room;
-        text = text.substr(0, room);
-        if (longer && room > 0)
-            text.back() = '>';
-        if (hit)
-            text.resize(room, ' ');
-        c.Put(x + 1, y + 1 + static_cast<int>(i), text, hit ? kReverse : kNormal);
+    // Each entry whole, wrapped at the window's width (its rows after the
+    // first indented), the newest in view at the bottom; one longer than the
+    // window is cut at its foot with a mark.
+    const int page = std::max(1, h - 2), room = std::max(8, w - 2);
+    const std::size_t n = lines.size();
+    auto rowsOf = [&](std::size_t e) { return WrapMessage(ExpandTabs(Latin1FromUtf8(lines[e])), room); };
+    std::size_t fitFromStart = 0; // entries from the oldest that fill one page
+    for (int used = 0; fitFromStart < n; ++fitFromStart) {
+        used += static_cast<int>(rowsOf(fitFromStart).size());
+        if (used > page)
+            break;
+    }
+    logBack_ = std::min(logBack_, n - std::max<std::size_t>(1, fitFromStart));
+    std::vector<std::pair<std::string, std::size_t>> shown; // rows, and their entry counted from the end
+    for (std::size_t back = logBack_; back < n; ++back) {
+        std::vector<std::string> rows = rowsOf(n - 1 - back);
+        if (!shown.empty() && static_cast<int>(shown.size() + rows.size()) > page)
+            break;
+        if (static_cast<int>(rows.size()) > page) {
+            rows.resize(static_cast<std::size_t>(page));
+            rows.back() = rows.back().substr(0, static_cast<std::size_t>(room - 1)) + ">";
+        }
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+            shown.insert(shown.begin(), {*r, back});
+    }
+    logPage_ = shown.empty() ? 1 : static_cast<int>(shown.front().second - shown.back().second + 1); // entries in view
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The entry found lit, and those marked to copy or save.
+        const std::size_t back = shown[i].second;
+        const bool lit = (logHit_ && back == *logHit_) ||
+                         (logMark_ && back >= std::min(logMark_->anchor, logMark_->cursor) &&
+                          back <= std::max(logMark_->anchor, logMark_->cursor));
+        std::string text = shown[i].first;
+        if (lit)
+            text.resize(static_cast<std::size_t>(room), ' ');
+        c.Put(x + 1, y + 1 + static_cast<int>(i), text, lit ? kReverse : kNormal);
     }
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
@@ -535,14 +511,24 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         const int left = x + std::clamp(b.col, 1, width - 2);
         const int across = std::clamp(b.width, 3, x + width - 1 - left);
         bool focused = static_cast<std::size_t>(i) == paneFocus_;
-        // Which of the rows in view fit: the last ones while the view follows the end.
-        int have = static_cast<int>(p.rows.size());
+        // Which of the rows in view fit: the last ones while the view follows
+        // the end. Where the pane's font makes its rows fewer than its cells
+        // (a row of 13 px in a cell of 10), the lines around them fill the
+        // cells: a line in every row.
+        const bool atEnd = p.top + p.visible >= p.total;
+        std::vector<std::string> lines = p.rows;
+        uint32 first = p.top;
+        if (rowsHere > static_cast<int>(lines.size()) && p.total > lines.size()) {
+            const uint32 rows = static_cast<uint32>(rowsHere);
+            first = atEnd ? (p.total > rows ? p.total - rows : 0) : std::min(p.top, p.total > rows ? p.total - rows : 0);
+            lines = desk_.PaneText(w.title, static_cast<std::size_t>(i), first, first + rows - 1);
+        }
+        int have = static_cast<int>(lines.size());
         int shown = std::max(0, std::min(have, rowsHere));
-        bool atEnd = p.top + p.visible >= p.total;
         int skip = atEnd ? have - shown : 0;
         std::string where = p.total == 0 ? std::string("empty")
-                                         : "lines " + std::to_string(p.top + skip + (shown ? 1 : 0)) + "-" +
-                                               std::to_string(p.top + skip + shown) + " of " + std::to_string(p.total);
+                                         : "lines " + std::to_string(first + skip + (shown ? 1 : 0)) + "-" +
+                                               std::to_string(first + skip + shown) + " of " + std::to_string(p.total);
         std::string head = std::string(focused ? "> " : "  ") + (p.titlesShown ? p.columnTitle : std::string());
         c.Put(left, top, head, p.titlesShown ? kUnderline : kNormal);
         c.Put(left + across - static_cast<int>(where.size()) - 1, top, where, kDim);
@@ -553,7 +539,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         int longest = 0;
         std::vector<std::string> rows;
         for (int r = 0; r < shown; ++r) {
-            rows.push_back(ExpandTabs(p.rows[skip + r]));
+            rows.push_back(ExpandTabs(lines[skip + r]));
             longest = std::max(longest, static_cast<int>(rows.back().size()));
         }
         const int most = std::max(0, longest - room);
@@ -563,7 +549,7 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
         for (int r = 0; r < shown; ++r) {
             const std::string& row = rows[r];
             // Rows of the mark mode's selection reversed, the whole width.
-            const uint32 index = p.top + static_cast<uint32>(skip + r);
+            const uint32 index = first + static_cast<uint32>(skip + r);
             const bool marked = mark_ && mark_->pane == static_cast<std::size_t>(i) &&
                                 index >= std::min(mark_->anchor, mark_->cursor) &&
                                 index <= std::max(mark_->anchor, mark_->cursor);
@@ -579,26 +565,37 @@ void Ui::DrawPanes(Frame& f, const host::WindowView& w, int x, int y, int width,
     }
 }
 
-/* A gadget's field as text: a button or a checkbox whole, the others the
- * part right of their label. */
-std::string Ui::GadgetText(const host::GadgetView& g, bool focused) const
+/* A gadget's field as text in room cells: a button or a checkbox whole, the
+ * others the part right of their label. Where it is too long, the tighter
+ * brackets first ("[Save]"), then its text cut with the mark (a font's size
+ * kept whole), as the pixel screen cuts it in its box. */
+std::string Ui::GadgetText(const host::GadgetView& g, bool focused, int room) const
 {
+    auto cells = [](const std::string& s) { return static_cast<int>(s.size()); };
+    auto fit = [&](std::vector<std::pair<std::string, std::string>> brackets, const std::string& inner,
+                   const std::string& keep = {}) {
+        for (const auto& [open, close] : brackets)
+            if (cells(open + inner + keep + close) <= room)
+                return open + inner + keep + close;
+        const auto& [open, close] = brackets.back();
+        return open + qs::FitText(inner, room - cells(open) - cells(close), cells, keep) + close;
+    };
     std::string text = Shown(g.text);
     if (g.kind == "button")
-        return focused ? "[>" + text + "<]" : "[ " + text + " ]";
+        return focused ? fit({{"[>", "<]"}, {">", "<"}}, text) : fit({{"[ ", " ]"}, {"[", "]"}}, text);
     if (g.kind == "checkbox")
-        return std::string(g.selected ? "[x] " : "[ ] ") + text;
+        return fit({{g.selected ? "[x] " : "[ ] ", ""}}, text);
     if (g.kind == "integer") {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
-        return "[ " + Pad(value, 6) + "]";
+        return fit({{"[ ", std::string(value.size() < 6 ? 6 - value.size() : 0, ' ') + "]"}, {"[", "]"}}, value);
     }
     if (g.kind == "chooser") {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
-        return "< " + choice + " >";
+        return fit({{"< ", " >"}, {"<", ">"}}, choice);
     }
     if (g.kind == "getfont")
-        return "[ " + g.fontName + " " + std::to_string(g.fontSize) + " ]";
-    return text;
+        return fit({{"[ ", " ]"}, {"[", "]"}}, qs::FontTitle(g.fontName), " " + std::to_string(g.fontSize));
+    return qs::FitText(text, room, cells);
 }
 
 /*
@@ -625,15 +622,25 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
     for (std::size_t i = 0; i < w.gadgets.size(); ++i) {
         const host::GadgetView& g = w.gadgets[i];
         CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
-        std::string t = GadgetText(g, focusHere && i == gadgetFocus_);
-        Text cell{TextRow(g.box), b.col, t, static_cast<int>(i)};
-        if (g.kind == "button") {
-            cell.col += std::max(0, (b.width - static_cast<int>(t.size())) / 2);
-        } else if (g.kind != "checkbox") {
+        const bool focused = focusHere && i == gadgetFocus_;
+        Text cell{TextRow(g.box), b.col, {}, static_cast<int>(i)};
+        if (g.kind == "button" || g.kind == "checkbox") {
+            // A button's box is its text's: the text with its brackets, a cell
+            // or two more than the pixels map to, is never cut.
+            const int least = g.kind == "button" ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
+            cell.text = GadgetText(g, focused, std::max(b.width, least));
+            if (g.kind == "button")
+                cell.col += std::max(0, (b.width - static_cast<int>(cell.text.size())) / 2);
+        } else {
+            // The label where the pixel screen puts it, cut with the mark where
+            // it is longer; the field in the rest of the box.
             const std::string label = Shown(g.text);
             const int field = qs::LabelWidth(static_cast<int>(label.size()) * kCellWidth, g.box.width, kCellWidth);
-            const int at = std::max(static_cast<int>(label.size()) + 1, Near(field, kCellWidth));
-            cell.text = Pad(label, static_cast<std::size_t>(at)) + t;
+            const int at = label.empty() ? 0 : std::max(2, Near(field, kCellWidth));
+            const std::string shown = label.empty() ? std::string() : qs::FitText(label, at - 1, [](const std::string& t) {
+                return static_cast<int>(t.size());
+            });
+            cell.text = Pad(shown, static_cast<std::size_t>(at)) + GadgetText(g, focused, std::max(3, b.width - at));
             cell.field = at;
         }
         texts.push_back(cell);
@@ -652,8 +659,12 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         if (row != lastRow)
             end = 0;
         lastRow = row;
+        // Where the cells round a text past the window's edge, it moves left
+        // to end there, as far as the text before it lets it.
+        const int len = static_cast<int>(t.text.size());
         int col = std::max({t.col, end, 1});
-        end = col + static_cast<int>(t.text.size()) + 1;
+        col = std::max({std::min(col, width - 1 - len), end, 1});
+        end = col + len + 1;
         // Everything is cut at the box: nothing of it is drawn outside.
         const int room = width - 1 - col;
         if (row <= 0 || row >= height - 1 || room <= 0)
@@ -711,27 +722,37 @@ void Ui::DrawMenus(Frame& f)
                            }});
     }
     const host::MenuView& mv = win->menus.at(menu_.menu);
-    std::vector<std::string> lines;
+    // The panel as the pixel screen's (MenuPanelLayout): a column for the
+    // check marks only where an item is a toggle, one for the shortcuts only
+    // where an item has one, and a margin either side (the item and pick
+    // markers at the left).
+    const bool checks = std::any_of(mv.items.begin(), mv.items.end(), [](auto& i) { return i.checkable; });
+    const bool keys = std::any_of(mv.items.begin(), mv.items.end(), [](auto& i) { return !i.key.empty(); });
+    const std::size_t margin = static_cast<std::size_t>((qs::kMenuMargin + kCellWidth - 1) / kCellWidth);
     std::size_t labelWidth = 0;
     for (const auto& item : mv.items)
         labelWidth = std::max(labelWidth, item.label.size() + 2);
+    const std::size_t inner = 2 + (checks ? 4 : 0) + labelWidth + (keys ? 5 : 0) + margin;
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < mv.items.size(); ++i) {
         const host::MenuItemView& item = mv.items[i];
         if (item.bar) {
-            lines.push_back(std::string(labelWidth + 13, '-'));
+            lines.push_back(std::string(inner, '-'));
             continue;
         }
         bool marked = std::find(menu_.marked.begin(), menu_.marked.end(),
                                 std::pair<int, int>{menu_.menu, static_cast<int>(i)}) != menu_.marked.end();
         std::string s = static_cast<int>(i) == menu_.item ? ">" : " ";
         s += marked ? "+" : " ";
-        s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
+        if (checks)
+            s += item.checkable ? (item.checked ? "[x] " : "[ ] ") : "    ";
         bool usable = item.enabled && mv.enabled;
         s += Pad(usable ? item.label : "(" + item.label + ")", labelWidth);
-        s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
-        lines.push_back(s);
+        if (keys)
+            s += item.key.empty() ? std::string(5, ' ') : "Alt+" + item.key;
+        lines.push_back(Pad(s, inner));
     }
-    int w = static_cast<int>(labelWidth) + 15, h = static_cast<int>(lines.size()) + 2;
+    int w = static_cast<int>(inner) + 2, h = static_cast<int>(lines.size()) + 2;
     const int bx = qs::MenuPanelLeft(openX * kCellWidth, w * kCellWidth, c.width() * kCellWidth) / kCellWidth;
     c.Box(bx, 1, w, h);
     for (std::size_t i = 0; i < lines.size(); ++i) {

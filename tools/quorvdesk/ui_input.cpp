@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace qd {
@@ -24,7 +27,9 @@ void Ui::Key(int key)
     if (logOpen_ && key != kCtrlC)
         return LogKey(key);
     if (help_ && key != kCtrlC) {
-        help_ = false; // any key closes it, and does nothing else
+        // A window of its own: Esc (or the key that opened it) closes it; the others do nothing.
+        if (key == kEsc || key == kF1 || key == '?')
+            help_ = false;
         return;
     }
     if (key == kF1 || (key == '?' && prompt_ == Prompt::None && !menu_.open)) {
@@ -266,9 +271,87 @@ void Ui::LogSearch(bool older)
     Message("\"" + logFound_ + "\" is not in the log " + (older ? "before" : "after") + " this");
 }
 
+std::string Ui::LogText(std::size_t newer, std::size_t older) const
+{
+    const std::vector<std::string> lines = LogShown();
+    std::string text;
+    for (std::size_t back = std::min(older, lines.size()); back-- > newer;)
+        text += lines[lines.size() - 1 - back] + "\n";
+    return text;
+}
+
+/* Text to the host's clipboard (the terminal's, through OSC 52; the
+ * window's), said in the message area and the log. */
+void Ui::CopyText(const std::string& text, const std::string& what)
+{
+    std::string why = "this terminal offers no clipboard: w saves the lines to a file";
+    if (hooks_.copy && hooks_.copy(text, &why)) {
+        const std::string said = "copied " + what + " to the clipboard";
+        Note("command", said);
+        Message(said);
+    } else {
+        Fail(why);
+    }
+}
+
+/* Text into a new file of the saved folder, named after name. */
+void Ui::SaveText(const std::string& text, const std::string& name, const std::string& what)
+{
+    const std::string file = hooks_.newFile ? hooks_.newFile(name) : std::string();
+    std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "wx");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (ok) {
+        Note("command", what + " saved: " + file);
+        Message(what + " saved: " + file);
+    } else {
+        Fail(file.empty() ? "no file to save to" : "cannot write " + file + ": " + std::strerror(errno));
+    }
+}
+
+void Ui::LogMarkKey(int key)
+{
+    LogMark& m = *logMark_;
+    const std::size_t n = LogShown().size(), page = static_cast<std::size_t>(std::max(1, logPage_));
+    const std::size_t last = n ? n - 1 : 0;
+    switch (key) {
+    case kUp: m.cursor = std::min(last, m.cursor + 1); break;
+    case kDown: m.cursor = m.cursor ? m.cursor - 1 : 0; break;
+    case kPageUp: m.cursor = std::min(last, m.cursor + page); break;
+    case kPageDown: m.cursor = m.cursor > page ? m.cursor - page : 0; break;
+    case kHome: m.cursor = last; break;
+    case kEnd: m.cursor = 0; break;
+    case ' ': m.anchor = m.cursor; return;
+    case kEsc: logMark_.reset(); return;
+    case kEnter:
+    case 'y':
+    case 'w': {
+        const std::size_t newer = std::min(m.anchor, m.cursor), older = std::max(m.anchor, m.cursor) + 1;
+        const std::string text = LogText(newer, older);
+        const std::size_t count = older - newer;
+        const std::string what = std::to_string(count) + (count == 1 ? " log entry" : " log entries");
+        if (key == 'w')
+            SaveText(text, "log", what);
+        else
+            CopyText(text, what);
+        logMark_.reset();
+        return;
+    }
+    default: return;
+    }
+    // The view follows the far end.
+    if (m.cursor < logBack_)
+        logBack_ = m.cursor;
+    else if (m.cursor >= logBack_ + page)
+        logBack_ = m.cursor - page + 1;
+}
+
 void Ui::LogKey(int key)
 {
     const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
+    if (logMark_)
+        return LogMarkKey(key);
     if (logFind_) {
         // The find prompt: the text typed, Enter looks back for it, Esc drops it.
         if (key == kEsc) {
@@ -291,6 +374,16 @@ void Ui::LogKey(int key)
         break;
     case 'n': LogSearch(true); break;
     case 'N': LogSearch(false); break;
+    case 'v':
+        // From the entry found, else from the newest in view.
+        logMark_ = LogMark{logHit_.value_or(logBack_), logHit_.value_or(logBack_)};
+        logHit_.reset();
+        break;
+    case 'w': {
+        const std::size_t n = LogShown().size();
+        SaveText(LogText(0, n), "log", "the log (" + LogFilterName() + ", " + std::to_string(n) + " entries)");
+        break;
+    }
     case 'f':
         logFilter_ = (logFilter_ + 1) % LogFilters().size();
         logHit_.reset();
@@ -300,6 +393,7 @@ void Ui::LogKey(int key)
     case kEsc:
     case 'l':
         logOpen_ = false;
+        logMark_.reset();
         break;
     case kUp: ++logBack_; break;
     case kDown: logBack_ = logBack_ ? logBack_ - 1 : 0; break;
@@ -607,16 +701,8 @@ void Ui::MarkKey(int key)
     case kEnter:
     case 'y': {
         const std::string text = PaneText(m.pane, std::make_pair(m.anchor, m.cursor));
-        std::string why = "this terminal offers no clipboard: w saves the lines to a file";
         const long lines = std::count(text.begin(), text.end(), '\n');
-        if (hooks_.copy && hooks_.copy(text, &why)) {
-            const std::string said = "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-                                     " to the clipboard";
-            Note("command", said);
-            Message(said);
-        } else {
-            Fail(why);
-        }
+        CopyText(text, std::to_string(lines) + (lines == 1 ? " line" : " lines"));
         mark_.reset();
         return;
     }

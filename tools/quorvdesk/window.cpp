@@ -22,11 +22,13 @@
 
 #include "app.h"
 #include "pixeldesk.h"
+#include "help.h"
 
 #include <cstdlib>
 
 #if QV_HAVE_SDL
 #include <input.h>
+#include <placement.h>
 #include <screen.h>
 
 #include <SDL.h>
@@ -87,7 +89,7 @@ constexpr auto kFrame = std::chrono::milliseconds(100);
  * lower one) and one of keys, each a row of the ROM font. */
 constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
 
-/* Text in the ROM font on a surface of its own: the strip and the help. */
+/* Text in the ROM font on a surface of its own: the strip and the log. */
 class Text {
 public:
     bool Make(int w, int h, std::string* why)
@@ -129,30 +131,6 @@ public:
 
 private:
     qs::Surface s_;
-};
-
-const char* const kHelp[] = {
-    "quorvdesk: the desktop in a window, the mouse as on the platform",
-    "",
-    "Left button    select; press a button (it acts when let go over it);",
-    "               drag a window by its bar, size it by its size gadget;",
-    "               the close, iconify, zoom and depth gadgets; the scroller's",
-    "               knob, track and arrows; checkboxes; a chooser steps on",
-    "Double-click   open an app icon",
-    "Right button   held: the active window's menus; let go over an item to",
-    "               pick it; left clicks meanwhile pick more for one pick",
-    "Wheel          scroll the pane under the pointer",
-    "Keys           to the active window as the platform's raw keys",
-    "Super, right Alt + key   a menu item's shortcut",
-    "Ctrl-A         an ARexx command to QUORV.1",
-    "Ctrl-R Ctrl-X  run a REXX script; stop the running one",
-    "Ctrl-L         the log window",
-    "Ctrl-P         a picture of the screen into the pictures folder",
-    "Ctrl-Q Ctrl-C  detach the clients and quit (so does closing the window)",
-    "F1 Help        this help",
-    "ARexx words    QUIT HIDE SHOW PAUSE UNPAUSE UPDATE FETCH FLUSH RESTART",
-    "",
-    "any key or click closes this help",
 };
 
 /* The thread that turns the desktop's changes into SDL events: armed for a
@@ -292,6 +270,7 @@ public:
     ~WindowDisplay() override
     {
         watch_.reset();
+        ui_.SetCopyHook(nullptr);
         if (frame_)
             SDL_FreeSurface(frame_);
         if (window_)
@@ -324,6 +303,18 @@ public:
             watch_ = std::make_unique<ChangeWatch>(desk_, changed_);
         }
         SDL_StartTextInput();
+        pixels_.SetOver([this]() -> std::optional<qs::TextWindow> {
+            if (!help_)
+                return std::nullopt;
+            return HelpWindow(desk_);
+        });
+        // What the front end copies (the selection, the log window's entries) goes to SDL's clipboard.
+        ui_.SetCopyHook([](const std::string& utf8, std::string* why) {
+            if (SDL_SetClipboardText(utf8.c_str()) == 0)
+                return true;
+            *why = std::string("the clipboard took nothing: ") + SDL_GetError();
+            return false;
+        });
         return true;
     }
 
@@ -445,7 +436,7 @@ private:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (help_) {
-                help_ = false; // a click closes it, and does nothing else
+                HelpClick(e.button);
                 return true;
             }
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
@@ -482,6 +473,26 @@ private:
         }
     }
 
+    /* The help's window takes every click: only its close gadget does
+     * anything, closing it when let go over it after a press on it, as the
+     * platform's gadgets act. */
+    void HelpClick(const SDL_MouseButtonEvent& b)
+    {
+        if (b.button != SDL_BUTTON_LEFT)
+            return;
+        const bool on = OnHelpClose(X(b.x), Y(b.y));
+        if (b.type == SDL_MOUSEBUTTONDOWN)
+            helpPressed_ = on;
+        else if (std::exchange(helpPressed_, false) && on)
+            help_ = false;
+    }
+    /* Whether a point of the screen is on the help's close gadget. */
+    bool OnHelpClose(int x, int y) const
+    {
+        const qs::Spot* s = pixels_.screen().FindSpot(qs::SpotKind::CloseGadget, kHelpTitle);
+        return s && x >= s->x && x < s->x + s->width && y >= s->y && y < s->y + s->height;
+    }
+
     /* The selected pane rows to the host's clipboard. */
     void Copy()
     {
@@ -490,14 +501,8 @@ private:
             ui_.Message("no lines are selected: drag over a pane's rows, or double-click one");
             return;
         }
-        const std::string utf8 = qs::Utf8FromLatin1(text);
-        if (SDL_SetClipboardText(utf8.c_str()) != 0) {
-            ui_.Message(std::string("the clipboard took nothing: ") + SDL_GetError());
-            return;
-        }
         const long lines = std::count(text.begin(), text.end(), '\n');
-        ui_.Note("command", "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
-        ui_.Message("copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " to the clipboard");
+        ui_.CopyText(qs::Utf8FromLatin1(text), std::to_string(lines) + (lines == 1 ? " line" : " lines"));
     }
 
     /* The pane with the selection (else the first) into a file of its own. */
@@ -519,8 +524,9 @@ private:
         const bool down = k.type == SDL_KEYDOWN;
         const SDL_Keysym& s = k.keysym;
         if (help_) {
-            if (down)
-                help_ = false; // any key closes it, and does nothing else
+            // Esc (or the key that opened it) closes the help's window; the others do nothing.
+            if (down && (s.sym == SDLK_ESCAPE || s.sym == SDLK_F1 || s.sym == SDLK_HELP))
+                help_ = false;
             return true;
         }
         // The page keys, which the platform's keyboard lacks, page the font
@@ -594,8 +600,8 @@ private:
 
     bool Typed(const char* text)
     {
-        if (SDL_GetModState() & (KMOD_GUI | KMOD_RALT))
-            return false; // the character of a shortcut, not typed
+        if (help_ || (SDL_GetModState() & (KMOD_GUI | KMOD_RALT)))
+            return false; // the character of a shortcut, not typed; or the help's, which takes no text
         if (ui_.PromptLine() || ui_.LogOpen()) {
             // The log window's l comes as its key (it closes the window, or is typed into the find prompt).
             for (const char* p = text; *p; ++p)
@@ -615,8 +621,8 @@ private:
         const qs::PixelScreen& screen = pixels_.screen();
         std::string why;
         const int w = screen.width(), h = screen.height();
-        bool whole = help_ || ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
-        overlaid_ = help_ || ui_.LogOpen();
+        bool whole = ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
+        overlaid_ = ui_.LogOpen();
         if (!frame_ || w != frame_->w || h + kStripHeight != frame_->h) {
             whole = true;
             if (frame_)
@@ -649,18 +655,7 @@ private:
                 changed.push_back({r.x, r.y, r.width, r.height});
             }
         }
-        if (help_) {
-            // A box over the middle of the screen, the help's lines in it.
-            const int lines = static_cast<int>(std::size(kHelp));
-            const int bw = std::min(w, 78 * 8), bh = std::min(h, (lines + 2) * kRow);
-            if (overlay_.Make(bw, bh, &why)) {
-                overlay_.Fill(qs::kBlack, 0, 0, bw, bh);
-                overlay_.Fill(qs::kWhite, 1, 1, bw - 2, bh - 2);
-                for (int i = 0; i < lines; ++i)
-                    overlay_.Put(qs::kBlack, 8, kRow * (i + 1), kHelp[i]);
-                overlay_.CopyTo(rows, pitch, (w - bw) / 2, (h - bh) / 2);
-            }
-        } else if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
+        if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
             DrawCanvas(ui_.Render(w / kCellWidth, h / kCellHeight).canvas);
             overlay_.CopyTo(rows, pitch, 0, 0);
         }
@@ -727,8 +722,11 @@ private:
         std::vector<std::pair<const char*, const char*>> hints;
         if (ui_.PromptLine())
             hints = {{"Return send", "Ret"}, {"Esc cancel", "Esc"}, {"Backspace erase", "Bksp"}, {"Ctrl-U erase all", "^U"}};
+        else if (help_)
+            hints = {{"Esc or the close gadget: close the help", "Esc close"}};
         else if (ui_.LogOpen())
-            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"Esc close", "Esc"}};
+            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"v mark  Return copy  w save", "v w"},
+                     {"Esc close", "Esc"}};
         else if (ui_.view().fontRequest)
             hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
                      {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
@@ -788,7 +786,8 @@ private:
     long long pixelsTouched_ = 0;   // window pixels the last frame handed to the display
     Text strip_, overlay_;
     bool help_ = false;
-    bool overlaid_ = false;         // the help or the log was drawn over the screen last time
+    bool helpPressed_ = false;      // the left button went down on the help's close gadget
+    bool overlaid_ = false;         // the log was drawn over the screen last time
 };
 
 } // namespace

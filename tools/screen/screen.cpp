@@ -314,12 +314,29 @@ struct PixelScreen::Impl : Surface {
         cairo_show_text(cr, Utf8FromLatin1(shown).c_str());
         cairo_restore(cr);
     }
-    /* A gadget's label: its shortcut underlined. */
+    /* Text cut with the mark to fit maxWidth (FitText), keep after it whole. */
+    std::string Fitted(const std::string& text, int maxWidth, const std::string& keep = {}) const
+    {
+        return FitText(text, maxWidth, [this](const std::string& s) { return TextWidth(s); }, keep);
+    }
+    /* A gadget's text, cut with the mark to fit maxWidth, noted as a
+     * GadgetText spot of what it shows. */
+    std::string FieldText(uint32_t c, int x, int y, const std::string& text, int maxWidth,
+                          const std::string& keep = {})
+    {
+        const std::string shown = Fitted(text, maxWidth, keep);
+        Text(c, x, y, shown, maxWidth);
+        spots.push_back({SpotKind::GadgetText, shown, x, y, TextWidth(shown), fontSize});
+        return shown;
+    }
+    /* A gadget's label: its shortcut underlined; cut with the mark where it is
+     * too long for maxWidth. */
     void Label(uint32_t c, int x, int y, const std::string& text, int maxWidth = 1 << 20)
     {
         auto [plain, mark] = Shortcut(text);
-        Text(c, x, y, plain, maxWidth);
-        if (mark >= 0 && (mark + 1) * fontSize <= maxWidth)
+        const std::string shown = FieldText(c, x, y, plain, maxWidth);
+        const bool cut = shown != plain;
+        if (mark >= 0 && mark < static_cast<int>(shown.size()) - (cut ? 3 : 0) && (mark + 1) * fontSize <= maxWidth)
             HLine(c, x + mark * fontSize, y + fontSize, fontSize);
     }
 
@@ -430,8 +447,8 @@ struct PixelScreen::Impl : Surface {
         int labels = 0;
         for (const host::MenuItemView& i : m.items)
             labels = std::max(labels, TextWidth(i.label));
-        const int checkW = checks ? 14 : 0, keyW = keys ? 11 + 4 + fontSize : 0, row = fontSize + 2, barRow = 6;
-        const int pw = 4 + checkW + labels + (keys ? 16 + keyW : 0) + 4;
+        const MenuPanel panel = MenuPanelLayout(labels, checks, keys, fontSize);
+        const int row = fontSize + 2, barRow = 6, pw = panel.width;
         int ph = 4;
         for (const host::MenuItemView& i : m.items)
             ph += i.bar ? barRow : row;
@@ -452,12 +469,12 @@ struct PixelScreen::Impl : Surface {
             if (lit)
                 Fill(kBlue, px + 2, y, pw - 4, row);
             if (i.checkable && i.checked)
-                CheckMark(ink, px + 4, y + 1);
-            Text(ink, px + 4 + checkW, y + 1, i.label);
+                CheckMark(ink, px + panel.checkX, y + 1);
+            Text(ink, px + panel.labelX, y + 1, i.label);
             if (!i.key.empty()) {
-                int kx = px + pw - 4 - keyW;
+                const int kx = px + panel.keyX;
                 CommandKey(ink, ground, kx, y);
-                Text(ink, kx + 11 + 4, y + 1, i.key);
+                Text(ink, kx + kCommandKeyWidth + 4, y + 1, i.key);
             }
             if (!i.enabled || !m.enabled)
                 Ghost(ground, px + 2, y, pw - 4, row);
@@ -668,7 +685,7 @@ struct PixelScreen::Impl : Surface {
             w -= lw;
             if (g.kind == "integer") {
                 Bevel(x, y, w, h, false);
-                Text(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
+                FieldText(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
             } else if (g.kind == "chooser") {
                 Bevel(x, y, w, h, true);
                 const int glyph = 18;
@@ -679,11 +696,12 @@ struct PixelScreen::Impl : Surface {
                 ArrowDown(kBlack, x + w - glyph / 2, y + h / 2 - 1);
                 std::string choice =
                     g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "";
-                Text(kBlack, x + 4, ty, choice, w - glyph - 8);
+                FieldText(kBlack, x + 4, ty, choice, w - glyph - 8);
             } else if (g.kind == "getfont") {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
-                Text(kBlack, x + 4, ty, FontTitle(g.fontName) + " " + std::to_string(g.fontSize), w - button - 8);
+                // The name cut where it must be, the size always whole.
+                FieldText(kBlack, x + 4, ty, FontTitle(g.fontName), w - button - 8, " " + std::to_string(g.fontSize));
                 Bevel(x + w - button, y, button, h, true);
                 for (int i = 0; i < 3; ++i)
                     Fill(kBlack, x + w - button + 4 + 4 * i, y + h / 2, 2, 2);
@@ -837,6 +855,30 @@ struct PixelScreen::Impl : Surface {
         spots.push_back({SpotKind::ReqButton, "Cancel", x + w - 8 - cancelW, by, cancelW, bh});
     }
 
+    /* The front end's own window of text: the platform's frame with its
+     * close gadget, the lines in the ROM font a cell apart. */
+    void DrawTextWindow(const TextWindow& t, int screenFontSize)
+    {
+        int columns = 0;
+        for (const std::string& l : t.lines)
+            columns = std::max(columns, static_cast<int>(l.size()));
+        const int bar = ScreenBarHeight(screenFontSize);
+        const host::ViewBox b = TextWindowBox(columns, static_cast<int>(t.lines.size()), width, height, bar);
+        host::WindowView w;
+        w.title = t.title;
+        w.left = b.left, w.top = b.top, w.width = b.width, w.height = b.height;
+        w.borderLeft = w.borderRight = w.borderBottom = kTextBorder;
+        w.borderTop = kTextBorderTop;
+        w.innerWidth = b.width - 2 * kTextBorder;
+        w.innerHeight = b.height - kTextBorderTop - kTextBorder;
+        w.closeGadget = w.active = true;
+        DrawWindow(w);
+        Font(8);
+        const int x = b.left + kTextBorder + kTextMargin, y = b.top + kTextBorderTop + kTextMargin;
+        for (std::size_t i = 0; i < t.lines.size(); ++i)
+            Text(kBlack, x, y + static_cast<int>(i) * kTextCellHeight + 1, t.lines[i], columns * kTextCellWidth);
+    }
+
     // ---- the whole screen ----
     const Selection* selection = nullptr; // while Render draws: the held one
 
@@ -880,6 +922,10 @@ struct PixelScreen::Impl : Surface {
             Part requester(*this, 'f', 0);
             DrawFontRequester(windows, *f);
         }
+        if (held.window) {
+            Part text(*this, 't', 0);
+            DrawTextWindow(*held.window, v.setup->fontSize);
+        }
         if (menus) {
             Part bar(*this, 'b', 1);
             DrawScreenBar(v.screenTitle, *v.setup, active, held);
@@ -906,7 +952,7 @@ bool PixelScreen::Draw(const Views& read, const Held& held, std::string* why)
     // A requester is a window of its own, and the active one while it is up:
     // the windows read are drawn all inactive then.
     std::optional<Views> quieted;
-    if (read.request || read.fontRequest) {
+    if (read.request || read.fontRequest || held.window) {
         quieted = read;
         for (host::WindowView& w : quieted->windows)
             w.active = false;

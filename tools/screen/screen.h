@@ -54,11 +54,19 @@ struct Selection {
     std::size_t pane = 0;
     uint32 first = 0, last = 0;
 };
+/* A window of the front end's own (its help) over the screen: the
+ * platform's window, active, with a close gadget (its spot the title), its
+ * lines in the ROM font, placed as placement.h's TextWindowBox says. */
+struct TextWindow {
+    std::string title;
+    std::vector<std::string> lines;
+};
 struct Held {
     Held(int m = -1, int i = -1, std::optional<Selection> s = std::nullopt) : menu(m), item(i), selection(s) {}
     int menu;  // index into the active window's menus, -1 for none
     int item;  // the highlighted item of that menu, -1 for none
     std::optional<Selection> selection;
+    std::optional<TextWindow> window;
 };
 
 /* What a place on the screen the drawing noted is. */
@@ -85,6 +93,7 @@ enum class SpotKind : uint8_t {
     FontDown,
     FontTrack,
     FontSize,
+    GadgetText,    // a gadget's text or label as drawn, cut to fit its box
 };
 
 /* A place on the screen the drawing noted, for backends that hit-test the
