@@ -6,42 +6,22 @@
  * each command it gets.
  * Otherwise it does what hello does: waits for the command to quit.
  */
-#include <dos/dos.h>
-#include <exec/tasks.h>
-#include <interfaces/exec.h>
-#include <quorvgui/quorvgui.h>
+#include "clients/guiclient.h"
 
 #include <cstdio>
 
 extern "C" __attribute__((visibility("default"))) int32 TextMain(CONST_STRPTR, int32, struct ExecIFace* IExec,
-                                                                struct WBArg* wbArg)
+                                                                 struct WBArg* wbArg)
 {
-    struct Library* guiBase = IExec->OpenLibrary("quorvgui.library", 1);
-    if (!guiBase)
-        return 20;
-    auto* IGui = reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(guiBase, "main", 1, NULL));
-    const uint32 mask = IGui ? IGui->GuiOpen(GUI_CPU_PPC, NULL, wbArg, "text 1.0") : 0;
-    if (mask) {
+    return testclient::RunClient(IExec, wbArg, "text 1.0", [IExec](struct GuiIFace* IGui, uint32 mask) {
         IGui->GuiConsoleOut(GUI_CPU_PPC, "Gr\xfc\xdf" "e\taus K\xf6ln\xa0!", 0);
         IGui->GuiConsoleOut(GUI_CPU_PPC, "u ? \xfc", 0);
         IGui->GuiConsoleOut(GUI_CPU_PPC,
                             "long: 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 "
                             "0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 END-OF-LINE",
                             0);
-        for (;;) {
-            const uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C);
-            if (got & SIGBREAKF_CTRL_C)
-                break;
-            const uint32 flags = IGui->GuiHandleMsgs(got);
-            if (flags & CMD_QUIT)
-                break;
-            if (flags)
-                std::fprintf(stderr, "textclient: flags 0x%03x, said on standard error\n", unsigned(flags));
-        }
-        IGui->GuiClose(NULL);
-    }
-    if (IGui)
-        IExec->DropInterface(reinterpret_cast<struct Interface*>(IGui));
-    IExec->CloseLibrary(guiBase);
-    return mask ? 0 : 20;
+        testclient::Serve(IExec, IGui, mask, [](uint32 flags) {
+            std::fprintf(stderr, "textclient: flags 0x%03x, said on standard error\n", unsigned(flags));
+        });
+    });
 }

@@ -5,10 +5,7 @@
  * writes over in place twice; "burst N done" ends each. Otherwise it waits
  * for the command to quit.
  */
-#include <dos/dos.h>
-#include <exec/tasks.h>
-#include <interfaces/exec.h>
-#include <quorvgui/quorvgui.h>
+#include "guiclient.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -38,28 +35,12 @@ void Burst(struct GuiIFace* IGui, int n)
 extern "C" __attribute__((visibility("default"))) int32 FloodMain(CONST_STRPTR, int32, struct ExecIFace* IExec,
                                                                  struct WBArg* wbArg)
 {
-    struct Library* guiBase = IExec->OpenLibrary("quorvgui.library", 1);
-    if (!guiBase)
-        return 20;
-    auto* IGui = reinterpret_cast<struct GuiIFace*>(IExec->GetInterface(guiBase, "main", 1, NULL));
-    const uint32 mask = IGui ? IGui->GuiOpen(GUI_CPU_PPC, NULL, wbArg, "flood 1.0") : 0;
-    if (mask) {
+    return testclient::RunClient(IExec, wbArg, "flood 1.0", [IExec](struct GuiIFace* IGui, uint32 mask) {
         int bursts = 0;
         Burst(IGui, ++bursts);
-        for (;;) {
-            const uint32 got = IExec->Wait(mask | SIGBREAKF_CTRL_C);
-            if (got & SIGBREAKF_CTRL_C)
-                break;
-            const uint32 flags = IGui->GuiHandleMsgs(got);
-            if (flags & CMD_QUIT)
-                break;
+        testclient::Serve(IExec, IGui, mask, [&](uint32 flags) {
             if (flags & CMD_UPDATE)
                 Burst(IGui, ++bursts);
-        }
-        IGui->GuiClose(NULL);
-    }
-    if (IGui)
-        IExec->DropInterface(reinterpret_cast<struct Interface*>(IGui));
-    IExec->CloseLibrary(guiBase);
-    return mask ? 0 : 20;
+        });
+    });
 }
