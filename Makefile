@@ -5,7 +5,8 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config \
             libfontconfig1-dev fonts-dejavu-core python3 \
-            libsdl2-dev xvfb xdotool x11-apps imagemagick xclip
+            libsdl2-dev xvfb xdotool x11-apps imagemagick xclip \
+            libvncserver-dev novnc gvncviewer xtightvncviewer chromium
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3

@@ -82,6 +82,8 @@ public:
             return *why = "no server init", false;
         width = init[0] << 8 | init[1];
         height = init[2] << 8 | init[3];
+        // 32 bits a pixel, little-endian: where each colour's byte is.
+        redShift_ = init[14], greenShift_ = init[15], blueShift_ = init[16];
         uint32_t nameLength = 0;
         std::memcpy(&nameLength, init + 20, 4);
         name.resize(ntohl(nameLength));
@@ -151,9 +153,10 @@ public:
                     if (!Read(row.data(), row.size()))
                         return false;
                     for (int xx = 0; xx < w; ++xx) {
-                        const unsigned char* p = row.data() + xx * 4;
+                        uint32_t v = 0;
+                        std::memcpy(&v, row.data() + xx * 4, 4);
                         pixels[static_cast<std::size_t>(y + yy) * width + x + xx] =
-                            static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+                            ((v >> redShift_) & 0xFF) << 16 | ((v >> greenShift_) & 0xFF) << 8 | ((v >> blueShift_) & 0xFF);
                     }
                 }
                 if (boxes)
@@ -219,6 +222,7 @@ private:
         }
     }
     int fd_ = -1;
+    int redShift_ = 0, greenShift_ = 8, blueShift_ = 16;
     int timeoutMs_ = 10000;
 };
 

@@ -5,7 +5,7 @@
 #include "TestViewer.h"
 
 #include <input.h>
-#include <remote.h>
+#include <qvremote.h>
 #include <screen.h>
 
 #include <quorvgui/quorvgui_ids.h>
@@ -474,6 +474,70 @@ TEST_F(RemoteTest, StalledViewerSlowsNothing)
     // All that changed meanwhile, merged into one update.
     ASSERT_TRUE(live.Update(true));
     EXPECT_TRUE(SameAsScreen(live));
+}
+
+} // namespace
+
+namespace {
+
+/* An HTTP GET on the server's port; the whole answer. */
+std::string Get(int port, const std::string& target)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+        char buf[4096];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                break;
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            answer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+/* The browser page's files on the viewers' own port, nothing outside its
+ * directory; a viewer connects there as before. */
+TEST_F(RemoteTest, PageOnTheSamePort)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qvremote-web-" + std::to_string(getpid()));
+    fs::create_directories(dir / "page" / "app");
+    WriteFile(dir / "page" / "vnc.html", "<html>the page</html>", 0644);
+    WriteFile(dir / "page" / "app" / "ui.js", "export default 1;", 0644);
+    WriteFile(dir / "secret", "not for the web", 0644);
+    qr::Settings s;
+    s.web = true;
+    s.webDir = dir / "page";
+    Serve(s);
+    const int port = server->port();
+    std::string page = Get(port, "/vnc.html?host=127.0.0.1&port=" + std::to_string(port));
+    EXPECT_EQ(page.rfind("HTTP/1.0 200", 0), 0u) << page;
+    EXPECT_NE(page.find("<html>the page</html>"), std::string::npos);
+    EXPECT_NE(Get(port, "/").find("<html>the page</html>"), std::string::npos) << "the page is the default";
+    std::string script = Get(port, "/app/ui.js");
+    EXPECT_NE(script.find("Content-Type: application/javascript"), std::string::npos) << "as module scripts need";
+    for (const char* outside : {"/../secret", "/app/../../secret", "/nothing.html", "secret"}) {
+        std::string a = Get(port, outside);
+        EXPECT_EQ(a.rfind("HTTP/1.0 404", 0), 0u) << outside << ": " << a;
+        EXPECT_EQ(a.find("not for the web"), std::string::npos) << outside;
+    }
+    TestViewer v;
+    std::string why;
+    ASSERT_TRUE(v.Connect(port, "", &why)) << why;
+    ASSERT_TRUE(v.Update(false));
+    EXPECT_TRUE(SameAsScreen(v));
+    fs::remove_all(dir);
 }
 
 } // namespace

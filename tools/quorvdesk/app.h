@@ -44,7 +44,13 @@ struct Options {
     bool strict = false;          // a client is stopped at its first misuse
     /* Where the screen is shown: a window of the host where there is a
      * display (and it opens), else the terminal; or the one named. */
-    enum class Display { Any, Window, Terminal } display = Display::Any;
+    enum class Display { Any, Window, Terminal, None } display = Display::Any;
+    /* The screen served to VNC viewers (--vnc): where, and what it asks. */
+    struct Vnc {
+        std::string listen; // "[ADDR:]PORT"; empty: not served
+        std::filesystem::path passwordFile, cert, key;
+        bool viewOnly = false, web = false;
+    } vnc;
     int scale = 1; // the window's pixels for one of the screen's, each way
 };
 

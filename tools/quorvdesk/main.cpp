@@ -5,6 +5,7 @@
  * screen shows.
  */
 #include "app.h"
+#include "remote.h"
 #include "window.h"
 
 #include <cstdio>
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     }
     // A window where there is a display to open one on, unless told otherwise.
     bool window = false;
-    if (opt.script.empty() && opt.display != qd::Options::Display::Terminal &&
+    const bool headless = opt.script.empty() && opt.display == qd::Options::Display::None;
+    if (opt.script.empty() && !headless && opt.display != qd::Options::Display::Terminal &&
         (opt.display == qd::Options::Display::Window || qd::DisplayNamed())) {
         window = qd::OpenDisplay(&error);
         if (!window && opt.display == qd::Options::Display::Window) {
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    bool terminal = !window && opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    bool terminal = !window && !headless && opt.script.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     struct winsize ws {};
     if (terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
         opt.columns = ws.ws_col;
@@ -58,6 +60,22 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quorvdesk: %s\n", m.c_str());
         std::fprintf(stderr, "quorvdesk: no client could start (libraries in %s)\n", opt.libsDir.c_str());
         return 1;
+    }
+    if (headless || !opt.vnc.listen.empty()) {
+        std::unique_ptr<qd::RemoteView> remote;
+        if (!opt.vnc.listen.empty()) {
+            remote = std::make_unique<qd::RemoteView>(app);
+            if (!remote->Open(&error)) {
+                std::fprintf(stderr, "quorvdesk: --vnc %s: %s\n", opt.vnc.listen.c_str(), error.c_str());
+                app.StopClients();
+                return 2;
+            }
+        }
+        if (headless)
+            return qd::RunHeadless(app, remote.get());
+        std::fprintf(stderr, "quorvdesk: --vnc serves the screen with --display none only, for now\n");
+        app.StopClients();
+        return 2;
     }
     if (window)
         return qd::RunWindow(app, opt.scale);

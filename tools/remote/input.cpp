@@ -4,7 +4,7 @@
  * a release is a bit that changed; keys come as X11 key symbols, going down
  * and up, with the modifiers as keys of their own.
  */
-#include "remote.h"
+#include "qvremote.h"
 
 #include <input.h>
 

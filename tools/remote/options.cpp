@@ -1,5 +1,5 @@
 /* Where the remote view listens and what it asks of a viewer: checked before anything listens. */
-#include "remote.h"
+#include "qvremote.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>

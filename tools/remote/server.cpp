@@ -7,11 +7,11 @@
  * directory, every other one is handed to libvncserver as it came (only
  * peeked at). libvncserver's own web server cannot share the RFB port.
  *
- * The frame buffer is 32-bit, red in the lowest byte (libvncserver's own
- * default format, which its translation to each viewer's format starts
- * from): the screen's 0x00RRGGBB words are turned round as they are copied.
+ * The frame buffer holds the screen's own 0x00RRGGBB words, the padding
+ * byte opaque: a viewer that asks for that format (most do) is sent the
+ * bytes as they are, and one that keeps a fourth channel reads it as alpha.
  */
-#include "remote.h"
+#include "qvremote.h"
 
 #include <screen.h>
 
@@ -49,8 +49,15 @@ std::set<Server::Impl*> servers;
 void QuietLog(const char*, ...) {}
 void ErrorLog(const char* format, ...);
 
-/* The padding byte opaque: viewers that keep a fourth channel read it as alpha. */
-uint32_t Turned(uint32_t rgb) { return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
+uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
+
+/* The screen's format: red in the third byte, blue in the first. */
+void ScreenFormat(rfbScreenInfoPtr s)
+{
+    s->serverFormat.redShift = 16;
+    s->serverFormat.greenShift = 8;
+    s->serverFormat.blueShift = 0;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -482,6 +489,7 @@ bool Server::Start(int width, int height, std::string* why)
         return *why = "libvncserver made no screen", false;
     d.rfb = s;
     s->frameBuffer = reinterpret_cast<char*>(d.frame.data());
+    ScreenFormat(s);
     s->desktopName = d.desktopName.c_str();
     s->screenData = &d;
     s->alwaysShared = TRUE; // several viewers at once, none pushing another out
@@ -533,12 +541,19 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
         d.frame.assign(static_cast<std::size_t>(w) * h, 0);
         d.width = w, d.height = h;
         rfbNewFramebuffer(d.rfb, reinterpret_cast<char*>(d.frame.data()), w, h, 8, 3, 4);
+        // It sets its own default format again: the screen's back, and each
+        // viewer's translation from it.
+        ScreenFormat(d.rfb);
+        rfbClientIteratorPtr it = rfbGetClientIterator(d.rfb);
+        while (rfbClientPtr cl = rfbClientIteratorNext(it))
+            rfbSetTranslateFunction(cl);
+        rfbReleaseClientIterator(it);
         d.filled = false;
     }
     if (!d.filled) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                d.frame[static_cast<std::size_t>(y) * w + x] = Turned(screen.At(x, y));
+                d.frame[static_cast<std::size_t>(y) * w + x] = Opaque(screen.At(x, y));
         d.filled = true;
         rfbMarkRectAsModified(d.rfb, 0, 0, w, h);
         ++d.rectsMarked;
@@ -552,7 +567,7 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = d.frame.data() + static_cast<std::size_t>(y) * w;
             for (int x = x0; x < x1; ++x)
-                row[x] = Turned(screen.At(x, y));
+                row[x] = Opaque(screen.At(x, y));
         }
         rfbMarkRectAsModified(d.rfb, x0, y0, x1, y1);
         ++d.rectsMarked;
