@@ -73,6 +73,7 @@ bench: build
 	if [ -x ./build/default/bench/qvbenchscreen ]; then ./build/default/bench/qvbenchscreen; fi
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
+	if [ -x ./build/default/bench/qvbenchremote ]; then ./build/default/bench/qvbenchremote; fi
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
 # FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they

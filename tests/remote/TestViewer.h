@@ -2,8 +2,9 @@
 #define TESTS_REMOTE_TEST_VIEWER_H
 /*
  * The smallest RFB viewer, for tests that must see each message: it speaks
- * version 3.8, without or with VNC authentication, asks for raw pixels only
- * (so that the bytes it reads are the pixels that changed), keeps the frame
+ * version 3.8, without or with VNC authentication, asks for copies of what
+ * it has and raw pixels only (so that the bytes it reads are the pixels
+ * that changed), keeps the frame
  * it was sent, and sends pointer and key events. Every read is bounded in
  * time.
  */
@@ -89,8 +90,8 @@ public:
         name.resize(ntohl(nameLength));
         Read(name.data(), name.size());
         pixels.assign(static_cast<std::size_t>(width) * height, 0);
-        // Raw pixels only, and the new size when the screen changes it.
-        const unsigned char encodings[] = {2, 0, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21};
+        // Copies of what it has, raw pixels, and the new size when the screen changes it.
+        const unsigned char encodings[] = {2, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21};
         Write(encodings, sizeof encodings);
         return true;
     }
@@ -146,6 +147,21 @@ public:
                     pixels.assign(static_cast<std::size_t>(width) * height, 0);
                     continue;
                 }
+                if (enc == 1) { // a copy of a box it has
+                    unsigned char from[4];
+                    if (!Read(from, 4))
+                        return false;
+                    const int sx = from[0] << 8 | from[1], sy = from[2] << 8 | from[3];
+                    const std::vector<uint32_t> was = pixels;
+                    for (int yy = 0; yy < hh; ++yy)
+                        for (int xx = 0; xx < w; ++xx)
+                            pixels[static_cast<std::size_t>(y + yy) * width + x + xx] =
+                                was[static_cast<std::size_t>(sy + yy) * width + sx + xx];
+                    ++copies;
+                    if (boxes)
+                        boxes->push_back({x, y, w, hh});
+                    continue;
+                }
                 if (enc != 0)
                     return false;
                 std::vector<unsigned char> row(static_cast<std::size_t>(w) * 4);
@@ -187,6 +203,7 @@ public:
     std::string name;
     std::vector<uint32_t> pixels; // 0xRRGGBB
     long long bytesRead = 0;
+    int copies = 0; // boxes sent as copies of others
 
 private:
     std::string Reason()

@@ -541,3 +541,36 @@ TEST_F(RemoteTest, PageOnTheSamePort)
 }
 
 } // namespace
+
+namespace {
+
+/* A line added to a full pane moves every row up: the viewer is sent that
+ * as a copy of what it has, and the new row's pixels; far fewer bytes than
+ * the pane's. */
+TEST_F(RemoteTest, ScrolledRowsSentAsCopies)
+{
+    for (int i = 0; i < 40; ++i)
+        owner->ConsoleOut(GUI_CPU_PPC, ("unit " + std::to_string(i) + " [100000, 200000): 8392 primes").c_str());
+    Draw();
+    Serve();
+    TestViewer v;
+    std::string why;
+    ASSERT_TRUE(v.Connect(server->port(), "", &why)) << why;
+    ASSERT_TRUE(v.Update(false));
+    owner->ConsoleOut(GUI_CPU_PPC, "unit 40 [4000000, 4100000): 6998 primes");
+    Frame();
+    long long damaged = 0;
+    for (const qs::Rect& d : screen.damage())
+        damaged += static_cast<long long>(d.width) * d.height * 4;
+    const long long before = v.bytesRead;
+    std::vector<TestViewer::Box> boxes;
+    ASSERT_TRUE(v.Update(true, &boxes));
+    EXPECT_TRUE(SameAsScreen(v));
+    EXPECT_GT(v.copies, 0) << "no copy was sent";
+    std::string sent;
+    for (const TestViewer::Box& b : boxes)
+        sent += " " + std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" + std::to_string(b.h);
+    EXPECT_LT((v.bytesRead - before) * 4, damaged) << "sent:" << sent;
+}
+
+} // namespace

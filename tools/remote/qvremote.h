@@ -96,9 +96,13 @@ public:
      * the settings are refused. */
     bool Start(int width, int height, std::string* why);
     /* One frame: the damaged boxes of the screen copied out and marked
-     * modified; the whole screen when its size changed (the viewers are told
-     * the new size). Never waits for a viewer. */
+     * modified, their rows that show other rows moved (a pane scrolled) as
+     * copies of what the viewers have; the whole screen at the first frame
+     * and when its size changed (the viewers are told the new size). Never
+     * waits for a viewer. */
     void Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>& damage);
+    /* The whole screen copied out and marked modified, whatever changed. */
+    void PresentWhole(const qs::PixelScreen& screen);
     /* Readable while viewers' events wait to be taken. */
     int WakeFd() const;
     /* The viewers' events since the last call, in the order they came. */

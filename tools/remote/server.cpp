@@ -31,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -330,6 +331,87 @@ struct Server::Impl {
         answer("200 OK", ContentType(file), body.str());
     }
 
+    /* A damaged box split into bands of rows: those that show rows from
+     * elsewhere in the box as the viewer has them, moved up or down by dy
+     * (the same for the whole band), from the box's left edge over at least
+     * half its width (a pane's rows, beside a scroller whose knob moved),
+     * and those that are new (dy 0); rows the viewer already has where they
+     * are are left out. Each row is tried at the shift found last, then at
+     * each up to 64 rows, the nearest first. */
+    struct Band {
+        int x0, y0, x1, y1, dy;
+    };
+    std::vector<Band> Moved(const qs::PixelScreen& screen, int x0, int y0, int x1, int y1) const
+    {
+        const int n = x1 - x0;
+        std::vector<uint32_t> fresh(static_cast<std::size_t>(n) * (y1 - y0));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                fresh[static_cast<std::size_t>(y - y0) * n + (x - x0)] = Opaque(screen.At(x, y));
+        auto newRow = [&](int y) { return fresh.data() + static_cast<std::size_t>(y - y0) * n; };
+        auto oldRow = [&](int y) { return frame.data() + static_cast<std::size_t>(y) * width + x0; };
+        // The pixels from the left that row y shows of the old row y - dy.
+        auto prefix = [&](int y, int dy, int most) {
+            if (y - dy < y0 || y - dy >= y1)
+                return 0;
+            const uint32_t *a = newRow(y), *b = oldRow(y - dy);
+            int k = 0;
+            while (k < most && a[k] == b[k])
+                ++k;
+            return k;
+        };
+        auto same = [&](int y, int dy, int len) {
+            return y - dy >= y0 && y - dy < y1 && std::memcmp(newRow(y), oldRow(y - dy), len * 4u) == 0;
+        };
+        auto unchanged = [&](int y) { return same(y, 0, n); };
+        const int most = std::min(64, y1 - y0 - 1), least = std::max(1, n / 2);
+        int last = 0; // the shift found last: rows of one scrolled pane share it
+        auto shiftOf = [&](int y, int* len) { // 0 when the row is not elsewhere in the box
+            if (last && same(y, last, std::min(n, 8)) && (*len = prefix(y, last, n)) >= least)
+                return last;
+            for (int k = 1; k <= most; ++k)
+                for (int cand : {-k, k})
+                    if (same(y, cand, std::min(n, 8)) && (*len = prefix(y, cand, n)) >= least)
+                        return cand;
+            return 0;
+        };
+        std::vector<Band> out;
+        auto add = [&](int bx0, int by0, int bx1, int by1, int dy) {
+            for (Band& b : out)
+                if (b.dy == dy && b.x0 == bx0 && b.x1 == bx1 && b.y1 == by0) {
+                    b.y1 = by1;
+                    return;
+                }
+            out.push_back({bx0, by0, bx1, by1, dy});
+        };
+        int y = y0;
+        while (y < y1) {
+            int end = y + 1, len = 0, dy = 0;
+            if (unchanged(y)) {
+                while (end < y1 && unchanged(end))
+                    ++end; // the viewer has these
+            } else if ((dy = shiftOf(y, &len)) != 0) {
+                last = dy;
+                while (end < y1 && same(end, dy, len))
+                    ++end;
+                if (end - y < 3) {
+                    add(x0, y, x1, end, 0); // a copy's header costs what a row or two of pixels do
+                } else {
+                    add(x0, y, x0 + len, end, dy);
+                    if (len < n)
+                        add(x0 + len, y, x1, end, 0);
+                }
+            } else {
+                int ignored = 0;
+                while (end < y1 && !unchanged(end) && !shiftOf(end, &ignored))
+                    ++end;
+                add(x0, y, x1, end, 0);
+            }
+            y = end;
+        }
+        return out;
+    }
+
     static Impl* Of(rfbClientPtr cl) { return static_cast<Impl*>(cl->screen->screenData); }
 
     void Push(const ViewerEvent& e)
@@ -450,6 +532,23 @@ Server::~Server()
         d.connections.clear();
     }
     if (d.rfb) {
+        // Each viewer's threads end it themselves once its socket is shut:
+        // libvncserver's shutdown would end a viewer with threads twice.
+        rfbClientIteratorPtr it = rfbGetClientIterator(d.rfb);
+        while (rfbClientPtr cl = rfbClientIteratorNext(it))
+            if (cl->sock != RFB_INVALID_SOCKET)
+                shutdown(cl->sock, SHUT_RDWR);
+        rfbReleaseClientIterator(it);
+        auto left = [&] {
+            int n = 0;
+            rfbClientIteratorPtr i = rfbGetClientIterator(d.rfb);
+            while (rfbClientIteratorNext(i))
+                ++n;
+            rfbReleaseClientIterator(i);
+            return n;
+        };
+        for (int i = 0; i < 500 && left() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         rfbShutdownServer(d.rfb, TRUE);
         rfbScreenCleanup(d.rfb);
     }
@@ -497,9 +596,11 @@ bool Server::Start(int width, int height, std::string* why)
     s->kbdAddEvent = Impl::OnKey;
     s->setXCutText = Impl::OnCutText;
     s->newClientHook = Impl::OnNewClient;
-    // No pointer drawn into what a viewer is sent: it shows its own, and the
-    // frame stays the screen's picture.
-    s->cursor = nullptr;
+    // A pointer of one clear pixel: a viewer shows its own, and what one
+    // that asks the server to draw it is sent stays the screen's picture.
+    // (libvncserver needs a cursor to move with copies.)
+    static char clear[] = " ";
+    s->cursor = rfbMakeXCursor(1, 1, clear, clear);
     if (!d.password.empty()) {
         if (d.password.size() > 8)
             d.Say("the password is longer than the 8 characters VNC authentication compares: only those count");
@@ -559,19 +660,50 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
         ++d.rectsMarked;
         return;
     }
+    // What moved is sent as a copy of what the viewer has (a pane's rows
+    // scrolled by whole rows): found against the frame as it was, before
+    // any of this frame's pixels are copied in.
+    std::vector<Impl::Band> bands;
     for (const qs::Rect& r : damage) {
         const int x0 = std::max(0, r.x), x1 = std::min(w, r.x + r.width);
         const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.height);
         if (x0 >= x1 || y0 >= y1)
             continue;
-        for (int y = y0; y < y1; ++y) {
+        for (const Impl::Band& b : d.Moved(screen, x0, y0, x1, y1))
+            bands.push_back(b);
+    }
+    // A viewer is sent one copy's offset at a time (libvncserver sends the
+    // copies of another offset as pixels): the one that moves the most.
+    std::map<int, long long> moved;
+    for (const Impl::Band& b : bands)
+        if (b.dy)
+            moved[b.dy] += static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+    int best = 0;
+    for (const auto& [dy, area] : moved)
+        if (!best || area > moved[best])
+            best = dy;
+    for (Impl::Band& b : bands)
+        if (b.dy != best)
+            b.dy = 0;
+    for (const Impl::Band& b : bands)
+        for (int y = b.y0; y < b.y1; ++y) {
             uint32_t* row = d.frame.data() + static_cast<std::size_t>(y) * w;
-            for (int x = x0; x < x1; ++x)
+            for (int x = b.x0; x < b.x1; ++x)
                 row[x] = Opaque(screen.At(x, y));
         }
-        rfbMarkRectAsModified(d.rfb, x0, y0, x1, y1);
+    for (const Impl::Band& b : bands) {
+        if (b.dy)
+            rfbScheduleCopyRect(d.rfb, b.x0, b.y0, b.x1, b.y1, 0, b.dy);
+        else
+            rfbMarkRectAsModified(d.rfb, b.x0, b.y0, b.x1, b.y1);
         ++d.rectsMarked;
     }
+}
+
+void Server::PresentWhole(const qs::PixelScreen& screen)
+{
+    impl_->filled = false;
+    Present(screen, {});
 }
 
 int Server::WakeFd() const { return impl_->wakePipe[0]; }

@@ -1,0 +1,256 @@
+/*
+ * What a VNC viewer costs and sees, on a desktop of its own with both
+ * clients' panes filling: the bytes a viewer is sent for each console line
+ * when each frame's damage is served, against whole frames served the same
+ * way in the same run (counter "of_whole"); and a menu pick made through a
+ * viewer (its pointer's last event sent to the owner's flags back) against
+ * the same pick made at the screen's input directly ("of_direct").
+ */
+#include <benchmark/benchmark.h>
+
+#include "GuiFixture.h"
+#include "PrefsRecord.h"
+#include "../tests/remote/TestViewer.h"
+
+#include <input.h>
+#include <qvremote.h>
+#include <screen.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/* Both clients attached on a host system of its own (ENV: with preferences
+ * of ours, both panes shown), the screen drawn and served on the loopback,
+ * and a viewer of raw pixels connected. */
+struct Scene {
+    Scene()
+    {
+        static int serial = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("qvremotebench-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        for (const char* d : {"env", "envarc", "sys"})
+            std::filesystem::create_directories(dir / d);
+        std::ofstream(dir / "env" / "quorvgui_ra.prefs", std::ios::binary)
+            << PrefsRecord(0, 0, 535, 300, 2, 200, 0x1E, "topaz.font");
+        host::SystemConfig cfg;
+        cfg.envDir = dir / "env";
+        cfg.envarcDir = dir / "envarc";
+        cfg.libsDir = QV_LIBS_DIR;
+        cfg.sysDir = dir / "sys";
+        sys = std::make_unique<host::System>(cfg);
+        sys->AdoptThread("bench");
+        owner = std::make_unique<ClientTask>(*sys, "PPC client");
+        guest = std::make_unique<ClientTask>(*sys, "68K client");
+        mask = owner->Open(GUI_CPU_PPC, nullptr, "bench PPC 1.0");
+        if (!mask || !guest->Open(GUI_CPU_68K, nullptr, "bench 68K 1.0"))
+            return;
+        input = std::make_unique<qs::ScreenInput>(Desk(), screen);
+        viewerInput = std::make_unique<qr::ViewerInput>(*input);
+        std::string why;
+        if (!screen.Draw(Desk(), {}, &why))
+            return;
+        qr::Settings s;
+        s.enabled = true;
+        s.port = 0;
+        server = std::make_unique<qr::Server>(s, nullptr);
+        if (!server->Start(screen.width(), screen.height(), &why))
+            return;
+        server->Present(screen, screen.damage());
+        if (viewer.Connect(server->port(), "", &why) && viewer.Update(false))
+            ready = true;
+    }
+    ~Scene()
+    {
+        server.reset();
+        if (guest)
+            guest->Close();
+        if (owner && mask)
+            owner->Close();
+        guest.reset();
+        owner.reset();
+        if (struct Library* lib = sys->FindLibrary("quorvgui.library"))
+            sys->IExec()->RemLibrary(lib);
+        sys.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    host::Desktop& Desk() { return host::Desktop::Of(*sys); }
+    /* A line in each pane, unlike the ones before. */
+    void Lines()
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "unit %d [%d00000, %d00000): 41538 primes", unit, unit, unit + 1);
+        ++unit;
+        owner->ConsoleOut(GUI_CPU_PPC, text);
+        guest->ConsoleOut(GUI_CPU_68K, text);
+    }
+    /* A frame as the front end makes one: drawn, its damage served. */
+    void Frame()
+    {
+        std::string why;
+        screen.Draw(Desk(), input->held(), &why);
+        std::vector<qs::Rect> damage = input->TakeDamage();
+        damage.insert(damage.end(), screen.damage().begin(), screen.damage().end());
+        server->Present(screen, damage);
+    }
+    /* The viewer's events handed on until n have come. */
+    void Take(std::size_t n)
+    {
+        for (std::size_t got = 0; got < n;) {
+            pollfd p{server->WakeFd(), POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                return;
+            for (const qr::ViewerEvent& e : server->TakeEvents()) {
+                viewerInput->Apply(e, 1000);
+                ++got;
+                Frame();
+            }
+        }
+    }
+    std::pair<int, int> Mid(const char* kind, const char* text)
+    {
+        const qs::Spot* s = screen.FindSpot(kind, text);
+        return s ? std::pair{s->x + s->width / 2, s->y + s->height / 2} : std::pair{-1, -1};
+    }
+    uint32 Flags()
+    {
+        return owner->Run([&] { return owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<host::System> sys;
+    std::unique_ptr<ClientTask> owner, guest;
+    uint32 mask = 0;
+    qs::PixelScreen screen;
+    std::unique_ptr<qs::ScreenInput> input;
+    std::unique_ptr<qr::ViewerInput> viewerInput;
+    std::unique_ptr<qr::Server> server;
+    TestViewer viewer;
+    int unit = 1;
+    bool ready = false;
+};
+
+double wholeBytesPerLine = 0; // as BM_BytesPerLine/whole:1 last measured it
+double directNs = 0;          // as BM_PickDirect last measured it
+
+/* A line in each pane, the frame that shows them served, and the viewer's
+ * incremental update read; bytes_per_line is what the viewer read for each
+ * line. whole:1 serves each frame whole, as a server that knows no damage
+ * would. */
+void BM_BytesPerLine(benchmark::State& state)
+{
+    const bool whole = state.range(0) != 0;
+    Scene s;
+    if (!s.ready) {
+        state.SkipWithError("no desktop served");
+        return;
+    }
+    const long long before = s.viewer.bytesRead;
+    long long lines = 0;
+    for (auto _ : state) {
+        s.Lines();
+        if (whole) {
+            std::string why;
+            s.screen.Draw(s.Desk(), {}, &why);
+            s.server->PresentWhole(s.screen);
+        } else {
+            s.Frame();
+        }
+        if (!s.viewer.Update(true)) {
+            state.SkipWithError("no update came");
+            return;
+        }
+        lines += 2;
+    }
+    const double perLine = lines ? static_cast<double>(s.viewer.bytesRead - before) / static_cast<double>(lines) : 0;
+    state.counters["bytes_per_line"] = perLine;
+    if (whole)
+        wholeBytesPerLine = perLine;
+    else
+        state.counters["of_whole"] = wholeBytesPerLine > 0 ? perLine / wholeBytesPerLine : 0;
+}
+// Whole frames first: the damage's figure is their share.
+BENCHMARK(BM_BytesPerLine)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+/* Project / Pause All picked with the right button at the screen's input;
+ * timed from the release to the owner's flags. */
+void BM_PickDirect(benchmark::State& state)
+{
+    Scene s;
+    if (!s.ready) {
+        state.SkipWithError("no desktop served");
+        return;
+    }
+    double spent = 0;
+    for (auto _ : state) {
+        s.input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
+        s.Frame();
+        auto [tx, ty] = s.Mid("menutitle", "Project");
+        s.input->Move(tx, ty);
+        s.Frame();
+        auto [ix, iy] = s.Mid("menuitem", "Pause All");
+        s.input->Move(ix, iy);
+        s.Frame();
+        const auto t0 = Clock::now();
+        s.input->Release(qs::ScreenInput::kRight, ix, iy);
+        const uint32 flags = s.Flags();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        spent += seconds;
+        s.Frame();
+        if (!(flags & (CMD_PAUSE | CMD_UNPAUSE))) {
+            state.SkipWithError("the pick did not reach the owner");
+            return;
+        }
+    }
+    directNs = state.iterations() ? spent * 1e9 / static_cast<double>(state.iterations()) : 0;
+}
+BENCHMARK(BM_PickDirect)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/* The same pick through a viewer: its release sent over RFB, read by the
+ * server's thread, handed on by the front end's loop, to the owner's flags. */
+void BM_PickThroughViewer(benchmark::State& state)
+{
+    Scene s;
+    if (!s.ready) {
+        state.SkipWithError("no desktop served");
+        return;
+    }
+    double spent = 0;
+    for (auto _ : state) {
+        s.viewer.Pointer(0, 400, 300);
+        s.viewer.Pointer(4, 400, 300);
+        s.Take(2);
+        auto [tx, ty] = s.Mid("menutitle", "Project");
+        s.viewer.Pointer(4, tx, ty);
+        s.Take(1);
+        auto [ix, iy] = s.Mid("menuitem", "Pause All");
+        s.viewer.Pointer(4, ix, iy);
+        s.Take(1);
+        const auto t0 = Clock::now();
+        s.viewer.Pointer(0, ix, iy);
+        s.Take(1);
+        const uint32 flags = s.Flags();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        spent += seconds;
+        if (!(flags & (CMD_PAUSE | CMD_UNPAUSE))) {
+            state.SkipWithError("the pick did not reach the owner");
+            return;
+        }
+    }
+    const double ns = state.iterations() ? spent * 1e9 / static_cast<double>(state.iterations()) : 0;
+    state.counters["of_direct"] = directNs > 0 ? ns / directNs : 0;
+}
+BENCHMARK(BM_PickThroughViewer)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
