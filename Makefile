@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config \
             libfontconfig1-dev fonts-dejavu-core python3 \
             libsdl2-dev xvfb xdotool x11-apps imagemagick xclip \
-            libvncserver-dev novnc gvncviewer xtightvncviewer chromium
+            libvncserver-dev novnc gvncviewer xtightvncviewer chromium openssl
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3

@@ -4,13 +4,14 @@
 # the test starts itself (Xvfb), driven by xdotool, picks menu items, drags
 # the window and quits it with the command key; headless Chromium shows the
 # noVNC page served on the same port; a viewer that stops reading holds up
-# no client's lines; view-only ignores what the viewer does. The log says
+# no client's lines; view-only ignores what the viewer does; with a
+# certificate the browser's WebSocket comes over TLS. The log says
 # what the panes showed and what each viewer did. Every wait is bounded as a
 # deadlock guard only; every port is the loopback's, picked by the server.
 # Usage: vnc_test.sh path/to/quorvdesk
 set -u
 BIN=$1
-for tool in Xvfb xdotool xtightvncviewer xwd convert chromium python3; do
+for tool in Xvfb xdotool xtightvncviewer xwd convert chromium python3 openssl; do
     command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed (make test installs it): skipped"; exit 77; }
 done
 [ -f /usr/share/novnc/vnc.html ] || { echo "novnc is not installed (make test installs it): skipped"; exit 77; }
@@ -34,6 +35,9 @@ fail() {
     tail -n 30 "$LOG" 2>/dev/null
     echo "---- output ----"
     cat "$DIR/out" 2>/dev/null
+    for f in viewer stalled chromium; do
+        [ -s "$DIR/$f.out" ] && { echo "---- $f ----"; tail -n 10 "$DIR/$f.out"; }
+    done
     exit 1
 }
 # Polls until the command succeeds, for at most 60 s.
@@ -73,7 +77,7 @@ viewer() {
     xtightvncviewer -encodings raw "$@" "127.0.0.1::$PORT" >"$DIR/viewer.out" 2>&1 &
     VPID=$!
     wait_until 'W=$(xdotool search --name "TightVNC: quorvdesk" 2>/dev/null | head -n 1); [ -n "$W" ]' \
-        "the viewer's window ($(cat "$DIR/viewer.out"))"
+        "the viewer's window"
 }
 at() { xdotool mousemove --window "$W" "$1" "$2"; sleep 0.1; }
 
@@ -123,7 +127,7 @@ print("stalled", flush=True)
 time.sleep(120)
 EOF
 SPID=$!
-wait_until 'grep -q stalled "$DIR/stalled.out"' "the stalled viewer connected ($(cat "$DIR/stalled.out"))"
+wait_until 'grep -q stalled "$DIR/stalled.out"' "the stalled viewer connected"
 wait_until 'logged "viewer 2 connected"' "the stalled viewer logged"
 ppc=$(count "pane PowerPC:")
 wait_until '[ "$(count "pane PowerPC:")" -gt $((ppc + 30)) ]' "30 more lines of the PPC client with a viewer stalled"
@@ -193,4 +197,25 @@ echo "a signal ends a headless desktop"
 kill -TERM "$QPID"
 ended || fail "quorvdesk after SIGTERM ended with $?"
 logged "client: PPC demo client ended" || fail "the PPC client's end is not in the log"
+
+echo "with a certificate and its key, the browser's WebSocket comes over TLS on the same port"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$DIR/key.pem" -out "$DIR/cert.pem" -days 1 -subj /CN=localhost \
+    >"$DIR/openssl.out" 2>&1 || fail "openssl made no certificate: $(cat "$DIR/openssl.out")"
+start tls --vnc-web --vnc-cert "$DIR/cert.pem" --vnc-key "$DIR/key.pem"
+python3 - "$PORT" >"$DIR/tls.out" 2>&1 <<'EOF'
+import socket, ssl, sys
+ctx = ssl.create_default_context()
+ctx.check_hostname = False
+ctx.verify_mode = ssl.CERT_NONE  # the test's own certificate
+s = ctx.wrap_socket(socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10), server_hostname="localhost")
+print(s.version())
+s.sendall(b"GET /websockify HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+          b"Origin: http://127.0.0.1\r\nSec-WebSocket-Protocol: binary\r\n\r\n")
+print(s.recv(4096).decode(errors="replace").splitlines()[0])
+EOF
+grep -q "^TLSv1" "$DIR/tls.out" && grep -q "101 Switching Protocols" "$DIR/tls.out" ||
+    fail "no WebSocket over TLS: $(cat "$DIR/tls.out")"
+kill -TERM "$QPID"
+ended || fail "quorvdesk with TLS ended with $?"
 echo "PASS"

@@ -574,3 +574,54 @@ TEST_F(RemoteTest, ScrolledRowsSentAsCopies)
 }
 
 } // namespace
+
+namespace {
+
+/* Typing through a viewer: the left button chooses the preferences' integer
+ * gadget, the digits' keys go into it and Return ends it, as at the window. */
+TEST_F(RemoteTest, ViewerTypesIntoAGadget)
+{
+    Serve();
+    TestViewer v;
+    std::string why;
+    ASSERT_TRUE(v.Connect(server->port(), "", &why)) << why;
+    v.Pointer(4, 400, 300);
+    ASSERT_EQ(TakeEvents(1), 1u);
+    auto [tx, ty] = Mid("menutitle", "Settings");
+    v.Pointer(4, tx, ty);
+    ASSERT_EQ(TakeEvents(1), 1u);
+    auto [ix, iy] = Mid("menuitem", "Preferences...");
+    v.Pointer(4, ix, iy);
+    v.Pointer(0, ix, iy);
+    ASSERT_EQ(TakeEvents(2), 2u);
+    OwnerTest::Serve();
+    Frame();
+    const std::optional<host::WindowView> w = desk().FindWindow("GUI Preferences");
+    ASSERT_TRUE(w);
+    std::size_t number = w->gadgets.size();
+    for (std::size_t i = 0; i < w->gadgets.size(); ++i)
+        if (w->gadgets[i].kind == "integer" && !w->gadgets[i].disabled && number == w->gadgets.size())
+            number = i;
+    ASSERT_LT(number, w->gadgets.size());
+    const host::GadgetView& g = w->gadgets[number];
+    const int x = w->left + g.box.left + g.box.width - 8, y = w->top + g.box.top + g.box.height / 2;
+    v.Pointer(0, x, y);
+    v.Pointer(1, x, y);
+    v.Pointer(0, x, y);
+    ASSERT_EQ(TakeEvents(3), 3u);
+    for (uint32_t key : {uint32_t('4'), uint32_t('2')}) {
+        v.Key(key, true);
+        v.Key(key, false);
+    }
+    ASSERT_EQ(TakeEvents(4), 4u);
+    ASSERT_TRUE(input->Typing());
+    EXPECT_EQ(input->Typing()->second, "42");
+    v.Key(0xff0d, true); // Return
+    v.Key(0xff0d, false);
+    ASSERT_EQ(TakeEvents(2), 2u);
+    EXPECT_FALSE(input->Typing());
+    const host::GadgetView typed = desk().FindWindow("GUI Preferences")->gadgets[number];
+    EXPECT_EQ(typed.number, std::clamp(42, typed.minimum, typed.maximum));
+}
+
+} // namespace
