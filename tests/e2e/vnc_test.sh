@@ -11,7 +11,7 @@
 # Usage: vnc_test.sh path/to/quorvdesk
 set -u
 BIN=$1
-for tool in Xvfb xdotool xtightvncviewer xwd convert chromium python3 openssl; do
+for tool in Xvfb xdotool xtightvncviewer xwd convert compare chromium python3 openssl; do
     command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed (make test installs it): skipped"; exit 77; }
 done
 [ -f /usr/share/novnc/vnc.html ] || { echo "novnc is not installed (make test installs it): skipped"; exit 77; }
@@ -97,7 +97,7 @@ refused "--vnc wants a port from 0 to 65535" --display none --vnc 70000
 [ -e "$DIR/refused/work" ] && fail "a refused desktop started all the same"
 
 # Xvfb picks a free display itself and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1800x1400x24 -nolisten tcp 3>"$DIR/display" >"$DIR/xvfb.log" 2>&1 &
 XPID=$!
 wait_until '[ -s "$DIR/display" ]' "Xvfb started ($(cat "$DIR/xvfb.log"))"
 DISPLAY=:$(head -n 1 "$DIR/display")
@@ -197,6 +197,34 @@ echo "a signal ends a headless desktop"
 kill -TERM "$QPID"
 ended || fail "quorvdesk after SIGTERM ended with $?"
 logged "client: PPC demo client ended" || fail "the PPC client's end is not in the log"
+
+echo "beside the window: a viewer drives the desktop the window shows, and sees what it shows"
+LOG=$DIR/beside.log
+"$BIN" --config "$DIR/cfg" --log "$LOG" --display window --vnc 0 >"$DIR/out" 2>&1 &
+QPID=$!
+wait_until 'logged "serving the screen to VNC viewers on 127.0.0.1:"' "the server beside the window listening"
+PORT=$(grep -o "VNC viewers on 127.0.0.1:[0-9]*" "$LOG" | head -n 1 | cut -d: -f2)
+wait_until 'Q=$(xdotool search --name " - quorvdesk" 2>/dev/null | head -n 1); [ -n "$Q" ]' "the window opened"
+viewer
+# Side by side, neither over the other (there is no window manager).
+xdotool windowmove "$W" 0 0
+xdotool windowmove "$Q" 900 0
+wait_until 'logged "pane PowerPC: unit "' "the panes filling"
+at 400 300
+# The window took the keyboard's focus when it opened: the viewer's back.
+xdotool windowfocus "$W"
+xdotool key super+p
+wait_until 'logged "viewer 1: key: command+P, menu: Project / Pause All"' "the viewer's shortcut picked Pause All"
+wait_until 'grep -q "pane PowerPC: .*paused" "$LOG" && grep -q "pane M68K: .*paused" "$LOG"' "both clients paused"
+# Both paused: the screen stays as it is. The viewer's pixels are the window's.
+sleep 1
+xwd -silent -id "$W" | convert xwd:- -crop 800x600+0+0 +repage "$DIR/viewer.png"
+xwd -silent -id "$Q" | convert xwd:- -crop 800x600+0+0 +repage "$DIR/window.png"
+diff=$(compare -metric AE "$DIR/viewer.png" "$DIR/window.png" null: 2>&1)
+[ "$diff" = "0" ] || fail "the viewer differs from the window in $diff pixels"
+kill -TERM "$QPID"
+ended || fail "quorvdesk beside the window ended with $?"
+kill $VPID 2>/dev/null; wait $VPID 2>/dev/null; VPID=
 
 echo "with a certificate and its key, the browser's WebSocket comes over TLS on the same port"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$DIR/key.pem" -out "$DIR/cert.pem" -days 1 -subj /CN=localhost \

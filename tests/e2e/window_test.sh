@@ -50,7 +50,7 @@ refused() { # expected text, then the options
     [ $? = 2 ] && grep -qF -- "$want" "$DIR/out" || fail "$* was not refused with: $want"
 }
 refused "--scale takes a whole number from 1 to 8: 9" --scale 9
-refused "--display takes window or terminal: wall" --display wall
+refused "--display takes window, terminal or none: wall" --display wall
 DISPLAY=/nonexistent/display refused "quorvdesk: no window can open" --display window
 
 # Xvfb picks a free display itself and writes its number to the descriptor given.

@@ -2,9 +2,11 @@
 #define QUORVDESK_APP_H
 /*
  * The front end as a whole: the host system with its desktop, the demo
- * clients running on it, the UI over the desktop, and the REXX host. The
- * terminal and the script player each drive it.
+ * clients running on it, the UI over the desktop, and the REXX host, run by
+ * one loop (App::Run) over a Display: the terminal, a window, a script
+ * played, or none.
  */
+#include "display.h"
 #include "log.h"
 #include "rexx.h"
 #include "ui.h"
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +46,8 @@ struct Options {
     int screenWidth = 800, screenHeight = 600; // the screen's, in pixels
     bool strict = false;          // a client is stopped at its first misuse
     /* Where the screen is shown: a window of the host where there is a
-     * display (and it opens), else the terminal; or the one named. */
+     * display (and it opens), else the terminal; or the one named (None:
+     * nowhere, until ARexx QUIT or a signal ends the run). */
     enum class Display { Any, Window, Terminal, None } display = Display::Any;
     /* The screen served to VNC viewers (--vnc): where, and what it asks. */
     struct Vnc {
@@ -84,6 +88,10 @@ public:
     bool QuitRequested() const { return quit_; }
     /* All clients have ended. */
     bool ClientsDone() const;
+    /* Shows the desktop on d until the person quits, a signal asks to, d
+     * has nothing more to give, or (where d ends with them) the clients
+     * end; then stops the clients. The process's exit status. */
+    int Run(Display& d);
     /* Tells the clients to quit as a person would, answering what blocks
      * them, and waits: the library's quit to both, Ctrl-C after a short wait
      * to those still running; one that still runs after a longer one is named
@@ -136,19 +144,28 @@ private:
     std::thread cmdThread_;
 };
 
-/* The two ways of driving it. Each returns the process's exit status. */
-int RunTerminal(App& app);
-int RunScript(App& app, std::istream& in, const std::string& name, std::ostream& out);
+/* The displays. The terminal's takes stdin and stdout, which are a terminal;
+ * a script's plays the actions read from in, printing to out (errors with
+ * name and the line's number to stderr); none shows nothing. */
+std::unique_ptr<Display> TerminalDisplay(App& app);
+std::unique_ptr<Display> ScriptDisplay(App& app, std::istream& in, const std::string& name, std::ostream& out);
+std::unique_ptr<Display> NoDisplay(App& app);
 /* The actions of the tour that runs when there is no terminal and no script,
  * fitted to the clients the options start (demo clients or one's own). */
 std::string TourScript(const Options& opt);
 /* The actions a script may hold, one line each with what it takes and does. */
 std::string ScriptActionsText();
 
-/* Signal handling shared by both: SIGINT, SIGTERM and SIGHUP ask to quit;
+/* Signal handling shared by all: SIGINT, SIGTERM and SIGHUP ask to quit;
  * a crash first puts the terminal back. */
 void InstallSignalHandlers(App* app);
+/* Whether curses has the terminal (standard error is held meanwhile). */
 void TerminalInUse(bool inUse);
+bool TerminalInUse();
+/* Standard error into a file of its own, and back with what was written
+ * put out (ReleaseStderr only makes calls safe in a signal handler). */
+void HoldStderr();
+void ReleaseStderr();
 
 } // namespace qd
 

@@ -1,45 +1,48 @@
 /*
- * The remote view: a pixel screen of its own (the window's, when there is
- * one, holds what its own person holds open), the RFB server of
- * tools/remote, and the viewers' acts logged as the window's are.
+ * The remote view as a display: the RFB server of tools/remote given each
+ * frame's pixel screen and damage, and the viewers' events handed to that
+ * screen's input, each act logged with the viewer that did it. Beside
+ * another display it serves that display's pixel screen (the window's: the
+ * viewers see what the window shows) or one of its own (the terminal's and
+ * a script's draw no pixels), and a thread of its own makes the desktop's
+ * change descriptor readable when a viewer's event comes, so that the other
+ * display's wait ends for it.
  */
 #include "remote.h"
 
 #include "app.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <set>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #if QV_HAVE_VNC
-#include <input.h>
+#include "pixeldesk.h"
+
 #include <qvremote.h>
-#include <screen.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace qd {
 
-namespace {
-using Clock = std::chrono::steady_clock;
-/* A frame at most this often: a viewer gets what a person at the window would. */
-constexpr auto kFrame = std::chrono::milliseconds(16);
-} // namespace
-
 #if QV_HAVE_VNC
 
-bool RemoteBuilt() { return true; }
-
 namespace {
 
-qr::Settings SettingsOf(const Options& opt, std::string* error)
+qr::Settings SettingsOf(const Options& opt)
 {
     qr::Settings s;
-    if (opt.vnc.listen.empty())
+    std::string error;
+    if (opt.vnc.listen.empty() || !qr::ParseListen(opt.vnc.listen, &s, &error))
         return s;
-    qr::ParseListen(opt.vnc.listen, &s, error);
     s.passwordFile = opt.vnc.passwordFile;
     s.viewOnly = opt.vnc.viewOnly;
     s.web = opt.vnc.web;
@@ -47,6 +50,166 @@ qr::Settings SettingsOf(const Options& opt, std::string* error)
     s.key = opt.vnc.key;
     return s;
 }
+
+class Remote final : public Display {
+public:
+    Remote(App& app, std::unique_ptr<Display> inner)
+        : app_(app), inner_(std::move(inner)),
+          server_(SettingsOf(app.options()), [this](const std::string& line) { app_.log().Write("remote", line); })
+    {
+        if (!inner_ || !inner_->Pixels())
+            own_ = std::make_unique<PixelDesk>(app);
+        viewerInput_ = std::make_unique<qr::ViewerInput>(Pixels()->input());
+    }
+    ~Remote() override
+    {
+        StopWatch();
+        for (int fd : stop_)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    bool Open(std::string* why)
+    {
+        if (pipe2(stop_, O_CLOEXEC) != 0)
+            return *why = std::string("no pipe: ") + std::strerror(errno), false;
+        qs::PixelScreen& screen = Pixels()->screen();
+        if (!server_.Start(screen.width(), screen.height(), why))
+            return false;
+        app_.ui().Message("VNC viewers: " + server_.address() +
+                              (app_.options().vnc.web ? ", a browser: http://" + server_.address() + "/vnc.html" : ""),
+                          false);
+        if (inner_)
+            watch_ = std::thread([this] { Watch(); });
+        return true;
+    }
+
+    Clock::duration Pace() const override { return inner_ ? inner_->Pace() : std::chrono::milliseconds(16); }
+    std::optional<Size> ScreenSize() const override { return inner_ ? inner_->ScreenSize() : std::nullopt; }
+    PixelDesk* Pixels() override { return own_ ? own_.get() : inner_->Pixels(); }
+
+    void Present(const std::vector<Box>& damage) override
+    {
+        if (inner_)
+            inner_->Present(own_ ? std::vector<Box>{} : damage);
+        std::vector<qs::Rect> rects;
+        rects.reserve(damage.size());
+        for (const Box& b : damage)
+            rects.push_back({b.x, b.y, b.width, b.height});
+        server_.Present(Pixels()->screen(), rects);
+    }
+
+    Woke Wait(const Waiting& w) override
+    {
+        if (TakeViewers())
+            return Woke::kInput;
+        if (inner_) {
+            const Woke woke = inner_->Wait(w);
+            return TakeViewers() && woke != Woke::kGone ? Woke::kInput : woke;
+        }
+        pollfd fds[2] = {{w.changes ? w.changeFd : -1, POLLIN, 0}, {server_.WakeFd(), POLLIN, 0}};
+        int timeout = w.TimeoutMs();
+        if (w.changes && w.changeFd < 0)
+            timeout = timeout < 0 ? Waiting::kPollMs : std::min(timeout, Waiting::kPollMs);
+        const int r = poll(fds, 2, timeout);
+        if (r > 0 && (fds[1].revents & POLLIN) && TakeViewers())
+            return Woke::kInput;
+        return r == 0 ? Woke::kTime : Woke::kChanged; // a change, or a signal (a quit)
+    }
+
+    bool EndsWithClients() const override { return inner_ ? inner_->EndsWithClients() : true; }
+    void Close() override
+    {
+        StopWatch();
+        if (inner_)
+            inner_->Close();
+        const qr::Traffic t = server_.traffic();
+        app_.log().Write("remote", std::to_string(t.connects) + (t.connects == 1 ? " viewer, " : " viewers, ") +
+                                       std::to_string(t.bytesSent) + " bytes sent in " + std::to_string(t.updatesSent) +
+                                       " updates");
+    }
+    void Ended(bool quitByThemselves) override
+    {
+        if (inner_)
+            inner_->Ended(quitByThemselves);
+        else
+            Display::Ended(quitByThemselves);
+    }
+    int Status() const override { return inner_ ? inner_->Status() : 0; }
+
+private:
+    /* The viewers' events since the last look, given to the screen's input;
+     * true when there were any. */
+    bool TakeViewers()
+    {
+        std::vector<qr::ViewerEvent> events = server_.TakeEvents();
+        {
+            std::lock_guard<std::mutex> g(m_);
+            ++taken_;
+        }
+        cv_.notify_all();
+        if (events.empty())
+            return false;
+        qs::ScreenInput& input = Pixels()->input();
+        for (const qr::ViewerEvent& e : events) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+            viewerInput_->Apply(e, static_cast<uint32_t>(ms));
+            for (const std::string& act : input.TakeActs())
+                app_.ui().Note("command", "viewer " + std::to_string(e.viewer) + ": " + act);
+            if (std::string note = input.TakeNote(); !note.empty())
+                app_.ui().Message(note);
+        }
+        return true;
+    }
+
+    /* Beside another display: a viewer's event makes the desktop's change
+     * descriptor readable, once, until the loop has taken what came. */
+    void Watch()
+    {
+        for (;;) {
+            pollfd fds[2] = {{server_.WakeFd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+            if (!(fds[0].revents & POLLIN))
+                continue;
+            std::unique_lock<std::mutex> g(m_);
+            const unsigned long seen = taken_;
+            app_.desk().Changed();
+            // Bounded: a loop that drew a frame and found nothing still looks again.
+            cv_.wait_for(g, std::chrono::milliseconds(100), [&] { return taken_ != seen || stopping_; });
+            if (stopping_)
+                return;
+        }
+    }
+    void StopWatch()
+    {
+        if (!watch_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        if (write(stop_[1], "x", 1) < 0) {
+        }
+        watch_.join();
+    }
+
+    App& app_;
+    std::unique_ptr<Display> inner_;
+    std::unique_ptr<PixelDesk> own_;
+    qr::Server server_;
+    std::unique_ptr<qr::ViewerInput> viewerInput_;
+    Clock::time_point start_ = Clock::now();
+    std::thread watch_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    unsigned long taken_ = 0;
+    bool stopping_ = false;
+    int stop_[2] = {-1, -1}; // wakes the watch to end
+};
 
 } // namespace
 
@@ -57,152 +220,33 @@ bool CheckRemoteOptions(const Options& opt, std::string* error)
     qr::Settings s;
     if (!qr::ParseListen(opt.vnc.listen, &s, error))
         return false;
-    s = SettingsOf(opt, error);
-    return qr::CheckSettings(s, error);
+    return qr::CheckSettings(SettingsOf(opt), error);
 }
 
-struct RemoteView::Impl {
-    explicit Impl(App& a)
-        : app(a), input(a.desk(), screen), viewerInput(input), server(SettingsOf(a.options(), &unused),
-                                                                      [this](const std::string& line) {
-                                                                          app.log().Write("remote", line);
-                                                                      })
-    {
-    }
-    App& app;
-    std::string unused;
-    qs::PixelScreen screen;
-    qs::ScreenInput input;
-    qr::ViewerInput viewerInput;
-    qr::Server server;
-    std::set<std::string> notes; // the drawing's notes already said
-    Clock::time_point start = Clock::now();
-};
-
-RemoteView::RemoteView(App& app) : impl_(std::make_unique<Impl>(app)) {}
-RemoteView::~RemoteView() = default;
-
-bool RemoteView::Open(std::string* why)
+std::unique_ptr<Display> RemoteDisplay(App& app, std::unique_ptr<Display> inner, std::string* why)
 {
-    Impl& d = *impl_;
-    if (!d.screen.Draw(d.app.desk(), {}, why))
-        return false;
-    if (!d.server.Start(d.screen.width(), d.screen.height(), why))
-        return false;
-    d.server.Present(d.screen, d.screen.damage());
-    d.app.ui().Message("VNC viewers: " + d.server.address() + (d.app.options().vnc.web ? " (a browser: http://" + d.server.address() + "/vnc.html)" : ""), false);
-    return true;
-}
-
-void RemoteView::Frame()
-{
-    Impl& d = *impl_;
-    std::string why;
-    if (!d.screen.Draw(d.app.desk(), d.input.held(), &why)) {
-        d.app.ui().Message(why);
-        return;
-    }
-    for (const std::string& note : d.screen.notes())
-        if (d.notes.insert(note).second)
-            d.app.ui().Message(note);
-    std::vector<qs::Rect> damage = d.input.TakeDamage();
-    damage.insert(damage.end(), d.screen.damage().begin(), d.screen.damage().end());
-    d.server.Present(d.screen, damage);
-}
-
-int RemoteView::InputFd() const { return impl_->server.WakeFd(); }
-
-bool RemoteView::HandleInput()
-{
-    Impl& d = *impl_;
-    bool redraw = false;
-    for (const qr::ViewerEvent& e : d.server.TakeEvents()) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - d.start).count();
-        d.viewerInput.Apply(e, static_cast<uint32_t>(ms));
-        for (const std::string& act : d.input.TakeActs())
-            d.app.ui().Note("command", "viewer " + std::to_string(e.viewer) + ": " + act);
-        if (std::string note = d.input.TakeNote(); !note.empty())
-            d.app.ui().Message(note);
-        if (d.input.TakeRedraw()) {
-            // What the act opened (a menu) is drawn before the next act meets it.
-            Frame();
-            redraw = true;
-        }
-    }
-    return redraw;
-}
-
-std::string RemoteView::Summary() const
-{
-    const qr::Traffic t = impl_->server.traffic();
-    return std::to_string(t.connects) + (t.connects == 1 ? " viewer, " : " viewers, ") + std::to_string(t.bytesSent) +
-           " bytes sent in " + std::to_string(t.updatesSent) + " updates";
+    auto remote = std::make_unique<Remote>(app, std::move(inner));
+    if (!remote->Open(why))
+        return nullptr;
+    return remote;
 }
 
 #else // without libvncserver
 
-bool RemoteBuilt() { return false; }
 bool CheckRemoteOptions(const Options& opt, std::string* error)
 {
     if (opt.vnc.listen.empty())
         return true;
-    *error = "--vnc: quorvdesk was built without libvncserver (Debian's libvncserver-dev)";
+    *error = "--vnc: quorvdesk was built without libvncserver (Debian's libvncserver-dev) or cairo";
     return false;
 }
-struct RemoteView::Impl {};
-RemoteView::RemoteView(App&) {}
-RemoteView::~RemoteView() = default;
-bool RemoteView::Open(std::string* why)
+
+std::unique_ptr<Display> RemoteDisplay(App&, std::unique_ptr<Display>, std::string* why)
 {
     *why = "quorvdesk was built without libvncserver";
-    return false;
+    return nullptr;
 }
-void RemoteView::Frame() {}
-int RemoteView::InputFd() const { return -1; }
-bool RemoteView::HandleInput() { return false; }
-std::string RemoteView::Summary() const { return {}; }
 
 #endif
-
-int RunHeadless(App& app, RemoteView* remote)
-{
-    host::Desktop& desk = app.desk();
-    unsigned long seen = desk.Changes() - 1; // the first frame at once
-    bool dirty = true;
-    Clock::time_point drawnAt = Clock::now() - kFrame;
-    while (!app.QuitRequested()) {
-        app.ReportEndings();
-        if (app.ClientsDone())
-            break;
-        // Drain, compare, then sleep: no change is lost between the two.
-        desk.DrainChanges();
-        if (desk.Changes() != seen)
-            dirty = true;
-        if (dirty && remote && Clock::now() >= drawnAt + kFrame) {
-            seen = desk.Changes(); // a change from here on comes again
-            app.ui().Refresh();
-            remote->Frame();
-            drawnAt = Clock::now();
-            dirty = false;
-        }
-        // The clients' ends and a quit are looked for at least each second.
-        int timeout = 1000;
-        if (dirty && remote)
-            timeout = static_cast<int>(std::clamp<long long>(
-                std::chrono::ceil<std::chrono::milliseconds>(drawnAt + kFrame - Clock::now()).count(), 0, 1000));
-        pollfd fds[2] = {{desk.ChangeFd(), POLLIN, 0}, {remote ? remote->InputFd() : -1, POLLIN, 0}};
-        if (desk.ChangeFd() < 0)
-            timeout = std::min(timeout, 16);
-        poll(fds, 2, timeout);
-        if (remote && (fds[1].revents & POLLIN))
-            dirty |= remote->HandleInput();
-    }
-    const bool ended = app.ClientsDone() && !app.QuitRequested();
-    app.StopClients();
-    if (remote)
-        app.log().Write("remote", remote->Summary());
-    std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
-    return 0;
-}
 
 } // namespace qd

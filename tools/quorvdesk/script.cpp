@@ -288,12 +288,12 @@ bool Player::Answer(const Words& w, std::string* why)
     long n = 1;
     if (w.size() > 1 && !Number(w[1], &n))
         return *why = "answer takes a button number", false;
-    std::string over = ui_.view().requester ? ui_.view().requester->windowTitle : std::string();
+    std::string over = ui_.view().request ? ui_.view().request->windowTitle : std::string();
     if (!ui_.AnswerRequester(static_cast<int>(n) - 1, why))
         return false;
     // Answered once it is gone and its window takes input again.
     if (!WaitFor([&] {
-            if (ui_.view().requester)
+            if (ui_.view().request)
                 return false;
             for (const auto& win : ui_.view().windows)
                 if (win.title == over && win.busy)
@@ -385,7 +385,7 @@ bool Player::Wait(const Words& w, std::string* why)
             return open == (what == "window");
         });
     } else if (what == "requester") {
-        ok = WaitFor([&] { return ui_.view().requester.has_value() || ui_.view().fontRequester.has_value(); });
+        ok = WaitFor([&] { return ui_.view().request.has_value() || ui_.view().fontRequest.has_value(); });
     } else if (what == "end") {
         ok = WaitFor([&] { return app_.ClientsDone(); });
     } else {
@@ -421,38 +421,64 @@ std::string ScriptActionsText()
     return text;
 }
 
-int RunScript(App& app, std::istream& in, const std::string& name, std::ostream& out)
-{
-    Player player(app, out);
-    std::string line;
-    int number = 0;
-    int status = 0;
-    player.Flush();
-    while (!player.quit && !app.QuitRequested() && std::getline(in, line)) {
-        ++number;
-        std::vector<std::string> words;
-        std::string why;
-        if (!Split(line, &words, &why)) {
-            std::cerr << name << ":" << number << ": " << why << "\n";
-            status = 1;
-            break;
-        }
-        if (words.empty())
-            continue;
-        out << "> " << line.substr(line.find_first_not_of(" \t")) << std::endl; // seen before a long wait
-        bool ok = player.Do(words, &why);
-        app.ReportEndings();
-        player.Flush();
-        if (!ok) {
-            std::cerr << name << ":" << number << ": " << why << "\n";
-            status = 1;
-            break;
-        }
+namespace {
+
+/* The script as a display: each wait plays the next action; the run ends
+ * with the script (its end, its quit, a failed action), not with the
+ * clients, so that it can look at what they left. */
+class ScriptPlayer final : public Display {
+public:
+    ScriptPlayer(App& app, std::istream& in, std::string name, std::ostream& out)
+        : app_(app), player_(app, out), in_(in), name_(std::move(name)), out_(out)
+    {
     }
-    app.StopClients();
-    app.ReportEndings();
-    player.Flush();
-    return status;
+    Clock::duration Pace() const override { return Clock::duration::zero(); }
+    bool EndsWithClients() const override { return false; }
+    void Present(const std::vector<Box>&) override { player_.Flush(); }
+    Woke Wait(const Waiting&) override
+    {
+        std::string line;
+        while (!player_.quit && !app_.QuitRequested() && std::getline(in_, line)) {
+            ++number_;
+            std::vector<std::string> words;
+            std::string why;
+            if (!Split(line, &words, &why))
+                return Fail(why);
+            if (words.empty())
+                continue;
+            out_ << "> " << line.substr(line.find_first_not_of(" \t")) << std::endl; // seen before a long wait
+            const bool ok = player_.Do(words, &why);
+            app_.ReportEndings();
+            player_.Flush();
+            return ok ? Woke::kInput : Fail(why);
+        }
+        return Woke::kGone;
+    }
+    void Ended(bool) override { player_.Flush(); }
+    int Status() const override { return status_; }
+
+private:
+    Woke Fail(const std::string& why)
+    {
+        std::cerr << name_ << ":" << number_ << ": " << why << "\n";
+        status_ = 1;
+        return Woke::kGone;
+    }
+
+    App& app_;
+    Player player_;
+    std::istream& in_;
+    std::string name_;
+    std::ostream& out_;
+    int number_ = 0;
+    int status_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Display> ScriptDisplay(App& app, std::istream& in, const std::string& name, std::ostream& out)
+{
+    return std::make_unique<ScriptPlayer>(app, in, name, out);
 }
 
 std::string TourScript(const Options& opt)

@@ -1,4 +1,4 @@
-/* The terminal: draws the UI with curses when what it shows changes, and hands
+/* The terminal's display: draws the UI with curses when what it shows changes, and hands
  * keys and clicks to it. Between the two it sleeps: until a key or a click,
  * a change on the desktop, or a signal, with no timer while nothing is due. */
 #include "app.h"
@@ -183,37 +183,9 @@ bool LocaleHasLatin1()
     return true;
 }
 
-using Clock = std::chrono::steady_clock;
 /* The shortest time between two drawings for changes alone: a pane filling
  * fast is drawn twenty times a second, not at every line. */
 constexpr auto kFrame = std::chrono::milliseconds(50);
-
-/* Sleeps until there is something to look at: input on the terminal, a
- * change on the desktop since seen (at most once a frame after the last
- * drawing), a signal, or the time until, when something is due then. False
- * when the terminal has gone (hung up): nothing will come from it again. */
-bool Sleep(host::Desktop& desk, unsigned long seen, Clock::time_point drawn, std::optional<Clock::time_point> until)
-{
-    const short gone = POLLHUP | POLLERR | POLLNVAL;
-    auto msUntil = [](Clock::time_point t) {
-        auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
-    };
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {desk.ChangeFd(), POLLIN, 0}};
-    const nfds_t n = desk.ChangeFd() >= 0 ? 2 : 1;
-    if (desk.Changes() == seen) {
-        // Without a descriptor to wake it (the host could not make one), it
-        // looks again now and then.
-        int timeout = until ? msUntil(*until) : n == 2 ? -1 : 100;
-        if (poll(fds, n, timeout) <= 0 || (fds[0].revents & POLLIN))
-            return true; // input, the time, or a signal (a resize, a quit)
-        if (fds[0].revents & gone)
-            return false;
-    }
-    if (Clock::now() < drawn + kFrame && poll(fds, 1, msUntil(drawn + kFrame)) > 0) // typing is answered at once
-        return !(fds[0].revents & gone) || (fds[0].revents & POLLIN);
-    return true;
-}
 
 /* A resize can reach any of the process's threads: whichever takes it, the
  * loop wakes to see it, after curses has noted it. */
@@ -230,97 +202,126 @@ void OnResize(int sig, siginfo_t* info, void* context)
         resizedDesk->ChangedInSignal();
 }
 
-} // namespace
-
-int RunTerminal(App& app)
-{
-    // Only the character type: numbers are written the same in every locale.
-    std::setlocale(LC_CTYPE, "");
-    latin1 = LocaleHasLatin1();
-    initscr();
-    TerminalInUse(true);
-    StartColours();
-    raw();
-    noecho();
-    keypad(stdscr, TRUE);
-    curs_set(0);
-    set_escdelay(25);
-    mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
-    mouseinterval(0);
-    nodelay(stdscr, TRUE);
-    host::Desktop& desk = app.desk();
-    resizedDesk = &desk;
+/* The terminal as a display of cells: curses draws the Ui's canvas where it
+ * changed, and keys and clicks go to the Ui. */
+class CursesDisplay final : public Display {
+public:
+    explicit CursesDisplay(App& app) : ui_(app.ui())
     {
+        // Only the character type: numbers are written the same in every locale.
+        std::setlocale(LC_CTYPE, "");
+        latin1 = LocaleHasLatin1();
+        initscr();
+        TerminalInUse(true);
+        StartColours();
+        raw();
+        noecho();
+        keypad(stdscr, TRUE);
+        curs_set(0);
+        set_escdelay(25);
+        mousemask(BUTTON1_CLICKED | BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+        mouseinterval(0);
+        nodelay(stdscr, TRUE);
+        resizedDesk = &app.desk();
         struct sigaction sa {};
         sigemptyset(&sa.sa_mask);
         sa.sa_sigaction = OnResize;
         sa.sa_flags = SA_SIGINFO;
         sigaction(SIGWINCH, &sa, &cursesWinch);
+        ui_.SetCopyHook([](const std::string& text, std::string* why) { return CopyByTerminal(text, why); });
+    }
+    ~CursesDisplay() override { Close(); }
+
+    Clock::duration Pace() const override { return kFrame; }
+
+    void Present(const std::vector<Box>&) override
+    {
+        Frame next = ui_.Render(COLS, LINES);
+        if (!drawn_ || !(next.canvas == frame_.canvas)) {
+            Draw(next.canvas);
+            drawn_ = true;
+        }
+        frame_ = std::move(next);
     }
 
-    Ui& ui = app.ui();
-    Frame frame;
-    ui.SetCopyHook([](const std::string& text, std::string* why) { return CopyByTerminal(text, why); });
-    ui.SetPictureHook([&] {
-        std::string file = PictureFile(app).string(), why;
-        ui.Message(app.WritePicture(file, &why) ? "picture saved: " + file : why);
-    });
-    bool drawn = false;
-    bool dragging = false; // a press on a drag spot, until its release
-    int dragX = 0, dragY = 0;
-    int status = 0;
-    Clock::time_point drawnAt;
-    while (!app.QuitRequested()) {
-        // What changes from here on wakes the sleep below.
-        desk.DrainChanges();
-        const unsigned long seen = desk.Changes();
-        app.ReportEndings();
-        if (app.ClientsDone())
-            break;
-        ui.Refresh();
-        Frame next = ui.Render(COLS, LINES);
-        if (!drawn || !(next.canvas == frame.canvas)) {
-            Draw(next.canvas);
-            drawn = true;
+    /* A key or a click is answered at once; between them it sleeps in poll
+     * on the terminal and (when the loop waits for changes) the desktop's
+     * change descriptor. */
+    Woke Wait(const Waiting& w) override
+    {
+        for (;;) {
+            const int ch = getch(); // the terminal is read without waiting
+            if (ch != ERR) {
+                if (Take(ch))
+                    return Woke::kInput;
+                continue;
+            }
+            const short gone = POLLHUP | POLLERR | POLLNVAL;
+            struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {w.changeFd, POLLIN, 0}};
+            const nfds_t n = w.changes && w.changeFd >= 0 ? 2 : 1;
+            const int r = poll(fds, n, w.TimeoutMs());
+            if (r == 0)
+                return Woke::kTime;
+            if (r < 0)
+                return Woke::kChanged; // a signal: a resize, a quit
+            if (fds[0].revents & POLLIN)
+                continue;
+            if (fds[0].revents & gone)
+                return Woke::kGone; // the terminal hung up: nothing will come from it again
+            return Woke::kChanged;
         }
-        drawnAt = Clock::now();
-        frame = std::move(next);
-        int ch = getch();
-        if (ch == ERR) {
-            // A message leaving the message area (or taking its turn there) is due then.
-            if (!Sleep(desk, seen, drawnAt, ui.NextMessageExpiry()))
-                app.RequestQuit(); // the terminal closed: as q
-            continue;
-        }
+    }
+
+    void Close() override
+    {
+        if (closed_)
+            return;
+        closed_ = true;
+        ui_.SetCopyHook(nullptr);
+        sigaction(SIGWINCH, &cursesWinch, nullptr);
+        resizedDesk = nullptr;
+        endwin();
+        TerminalInUse(false);
+    }
+
+private:
+    /* One key or mouse event; true when it may show. */
+    bool Take(int ch)
+    {
         if (ch == KEY_RESIZE) {
-            drawn = false; // everything again, at the new size
+            drawn_ = false; // everything again, at the new size
             clear();
-            continue;
+            return true;
         }
         if (ch == KEY_MOUSE) {
             MEVENT ev;
             if (getmouse(&ev) != OK)
-                continue;
-            if (ev.bstate & BUTTON1_PRESSED && ui.DragSpotAt(frame, ev.x, ev.y))
-                dragging = true, dragX = ev.x, dragY = ev.y;
-            else if (ev.bstate & BUTTON1_RELEASED && dragging)
-                ui.Drag(frame, dragX, dragY, ev.x, ev.y), dragging = false;
+                return false;
+            if (ev.bstate & BUTTON1_PRESSED && ui_.DragSpotAt(frame_, ev.x, ev.y))
+                dragging_ = true, dragX_ = ev.x, dragY_ = ev.y;
+            else if (ev.bstate & BUTTON1_RELEASED && dragging_)
+                ui_.Drag(frame_, dragX_, dragY_, ev.x, ev.y), dragging_ = false;
             else if (ev.bstate & (BUTTON1_CLICKED | BUTTON1_PRESSED))
-                ui.Click(frame, ev.x, ev.y);
-            continue;
+                ui_.Click(frame_, ev.x, ev.y);
+            return true;
         }
-        int key = Translate(ch);
-        if (key >= 0)
-            ui.Key(key);
+        const int key = Translate(ch);
+        if (key < 0)
+            return false;
+        ui_.Key(key);
+        return true;
     }
-    sigaction(SIGWINCH, &cursesWinch, nullptr);
-    resizedDesk = nullptr;
-    endwin();
-    TerminalInUse(false);
-    bool ended = app.ClientsDone() && !app.QuitRequested();
-    app.StopClients();
-    std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
-    return status;
-}
+
+    Ui& ui_;
+    Frame frame_;  // as drawn last: where its spots are
+    bool drawn_ = false;
+    bool dragging_ = false; // a press on a drag spot, until its release
+    int dragX_ = 0, dragY_ = 0;
+    bool closed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Display> TerminalDisplay(App& app) { return std::make_unique<CursesDisplay>(app); }
 
 } // namespace qd

@@ -51,13 +51,8 @@ std::string Shown(std::string_view label) { return host::ShownLabel(label); }
 DeskView ReadDesk(host::Desktop& desk)
 {
     DeskView v;
-    v.titleBar = desk.ScreenTitleBar();
-    v.windows = desk.Windows();
-    v.icons = desk.AppIcons();
+    static_cast<qs::Views&>(v) = qs::ReadViews(desk);
     v.tools = desk.ToolsMenuItems();
-    v.requester = desk.Requester();
-    v.fontRequester = desk.FontRequester();
-    v.screen = desk.ScreenShown();
     return v;
 }
 
@@ -186,7 +181,7 @@ void Ui::Refresh()
     }
     if (a && !a->gadgets.empty())
         gadgetFocus_ = std::min(gadgetFocus_, a->gadgets.size() - 1);
-    if (!view_.requester)
+    if (!view_.request)
         requesterChoice_ = 0;
 }
 } // namespace qd

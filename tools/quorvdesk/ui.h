@@ -8,6 +8,7 @@
  */
 #include "canvas.h"
 #include "log.h"
+#include "../screen/views.h"
 
 #include <devices/rawkeycodes.h>
 #include <desktop/Desktop.h>
@@ -53,15 +54,11 @@ constexpr const char* kMainWindow = "Quorvia client";
 constexpr const char* kRexxPort = "QUORV.1";
 constexpr uint16 kRawEsc = RAWKEY_ESC;
 
-/* What the desktop shows at one moment. */
-struct DeskView {
-    std::string titleBar;
-    std::vector<host::WindowView> windows; // frontmost first
-    std::vector<host::AppIconView> icons;
+/* What the desktop shows at one moment: what the screen's drawing reads
+ * (the screen's size in pixels, which the windows are placed in, among it),
+ * and the Tools menu. */
+struct DeskView : qs::Views {
     std::vector<std::string> tools;
-    std::optional<host::RequesterView> requester;
-    std::optional<host::FontRequestView> fontRequester;
-    std::optional<host::ScreenSetup> screen; // its size in pixels, which the windows are placed in
 };
 DeskView ReadDesk(host::Desktop& desk);
 
@@ -71,7 +68,8 @@ struct Hotspot {
 };
 
 /* Where a press and its release apart do something: the drag bar, the size
- * gadget. act gets how far the release was from the press, in cells. */
+ * gadget. act gets how far the release was from the press, in the screen's
+ * pixels (a cell is kCellWidth by kCellHeight of them). */
 struct DragSpot {
     int x, y, w, h;
     std::function<void(int dx, int dy)> act;
@@ -168,9 +166,19 @@ public:
     bool SavePane(std::size_t pane, const std::string& file, std::string* why,
                   std::optional<std::pair<uint32, uint32>> rows = std::nullopt);
     std::string PaneText(std::size_t pane, std::optional<std::pair<uint32, uint32>> rows = std::nullopt) const;
-    /* The window with panes moved, or sized, by so many cells. */
+    /* The window with panes moved, or sized, by so many of the screen's pixels. */
     bool MoveWindow(int dx, int dy, std::string* why);
     bool SizeWindow(int dx, int dy, std::string* why);
+    /* What the front end itself offers, whatever shows it: the ARexx prompt
+     * (a command to the port), the REXX prompt (a script to run, the last
+     * one offered), stopping the running script, the log window, a picture
+     * of the screen into the pictures folder, and quitting. */
+    void OpenARexxPrompt();
+    void OpenScriptPrompt();
+    void StopRexx();
+    void OpenLog();
+    void TakePicture();
+    void Quit();
 
     /* For a front end that draws the desktop itself (a window of the host):
      * whether the log window is open (it is drawn from Render then, and takes

@@ -100,9 +100,9 @@ bool Ui::PickTools(const std::string& text, std::string* why)
 
 bool Ui::AnswerRequester(int displayIndex, std::string* why)
 {
-    if (!view_.requester)
+    if (!view_.request)
         return Why(why, "no requester is up");
-    int n = static_cast<int>(view_.requester->buttons.size());
+    int n = static_cast<int>(view_.request->buttons.size());
     if (displayIndex < 0 || displayIndex >= std::max(n, 1))
         return Why(why, "the requester has no such button");
     return desk_.AnswerRequester(AnswerOf(displayIndex, n)) || Why(why, "the requester went away");
@@ -175,7 +175,7 @@ bool Ui::MoveWindow(int dx, int dy, std::string* why)
     const host::WindowView* w = PaneWindow();
     if (!w)
         return Why(why, "no window to move");
-    return desk_.MoveWindow(w->title, w->left + dx * kCellWidth, w->top + dy * kCellHeight) ||
+    return desk_.MoveWindow(w->title, w->left + dx, w->top + dy) ||
            Why(why, "\"" + w->title + "\" cannot be moved now");
 }
 
@@ -184,7 +184,7 @@ bool Ui::SizeWindow(int dx, int dy, std::string* why)
     const host::WindowView* w = PaneWindow();
     if (!w)
         return Why(why, "no window to size");
-    return desk_.SizeWindow(w->title, w->innerWidth + dx * kCellWidth, w->innerHeight + dy * kCellHeight) ||
+    return desk_.SizeWindow(w->title, w->innerWidth + dx, w->innerHeight + dy) ||
            Why(why, "\"" + w->title + "\" cannot be sized now");
 }
 std::string Ui::PaneText(std::size_t pane, std::optional<std::pair<uint32, uint32>> rows) const
@@ -213,6 +213,42 @@ bool Ui::SavePane(std::size_t pane, const std::string& file, std::string* why,
         return Why(why, "cannot write " + file);
     Note("command", "pane " + std::to_string(pane + 1) + " saved to " + file);
     return true;
+}
+
+void Ui::OpenARexxPrompt()
+{
+    prompt_ = Prompt::ARexx;
+    promptText_.clear();
+}
+
+void Ui::OpenScriptPrompt()
+{
+    prompt_ = Prompt::Script;
+    promptText_ = rexxFile_;
+}
+
+void Ui::StopRexx()
+{
+    if (hooks_.stopRexx)
+        hooks_.stopRexx();
+}
+
+void Ui::OpenLog()
+{
+    logOpen_ = true;
+    logBack_ = 0;
+}
+
+void Ui::TakePicture()
+{
+    if (hooks_.picture)
+        hooks_.picture();
+}
+
+void Ui::Quit()
+{
+    if (hooks_.quit)
+        hooks_.quit();
 }
 
 } // namespace qd

@@ -198,7 +198,7 @@ Frame Ui::Render(int width, int height)
     }
     // The screen's title bar; a click opens the menus, as the right button would.
     c.Fill(0, 0, width, 1, ' ', kReverse);
-    c.Put(1, 0, view_.titleBar, kReverse);
+    c.Put(1, 0, view_.screenTitle, kReverse);
     f.spots.push_back({0, 0, width, 1, [this] { OpenMenus(); }});
 
     // Windows, the backmost first, each where the toolkit has it. Below them:
@@ -275,9 +275,9 @@ Frame Ui::Render(int width, int height)
         x += static_cast<int>(item.size()) + 2;
     }
     // A requester is a window of its own, in front of all of these.
-    if (view_.requester)
+    if (view_.request)
         DrawRequester(f);
-    if (view_.fontRequester)
+    if (view_.fontRequest)
         DrawFontRequester(f);
 
     // Messages, or the line being typed: the newest at the bottom, each
@@ -340,10 +340,10 @@ std::vector<std::string> Ui::Hints(int width) const
     else if (mark_)
         items = {{"Up/Down PgUp/PgDn mark lines", "Up/Down"}, {"Space mark from here", "Space"},
                  {"Enter copy", "Enter copy"}, {"w save", "w save"}, {"Esc leave", "Esc"}};
-    else if (view_.fontRequester)
+    else if (view_.fontRequest)
         items = {{"Up/Down/PgUp/PgDn choose", "Up/Down"}, {"Tab names/sizes", "Tab"}, {"digits a size", "0-9 size"},
                  {"Enter take it", "Enter"}, {"Esc cancel", "Esc"}};
-    else if (view_.requester)
+    else if (view_.request)
         items = {{"Enter answer", "Enter answer"}, {"Left/Right choose a button", "Left/Right button"},
                  {"Esc the last button", "Esc last"}};
     else
@@ -751,8 +751,8 @@ void Ui::DrawMenus(Frame& f)
  * below the screen's bar and above the Workbench line and the keys. */
 std::pair<int, int> Ui::RequesterCells(const std::string& over, int w, int h, int width, int height) const
 {
-    const int screenW = view_.screen ? view_.screen->width : width * kCellWidth;
-    const int screenH = view_.screen ? view_.screen->height : height * kCellHeight;
+    const int screenW = view_.setup ? view_.setup->width : width * kCellWidth;
+    const int screenH = view_.setup ? view_.setup->height : height * kCellHeight;
     const qs::Point at = qs::RequesterPlace(view_.windows, over, w * kCellWidth, h * kCellHeight, screenW, screenH);
     return {std::clamp(Near(at.x, kCellWidth), 0, std::max(0, width - w)),
             1 + std::clamp(Near(at.y, kCellHeight), 0, std::max(0, height - 5 - h))};
@@ -760,7 +760,7 @@ std::pair<int, int> Ui::RequesterCells(const std::string& over, int w, int h, in
 
 void Ui::DrawRequester(Frame& f)
 {
-    const host::RequesterView& r = *view_.requester;
+    const host::RequesterView& r = *view_.request;
     Canvas& c = f.canvas;
     std::vector<std::pair<std::string, bool>> lines; // text, centred
     bool centre = false;
@@ -809,7 +809,7 @@ void Ui::DrawRequester(Frame& f)
 
 void Ui::DrawFontRequester(Frame& f)
 {
-    const host::FontRequestView& r = *view_.fontRequester;
+    const host::FontRequestView& r = *view_.fontRequest;
     Canvas& c = f.canvas;
     // The names beside the sizes, each list with its scroller on the right
     // ('#' the knob, '|' the track), then the size field and a sample line.

@@ -31,20 +31,15 @@ void Ui::Key(int key)
         help_ = true;
         return;
     }
-    if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open)) {
-        if (hooks_.quit)
-            hooks_.quit();
-        return;
-    }
-    if (key == kCtrlX) {
-        if (hooks_.stopRexx)
-            hooks_.stopRexx();
-        return;
-    }
+    if (key == kCtrlC || (key == 'q' && prompt_ == Prompt::None && !menu_.open))
+        return Quit();
+    if (key == kCtrlX)
+        return StopRexx();
     if (mode_ != Mode::None) {
         int dx = key == kLeft ? -1 : key == kRight ? 1 : 0, dy = key == kUp ? -1 : key == kDown ? 1 : 0;
         std::string why;
         if (dx || dy) {
+            dx *= kCellWidth, dy *= kCellHeight; // a cell a key
             if (!(mode_ == Mode::Move ? MoveWindow(dx, dy, &why) : SizeWindow(dx, dy, &why)))
                 Fail(why);
         } else if (key == kEnter || key == kEsc) {
@@ -58,7 +53,7 @@ void Ui::Key(int key)
         return MenuKey(key);
     if (mark_)
         return MarkKey(key);
-    if (view_.fontRequester) {
+    if (view_.fontRequest) {
         using K = host::Desktop::FontKey;
         switch (key) {
         case kUp: desk_.FontRequesterKey(K::kUp); break;
@@ -82,8 +77,8 @@ void Ui::Key(int key)
         Refresh();
         return;
     }
-    if (view_.requester) {
-        int n = static_cast<int>(view_.requester->buttons.size());
+    if (view_.request) {
+        int n = static_cast<int>(view_.request->buttons.size());
         if ((key == kLeft || key == kRight) && n > 0)
             requesterChoice_ = (requesterChoice_ + (key == kLeft ? n - 1 : 1)) % n;
         else if (key == kEnter || key == ' ')
@@ -110,9 +105,7 @@ void Ui::Key(int key)
         return;
     }
     case 'l':
-        logOpen_ = true;
-        logBack_ = 0;
-        return;
+        return OpenLog();
     case kTab:
     case kBackTab:
         Focus(key == kTab ? 1 : -1);
@@ -124,13 +117,9 @@ void Ui::Key(int key)
         ScrollKey(key);
         return;
     case ':':
-        prompt_ = Prompt::ARexx;
-        promptText_.clear();
-        return;
+        return OpenARexxPrompt();
     case 'p':
-        if (hooks_.picture)
-            hooks_.picture();
-        return;
+        return TakePicture();
     case 'v': {
         // The mark mode: from the last row in view of the focused pane.
         const host::WindowView* w = PaneWindow();
@@ -154,9 +143,7 @@ void Ui::Key(int key)
             mode_ = key == 'm' ? Mode::Move : Mode::Size;
         return;
     case 'x':
-        prompt_ = Prompt::Script;
-        promptText_ = rexxFile_;
-        return;
+        return OpenScriptPrompt();
     case 'c':
         if (!CloseGadget(&why))
             Fail(why);
@@ -589,7 +576,7 @@ bool Ui::Drag(const Frame& frame, int x0, int y0, int x1, int y1)
 {
     for (auto it = frame.drags.rbegin(); it != frame.drags.rend(); ++it)
         if (x0 >= it->x && x0 < it->x + it->w && y0 >= it->y && y0 < it->y + it->h) {
-            it->act(x1 - x0, y1 - y0);
+            it->act((x1 - x0) * kCellWidth, (y1 - y0) * kCellHeight);
             return true;
         }
     return false;

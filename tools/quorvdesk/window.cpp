@@ -1,16 +1,16 @@
 /*
- * The window: SDL2's window surface, with a frame of the screen and the strip
- * below it at one pixel a pixel beside it. A frame copies into the frame only
- * what the drawing repainted (the strip only when its text changed), scales
- * those rectangles by nearest neighbour, so that the ROM font stays sharp,
- * into the window surface, and hands only them to the display: what a frame
- * costs grows with what changed, not with the window's size.
+ * The window, a display of pixels: SDL2's window surface, with a frame of the
+ * screen and the strip below it at one pixel a pixel beside it. A frame
+ * copies into the frame only what the drawing repainted (the strip only when
+ * its text changed), scales those rectangles by nearest neighbour, so that
+ * the ROM font stays sharp, into the window surface, and hands only them to
+ * the display: what a frame costs grows with what changed, not with the
+ * window's size.
  *
- * Between frames it sleeps in SDL_WaitEvent: a thread of its own sleeps in
- * poll on the desktop's change descriptor and pushes one event for each
- * change it sees (the next only after that one is drawn), so that nothing
- * wakes while nothing changes, and a change is drawn at once, at most one
- * frame (16 ms) after the drawing before.
+ * It waits in SDL_WaitEvent: a thread of its own sleeps in poll on the
+ * desktop's change descriptor while the loop waits for changes and pushes
+ * one event at the first, so that nothing wakes while nothing changes; the
+ * loop paces frames for changes at one in 16 ms.
  *
  * The host's keys reach the active window as the platform's raw keys, but
  * for those the front end keeps: F1 and Help (its help), and Ctrl with A, R,
@@ -20,6 +20,7 @@
 #include "window.h"
 
 #include "app.h"
+#include "pixeldesk.h"
 
 #include <cstdlib>
 
@@ -170,8 +171,9 @@ const char* const kHelp[] = {
     "any key or click closes this help",
 };
 
-/* The thread that turns the desktop's changes into SDL events, one at a
- * time: the next is pushed only once the one before has been taken. */
+/* The thread that turns the desktop's changes into SDL events: armed for a
+ * wait, it pushes one event at the first change, and no more until armed
+ * again. */
 class ChangeWatch {
 public:
     ChangeWatch(host::Desktop& desk, uint32_t event) : desk_(desk), event_(event)
@@ -195,44 +197,47 @@ public:
             if (fd >= 0)
                 close(fd);
     }
-    /* The change pushed has been seen: the next may come. */
-    void Taken()
+    /* The next change (after those the loop has drained) pushes the event. */
+    void Arm()
     {
         {
             std::lock_guard<std::mutex> g(m_);
-            pending_ = false;
+            armed_ = true;
+            seen_ = desk_.Changes();
         }
         cv_.notify_all();
+    }
+    void Disarm()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        armed_ = false;
     }
 
 private:
     void Run()
     {
-        unsigned long seen = desk_.Changes();
         for (;;) {
+            unsigned long seen;
             {
                 std::unique_lock<std::mutex> g(m_);
-                cv_.wait(g, [&] { return !pending_ || stopping_; });
+                cv_.wait(g, [&] { return armed_ || stopping_; });
                 if (stopping_)
                     return;
+                seen = seen_;
             }
-            // Drain, compare, then sleep: no change is lost between the two.
-            desk_.DrainChanges();
-            if (desk_.Changes() == seen) {
-                if (desk_.ChangeFd() >= 0) {
-                    struct pollfd fds[2] = {{desk_.ChangeFd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
-                    poll(fds, stop_[0] >= 0 ? 2 : 1, -1);
-                } else {
-                    desk_.WaitForChange(seen, 60000);
-                }
+            if (desk_.ChangeFd() >= 0) {
+                struct pollfd fds[2] = {{desk_.ChangeFd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+                poll(fds, stop_[0] >= 0 ? 2 : 1, -1);
+            } else if (!desk_.WaitForChange(seen, 60000)) {
                 continue;
             }
-            seen = desk_.Changes();
             {
-                std::lock_guard<std::mutex> g(m_);
+                std::unique_lock<std::mutex> g(m_);
                 if (stopping_)
                     return;
-                pending_ = true;
+                if (!armed_)
+                    continue; // the wait it was armed for is over
+                armed_ = false;
             }
             SDL_Event e{};
             e.type = event_;
@@ -245,7 +250,8 @@ private:
     int stop_[2] = {-1, -1};
     std::mutex m_;
     std::condition_variable cv_;
-    bool pending_ = false, stopping_ = false;
+    bool armed_ = false, stopping_ = false;
+    unsigned long seen_ = 0;
     std::thread thread_;
 };
 
@@ -294,11 +300,12 @@ int UiKey(const SDL_Keysym& k)
     }
 }
 
-class WindowFront {
+class WindowDisplay final : public Display {
 public:
-    WindowFront(App& app, int scale) : app_(app), desk_(app.desk()), ui_(app.ui()), input_(desk_, screen_), scale_(scale) {}
-    ~WindowFront()
+    WindowDisplay(App& app, int scale) : app_(app), desk_(app.desk()), ui_(app.ui()), pixels_(app), scale_(scale) {}
+    ~WindowDisplay() override
     {
+        watch_.reset();
         if (frame_)
             SDL_FreeSurface(frame_);
         if (window_)
@@ -307,20 +314,26 @@ public:
 
     bool Open(std::string* why)
     {
-        if (!screen_.Draw(desk_, {}, why))
+        std::optional<host::ScreenSetup> setup = desk_.ScreenShown();
+        if (!setup) {
+            *why = "the desktop has no screen to show";
+            return false;
+        }
+        if (!qs::RomFontFace(why))
             return false;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // The window's pixels straight to the display (shared memory on X11),
         // not through an OpenGL context and its rasteriser's threads.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        Fit();
-        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screen_.width() * scale_, (screen_.height() + kStripHeight) * scale_,
-                                   SDL_WINDOW_RESIZABLE);
+        const Size size = Fit({setup->width, setup->height});
+        window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width * scale_,
+                                   (size.height + kStripHeight) * scale_, SDL_WINDOW_RESIZABLE);
         if (!window_) {
             *why = SDL_GetError();
             return false;
         }
+        changed_ = SDL_RegisterEvents(1);
+        watch_ = std::make_unique<ChangeWatch>(desk_, changed_);
         SDL_StartTextInput();
         return true;
     }
@@ -329,110 +342,87 @@ public:
      * the one asked for at which the screen and the strip fit, and where
      * even 1:1 does not, a screen made as much smaller as it must be (no
      * smaller than a resize leaves it). Said in the message area. */
-    void Fit()
+    Size Fit(Size screen)
     {
         SDL_Rect r{};
         if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0)
-            return; // nothing known of the display: as asked
+            return screen; // nothing known of the display: as asked
         const int asked = scale_;
-        while (scale_ > 1 && (screen_.width() * scale_ > r.w || (screen_.height() + kStripHeight) * scale_ > r.h))
+        while (scale_ > 1 && (screen.width * scale_ > r.w || (screen.height + kStripHeight) * scale_ > r.h))
             --scale_;
         const std::string display = std::to_string(r.w) + "x" + std::to_string(r.h);
         if (scale_ != asked)
             ui_.Message("--scale " + std::to_string(asked) + " does not fit the display (" + display +
                         "): the window is at scale " + std::to_string(scale_));
-        const int w = std::min(screen_.width(), std::max(320, r.w / scale_));
-        const int h = std::min(screen_.height(), std::max(200, r.h / scale_ - kStripHeight));
-        if (w != screen_.width() || h != screen_.height()) {
-            desk_.ResizeScreen(w, h);
-            std::string why;
-            screen_.Draw(desk_, {}, &why);
+        const int w = std::min(screen.width, std::max(320, r.w / scale_));
+        const int h = std::min(screen.height, std::max(200, r.h / scale_ - kStripHeight));
+        if (w != screen.width || h != screen.height) {
+            wanted_ = Size{w, h};
             ui_.Message("the screen does not fit the display (" + display + "): it is " + std::to_string(w) + "x" +
                         std::to_string(h));
         }
+        return {w, h};
     }
 
-    int Run()
+    Clock::duration Pace() const override { return kFrame; }
+    std::optional<Size> ScreenSize() const override { return wanted_; }
+    PixelDesk* Pixels() override { return &pixels_; }
+
+    Woke Wait(const Waiting& w) override
     {
-        const uint32_t changed = SDL_RegisterEvents(1);
-        ChangeWatch watch(desk_, changed);
-        ui_.SetPictureHook([this] {
-            std::string file = PictureFile(app_).string(), why;
-            ui_.Message(app_.WritePicture(file, &why) ? "picture saved: " + file : why);
-        });
-        bool dirty = true;
-        Clock::time_point drawnAt = Clock::now() - kFrame;
-        while (!app_.QuitRequested()) {
-            app_.ReportEndings();
-            if (app_.ClientsDone())
-                break;
-            if (dirty && Clock::now() >= drawnAt + kFrame) {
-                // Taken before the desktop is read: a change from here on comes again.
-                watch.Taken();
-                Frame();
-                drawnAt = Clock::now();
-                dirty = false;
-            }
-            // Sleeps until an event: the frame's end when a drawing waits for
-            // it, or a message leaving the strip, else nothing but events.
-            int timeout = -1;
-            auto until = [&](Clock::time_point t) {
-                long long ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
-                int v = static_cast<int>(std::clamp<long long>(ms, 0, 60000));
-                timeout = timeout < 0 ? v : std::min(timeout, v);
-            };
-            if (dirty)
-                until(drawnAt + kFrame);
-            if (auto t = ui_.NextMessageExpiry())
-                until(*t);
+        if (w.changes)
+            watch_->Arm();
+        Woke woke = Woke::kTime;
+        for (bool done = false; !done;) {
+            const int timeout = w.TimeoutMs();
             SDL_Event e;
-            const bool got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-            if (!got) {
-                dirty = true; // the frame's end, or a message's turn in the strip
-                continue;
-            }
+            if (!(timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)))
+                break; // the time came
             do {
-                if (e.type == changed)
-                    dirty = true;
-                else
-                    dirty |= Handle(e);
+                if (e.type == changed_) {
+                    if (woke != Woke::kInput)
+                        woke = Woke::kChanged;
+                    done = true;
+                } else if (Handle(e) || app_.QuitRequested()) {
+                    woke = Woke::kInput;
+                    done = true;
+                }
             } while (SDL_PollEvent(&e));
         }
-        ui_.SetPictureHook(nullptr);
-        bool ended = app_.ClientsDone() && !app_.QuitRequested();
+        watch_->Disarm();
+        return woke;
+    }
+
+    void Close() override
+    {
+        watch_.reset();
         SDL_DestroyWindow(std::exchange(window_, nullptr));
-        app_.StopClients();
-        std::printf("quorvdesk: %s\n", ended ? "the clients have quit" : "the clients were told to quit and have");
-        return 0;
     }
 
 private:
     std::string Title() const
     {
-        std::optional<host::ScreenSetup> s = desk_.ScreenShown();
+        const std::optional<host::ScreenSetup>& s = ui_.view().setup;
         return (s ? s->title : std::string("no screen")) + " - quorvdesk";
     }
 
     /* Screen pixels of a point in the window. */
     int X(int wx) const { return wx / scale_; }
     int Y(int wy) const { return wy / scale_; }
-    bool OnScreen(int wy) const { return Y(wy) < screen_.height(); }
+    bool OnScreen(int wy) const { return Y(wy) < pixels_.screen().height(); }
 
     /* One event; true when the window is to be drawn again. */
     bool Handle(const SDL_Event& e)
     {
         switch (e.type) {
         case SDL_QUIT:
-            app_.RequestQuit();
-            return false;
+            ui_.Quit();
+            return true;
         case SDL_WINDOWEVENT:
             exposed_ = true; // the window system may have lost what it showed
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 // No smaller than --screen takes.
-                const int w = std::max(320, e.window.data1 / scale_);
-                const int h = std::max(200, e.window.data2 / scale_ - kStripHeight);
-                if (w != screen_.width() || h != screen_.height())
-                    desk_.ResizeScreen(w, h);
+                wanted_ = Size{std::max(320, e.window.data1 / scale_), std::max(200, e.window.data2 / scale_ - kStripHeight)};
             }
             return true;
         case SDL_MOUSEBUTTONDOWN:
@@ -444,25 +434,25 @@ private:
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
                 return false;
             const auto b = e.button.button == SDL_BUTTON_LEFT ? qs::ScreenInput::kLeft : qs::ScreenInput::kRight;
-            const int x = X(e.button.x), y = std::min(Y(e.button.y), screen_.height() - 1);
+            const int x = X(e.button.x), y = std::min(Y(e.button.y), pixels_.screen().height() - 1);
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 if (!OnScreen(e.button.y))
                     return false;
-                input_.SetShift(SDL_GetModState() & KMOD_SHIFT);
-                input_.Press(b, x, y, e.button.timestamp);
+                pixels_.input().SetShift(SDL_GetModState() & KMOD_SHIFT);
+                pixels_.input().Press(b, x, y, e.button.timestamp);
             } else {
-                input_.Release(b, x, y);
+                pixels_.input().Release(b, x, y);
             }
             return After();
         }
         case SDL_MOUSEMOTION:
-            input_.Move(X(e.motion.x), std::min(Y(e.motion.y), screen_.height() - 1));
+            pixels_.input().Move(X(e.motion.x), std::min(Y(e.motion.y), pixels_.screen().height() - 1));
             return After();
         case SDL_MOUSEWHEEL: {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
             // The wheel turned towards the person scrolls down, three rows a notch.
-            input_.Wheel(X(mx), Y(my), -3 * e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
+            pixels_.input().Wheel(X(mx), Y(my), -3 * e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
             return true;
         }
         case SDL_KEYDOWN:
@@ -478,7 +468,7 @@ private:
     /* The selected pane rows to the host's clipboard. */
     void Copy()
     {
-        const std::string text = input_.SelectedText();
+        const std::string text = pixels_.input().SelectedText();
         if (text.empty()) {
             ui_.Message("no lines are selected: drag over a pane's rows, or double-click one");
             return;
@@ -496,7 +486,7 @@ private:
     /* The pane with the selection (else the first) into a file of its own. */
     void SavePane()
     {
-        const std::size_t pane = input_.held().selection ? input_.held().selection->pane : 0;
+        const std::size_t pane = pixels_.input().held().selection ? pixels_.input().held().selection->pane : 0;
         const std::string file = NewFile(app_, "saved", "pane-" + std::to_string(pane + 1), ".txt").string();
         std::string why;
         ui_.Message(ui_.SavePane(pane, file, &why) ? "pane " + std::to_string(pane + 1) + " saved: " + file : why);
@@ -504,13 +494,7 @@ private:
 
     bool After()
     {
-        if (input_.TakeCopy())
-            Copy();
-        for (const std::string& act : input_.TakeActs())
-            ui_.Note("command", act);
-        if (std::string note = input_.TakeNote(); !note.empty())
-            ui_.Message(note);
-        return input_.TakeRedraw();
+        return pixels_.AfterInput([this] { Copy(); });
     }
 
     bool Key(const SDL_KeyboardEvent& k)
@@ -560,13 +544,13 @@ private:
             }
             switch (s.sym) {
             case SDLK_s: SavePane(); return true;
-            case SDLK_a: ui_.Key(':'); return true;
-            case SDLK_r: ui_.Key('x'); return true;
-            case SDLK_x: ui_.Key(kCtrlX); return true;
-            case SDLK_l: ui_.Key('l'); return true;
-            case SDLK_p: ui_.Key('p'); return true;
+            case SDLK_a: ui_.OpenARexxPrompt(); return true;
+            case SDLK_r: ui_.OpenScriptPrompt(); return true;
+            case SDLK_x: ui_.StopRexx(); return true;
+            case SDLK_l: ui_.OpenLog(); return true;
+            case SDLK_p: ui_.TakePicture(); return true;
             case SDLK_q:
-            case SDLK_c: app_.RequestQuit(); return false;
+            case SDLK_c: ui_.Quit(); return true;
             default: return false;
             }
         }
@@ -576,7 +560,7 @@ private:
         }
         // The platform's command key: the Super keys, or the right Alt.
         if ((s.mod & (KMOD_GUI | KMOD_RALT)) && s.sym < 0x80 && std::isalnum(s.sym)) {
-            if (down && !k.repeat && !input_.CommandKey(static_cast<char>(s.sym)))
+            if (down && !k.repeat && !pixels_.input().CommandKey(static_cast<char>(s.sym)))
                 ui_.Message(std::string("no menu item has the shortcut ") +
                             static_cast<char>(std::toupper(s.sym)));
             return After();
@@ -584,8 +568,8 @@ private:
         if (const uint16 raw = RawKey(s)) {
             // A character's raw key goes with its text, which an integer
             // gadget being typed into takes instead.
-            if (!input_.Typing() || s.sym >= 0x80 || !std::isalnum(s.sym))
-                input_.Key(raw, down);
+            if (!pixels_.input().Typing() || s.sym >= 0x80 || !std::isalnum(s.sym))
+                pixels_.input().Key(raw, down);
             return After();
         }
         return false;
@@ -605,25 +589,16 @@ private:
         }
         bool any = false;
         for (const char* p = text; *p; ++p)
-            any |= input_.Type(*p);
+            any |= pixels_.input().Type(*p);
         return any;
     }
 
-    void Frame()
+    void Present(const std::vector<Box>& damage) override
     {
-        ui_.Refresh();
+        const qs::PixelScreen& screen = pixels_.screen();
         std::string why;
-        if (!screen_.Draw(desk_, input_.held(), &why)) {
-            ui_.Message(why);
-            return;
-        }
-        for (const std::string& note : screen_.notes())
-            if (notes_.insert(note).second)
-                ui_.Message(note); // once each: a font not installed stays so
-        const int w = screen_.width(), h = screen_.height();
+        const int w = screen.width(), h = screen.height();
         bool whole = help_ || ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
-        if (whole)
-            input_.TakeDamage();
         overlaid_ = help_ || ui_.LogOpen();
         if (!frame_ || w != frame_->w || h + kStripHeight != frame_->h) {
             whole = true;
@@ -649,22 +624,16 @@ private:
         const int pitch = frame_->pitch;
         std::vector<SDL_Rect> changed;
         if (whole) {
-            screen_.CopyPixels(rows, pitch);
+            screen.CopyPixels(rows, pitch);
             changed.push_back({0, 0, w, h + kStripHeight});
         } else {
-            std::vector<qs::Rect> damage = input_.TakeDamage();
-            damage.insert(damage.end(), screen_.damage().begin(), screen_.damage().end());
-            for (const qs::Rect& r : damage) {
-                const int x0 = std::max(0, r.x), x1 = std::min(w, r.x + r.width);
-                const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.height);
-                if (x0 >= x1 || y0 >= y1)
-                    continue;
-                for (int y = y0; y < y1; ++y) {
+            for (const Box& r : damage) {
+                for (int y = r.y; y < r.y + r.height; ++y) {
                     auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
-                    for (int x = x0; x < x1; ++x)
-                        row[x] = screen_.At(x, y);
+                    for (int x = r.x; x < r.x + r.width; ++x)
+                        row[x] = screen.At(x, y);
                 }
-                changed.push_back({x0, y0, x1 - x0, y1 - y0});
+                changed.push_back({r.x, r.y, r.width, r.height});
             }
         }
         if (help_) {
@@ -711,7 +680,7 @@ private:
         while (lines.size() < 2)
             lines.insert(lines.begin(), std::string());
         lines.resize(2);
-        if (auto typing = input_.Typing())
+        if (auto typing = pixels_.input().Typing())
             lines[1] = "typing into " + typing->first + ": " + typing->second + "_";
         if (auto prompt = ui_.PromptLine())
             lines[1] = *prompt;
@@ -790,9 +759,11 @@ private:
     App& app_;
     host::Desktop& desk_;
     Ui& ui_;
-    qs::PixelScreen screen_;
-    qs::ScreenInput input_;
+    PixelDesk pixels_;
     int scale_;
+    std::optional<Size> wanted_;    // the screen's size the window has room for, once it differs from the first
+    uint32_t changed_ = 0;          // the event of a change on the desktop
+    std::unique_ptr<ChangeWatch> watch_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* frame_ = nullptr;  // the screen and the strip, one pixel a pixel
     SDL_Surface* shown_ = nullptr;  // the window's surface as last drawn into
@@ -804,27 +775,19 @@ private:
     Text strip_, overlay_;
     bool help_ = false;
     bool overlaid_ = false;         // the help or the log was drawn over the screen last time
-    std::set<std::string> notes_;   // the drawing's notes already shown
 };
 
 } // namespace
 
-int RunWindow(App& app, int scale)
+std::unique_ptr<Display> OpenWindow(App& app, int scale, std::string* why)
 {
-    int status = 1;
-    {
-        WindowFront shown(app, std::max(1, scale));
-        std::string why;
-        if (shown.Open(&why)) {
-            status = shown.Run();
-        } else {
-            std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", why.c_str());
-            app.StopClients();
-        }
-    }
-    SDL_Quit(); // what OpenDisplay began, the connections to the desktop's buses among it
-    return status;
+    auto shown = std::make_unique<WindowDisplay>(app, std::max(1, scale));
+    if (!shown->Open(why))
+        return nullptr;
+    return shown;
 }
+
+void CloseDisplay() { SDL_Quit(); }
 
 } // namespace qd
 
@@ -838,7 +801,13 @@ bool OpenDisplay(std::string* why)
     return false;
 }
 
-int RunWindow(App&, int) { return 1; }
+std::unique_ptr<Display> OpenWindow(App&, int, std::string* why)
+{
+    *why = "quorvdesk was built without SDL2";
+    return nullptr;
+}
+
+void CloseDisplay() {}
 
 } // namespace qd
 

@@ -6,6 +6,9 @@
  * strip below the screen for the front end's own lines (messages, the
  * prompt, the keys).
  */
+#include "display.h"
+
+#include <memory>
 #include <string>
 
 namespace qd {
@@ -17,9 +20,12 @@ bool DisplayNamed();
 /* Makes ready to show windows on the display; false with *why when it
  * cannot (no display, no driver for it). Built without SDL2, always false. */
 bool OpenDisplay(std::string* why);
-/* Shows the desktop until the person quits or the clients end; the
- * process's exit status. */
-int RunWindow(App& app, int scale);
+/* The window, open on the display OpenDisplay made ready, each of the
+ * screen's pixels scale by scale; null with *why when it cannot open. */
+std::unique_ptr<Display> OpenWindow(App& app, int scale, std::string* why);
+/* Ends what OpenDisplay began (the connections to the desktop's buses among
+ * it), once the window has gone. */
+void CloseDisplay();
 
 } // namespace qd
 

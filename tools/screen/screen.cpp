@@ -164,17 +164,6 @@ std::vector<std::string> SplitLines(const std::string& s)
     return out;
 }
 
-/* What one Draw draws from, each view taken once, so that both of its
- * passes (below) see the same. */
-struct Views {
-    std::optional<host::ScreenSetup> setup;
-    std::string screenTitle;
-    std::vector<host::AppIconView> icons;
-    std::vector<host::WindowView> windows;
-    std::optional<host::RequesterView> request;
-    std::optional<host::FontRequestView> fontRequest;
-};
-
 } // namespace
 
 struct PixelScreen::Impl {
@@ -1134,7 +1123,7 @@ struct PixelScreen::Impl {
     // ---- the whole screen ----
     const Selection* selection = nullptr; // while Render draws: the held one
 
-    void Render(Views& v, const Held& held)
+    void Render(const Views& v, const Held& held)
     {
         selection = held.selection ? &*held.selection : nullptr;
         spots.clear();
@@ -1150,17 +1139,11 @@ struct PixelScreen::Impl {
             Part icons(*this, 'i', 0);
             DrawAppIcons(v.icons, v.setup->fontSize + 3);
         }
-        std::vector<host::WindowView>& windows = v.windows;
+        const std::vector<host::WindowView>& windows = v.windows;
         const host::WindowView* active = nullptr;
         for (const host::WindowView& w : windows)
             if (w.active)
                 active = &w;
-        // A requester is a window of its own, and the active one while it is up.
-        if (v.request || v.fontRequest) {
-            for (host::WindowView& w : windows)
-                w.active = false;
-            active = nullptr;
-        }
         // The screen's bar lies behind the windows, which may be dragged over it;
         // the menu bar that the right button brings up lies in front of them.
         const bool menus = active && held.menu >= 0 && !active->menus.empty();
@@ -1193,20 +1176,25 @@ PixelScreen::~PixelScreen() = default;
 
 bool PixelScreen::Draw(host::Desktop& desk, const Held& held, std::string* why)
 {
+    return Draw(ReadViews(desk), held, why);
+}
+
+bool PixelScreen::Draw(const Views& read, const Held& held, std::string* why)
+{
     Impl& d = *impl_;
     d.rom = LoadFace(FindFont(kRomFontName), why);
     if (!d.rom.face)
         return false;
     d.notes.clear();
-    Views v;
-    v.setup = desk.ScreenShown();
-    if (v.setup) {
-        v.screenTitle = desk.ScreenTitleBar();
-        v.icons = desk.AppIcons();
-        v.windows = desk.Windows();
-        v.request = desk.Requester();
-        v.fontRequest = desk.FontRequester();
+    // A requester is a window of its own, and the active one while it is up:
+    // the windows read are drawn all inactive then.
+    std::optional<Views> quieted;
+    if (read.request || read.fontRequest) {
+        quieted = read;
+        for (host::WindowView& w : quieted->windows)
+            w.active = false;
     }
+    const Views& v = quieted ? *quieted : read;
     if (d.Make(v.setup ? v.setup->width : 800, v.setup ? v.setup->height : 600))
         d.invalid = true;
     d.noting = true;

@@ -13,6 +13,8 @@
  * Drawing reads the views only: it takes the desktop's lock for no longer
  * than each view takes, and never calls into a program.
  */
+#include "views.h"
+
 #include <desktop/Desktop.h>
 
 #include <cstdint>
@@ -91,6 +93,9 @@ public:
      * it drew last time leave bare. False with *why when the font cannot be
      * loaded (nothing is drawn then). */
     bool Draw(host::Desktop& desk, const Held& held = {}, std::string* why = nullptr);
+    /* The same from views already read (ReadViews), for a backend that read
+     * them for itself this frame: nothing of the desktop is read again. */
+    bool Draw(const Views& views, const Held& held = {}, std::string* why = nullptr);
     /* What the last Draw repainted, for a backend that copies only those
      * boxes out: none when nothing changed, the whole surface after the
      * first Draw, a change of size, or Invalidate. */

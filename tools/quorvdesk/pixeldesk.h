@@ -1,0 +1,59 @@
+#ifndef QUORVDESK_PIXELDESK_H
+#define QUORVDESK_PIXELDESK_H
+/*
+ * The desktop as a display of pixels shows it: the pixel screen, drawn from
+ * the Ui's reading of the desktop once a frame, and the person's pointer and
+ * keys at its pixels (qs::ScreenInput). A window of the host and a remote
+ * view each show one; what either does with input beyond the screen (its
+ * own keys, a clipboard) is its own.
+ */
+#ifdef QV_HAVE_CAIRO
+#include "display.h"
+
+#include <input.h>
+#include <screen.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qd {
+
+class App;
+
+class PixelDesk {
+public:
+    explicit PixelDesk(App& app);
+
+    /* Draws the screen as the Ui read it last (and as the person holds its
+     * menus), and adds to *damage what changed since the last Draw: its own
+     * repaint and what the input drew meanwhile, all of it when Invalidate
+     * asked. False when nothing could be drawn (the font is missing: said in
+     * the message area). A font the drawing lacked is said once. */
+    bool Draw(std::vector<Box>* damage);
+    /* The next Draw's damage is the whole screen (the shown copy was lost). */
+    void Invalidate() { whole_ = true; }
+
+    qs::PixelScreen& screen() { return screen_; }
+    const qs::PixelScreen& screen() const { return screen_; }
+    qs::ScreenInput& input() { return input_; }
+    const qs::ScreenInput& input() const { return input_; }
+
+    /* After the input was given an event: the acts it did to the log, its
+     * note to the message area, a copy it asked for to copy. True when the
+     * screen shows something else now. */
+    bool AfterInput(const std::function<void()>& copy);
+
+private:
+    App& app_;
+    qs::PixelScreen screen_;
+    qs::ScreenInput input_;
+    bool whole_ = true;
+    std::set<std::string> notes_; // the drawing's notes already said
+};
+
+} // namespace qd
+
+#endif
+#endif
