@@ -103,8 +103,11 @@ wait_until '[ -s "$DIR/display" ]' "Xvfb started ($(cat "$DIR/xvfb.log"))"
 DISPLAY=:$(head -n 1 "$DIR/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
-mkdir -p "$DIR/home/.cache"
-export HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache
+# The display's libraries and the browser keep caches and settings: in a home of the test's own.
+mkdir -p "$DIR/home/.cache" "$DIR/home/.config" "$DIR/home/.local/share" "$DIR/home/.local/state" "$DIR/runtime"
+chmod 700 "$DIR/runtime"
+export HOME=$DIR/home XDG_CACHE_HOME=$DIR/home/.cache XDG_CONFIG_HOME=$DIR/home/.config \
+    XDG_DATA_HOME=$DIR/home/.local/share XDG_STATE_HOME=$DIR/home/.local/state XDG_RUNTIME_DIR=$DIR/runtime
 
 echo "a headless desktop: a viewer on the loopback sees it and is logged"
 start drive --vnc-web
@@ -158,8 +161,8 @@ xdotool mouseup 1
 wait_until 'logged "viewer 1: drag bar: \"Quorvia client\" moved to 60,40"' "the window moved to 60,40"
 
 echo "headless Chromium loads the noVNC page from the same port and shows the desktop"
-chromium --headless --no-sandbox --disable-gpu --window-size=900,700 --virtual-time-budget=8000 \
-    --screenshot="$DIR/page.png" "http://127.0.0.1:$PORT/vnc.html?host=127.0.0.1&port=$PORT&autoconnect=1" \
+chromium --headless --no-sandbox --disable-gpu --user-data-dir="$DIR/chromium" --window-size=900,700 \
+    --virtual-time-budget=8000 --screenshot="$DIR/page.png" "http://127.0.0.1:$PORT/vnc.html?host=127.0.0.1&port=$PORT&autoconnect=1" \
     >"$DIR/chromium.out" 2>&1
 [ -s "$DIR/page.png" ] || fail "no screenshot ($(tail -n 5 "$DIR/chromium.out"))"
 logged "viewer 3 connected from 127.0.0.1" || fail "the page's WebSocket never connected"
