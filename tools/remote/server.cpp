@@ -317,9 +317,8 @@ struct Server::Impl {
         };
         std::error_code ec;
         const fs::path root = fs::weakly_canonical(settings.webDir, ec);
-        fs::path file = target.empty() || target[0] != '/' || target.find("..") != std::string::npos
-                            ? fs::path()
-                            : fs::weakly_canonical(root / target.substr(1), ec);
+        // Resolved first ("..", links), then held to the directory.
+        fs::path file = target.empty() || target[0] != '/' ? fs::path() : fs::weakly_canonical(root / target.substr(1), ec);
         const std::string r = root.string() + "/";
         if (file.empty() || file.string().compare(0, r.size(), r) != 0 || !fs::is_regular_file(file, ec)) {
             answer("404 Not Found", "text/plain", "not found\n");
@@ -642,13 +641,8 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
         d.frame.assign(static_cast<std::size_t>(w) * h, 0);
         d.width = w, d.height = h;
         rfbNewFramebuffer(d.rfb, reinterpret_cast<char*>(d.frame.data()), w, h, 8, 3, 4);
-        // It sets its own default format again: the screen's back, and each
-        // viewer's translation from it.
+        // It sets its own default format again: the screen's back.
         ScreenFormat(d.rfb);
-        rfbClientIteratorPtr it = rfbGetClientIterator(d.rfb);
-        while (rfbClientPtr cl = rfbClientIteratorNext(it))
-            rfbSetTranslateFunction(cl);
-        rfbReleaseClientIterator(it);
         d.filled = false;
     }
     if (!d.filled) {
