@@ -227,6 +227,29 @@ struct RemoteTest : OwnerTest {
             return ::testing::AssertionFailure() << differ << " pixels differ from the screen";
         return ::testing::AssertionSuccess();
     }
+    /* The viewer's right button held from the middle of the screen over the
+     * menu's title, let go over its item, each step handed on and drawn. */
+    void PickThroughViewer(TestViewer& v, const std::string& menu, const std::string& item)
+    {
+        v.Pointer(4, 400, 300);
+        ASSERT_EQ(TakeEvents(1), 1u);
+        ASSERT_EQ(input->held().menu, 0) << "the right button shows the menus";
+        auto [tx, ty] = Mid("menutitle", menu);
+        v.Pointer(4, tx, ty);
+        ASSERT_EQ(TakeEvents(1), 1u);
+        auto [ix, iy] = Mid("menuitem", item);
+        v.Pointer(4, ix, iy);
+        v.Pointer(0, ix, iy);
+        ASSERT_EQ(TakeEvents(2), 2u);
+    }
+    /* A viewer connected and sent the whole screen. */
+    void Connect(TestViewer& v, const std::string& password = {})
+    {
+        std::string why;
+        ASSERT_TRUE(v.Connect(server->port(), password, &why)) << why;
+        ASSERT_TRUE(v.Update(false));
+        EXPECT_TRUE(SameAsScreen(v));
+    }
     std::pair<int, int> Mid(const std::string& kind, const std::string& text)
     {
         const qs::Spot* s = screen.FindSpot(kind, text);
@@ -292,13 +315,8 @@ TEST_F(RemoteTest, DamageOnlyToEveryViewer)
 {
     Serve();
     TestViewer a, b;
-    std::string why;
-    ASSERT_TRUE(a.Connect(server->port(), "", &why)) << why;
-    ASSERT_TRUE(b.Connect(server->port(), "", &why)) << why;
-    for (TestViewer* v : {&a, &b}) {
-        ASSERT_TRUE(v->Update(false));
-        EXPECT_TRUE(SameAsScreen(*v));
-    }
+    Connect(a);
+    Connect(b);
     const long long whole = static_cast<long long>(screen.width()) * screen.height() * 4;
     owner->ConsoleOut(GUI_CPU_PPC, "one more line");
     Frame();
@@ -347,17 +365,7 @@ TEST_F(RemoteTest, ViewerPointerAndKeysDriveTheDesktop)
     TestViewer v;
     std::string why;
     ASSERT_TRUE(v.Connect(server->port(), "", &why)) << why;
-    v.Pointer(0, 400, 300);
-    v.Pointer(4, 400, 300);
-    ASSERT_EQ(TakeEvents(2), 2u);
-    ASSERT_EQ(input->held().menu, 0) << "the right button shows the menus";
-    auto [tx, ty] = Mid("menutitle", "Project");
-    v.Pointer(4, tx, ty);
-    ASSERT_EQ(TakeEvents(1), 1u);
-    auto [ix, iy] = Mid("menuitem", "Pause All");
-    v.Pointer(4, ix, iy);
-    v.Pointer(0, ix, iy);
-    ASSERT_EQ(TakeEvents(2), 2u);
+    PickThroughViewer(v, "Project", "Pause All");
     EXPECT_EQ(input->TakeActs(), std::vector<std::string>{"menu: Project / Pause All"});
     EXPECT_TRUE(OwnerTest::Serve() & CMD_PAUSE);
 
@@ -402,10 +410,7 @@ TEST_F(RemoteTest, ViewOnlyIgnoresInput)
     s.viewOnly = true;
     Serve(s);
     TestViewer v;
-    std::string why;
-    ASSERT_TRUE(v.Connect(server->port(), "", &why)) << why;
-    ASSERT_TRUE(v.Update(false));
-    EXPECT_TRUE(SameAsScreen(v));
+    Connect(v);
     auto [cx, cy] = Mid("closegadget", "Quorvia client");
     v.Pointer(0, cx, cy);
     v.Pointer(1, cx, cy);
@@ -440,9 +445,7 @@ TEST_F(RemoteTest, PasswordAsked)
         EXPECT_FALSE(wrong.Connect(server->port(), "wrongpw", &why));
     }
     TestViewer right;
-    ASSERT_TRUE(right.Connect(server->port(), "opensesame", &why)) << why;
-    ASSERT_TRUE(right.Update(false));
-    EXPECT_TRUE(SameAsScreen(right));
+    Connect(right, "opensesame");
     fs::remove(file);
     EXPECT_FALSE(Logged("opensesame"));
     EXPECT_FALSE(Logged("opensesa"));
@@ -533,10 +536,7 @@ TEST_F(RemoteTest, PageOnTheSamePort)
         EXPECT_EQ(a.find("not for the web"), std::string::npos) << outside;
     }
     TestViewer v;
-    std::string why;
-    ASSERT_TRUE(v.Connect(port, "", &why)) << why;
-    ASSERT_TRUE(v.Update(false));
-    EXPECT_TRUE(SameAsScreen(v));
+    Connect(v);
     fs::remove_all(dir);
 }
 
@@ -585,15 +585,7 @@ TEST_F(RemoteTest, ViewerTypesIntoAGadget)
     TestViewer v;
     std::string why;
     ASSERT_TRUE(v.Connect(server->port(), "", &why)) << why;
-    v.Pointer(4, 400, 300);
-    ASSERT_EQ(TakeEvents(1), 1u);
-    auto [tx, ty] = Mid("menutitle", "Settings");
-    v.Pointer(4, tx, ty);
-    ASSERT_EQ(TakeEvents(1), 1u);
-    auto [ix, iy] = Mid("menuitem", "Preferences...");
-    v.Pointer(4, ix, iy);
-    v.Pointer(0, ix, iy);
-    ASSERT_EQ(TakeEvents(2), 2u);
+    PickThroughViewer(v, "Settings", "Preferences...");
     OwnerTest::Serve();
     Frame();
     const std::optional<host::WindowView> w = desk().FindWindow("GUI Preferences");
