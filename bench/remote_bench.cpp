@@ -17,6 +17,7 @@
 #include <screen.h>
 
 #include <chrono>
+#include <tuple>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -179,8 +180,31 @@ void BM_BytesPerLine(benchmark::State& state)
 // Whole frames first: the damage's figure is their share.
 BENCHMARK(BM_BytesPerLine)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-/* Project / Pause All picked with the right button at the screen's input;
- * timed from the release to the owner's flags. */
+/* Project / Pause All picked each iteration: open(x, y) holds the right
+ * button over its item (untimed), pick() lets go; timed from the release to
+ * the owner's flags. The mean in ns, 0 when the pick did not come. */
+template <class Open, class Pick> double TimePicks(benchmark::State& state, Scene& s, Open open, Pick pick)
+{
+    double spent = 0;
+    for (auto _ : state) {
+        int x = 0, y = 0;
+        open(&x, &y);
+        const auto t0 = Clock::now();
+        pick(x, y);
+        const uint32 flags = s.Flags();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        spent += seconds;
+        s.Frame();
+        if (!(flags & (CMD_PAUSE | CMD_UNPAUSE))) {
+            state.SkipWithError("the pick did not reach the owner");
+            return 0;
+        }
+    }
+    return state.iterations() ? spent * 1e9 / static_cast<double>(state.iterations()) : 0;
+}
+
+/* At the screen's input. */
 void BM_PickDirect(benchmark::State& state)
 {
     Scene s;
@@ -188,34 +212,24 @@ void BM_PickDirect(benchmark::State& state)
         state.SkipWithError("no desktop served");
         return;
     }
-    double spent = 0;
-    for (auto _ : state) {
-        s.input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
-        s.Frame();
-        auto [tx, ty] = s.Mid("menutitle", "Project");
-        s.input->Move(tx, ty);
-        s.Frame();
-        auto [ix, iy] = s.Mid("menuitem", "Pause All");
-        s.input->Move(ix, iy);
-        s.Frame();
-        const auto t0 = Clock::now();
-        s.input->Release(qs::ScreenInput::kRight, ix, iy);
-        const uint32 flags = s.Flags();
-        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        spent += seconds;
-        s.Frame();
-        if (!(flags & (CMD_PAUSE | CMD_UNPAUSE))) {
-            state.SkipWithError("the pick did not reach the owner");
-            return;
-        }
-    }
-    directNs = state.iterations() ? spent * 1e9 / static_cast<double>(state.iterations()) : 0;
+    directNs = TimePicks(
+        state, s,
+        [&](int* x, int* y) {
+            s.input->Press(qs::ScreenInput::kRight, 400, 300, 1000);
+            s.Frame();
+            auto [tx, ty] = s.Mid("menutitle", "Project");
+            s.input->Move(tx, ty);
+            s.Frame();
+            std::tie(*x, *y) = s.Mid("menuitem", "Pause All");
+            s.input->Move(*x, *y);
+            s.Frame();
+        },
+        [&](int x, int y) { s.input->Release(qs::ScreenInput::kRight, x, y); });
 }
 BENCHMARK(BM_PickDirect)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-/* The same pick through a viewer: its release sent over RFB, read by the
- * server's thread, handed on by the front end's loop, to the owner's flags. */
+/* Through a viewer: its release sent over RFB, read by the server's thread,
+ * handed on by the front end's loop, to the owner's flags. */
 void BM_PickThroughViewer(benchmark::State& state)
 {
     Scene s;
@@ -223,30 +237,23 @@ void BM_PickThroughViewer(benchmark::State& state)
         state.SkipWithError("no desktop served");
         return;
     }
-    double spent = 0;
-    for (auto _ : state) {
-        s.viewer.Pointer(0, 400, 300);
-        s.viewer.Pointer(4, 400, 300);
-        s.Take(2);
-        auto [tx, ty] = s.Mid("menutitle", "Project");
-        s.viewer.Pointer(4, tx, ty);
-        s.Take(1);
-        auto [ix, iy] = s.Mid("menuitem", "Pause All");
-        s.viewer.Pointer(4, ix, iy);
-        s.Take(1);
-        const auto t0 = Clock::now();
-        s.viewer.Pointer(0, ix, iy);
-        s.Take(1);
-        const uint32 flags = s.Flags();
-        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        spent += seconds;
-        if (!(flags & (CMD_PAUSE | CMD_UNPAUSE))) {
-            state.SkipWithError("the pick did not reach the owner");
-            return;
-        }
-    }
-    const double ns = state.iterations() ? spent * 1e9 / static_cast<double>(state.iterations()) : 0;
+    const double ns = TimePicks(
+        state, s,
+        [&](int* x, int* y) {
+            s.viewer.Pointer(0, 400, 300);
+            s.viewer.Pointer(4, 400, 300);
+            s.Take(2);
+            auto [tx, ty] = s.Mid("menutitle", "Project");
+            s.viewer.Pointer(4, tx, ty);
+            s.Take(1);
+            std::tie(*x, *y) = s.Mid("menuitem", "Pause All");
+            s.viewer.Pointer(4, *x, *y);
+            s.Take(1);
+        },
+        [&](int x, int y) {
+            s.viewer.Pointer(0, x, y);
+            s.Take(1);
+        });
     state.counters["of_direct"] = directNs > 0 ? ns / directNs : 0;
 }
 BENCHMARK(BM_PickThroughViewer)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
