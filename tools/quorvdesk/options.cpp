@@ -223,7 +223,8 @@ const OptionSpec kOptions[] = {
     {"--display", "WHERE",
      "window: the screen in a window of its own; terminal: in the\n"
      "terminal (default: a window where there is a display, else the terminal);\n"
-     "none: shown nowhere, until ARexx QUIT or a signal ends it",
+     "none: shown nowhere (but to --vnc viewers), until ARexx QUIT, a viewer\n"
+     "or a signal ends it",
      nullptr, nullptr,
      [](Parsing& p, const char* name, const std::string& v) {
          using D = Options::Display;
