@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,6 +201,7 @@ struct Server::Impl {
 
     void AcceptLoop()
     {
+        ourThread = true;
         for (;;) {
             std::vector<pollfd> fds;
             fds.push_back({stopPipe[0], POLLIN, 0});
@@ -215,6 +217,8 @@ struct Server::Impl {
                 int c = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c < 0)
                     continue;
+                JoinEnded(); // those that left meanwhile, so that they do not pile up
+
                 if (!settings.web) {
                     Hand(c);
                     continue;
@@ -234,6 +238,7 @@ struct Server::Impl {
                 }
                 auto done = std::make_shared<std::atomic<bool>>(false);
                 connections.push_back({std::thread([this, c, done] {
+                                           ourThread = true;
                                            Sort(c);
                                            *done = true;
                                        }),
@@ -470,6 +475,8 @@ struct Server::Impl {
         return RFB_CLIENT_ACCEPT;
     }
 
+    /* Called on the viewer's own thread as it ends (on ours only for one
+     * that never got one): that thread is noted, to be joined. */
     static void OnGone(rfbClientPtr cl)
     {
         auto* v = static_cast<Viewer*>(cl->clientData);
@@ -479,7 +486,6 @@ struct Server::Impl {
         const long long bytes = rfbStatGetSentBytes(cl);
         d->bytesOfGone += bytes;
         d->updatesOfGone += rfbStatGetMessageCountSent(cl, rfbFramebufferUpdate);
-        --d->viewers;
         const double s = std::chrono::duration<double>(Clock::now() - v->since).count();
         char secs[32];
         std::snprintf(secs, sizeof secs, "%.1f", s);
@@ -487,8 +493,27 @@ struct Server::Impl {
                " bytes sent to it");
         cl->clientData = nullptr;
         delete v;
+        std::lock_guard<std::mutex> g(d->goneMutex);
+        if (!ourThread)
+            d->ended.push_back(pthread_self());
+        --d->viewers; // the last this thread does with the server
     }
+    std::mutex goneMutex;
+    std::vector<pthread_t> ended; // viewers' threads that have ended, or are about to
+    void JoinEnded()
+    {
+        std::vector<pthread_t> done;
+        {
+            std::lock_guard<std::mutex> g(goneMutex);
+            done.swap(ended);
+        }
+        for (pthread_t t : done)
+            pthread_join(t, nullptr);
+    }
+    static thread_local bool ourThread;
 };
+
+thread_local bool Server::Impl::ourThread = false;
 
 namespace {
 
@@ -539,15 +564,12 @@ Server::~Server()
                 shutdown(cl->sock, SHUT_RDWR);
         rfbReleaseClientIterator(it);
         auto left = [&] {
-            int n = 0;
-            rfbClientIteratorPtr i = rfbGetClientIterator(d.rfb);
-            while (rfbClientIteratorNext(i))
-                ++n;
-            rfbReleaseClientIterator(i);
-            return n;
+            std::lock_guard<std::mutex> g(d.goneMutex);
+            return d.viewers.load();
         };
         for (int i = 0; i < 500 && left() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        d.JoinEnded();
         rfbShutdownServer(d.rfb, TRUE);
         rfbScreenCleanup(d.rfb);
     }
