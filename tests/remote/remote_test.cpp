@@ -427,7 +427,7 @@ TEST_F(RemoteTest, ViewOnlyIgnoresInput)
 }
 
 /* With a password: the viewer that knows it gets in, one that does not is
- * refused, and the log never holds the password. */
+ * refused (and logged), and the log never holds the password. */
 TEST_F(RemoteTest, PasswordAsked)
 {
     const fs::path file = fs::temp_directory_path() / ("qvremote-pw-" + std::to_string(getpid()));
@@ -447,6 +447,7 @@ TEST_F(RemoteTest, PasswordAsked)
     TestViewer right;
     Connect(right, "opensesame");
     fs::remove(file);
+    EXPECT_TRUE(WaitLogged("authentication failed from 127.0.0.1")) << "the wrong password is in the log";
     EXPECT_FALSE(Logged("opensesame"));
     EXPECT_FALSE(Logged("opensesa"));
 }
