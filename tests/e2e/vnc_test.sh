@@ -5,7 +5,9 @@
 # the window and quits it with the command key; headless Chromium shows the
 # noVNC page served on the same port; a viewer that stops reading holds up
 # no client's lines; view-only ignores what the viewer does; with a
-# certificate the browser's WebSocket comes over TLS. The log says
+# certificate the browser's WebSocket comes over TLS; beside the window a
+# viewer sees what the window shows, beside the terminal it takes the
+# screen's pixels. The log says
 # what the panes showed and what each viewer did. Every wait is bounded as a
 # deadlock guard only; every port is the loopback's, picked by the server.
 # Usage: vnc_test.sh path/to/quorvdesk
@@ -21,7 +23,9 @@ XPID=
 QPID=
 VPID=
 SPID=
+TMUX_SOCKET=
 cleanup() {
+    [ -n "$TMUX_SOCKET" ] && tmux -S "$TMUX_SOCKET" kill-server 2>/dev/null # the test's own tmux
     for p in $SPID $VPID $QPID $XPID; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
@@ -228,6 +232,30 @@ diff=$(compare -metric AE "$DIR/viewer.png" "$DIR/window.png" null: 2>&1)
 kill -TERM "$QPID"
 ended || fail "quorvdesk beside the window ended with $?"
 kill $VPID 2>/dev/null; wait $VPID 2>/dev/null; VPID=
+
+echo "beside the terminal: a real viewer takes the screen the terminal shows in cells"
+if command -v tmux >/dev/null 2>&1 && command -v gvnccapture >/dev/null 2>&1; then
+    LOG=$DIR/terminal.log
+    TMUX_SOCKET=$DIR/tmux.sock
+    tmux -S "$TMUX_SOCKET" new-session -d -x 120 -y 40 \
+        "'$BIN' --config '$DIR/cfg' --log '$LOG' --display terminal --vnc 0 2>'$DIR/out'"
+    wait_until 'logged "serving the screen to VNC viewers on 127.0.0.1:"' "the server beside the terminal listening"
+    PORT=$(grep -o "VNC viewers on 127.0.0.1:[0-9]*" "$LOG" | head -n 1 | cut -d: -f2)
+    wait_until 'logged "pane PowerPC: unit "' "the panes filling"
+    # gvnccapture names the port by its display number above 5900.
+    timeout 30 gvnccapture --quiet "127.0.0.1:$((PORT - 5900))" "$DIR/terminal.png" >/dev/null 2>&1 ||
+        fail "gvnccapture took no frame beside the terminal"
+    [ "$(identify -format %wx%h "$DIR/terminal.png")" = "800x600" ] || fail "the frame is not the screen's size"
+    # The active window's blue bar where the screen has it.
+    blue=$(convert "$DIR/terminal.png" -alpha off -fill black +opaque "#6688BB" -fill white -opaque "#6688BB" \
+        -format "%[fx:int(mean*w*h)]" info:)
+    [ "$blue" -gt 1000 ] || fail "the viewer's frame shows no window's bar ($blue pixels of its blue)"
+    tmux -S "$TMUX_SOCKET" send-keys q
+    wait_until 'logged "client: PPC demo client ended"' "the terminal's q ended the clients"
+    wait_until '! tmux -S "$TMUX_SOCKET" has-session 2>/dev/null' "the terminal's desktop ended"
+else
+    echo "tmux or gvnccapture is not installed (make test installs them): the terminal's side is not checked"
+fi
 
 echo "with a certificate and its key, the browser's WebSocket comes over TLS on the same port"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$DIR/key.pem" -out "$DIR/cert.pem" -days 1 -subj /CN=localhost \
