@@ -118,6 +118,8 @@ start drive --vnc-web
 wait_until 'logged "pane M68K: unit 1 " && logged "pane PowerPC: unit 1 "' "both panes' first units"
 viewer
 wait_until 'logged "viewer 1 connected from 127.0.0.1"' "the viewer's connection logged"
+grep -qF "quorvdesk: VNC viewers: 127.0.0.1:$PORT, a browser: http://127.0.0.1:$PORT/vnc.html" "$DIR/out" ||
+    fail "a desktop without a display does not say where it is served"
 
 echo "a viewer that stops reading holds up no client's lines"
 # Asks for the whole screen with a receive buffer of 4 KiB, then reads nothing.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -76,9 +77,13 @@ public:
         qs::PixelScreen& screen = Pixels()->screen();
         if (!server_.Start(screen.width(), screen.height(), why))
             return false;
-        app_.ui().Message("VNC viewers: " + server_.address() +
-                              (app_.options().vnc.web ? ", a browser: http://" + server_.address() + "/vnc.html" : ""),
-                          false);
+        const std::string where = server_.address() +
+                                  (app_.options().vnc.web ? ", a browser: http://" + server_.address() + "/vnc.html" : "");
+        app_.ui().Message("VNC viewers: " + where, false);
+        if (!inner_) { // nothing else shows where to look
+            std::printf("quorvdesk: VNC viewers: %s\n", where.c_str());
+            std::fflush(stdout);
+        }
         if (inner_)
             watch_ = std::thread([this] { Watch(); });
         return true;
