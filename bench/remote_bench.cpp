@@ -4,7 +4,8 @@
  * when each frame's damage is served, against whole frames served the same
  * way in the same run (counter "of_whole"); and a menu pick made through a
  * viewer (its pointer's last event sent to the owner's flags back) against
- * the same pick made at the screen's input directly ("of_direct").
+ * the same pick made at the screen's input directly ("of_direct"); and what
+ * serving a frame costs the desktop's thread against drawing it ("of_draw").
  */
 #include <benchmark/benchmark.h>
 
@@ -179,6 +180,44 @@ void BM_BytesPerLine(benchmark::State& state)
 }
 // Whole frames first: the damage's figure is their share.
 BENCHMARK(BM_BytesPerLine)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+/* What serving costs the desktop's thread: a line in each pane, the screen
+ * drawn (timed as the baseline, "draw_us"), then Present (timed: the damage
+ * copied out, the scrolled rows found, all marked), with a viewer taking
+ * each update between frames; of_draw is Present's share of the drawing. */
+void BM_PresentAfterLines(benchmark::State& state)
+{
+    Scene s;
+    if (!s.ready) {
+        state.SkipWithError("no desktop served");
+        return;
+    }
+    double drawn = 0, presented = 0;
+    for (auto _ : state) {
+        s.Lines();
+        std::string why;
+        auto t0 = Clock::now();
+        s.screen.Draw(s.Desk(), s.input->held(), &why);
+        auto t1 = Clock::now();
+        std::vector<qs::Rect> damage = s.input->TakeDamage();
+        damage.insert(damage.end(), s.screen.damage().begin(), s.screen.damage().end());
+        s.server->Present(s.screen, damage);
+        auto t2 = Clock::now();
+        drawn += std::chrono::duration<double>(t1 - t0).count();
+        const double p = std::chrono::duration<double>(t2 - t1).count();
+        presented += p;
+        state.SetIterationTime(p);
+        if (!s.viewer.Update(true)) {
+            state.SkipWithError("no update came");
+            return;
+        }
+    }
+    if (state.iterations()) {
+        state.counters["draw_us"] = drawn * 1e6 / static_cast<double>(state.iterations());
+        state.counters["of_draw"] = drawn > 0 ? presented / drawn : 0;
+    }
+}
+BENCHMARK(BM_PresentAfterLines)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 /* Project / Pause All picked each iteration: open(x, y) holds the right
  * button over its item (untimed), pick() lets go; timed from the release to

@@ -114,6 +114,7 @@ struct Server::Impl {
     LogFn log;
     rfbScreenInfoPtr rfb = nullptr;
     std::vector<uint32_t> frame;                 // what the viewers are sent
+    std::vector<uint32_t> next;                  // the screen's pixels where this frame changed it
     std::deque<std::vector<uint32_t>> oldFrames; // a viewer's thread may still read one after a resize
     int width = 0, height = 0;
     bool filled = false; // the first frame is copied whole, whatever its damage
@@ -345,14 +346,10 @@ struct Server::Impl {
     struct Band {
         int x0, y0, x1, y1, dy;
     };
-    std::vector<Band> Moved(const qs::PixelScreen& screen, int x0, int y0, int x1, int y1) const
+    std::vector<Band> Moved(int x0, int y0, int x1, int y1) const
     {
         const int n = x1 - x0;
-        std::vector<uint32_t> fresh(static_cast<std::size_t>(n) * (y1 - y0));
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                fresh[static_cast<std::size_t>(y - y0) * n + (x - x0)] = Opaque(screen.At(x, y));
-        auto newRow = [&](int y) { return fresh.data() + static_cast<std::size_t>(y - y0) * n; };
+        auto newRow = [&](int y) { return next.data() + static_cast<std::size_t>(y) * width + x0; };
         auto oldRow = [&](int y) { return frame.data() + static_cast<std::size_t>(y) * width + x0; };
         // The pixels from the left that row y shows of the old row y - dy.
         auto prefix = [&](int y, int dy, int most) {
@@ -679,15 +676,38 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
     // What moved is sent as a copy of what the viewer has (a pane's rows
     // scrolled by whole rows): found against the frame as it was, before
     // any of this frame's pixels are copied in.
-    std::vector<Impl::Band> bands;
+    std::vector<qs::Rect> boxes;
+    long long area = 0;
     for (const qs::Rect& r : damage) {
         const int x0 = std::max(0, r.x), x1 = std::min(w, r.x + r.width);
         const int y0 = std::max(0, r.y), y1 = std::min(h, r.y + r.height);
-        if (x0 >= x1 || y0 >= y1)
-            continue;
-        for (const Impl::Band& b : d.Moved(screen, x0, y0, x1, y1))
-            bands.push_back(b);
+        if (x0 < x1 && y0 < y1) {
+            boxes.push_back({x0, y0, x1 - x0, y1 - y0});
+            area += static_cast<long long>(x1 - x0) * (y1 - y0);
+        }
     }
+    if (boxes.empty())
+        return;
+    // The screen's new pixels where it changed, opaque as the frame's: the
+    // whole surface at once when much changed (rows copied), else pixel by pixel.
+    d.next.resize(d.frame.size());
+    const bool whole = area * 16 > static_cast<long long>(w) * h;
+    if (whole)
+        screen.CopyPixels(reinterpret_cast<uint8_t*>(d.next.data()), w * 4);
+    for (const qs::Rect& b : boxes)
+        for (int y = b.y; y < b.y + b.height; ++y) {
+            uint32_t* row = d.next.data() + static_cast<std::size_t>(y) * w;
+            if (whole)
+                for (int x = b.x; x < b.x + b.width; ++x)
+                    row[x] = Opaque(row[x]);
+            else
+                for (int x = b.x; x < b.x + b.width; ++x)
+                    row[x] = Opaque(screen.At(x, y));
+        }
+    std::vector<Impl::Band> bands;
+    for (const qs::Rect& b : boxes)
+        for (const Impl::Band& band : d.Moved(b.x, b.y, b.x + b.width, b.y + b.height))
+            bands.push_back(band);
     // A viewer is sent one copy's offset at a time (libvncserver sends the
     // copies of another offset as pixels): the one that moves the most.
     std::map<int, long long> moved;
@@ -703,9 +723,8 @@ void Server::Present(const qs::PixelScreen& screen, const std::vector<qs::Rect>&
             b.dy = 0;
     for (const Impl::Band& b : bands)
         for (int y = b.y0; y < b.y1; ++y) {
-            uint32_t* row = d.frame.data() + static_cast<std::size_t>(y) * w;
-            for (int x = b.x0; x < b.x1; ++x)
-                row[x] = Opaque(screen.At(x, y));
+            const std::size_t at = static_cast<std::size_t>(y) * w + b.x0;
+            std::memcpy(d.frame.data() + at, d.next.data() + at, static_cast<std::size_t>(b.x1 - b.x0) * 4);
         }
     for (const Impl::Band& b : bands) {
         if (b.dy)
