@@ -5,7 +5,8 @@ PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-de
             gcc-m68k-linux-gnu binutils-m68k-linux-gnu libunicorn-dev \
             libncurses-dev tmux libregina3-dev regina-rexx libcairo2-dev fonts-amiga pkg-config \
             libfontconfig1-dev fonts-dejavu-core python3 \
-            libsdl2-dev xvfb xdotool x11-apps imagemagick xclip
+            libsdl2-dev xvfb xdotool x11-apps imagemagick xclip \
+            libvncserver-dev novnc gvncviewer xtightvncviewer chromium openssl
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PPC_PACKAGES := cmake ninja-build make g++-powerpc-linux-gnu qemu-user googletest python3
@@ -73,6 +74,7 @@ bench: build
 	if [ -x ./build/default/bench/qvbench68k ]; then ./build/default/bench/qvbench68k; fi
 	if [ -x ./build/default/bench/qvbenchidle ]; then ./build/default/bench/qvbenchidle; fi
 	if [ -x ./build/default/bench/qvbenchwindow ]; then ./build/default/bench/qvbenchwindow; fi
+	if [ -x ./build/default/bench/qvbenchremote ]; then ./build/default/bench/qvbenchremote; fi
 
 # The fuzzers (clang and its runtimes; not needed by the two commands). Each runs
 # FUZZ_SECONDS over a copy of its seed corpus, so that the seeds stay as they

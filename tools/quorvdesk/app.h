@@ -49,6 +49,12 @@ struct Options {
      * display (and it opens), else the terminal; or the one named (None:
      * nowhere, until ARexx QUIT or a signal ends the run). */
     enum class Display { Any, Window, Terminal, None } display = Display::Any;
+    /* The screen served to VNC viewers (--vnc): where, and what it asks. */
+    struct Vnc {
+        std::string listen; // "[ADDR:]PORT"; empty: not served
+        std::filesystem::path passwordFile, cert, key;
+        bool viewOnly = false, web = false;
+    } vnc;
     int scale = 1; // the window's pixels for one of the screen's, each way
 };
 

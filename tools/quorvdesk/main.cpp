@@ -5,6 +5,7 @@
  * screen shows; with --display none it shows nothing and runs until quit.
  */
 #include "app.h"
+#include "remote.h"
 #include "window.h"
 
 #include <cstdio>
@@ -77,11 +78,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quorvdesk: cannot open the window: %s\n", error.c_str());
             app.StopClients();
         } else if (!display) {
-            // A script stands in for the person whatever --display says.
+            // A script stands in for the person whatever --display says; with
+            // --vnc and no display, the viewers are the display.
             display = script.is_open()            ? qd::ScriptDisplay(app, script, opt.script.string(), std::cout)
-                      : opt.display == Where::None ? qd::NoDisplay(app)
+                      : opt.display == Where::None ? (opt.vnc.listen.empty() ? qd::NoDisplay(app) : nullptr)
                       : terminal                   ? qd::TerminalDisplay(app)
                                                    : qd::ScriptDisplay(app, tour, "tour", std::cout);
+        }
+        // The viewers beside the display, or alone.
+        if (!opt.vnc.listen.empty() && (display || opt.display == Where::None) &&
+            !(display = qd::RemoteDisplay(app, std::move(display), &error))) {
+            std::fprintf(stderr, "quorvdesk: --vnc %s: %s\n", opt.vnc.listen.c_str(), error.c_str());
+            app.StopClients();
+            status = 2;
         }
         if (display)
             status = app.Run(*display);

@@ -1,5 +1,6 @@
 /* The front end's options: the one table they are read from and their usage text, and the hold on the work directory. */
 #include "app.h"
+#include "remote.h"
 
 #include <algorithm>
 #include <cctype>
@@ -222,13 +223,48 @@ const OptionSpec kOptions[] = {
     {"--display", "WHERE",
      "window: the screen in a window of its own; terminal: in the\n"
      "terminal (default: a window where there is a display, else the terminal);\n"
-     "none: shown nowhere, until ARexx QUIT or a signal ends it",
+     "none: shown nowhere (but to --vnc viewers), until ARexx QUIT, a viewer\n"
+     "or a signal ends it",
      nullptr, nullptr,
      [](Parsing& p, const char* name, const std::string& v) {
          using D = Options::Display;
          if (v != "window" && v != "terminal" && v != "none")
              return p.Fail(std::string(name) + " takes window, terminal or none: " + v);
          p.opt->display = v == "window" ? D::Window : v == "terminal" ? D::Terminal : D::None;
+         return true;
+     }},
+    {"--vnc", "[ADDR:]PORT",
+     "serve the screen to VNC viewers on PORT of ADDR (default 127.0.0.1;\n"
+     "another address needs --vnc-password-file), beside the display or alone\n"
+     "with --display none",
+     nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->vnc.listen = v;
+         return true;
+     }},
+    {"--vnc-password-file", "FILE", "the viewers' password: FILE's first line (only you may read FILE)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->vnc.passwordFile = fs::absolute(v);
+         return true;
+     }},
+    {"--vnc-view-only", nullptr, "the viewers watch and cannot drive", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string&) {
+         p.opt->vnc.viewOnly = true;
+         return true;
+     }},
+    {"--vnc-web", nullptr, "a browser page on the same port: http://ADDR:PORT/vnc.html (noVNC)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string&) {
+         p.opt->vnc.web = true;
+         return true;
+     }},
+    {"--vnc-cert", "FILE", "TLS for the browser's connection: the certificate (PEM)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->vnc.cert = fs::absolute(v);
+         return true;
+     }},
+    {"--vnc-key", "FILE", "and its private key (PEM)", nullptr, nullptr,
+     [](Parsing& p, const char*, const std::string& v) {
+         p.opt->vnc.key = fs::absolute(v);
          return true;
      }},
     {"--scale", "N", "the window shows each of the screen's pixels N by N (1 to 8, default 1)", nullptr, nullptr,
@@ -317,6 +353,11 @@ bool ParseOptions(int argc, char** argv, Options* opt, bool* help, std::string* 
         if (!(cpu == GUI_CPU_68K ? opt->program68K : opt->programNative).empty() &&
             std::find(opt->clients.begin(), opt->clients.end(), cpu) == opt->clients.end())
             opt->clients.push_back(cpu);
+    const Options::Vnc& vnc = opt->vnc;
+    if (vnc.listen.empty() && (!vnc.passwordFile.empty() || vnc.viewOnly || vnc.web || !vnc.cert.empty() || !vnc.key.empty()))
+        return p.Fail("the --vnc-... options go with --vnc [ADDR:]PORT");
+    if (!CheckRemoteOptions(*opt, error))
+        return false;
     if (!p.envarcNamed)
         opt->envarcDir = opt->configDir / "envarc";
     if (!p.workNamed)
