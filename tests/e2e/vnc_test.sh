@@ -44,28 +44,9 @@ fail() {
     done
     exit 1
 }
-# Polls until the command succeeds, for at most 60 s.
-wait_until() {
-    n=0
-    until eval "$1"; do
-        n=$((n + 1))
-        [ $n -gt 600 ] && fail "never: $2"
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/waits.sh"
 logged() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
 count() { grep -cF -- "$1" "$LOG" 2>/dev/null; }
-# Waits for quorvdesk to end of itself; its exit status.
-ended() {
-    n=0
-    while kill -0 "$QPID" 2>/dev/null; do
-        n=$((n + 1)); [ $n -gt 600 ] && fail "quorvdesk did not end"; sleep 0.1
-    done
-    wait "$QPID"
-    s=$?
-    QPID=
-    return $s
-}
 # Starts quorvdesk with a log of its own and these options after --vnc 0;
 # PORT is where it listens, as its log says.
 start() {
