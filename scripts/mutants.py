@@ -163,13 +163,19 @@ def equivalent_list():
             parts = text.split('\t')
             if len(parts) != 4:
                 sys.exit('%s: not four fields split by tabs: %s' % (EQUIVALENT, text))
-            known[(parts[0], parts[1].strip(), parts[2].strip())] = parts[3]
+            known[(parts[0], flat(parts[1]), flat(parts[2]))] = parts[3]
     return known
+
+
+def flat(text):
+    """A line with its runs of spaces made one: a realigned line (the
+    backslashes of a macro moved) is still the line the list names."""
+    return ' '.join(text.split())
 
 
 def listed(known, m):
     """Why the mutant changes no behaviour, when the list says so."""
-    old, new = m['old'].strip(), m['new'].strip()
+    old, new = flat(m['old']), flat(m['new'])
     for where in ('%s:%s' % (m['file'], m['function']), m['file']):
         for change in (new, '*'):
             if (where, old, change) in known:
