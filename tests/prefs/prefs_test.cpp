@@ -244,6 +244,7 @@ TEST_F(PrefsTest, LoadTakesWhatTheFileHolds)
         {"size 0", Cat({0, 0}, Name(kFileName)), kDefaults, kFileName},
         {"size 1", Cat({0, 1}, Name(kFileName)), With(kDefaults, [](Fields& f) { f.size = 1; }), kFileName},
         {"name without zero", Cat(Image(kStored), noZero), kStored, "abcde"},
+        {"length 1: one letter, no zero", Cat(Image(kStored), {1, 'x'}), kStored, "x"},
         {"255 bytes without zero", Cat(Image(kStored), long255), kStored, std::string(254, 'n')},
         {"name ends at its zero", Cat(Image(kStored), earlyZero), kStored, "ab"},
     };
