@@ -409,6 +409,28 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheOldFileWhole)
     EXPECT_FALSE(std::filesystem::exists(Host("quorvgui_ra.prefs.new")));
 }
 
+/* The new file's name is the path with ".new" added, in a buffer of 256: a
+ * path that just leaves room for it is saved, a longer one is refused before
+ * anything is written. */
+TEST_F(PrefsTest, ThePathLeavesRoomForTheNewFilesName)
+{
+    struct Case {
+        size_t length;
+        bool saved;
+    } cases[] = {{251, true}, {252, false}, {300, false}};
+    auto there = [&](const std::string& name) {
+        std::error_code tooLong; // for the host's own file names too
+        return std::filesystem::exists(Host(name.c_str()), tooLong);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string name(c.length - 4, 'p');
+        EXPECT_EQ(SavePrefs(("ENV:" + name).c_str()), c.saved ? TRUE : FALSE);
+        EXPECT_EQ(there(name), c.saved);
+        EXPECT_FALSE(there(name + ".new"));
+    }
+}
+
 TEST_F(PrefsTest, NothingChangesWhenTheFileCannotBeOpened)
 {
     WriteEnvFile(Cat(Image(kStored), Name(kFileName)));
