@@ -4,7 +4,8 @@
 A change that every test still passes (a survivor) is a behaviour no test
 pins, or a line that is not a behaviour. The second kind is listed, with its
 reason, in scripts/mutants-equivalent.txt; those survivors are reported apart
-and do not count against the figure.
+and do not count against the figure. A line of that list that names no line
+of the scope's code as it now is gets named at the start: its code changed.
 
     scripts/mutants.sh [COUNT] [SEED]    (make mutants COUNT=200 SEED=7 SCOPE=platform)
 
@@ -163,18 +164,36 @@ def equivalent_list():
             parts = text.split('\t')
             if len(parts) != 4:
                 sys.exit('%s: not four fields split by tabs: %s' % (EQUIVALENT, text))
-            known[(parts[0], parts[1].strip(), parts[2].strip())] = parts[3]
+            known[(parts[0], flat(parts[1]), flat(parts[2]))] = parts[3]
     return known
+
+
+def flat(text):
+    """A line with its runs of spaces made one: a realigned line (the
+    backslashes of a macro moved) is still the line the list names."""
+    return ' '.join(text.split())
 
 
 def listed(known, m):
     """Why the mutant changes no behaviour, when the list says so."""
-    old, new = m['old'].strip(), m['new'].strip()
+    old, new = flat(m['old']), flat(m['new'])
     for where in ('%s:%s' % (m['file'], m['function']), m['file']):
         for change in (new, '*'):
             if (where, old, change) in known:
                 return known[(where, old, change)]
     return None
+
+
+def stale(known, scope):
+    """The list's lines for this scope's files that name no line of the code
+    as it is now: their code changed, and they are to be written anew."""
+    files = scope_files(scope)
+    here = {}
+    for path in files:
+        for n, text, function in code_lines(path):
+            here.setdefault(flat(text), set()).update((path, '%s:%s' % (path, function)))
+    return sorted({'%s\t%s' % (where, old) for where, old, new in known
+                   if where.split(':')[0] in files and where not in here.get(old, ())})
 
 
 def sync(src, dst):
@@ -373,6 +392,8 @@ def main():
         mutants = [m for m in mutants
                    if ('%s:%s' % (m['file'], m['function']), m['old'].strip(), m['new'].strip()) in again]
     known = equivalent_list()
+    for entry in stale(known, scope):
+        print('listed, but no such line now: %s' % entry, flush=True)
     print('mutants: %d of %s, seed %d, %d copies at -j %d' % (len(mutants), scope, seed, copies, jobs), flush=True)
 
     pool = [Copy(work, i + 1, jobs) for i in range(min(copies, len(mutants)) or 1)]

@@ -404,6 +404,16 @@ TEST_F(PrefsWindowTest, ColumnTitlesAndFontChangeBothPanesAtOnce)
     EXPECT_EQ(MainWindow()->panes.at(0).visible, rowsBefore + 1) << "laid out again without the title row";
 
     OpenPrefs();
+    Press("Show _CPU Tit_les"); // and on again: both panes show them once more
+    Press("_Use");
+    auto on = MainWindow();
+    for (const auto& p : on->panes)
+        EXPECT_TRUE(p.titlesShown) << p.columnTitle;
+    other->ConsoleOut(GUI_CPU_68K, "x2");
+    owner->ConsoleOut(GUI_CPU_PPC, "y2");
+    EXPECT_EQ(MainWindow()->panes.at(0).visible, rowsBefore) << "laid out again with the title row";
+
+    OpenPrefs();
     PickFont(std::pair{"topaz.font", 8}, FSF_BOLD); // only the style differs
     Press("_Use");
     EXPECT_EQ(Stored("env").fontStyle(), 0) << "the style is never taken";

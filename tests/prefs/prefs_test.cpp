@@ -244,6 +244,7 @@ TEST_F(PrefsTest, LoadTakesWhatTheFileHolds)
         {"size 0", Cat({0, 0}, Name(kFileName)), kDefaults, kFileName},
         {"size 1", Cat({0, 1}, Name(kFileName)), With(kDefaults, [](Fields& f) { f.size = 1; }), kFileName},
         {"name without zero", Cat(Image(kStored), noZero), kStored, "abcde"},
+        {"length 1: one letter, no zero", Cat(Image(kStored), {1, 'x'}), kStored, "x"},
         {"255 bytes without zero", Cat(Image(kStored), long255), kStored, std::string(254, 'n')},
         {"name ends at its zero", Cat(Image(kStored), earlyZero), kStored, "ab"},
     };
@@ -406,6 +407,28 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheOldFileWhole)
     LoadPrefs();
     ExpectNameIntact("other.font");
     EXPECT_FALSE(std::filesystem::exists(Host("quorvgui_ra.prefs.new")));
+}
+
+/* The new file's name is the path with ".new" added, in a buffer of 256: a
+ * path that just leaves room for it is saved, a longer one is refused before
+ * anything is written. */
+TEST_F(PrefsTest, ThePathLeavesRoomForTheNewFilesName)
+{
+    struct Case {
+        size_t length;
+        bool saved;
+    } cases[] = {{251, true}, {252, false}, {300, false}};
+    auto there = [&](const std::string& name) {
+        std::error_code tooLong; // for the host's own file names too
+        return std::filesystem::exists(Host(name.c_str()), tooLong);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string name(c.length - 4, 'p');
+        EXPECT_EQ(SavePrefs(("ENV:" + name).c_str()), c.saved ? TRUE : FALSE);
+        EXPECT_EQ(there(name), c.saved);
+        EXPECT_FALSE(there(name + ".new"));
+    }
 }
 
 TEST_F(PrefsTest, NothingChangesWhenTheFileCannotBeOpened)
