@@ -238,6 +238,10 @@ void Exec68K::SendIO(uint32 io)
 
 uint32 Exec68K::CheckIO(uint32 io)
 {
+    if (!current)
+        return 0;
+    // A device's thread replies under Forbid: what it writes is read under it too.
+    host::Forbidden f(current->sys.priv().forbid);
     const uint8* r = From68K<const uint8>(io);
     return (r[IOREQUEST68_FLAGS] & IOF68_QUICK) || r[NODE68_TYPE] == NT68_REPLYMSG ? io : 0;
 }
