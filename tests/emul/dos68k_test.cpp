@@ -359,13 +359,13 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
         const std::string shell = std::string("shell") + level.suffix + ".68k";
         emul::Exit68K e;
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"process exit 17\"", {}, &e),
-                  (Lines{"SystemTagList 17", "mine: name [shell] args [SYSTEM \"process exit 17\"] stack mine"}));
+                  (Lines{"SystemTagList 17, cli rc 17 result2 205", "mine: name [shell] args [SYSTEM \"process exit 17\"] stack mine"}));
         EXPECT_EQ(e.code, 17);
         EXPECT_EQ(Run(shell, "shell", "S \"copy a b  TO c\"", {}, &e),
-                  (Lines{"FROM [a] [b] TO [c] QUIET no BUF -1", "SystemTagList 2",
+                  (Lines{"FROM [a] [b] TO [c] QUIET no BUF -1", "SystemTagList 2, cli rc 2 result2 205",
                          "mine: name [shell] args [S \"copy a b  TO c\"] stack mine"}));
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"nosuch a b\"", {}, &e),
-                  (Lines{"nosuch: Unknown command", "SystemTagList 255",
+                  (Lines{"nosuch: Unknown command", "SystemTagList 255, cli rc 255 result2 205",
                          "mine: name [shell] args [SYSTEM \"nosuch a b\"] stack mine"}));
         EXPECT_EQ(e.code, 255);
         EXPECT_EQ(Run(shell, "shell", "RUN SYS:bin/process ARGS \"exit 3\"", {}, &e),
@@ -375,13 +375,45 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
                          "mine: name [shell] args [EXECUTE \"process exit 4*Nprocess echo there\"] stack mine"}));
         EXPECT_EQ(e.code, 0) << "Execute gives whether it ran, not the code";
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"copy a b\" QUIET", {}, &e),
-                  (Lines{"SystemTagList 1", "mine: name [shell] args [SYSTEM \"copy a b\" QUIET] stack mine"}))
+                  (Lines{"SystemTagList 1, cli rc 1 result2 205", "mine: name [shell] args [SYSTEM \"copy a b\" QUIET] stack mine"}))
             << "SYS_Output is the command's Output";
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt", "typed\n", &e),
-                  (Lines{"args [echo x]", "read [inner]", "SystemTagList 0",
+                  (Lines{"args [echo x]", "read [inner]", "SystemTagList 0, cli rc 0 result2 205",
                          "mine: name [shell] args [SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt] stack mine"}))
             << "SYS_Input is the command's Input";
     }
+}
+
+/* The lines of a SystemTagList as the shell reads them: a comment runs
+ * nothing, a quoted command name ends at its quote or the line's end, and the
+ * CLI keeps the last command's return code and IoErr (205, object not found,
+ * is what the search of the current directory before C: leaves). Two
+ * programs one after the other in the memory the first gave back run each
+ * its own code. */
+TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResult)
+{
+    struct Case {
+        const char* args;
+        Lines says;
+    } const cases[] = {
+        {"SYSTEM \"process fail 10 303\"", {"SystemTagList 10, cli rc 10 result2 303"}},
+        {"SYSTEM \"; process exit 3\"", {"SystemTagList 0, cli rc 0 result2 0"}},
+        {"SYSTEM \"*\"process*\" echo y\"", {"args [echo y]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
+        {"SYSTEM \"*\"process echo z\"", {"process echo z: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        // A directory is no command, and a volume not mounted has none: not found either way.
+        {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        {"SYSTEM \"process fail 5 7*Ncopy a b TO c*Nprocess echo w\"",
+         {"FROM [a] [b] TO [c] QUIET no BUF -1", "args [echo w]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
+    };
+    for (const Level& level : kLevels)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args) + level.suffix);
+            Lines says = Run(std::string("shell") + level.suffix + ".68k", "shell", c.args);
+            ASSERT_FALSE(says.empty());
+            says.pop_back(); // the shell's own "mine:" line, as the test above has it
+            EXPECT_EQ(says, c.says);
+        }
 }
 
 TEST_F(Dos68KTest, TheOtherProgramRunsOnItsOwnStackWithItsOwnArgumentsAndName)

@@ -1,9 +1,11 @@
 /*
  * A CLI program that runs others as the platform's shell does, and writes
  * what came back to Output. Its arguments (ReadArgs):
- *   SYSTEM=S/K line   SystemTagList(line): "SystemTagList N"; with QUIET its
- *                     Output is NIL: (SYS_Output), with FROM file its Input is
- *                     that file (SYS_Input)
+ *   SYSTEM=S/K line   SystemTagList(line): "SystemTagList N, cli rc R result2 E"
+ *                     with what the CLI then holds of the last command (its
+ *                     cli_ReturnCode and cli_Result2); with QUIET its Output
+ *                     is NIL: (SYS_Output), with FROM file its Input is that
+ *                     file (SYS_Input)
  *   EXECUTE=E/K line  Execute(line, 0, 0): "Execute yes|no"
  *   RUN/K file ARGS/K line STACK/K/N bytes
  *                     RunCommand(LoadSeg(file), STACK, "line\n"): "RunCommand N"
@@ -70,7 +72,9 @@ long Main(const char* args, struct WBArg68* wbArg)
     long rc = 0;
     if (system[0]) {
         rc = SystemTagList(system, t ? tags : 0);
-        FormatLine(line, sizeof line, "SystemTagList %ld", rc);
+        const struct CommandLineInterface68* cli = Cli();
+        FormatLine(line, sizeof line, "SystemTagList %ld, cli rc %ld result2 %ld", rc, cli->cli_ReturnCode,
+                   cli->cli_Result2);
         Say(line);
     }
     if (execute[0]) {
