@@ -7,6 +7,7 @@
 
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
 #include <emul/m68k.h>
+#include <system/host.h>
 #include <interfaces/dos.h>
 
 #include <cstdlib>
@@ -347,6 +348,48 @@ TEST_F(Dos68KTest, WaitForCharSeesWhatIsBufferedAndWhatComesAndIsInteractiveATer
     EXPECT_EQ(run(side), "interactive yes, a character before yes, after no");
     ::close(side);
     ::close(terminal);
+}
+
+/* A long WaitForChar on a pipe waits as Wait does, the system lock given up
+ * and the host's stop able to end it; a character that comes ends it too. */
+TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
+{
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "a character");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / "args.68k";
+        p.commandName = "waitlong";
+        p.input = fds[0];
+        const std::filesystem::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        auto task = machine->Start("waitlong", p);
+        host::HostTask* h = host::HostOf(task->task());
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> g(h->m);
+            return h->pr_Task.tc_SigWait != 0;
+        })) << "never waiting as Wait does";
+        if (stop)
+            task->Break();
+        else
+            ASSERT_EQ(::write(fds[1], "k\n", 2), 2);
+        const emul::Exit68K& e = task->Wait();
+        ::close(p.output);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::string said;
+        std::ifstream o(out);
+        std::getline(o, said);
+        if (stop) {
+            ASSERT_TRUE(e.faulted);
+            EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_FALSE(e.faulted) << e.report;
+            EXPECT_EQ(said, "waited, a character yes");
+        }
+    }
 }
 
 /* A program runs another on its own process, as the shell does: the other

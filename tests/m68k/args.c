@@ -14,6 +14,8 @@
  *           argument line given up
  *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
  *           before and after the argument line is read
+ *   waitlong  WaitForChar on Input for half an hour once the argument line is
+ *           read: "waited, a character yes|no"
  * A line ReadArgs refuses is "args: " and Fault's text (PrintFault), with
  * return code 10; else the return code is the number of values it got.
  */
@@ -172,6 +174,16 @@ static long WaitChar(void)
     return 0;
 }
 
+static long WaitLong(void)
+{
+    char got[64];
+    FGets(Input(), got, sizeof got);
+    const long w = WaitForChar(Input(), 1800000000);
+    FormatLine(line, sizeof line, "waited, a character %s", w ? "yes" : "no");
+    Say(line);
+    return 0;
+}
+
 static long FlushInput(void)
 {
     char got[64];
@@ -209,6 +221,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = FlushInput();
     else if (StrEqual(name, "wait"))
         rc = WaitChar();
+    else if (StrEqual(name, "waitlong"))
+        rc = WaitLong();
     CloseLibrary(DOSBase);
     return rc;
 }
