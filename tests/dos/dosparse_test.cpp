@@ -41,6 +41,22 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
     }
 }
 
+/* Blanks around a template's items are no part of their names or modifiers,
+ * as the platform's commands write templates ("FROM/M, TO/A"). */
+TEST(DosParseTest, BlanksAroundATemplatesItemsAreNoPartOfThem)
+{
+    auto items = ParseTemplate(" NAME/A , COUNT=C/N\t,\tQUIET/S ");
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 3u);
+    EXPECT_EQ((*items)[0].names, std::vector<std::string>{"NAME"});
+    EXPECT_TRUE((*items)[0].required);
+    EXPECT_EQ((*items)[1].names, (std::vector<std::string>{"COUNT", "C"}));
+    EXPECT_TRUE((*items)[1].number);
+    EXPECT_EQ((*items)[2].names, std::vector<std::string>{"QUIET"});
+    EXPECT_TRUE((*items)[2].isSwitch);
+    EXPECT_EQ(FindArgItem(" NAME/A , COUNT=C/N\t", "c"), 1);
+}
+
 /* A quoted word is never a keyword: "TO" is a name like any other. */
 TEST(DosParseTest, AQuotedWordIsNoKeyword)
 {

@@ -176,6 +176,9 @@ TEST_F(Dos68KTest, ADirectoryIsListedWithExamineAndExNextAndMatchedByPatterns)
                   (Lines{"[sub/b.txt] b.txt file", "[sub/inner.txt] inner.txt file", "2 matches, wild yes, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match SYS:dir/~(#?.txt)"),
                   (Lines{"[SYS:dir/sub] sub dir", "1 matches, wild yes, then 232"}));
+        EXPECT_EQ(Run(dirs, "dirs", "match SYS:#?"),
+                  (Lines{"[SYS:bin] bin dir", "[SYS:dir] dir dir", "2 matches, wild yes, then 232"}))
+            << "a pattern in a volume's root";
         EXPECT_EQ(Run(dirs, "dirs", "match HERE.TXT"), (Lines{"[here.txt] here.txt file", "1 matches, wild no, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match none.txt"), Lines{"0 matches, wild no, then 205"});
         EXPECT_EQ(Run(dirs, "dirs", "all #?"),
@@ -220,6 +223,8 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "ExNext: no more entries in directory",
                       "ExNext: no more entries in directory",
                       "IoErr after PrintFault 232",
+                      "PrintFault of 0 yes, IoErr 0",
+                      "one: Error code 1",
                       "DateToStr yes: Friday 01-Jan-27 13:05:07",
                       "DateToStr yes: Friday 27-01-01 13:05:07",
                       "DateToStr yes: Friday 01-01-27 13:05:07",

@@ -194,6 +194,11 @@ static long Texts(void)
     PrintFault(232, "ExNext");
     FormatLine(line, sizeof line, "IoErr after PrintFault %ld", IoErr());
     Say(line);
+    SetIoErr(7);
+    const long none = PrintFault(0, "nothing");
+    FormatLine(line, sizeof line, "PrintFault of 0 %s, IoErr %ld", none ? "yes" : "no", IoErr());
+    Say(line);
+    PrintFault(1, "one");
     static const long formats[] = {FORMAT_DOS, FORMAT_INT, FORMAT_USA, FORMAT_CDN};
     for (int i = 0; i < 4; ++i) {
         char day[LEN_DATSTRING], date[LEN_DATSTRING], time[LEN_DATSTRING];
