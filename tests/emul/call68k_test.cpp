@@ -4,13 +4,16 @@
 
 #include <dos/dos.h>
 #include <emul/emul.h>
+#include <m68k/dosrecords68k.h>
 #include <interfaces/dos.h>
 #include <system/Arena.h>
 #include <system/host.h>
 
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -327,7 +330,9 @@ struct DosEntriesTest : SystemTest {
         return regs[REG68K_D0];
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
-           kIoErr = 22, kDateStamp = 32, kDoPkt = 40 }; // DoPkt (-240): not given to 68K programs
+           kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
+           kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
 
@@ -354,6 +359,105 @@ TEST_F(DosEntriesTest, AFileIsWrittenSoughtAndReadBackThroughItsHandle)
     EXPECT_EQ(Call(kClose, fh), static_cast<uint32>(DOSFALSE)) << "closed twice";
     Call(kUnLock, lock);
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
+}
+
+/* What a program hands back that the entries never gave it is a misuse, the
+ * host says which, and nothing is freed or followed: an object AllocDosObject
+ * did not make (an address inside a block), a pattern ParsePattern did not
+ * make (whatever its second byte), an anchor MatchFirst did not set up. */
+TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
+{
+    uint8 zero[ANCHOR68_SIZE + 64] = {};
+    ArenaBlock block(IExec, zero, sizeof zero), text(IExec, "ANY");
+    ArenaBlock notParsed(IExec, "ANY"), marked(IExec, "\x80XANY"), parsed(IExec, zero, 16);
+    ArenaBlock anchor(IExec, zero, sizeof zero);
+    const uint32 inside = block.addr() + 16;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string said; // the misuse's start
+    } const cases[] = {
+        {"FreeDosObject inside a block", [&] { Call(kFreeDosObject, DOS_FIB, inside); },
+         "FreeDosObject of " + host::Hex68K(inside) + " as kind 2, which AllocDosObject did not make"},
+        {"FreeDosObject below the arena", [&] { Call(kFreeDosObject, DOS_FIB, 4); },
+         "FreeDosObject of " + host::Hex68K(4) + " as kind 2, which AllocDosObject did not make"},
+        {"MatchPattern of a plain string", [&] { EXPECT_EQ(Call(kMatchPattern, notParsed.addr(), text.addr()), 0u); },
+         "MatchPattern of a pattern ParsePattern did not make"},
+        {"MatchPattern of a string with the mark but no case byte",
+         [&] { EXPECT_EQ(Call(kMatchPattern, marked.addr(), text.addr()), 0u); },
+         "MatchPattern of a pattern ParsePattern did not make"},
+        {"MatchEnd of an anchor pointing inside a block",
+         [&] {
+             PutBE32(anchor.p + ANCHOR68_LAST, inside);
+             Call(kMatchEnd, anchor.addr());
+         },
+         "MatchEnd of an anchor MatchFirst did not set up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.call();
+        const auto misuses = sys->misuses().Take();
+        ASSERT_EQ(misuses.size(), 1u);
+        EXPECT_EQ(misuses[0], c.said);
+    }
+    // What ParsePattern made matches, with no misuse.
+    ArenaBlock pattern(IExec, "A#?");
+    ASSERT_EQ(Call(kParsePattern, pattern.addr(), parsed.addr(), 16), 1u);
+    EXPECT_EQ(Call(kMatchPattern, parsed.addr(), text.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_TRUE(sys->misuses().Take().empty());
+    EXPECT_EQ(Call(kCli, 0), 0u) << "a task with no process has no CLI";
+}
+
+/* A stream's handle is named "*", as the console is, on any descriptor (0
+ * too); one on no descriptor is NIL:. */
+TEST_F(DosEntriesTest, AStreamIsNamedAsTheConsoleOnAnyDescriptor)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int stdinWas = ::dup(0);
+    ASSERT_EQ(::dup2(fds[0], 0), 0);
+    uint8 zero[64] = {};
+    ArenaBlock name(IExec, zero, sizeof zero);
+    struct Case {
+        int fd;
+        const char* named;
+    } const cases[] = {{0, "*"}, {fds[1], "*"}, {-1, "NIL:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fd);
+        const BPTR h = host::StreamFile68K(*sys, c.fd, nullptr);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(Call(kNameFromFH, static_cast<uint32>(h), name.addr(), sizeof zero), static_cast<uint32>(DOSFALSE))
+            << "a stream is no file of a volume";
+        EXPECT_STREQ(reinterpret_cast<const char*>(name.p), c.named);
+        EXPECT_EQ(Call(kClose, static_cast<uint32>(h)), static_cast<uint32>(DOSTRUE));
+    }
+    ::dup2(stdinWas, 0);
+    ::close(stdinWas);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+/* Out of memory, MatchFirst and AllocDosObject give ERROR_NO_FREE_STORE and
+ * keep nothing: the directory's lock MatchFirst took is given back. */
+TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
+{
+    uint8 zero[ANCHOR68_SIZE + 64] = {};
+    ArenaBlock anchor(IExec, zero, sizeof zero), pattern(IExec, "SYS:#?");
+    const long locks = sys->counts().Get(host::Res::Locks);
+    sys->faults().FailNth("AllocVec", 1);
+    EXPECT_EQ(Call(kMatchFirst, pattern.addr(), anchor.addr()), static_cast<uint32>(ERROR_NO_FREE_STORE));
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), locks) << "the directory's lock given back";
+    EXPECT_EQ(ReadBE32(anchor.p + ANCHOR68_LAST), 0u);
+    Call(kMatchEnd, anchor.addr()); // nothing to end
+    EXPECT_TRUE(sys->misuses().Take().empty());
+
+    sys->faults().FailNth("AllocVec", 1);
+    EXPECT_EQ(Call(kAllocDosObject, DOS_FIB, 0), 0u);
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_FREE_STORE));
+    const uint32 fib = Call(kAllocDosObject, DOS_FIB, 0);
+    ASSERT_NE(fib, 0u);
+    Call(kFreeDosObject, DOS_FIB, fib);
+    EXPECT_TRUE(sys->misuses().Take().empty());
 }
 
 TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreRefused)
