@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -330,7 +331,7 @@ struct DosEntriesTest : SystemTest {
         return regs[REG68K_D0];
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
-           kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
+           kExamine = 17, kExNext = 18, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
            kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
@@ -379,6 +380,8 @@ TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
     } const cases[] = {
         {"FreeDosObject inside a block", [&] { Call(kFreeDosObject, DOS_FIB, inside); },
          "FreeDosObject of " + host::Hex68K(inside) + " as kind 2, which AllocDosObject did not make"},
+        {"FreeDosObject of a block AllocVec gave", [&] { Call(kFreeDosObject, DOS_FIB, block.addr() + 8); },
+         "FreeDosObject of " + host::Hex68K(block.addr() + 8) + " as kind 2, which AllocDosObject did not make"},
         {"FreeDosObject below the arena", [&] { Call(kFreeDosObject, DOS_FIB, 4); },
          "FreeDosObject of " + host::Hex68K(4) + " as kind 2, which AllocDosObject did not make"},
         {"MatchPattern of a plain string", [&] { EXPECT_EQ(Call(kMatchPattern, notParsed.addr(), text.addr()), 0u); },
@@ -406,6 +409,37 @@ TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
     EXPECT_EQ(Call(kMatchPattern, parsed.addr(), text.addr()), static_cast<uint32>(DOSTRUE));
     EXPECT_TRUE(sys->misuses().Take().empty());
     EXPECT_EQ(Call(kCli, 0), 0u) << "a task with no process has no CLI";
+}
+
+/* ExNext goes on only from a directory's Examine: of a file's lock it is the
+ * wrong kind of object, of a directory not examined a misuse; CreateDir
+ * where the directory above is missing says so. */
+TEST_F(DosEntriesTest, ExNextNeedsAnExaminedDirectoryAndCreateDirItsParent)
+{
+    std::ofstream(tmp / "sys" / "file") << "x";
+    std::filesystem::create_directories(tmp / "sys" / "dir");
+    uint8 zero[FIB68_RECORD_SIZE] = {};
+    ArenaBlock fib(IExec, zero, sizeof zero), file(IExec, "SYS:file"), dir(IExec, "SYS:dir"),
+        deep(IExec, "SYS:none/new");
+    const uint32 fileLock = Call(kLock, file.addr(), static_cast<uint32>(SHARED_LOCK));
+    const uint32 dirLock = Call(kLock, dir.addr(), static_cast<uint32>(SHARED_LOCK));
+    ASSERT_NE(fileLock, 0u);
+    ASSERT_NE(dirLock, 0u);
+    EXPECT_EQ(Call(kExamine, fileLock, fib.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call(kExNext, fileLock, fib.addr()), static_cast<uint32>(DOSFALSE));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
+    EXPECT_TRUE(sys->misuses().Take().empty());
+    EXPECT_EQ(Call(kExNext, 1, fib.addr()), static_cast<uint32>(DOSFALSE)) << "no lock at all";
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
+    EXPECT_EQ(Call(kExNext, dirLock, fib.addr()), static_cast<uint32>(DOSFALSE));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_MORE_ENTRIES));
+    EXPECT_EQ(sys->misuses().Take(), std::vector<std::string>{"ExNext of a lock not Examined first"});
+    Call(kUnLock, fileLock);
+    Call(kUnLock, dirLock);
+
+    EXPECT_EQ(Call(kCreateDir, deep.addr()), 0u);
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DIR_NOT_FOUND));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "sys" / "none"));
 }
 
 /* A stream's handle is named "*", as the console is, on any descriptor (0

@@ -143,7 +143,8 @@ TEST_F(Dos68KTest, TheArgumentLineIsReadFromInputBeforeWhatTheTerminalGives)
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "flush", "given up", "typed\n"),
                   Lines{"Flush yes, then FGets buffer [typed|]"});
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "source", ""),
-                  (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0", "FindArg 1 2 -1"}));
+                  (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0",
+                         "cut: WORD [gamma] QUIET -1, at 11", "FindArg 1 2 -1"}));
     }
 }
 
@@ -225,6 +226,7 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "IoErr after PrintFault 232",
                       "PrintFault of 0 yes, IoErr 0",
                       "one: Error code 1",
+                      "PrintFault of 1 yes",
                       "DateToStr yes: Friday 01-Jan-27 13:05:07",
                       "DateToStr yes: Friday 27-01-01 13:05:07",
                       "DateToStr yes: Friday 01-01-27 13:05:07",
@@ -251,6 +253,7 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "* anything: wild 0, match no, without case no",
                       "(a a: wild -1, match no, without case no",
                       "ParsePattern into 4 bytes -1, IoErr 303",
+                      "ParsePattern into 10 bytes 1",
                       "ParsePattern of no pattern -1, IoErr 114",
                   }));
     }
@@ -264,7 +267,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
         EXPECT_EQ(Run(std::string("dirs") + level.suffix + ".68k", "dirs", "extra"),
                   (Lines{
                       "Cli's command [dirs]",
-                      "program name [dirs], SetProgramName yes, then [renamed], into 4 bytes no [ren]",
+                      "program name [dirs], SetProgramName yes, then [renamed], into 4 bytes no [ren] IoErr 120",
                       "StrToLong 5 -42, none -1",
                       "SYS:dir/file: FilePart [file] PathPart [/file]",
                       "dir/file: FilePart [file] PathPart [/file]",
@@ -448,6 +451,7 @@ TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResul
         {"SYSTEM \"; process exit 3\"", {"SystemTagList 0, cli rc 0 result2 0"}},
         {"SYSTEM \"*\"process*\" echo y\"", {"args [echo y]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
         {"SYSTEM \"*\"process echo z\"", {"process echo z: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        {"SYSTEM \"SYS:bin/process fail 6 9\"", {"SystemTagList 6, cli rc 6 result2 9"}},
         // A directory is no command, and a volume not mounted has none: not found either way.
         {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},

@@ -139,6 +139,17 @@ static long Source(void)
     FormatLine(line, sizeof line, "again: WORD [%s] QUIET %ld", got ? (char*)a[0] : "-", a[1]);
     Say(line);
     FreeArgs(rd);
+    /* A source without a newline ends at its length, whatever lies after it. */
+    static char cut[] = "gamma QUIETX";
+    rd->RDA_Source.CS_Buffer = (unsigned char*)cut;
+    rd->RDA_Source.CS_Length = sizeof cut - 2;
+    rd->RDA_Source.CS_CurChr = 0;
+    a[1] = 0;
+    got = ReadArgs("WORD/A,QUIET/S", a, rd);
+    FormatLine(line, sizeof line, "cut: WORD [%s] QUIET %ld, at %ld", got ? (char*)a[0] : "-", a[1],
+               rd->RDA_Source.CS_CurChr);
+    Say(line);
+    FreeArgs(rd);
     FreeDosObject(DOS_RDARGS, rd);
     FormatLine(line, sizeof line, "FindArg %ld %ld %ld", FindArg("FROM/M,TO=DEST/K,QUIET/S", "dest"),
                FindArg("FROM/M,TO=DEST/K,QUIET/S", "QUIET"), FindArg("FROM/M,TO/K", "none"));

@@ -198,7 +198,9 @@ static long Texts(void)
     const long none = PrintFault(0, "nothing");
     FormatLine(line, sizeof line, "PrintFault of 0 %s, IoErr %ld", none ? "yes" : "no", IoErr());
     Say(line);
-    PrintFault(1, "one");
+    const long one = PrintFault(1, "one");
+    FormatLine(line, sizeof line, "PrintFault of 1 %s", one ? "yes" : "no");
+    Say(line);
     static const long formats[] = {FORMAT_DOS, FORMAT_INT, FORMAT_USA, FORMAT_CDN};
     for (int i = 0; i < 4; ++i) {
         char day[LEN_DATSTRING], date[LEN_DATSTRING], time[LEN_DATSTRING];
@@ -254,6 +256,9 @@ static long Texts(void)
     long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
     FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
     Say(line);
+    char fits[10]; /* 2 * 4 + 2 */
+    FormatLine(line, sizeof line, "ParsePattern into 10 bytes %ld", ParsePattern("#?.c", fits, sizeof fits));
+    Say(line);
     char room[32];
     long unbalanced = ParsePattern("(a|b", room, sizeof room);
     FormatLine(line, sizeof line, "ParsePattern of no pattern %ld, IoErr %ld", unbalanced, IoErr());
@@ -287,8 +292,8 @@ static long More(void)
     GetProgramName(after, sizeof after);
     char small[4];
     long fits = GetProgramName(small, sizeof small);
-    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s]", before,
-               renamed ? "yes" : "no", after, fits ? "yes" : "no", small);
+    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s] IoErr %ld",
+               before, renamed ? "yes" : "no", after, fits ? "yes" : "no", small, IoErr());
     Say(line);
     SetProgramName(before);
     long v = 0, v2 = 0;
