@@ -87,6 +87,23 @@ TEST(DosParseTest, APatternsClassTakesItsEnds)
     }
 }
 
+/* What is no pattern or no template is refused, a stray ']' and a modifier
+ * that is no '/' too; a lone '~' is a pattern, of anything but nothing. */
+TEST(DosParseTest, WhatIsNoPatternOrTemplateIsRefused)
+{
+    for (const char* bad : {"a]", "(a", "#", "[a"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(PatternIsWild(bad));
+    }
+    EXPECT_EQ(PatternIsWild("~"), std::optional<bool>(true));
+    EXPECT_TRUE(MatchPatternText("~", "abc", false));
+    EXPECT_FALSE(MatchPatternText("~", "", false));
+    for (const char* bad : {"NAME/AxS", "NAME/", "NAME/Q", "A/M,B/M", "=X", "A,,B"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseTemplate(bad));
+    }
+}
+
 /* Days since 1 January 1978 as the platform's four formats write them, over
  * the leap days, the ends of years and the century years (2000 a leap year,
  * 2100 none). */

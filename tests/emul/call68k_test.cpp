@@ -332,7 +332,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
            kExamine = 17, kExNext = 18, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -463,10 +463,43 @@ TEST_F(DosEntriesTest, AStreamIsNamedAsTheConsoleOnAnyDescriptor)
         EXPECT_EQ(Call(kNameFromFH, static_cast<uint32>(h), name.addr(), sizeof zero), static_cast<uint32>(DOSFALSE))
             << "a stream is no file of a volume";
         EXPECT_STREQ(reinterpret_cast<const char*>(name.p), c.named);
+        Call(kSetIoErr, 0);
+        EXPECT_EQ(Call(kDupLockFromFH, static_cast<uint32>(h)), 0u);
+        EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
+        Call(kSetIoErr, 0);
+        EXPECT_EQ(Call(kParentOfFH, static_cast<uint32>(h)), 0u);
+        EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
         EXPECT_EQ(Call(kClose, static_cast<uint32>(h)), static_cast<uint32>(DOSTRUE));
     }
     ::dup2(stdinWas, 0);
     ::close(stdinWas);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+/* A stream that cannot be made is no handle, and its duplicate descriptor
+ * is closed again: none is left open. */
+TEST_F(DosEntriesTest, AStreamThatCannotBeMadeLeavesNoDescriptor)
+{
+    auto descriptors = [] {
+        std::size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::size_t before = descriptors();
+    for (int fd : {fds[1], -1}) {
+        SCOPED_TRACE(fd);
+        sys->faults().FailNth("StreamFile", 1);
+        EXPECT_EQ(host::StreamFile68K(*sys, fd, nullptr), 0u);
+        EXPECT_EQ(descriptors(), before);
+        EXPECT_EQ(sys->counts().Get(host::Res::Files), 0);
+    }
+    const int closed = ::dup(fds[0]);
+    ::close(closed);
+    EXPECT_EQ(host::StreamFile68K(*sys, closed, nullptr), 0u) << "no such descriptor";
     ::close(fds[0]);
     ::close(fds[1]);
 }

@@ -452,6 +452,7 @@ TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResul
         {"SYSTEM \"*\"process*\" echo y\"", {"args [echo y]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
         {"SYSTEM \"*\"process echo z\"", {"process echo z: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"SYS:bin/process fail 6 9\"", {"SystemTagList 6, cli rc 6 result2 9"}},
+        {"SYSTEM \"SYS:dir/here.txt\"", {"SYS:dir/here.txt: file is not executable", "SystemTagList 20, cli rc 20 result2 121"}},
         // A directory is no command, and a volume not mounted has none: not found either way.
         {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
