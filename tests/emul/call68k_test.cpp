@@ -518,6 +518,19 @@ TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
     Call(kMatchEnd, anchor.addr()); // nothing to end
     EXPECT_TRUE(sys->misuses().Take().empty());
 
+    // Into a directory MatchNext gave (APF_DODIR): its lock given back too.
+    std::filesystem::create_directories(tmp / "sys" / "inner");
+    ASSERT_EQ(Call(kMatchFirst, pattern.addr(), anchor.addr()), 0u);
+    while (static_cast<int32>(ReadBE32(anchor.p + ANCHOR68_INFO + FIB68_DIRENTRYTYPE)) <= 0)
+        ASSERT_EQ(Call(kMatchNext, anchor.addr()), 0u) << "a directory comes";
+    const long matching = sys->counts().Get(host::Res::Locks);
+    anchor.p[ANCHOR68_FLAGS] |= APF_DODIR;
+    sys->faults().FailNth("AllocVec", 1);
+    EXPECT_EQ(Call(kMatchNext, anchor.addr()), static_cast<uint32>(ERROR_NO_FREE_STORE));
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), matching);
+    Call(kMatchEnd, anchor.addr());
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), locks);
+
     sys->faults().FailNth("AllocVec", 1);
     EXPECT_EQ(Call(kAllocDosObject, DOS_FIB, 0), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_FREE_STORE));

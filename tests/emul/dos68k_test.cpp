@@ -359,7 +359,8 @@ TEST_F(Dos68KTest, WaitForCharSeesWhatIsBufferedAndWhatComesAndIsInteractiveATer
 }
 
 /* A long WaitForChar on a pipe waits as Wait does, the system lock given up
- * and the host's stop able to end it; a character that comes ends it too. */
+ * and the host's stop able to end it; a character that comes ends it too,
+ * and the task no longer counts as waiting once it has. */
 TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
 {
     for (bool stop : {false, true}) {
@@ -378,24 +379,35 @@ TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
             std::lock_guard<std::mutex> g(h->m);
             return h->pr_Task.tc_SigWait != 0;
         })) << "never waiting as Wait does";
-        if (stop)
+        auto said = [&] {
+            Lines lines;
+            std::ifstream o(out);
+            for (std::string l; std::getline(o, l);)
+                lines.push_back(l);
+            return lines;
+        };
+        if (stop) {
             task->Break();
-        else
+        } else {
             ASSERT_EQ(::write(fds[1], "k\n", 2), 2);
+            EXPECT_TRUE(WaitUntil([&] { return !said().empty(); }));
+            {
+                std::lock_guard<std::mutex> g(h->m);
+                EXPECT_EQ(h->pr_Task.tc_SigWait, 0u) << "reading its input, not waiting";
+            }
+            ASSERT_EQ(::write(fds[1], "more\n", 5), 5);
+        }
         const emul::Exit68K& e = task->Wait();
         ::close(p.output);
         ::close(fds[0]);
         ::close(fds[1]);
-        std::string said;
-        std::ifstream o(out);
-        std::getline(o, said);
         if (stop) {
             ASSERT_TRUE(e.faulted);
             EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
-            EXPECT_EQ(said, "");
+            EXPECT_EQ(said(), Lines{});
         } else {
             EXPECT_FALSE(e.faulted) << e.report;
-            EXPECT_EQ(said, "waited, a character yes");
+            EXPECT_EQ(said(), (Lines{"waited, a character yes", "then [more]"}));
         }
     }
 }
@@ -453,6 +465,7 @@ TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResul
         {"SYSTEM \"*\"process echo z\"", {"process echo z: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"SYS:bin/process fail 6 9\"", {"SystemTagList 6, cli rc 6 result2 9"}},
         {"SYSTEM \"SYS:dir/here.txt\"", {"SYS:dir/here.txt: file is not executable", "SystemTagList 20, cli rc 20 result2 121"}},
+        {"SYSTEM \"  \tprocess fail 4 8\"", {"SystemTagList 4, cli rc 4 result2 8"}},
         // A directory is no command, and a volume not mounted has none: not found either way.
         {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},

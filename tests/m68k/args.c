@@ -15,7 +15,8 @@
  *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
  *           before and after the argument line is read
  *   waitlong  WaitForChar on Input for half an hour once the argument line is
- *           read: "waited, a character yes|no"
+ *           read: "waited, a character yes|no"; then two lines read with
+ *           FGets, the second written back: "then [LINE]"
  * A line ReadArgs refuses is "args: " and Fault's text (PrintFault), with
  * return code 10; else the return code is the number of values it got.
  */
@@ -191,6 +192,14 @@ static long WaitLong(void)
     FGets(Input(), got, sizeof got);
     const long w = WaitForChar(Input(), 1800000000);
     FormatLine(line, sizeof line, "waited, a character %s", w ? "yes" : "no");
+    Say(line);
+    FGets(Input(), got, sizeof got);
+    if (!FGets(Input(), got, sizeof got))
+        got[0] = 0;
+    for (char* c = got; *c; ++c)
+        if (*c == '\n')
+            *c = 0;
+    FormatLine(line, sizeof line, "then [%s]", got);
     Say(line);
     return 0;
 }
