@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -332,7 +333,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
            kExamine = 17, kExNext = 18, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -440,6 +441,29 @@ TEST_F(DosEntriesTest, ExNextNeedsAnExaminedDirectoryAndCreateDirItsParent)
     EXPECT_EQ(Call(kCreateDir, deep.addr()), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DIR_NOT_FOUND));
     EXPECT_FALSE(std::filesystem::exists(tmp / "sys" / "none"));
+}
+
+/* SetFileSize counts from the end, and from where the handle is, with what
+ * was written and not yet flushed; CreateDir of a name taken on RAM: refuses
+ * it as on a disk. */
+TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenName)
+{
+    ArenaBlock name(IExec, "SYS:sized"), text(IExec, "abcdefgh"), ram(IExec, "RAM:made");
+    const uint32 fh = Call(kOpen, name.addr(), MODE_NEWFILE);
+    ASSERT_NE(fh, 0u);
+    ASSERT_EQ(Call(kWrite, fh, text.addr(), 8), 8u);
+    EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-2), static_cast<uint32>(OFFSET_END)), 6u);
+    EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-1), static_cast<uint32>(OFFSET_CURRENT)), 5u)
+        << "the handle was moved back to the new end";
+    EXPECT_EQ(Call(kClose, fh), static_cast<uint32>(DOSTRUE));
+    std::ifstream in(tmp / "sys" / "sized");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcde");
+
+    const uint32 made = Call(kCreateDir, ram.addr());
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(Call(kCreateDir, ram.addr()), 0u);
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_EXISTS));
+    Call(kUnLock, made);
 }
 
 /* A stream's handle is named "*", as the console is, on any descriptor (0

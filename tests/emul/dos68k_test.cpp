@@ -285,7 +285,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "GetVar into 6: 5 [hello], IoErr 11",
                       "global SetVar yes, in ENV: yes, GetVar 6 [global], local first [hello world]",
                       "DeleteVar yes, then [global]",
-                      "DeleteVar yes, then GetVar -1, IoErr 205",
+                      "DeleteVar yes, then GetVar -1 [], IoErr 205",
                       "DeleteVar of no local variable no, IoErr 205",
                       "NameFromFH [SYS:dir/sub/inner.txt], SameLock 0 0 1",
                       "SetFileSize 3, size 3; SetFileDate yes, date 17897 720 0",

@@ -346,9 +346,12 @@ static long More(void)
     FormatLine(line, sizeof line, "DeleteVar %s, then [%s]", deleted ? "yes" : "no", value);
     Say(line);
     deleted = DeleteVar("greeting", GVF_GLOBAL_ONLY);
+    value[0] = 'x';
+    value[1] = 'y';
     got = GetVar("greeting", value, sizeof value, 0);
     long err = IoErr();
-    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
+    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld [%s], IoErr %ld", deleted ? "yes" : "no", got, value,
+               err);
     Say(line);
     Seek(Input(), -1000, OFFSET_BEGINNING); /* refused: IoErr another error first */
     deleted = DeleteVar("nosuch", GVF_LOCAL_ONLY);
