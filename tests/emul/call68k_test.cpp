@@ -332,7 +332,7 @@ struct DosEntriesTest : SystemTest {
         return regs[REG68K_D0];
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
-           kExamine = 17, kExNext = 18, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
+           kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
            kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
@@ -441,6 +441,78 @@ TEST_F(DosEntriesTest, ExNextNeedsAnExaminedDirectoryAndCreateDirItsParent)
     EXPECT_EQ(Call(kCreateDir, deep.addr()), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DIR_NOT_FOUND));
     EXPECT_FALSE(std::filesystem::exists(tmp / "sys" / "none"));
+}
+
+/* Info of a volume as its file system counts it: the blocks in 32 bits, a
+ * volume too large for them counted in blocks twice as large as often as it
+ * takes; a read-only one write protected; one whose figures cannot be had is
+ * not found. RAM: counts the blocks its files take, one to every 512 bytes
+ * begun. */
+TEST_F(DosEntriesTest, InfoCountsAVolumesBlocksIn32BitsAndRamItsFiles)
+{
+    uint8 zero[INFODATA68_SIZE] = {};
+    ArenaBlock info(IExec, zero, sizeof zero), sysName(IExec, "SYS:"), ramName(IExec, "RAM:"), a(IExec, "RAM:a"),
+        b(IExec, "RAM:b"), bytes(IExec, std::string(1000, 'x').c_str());
+    const uint32 sysLock = Call(kLock, sysName.addr(), static_cast<uint32>(SHARED_LOCK));
+    ASSERT_NE(sysLock, 0u);
+    auto be = [&](uint32 at) { return ReadBE32(info.p + at); };
+    struct Case {
+        const char* what;
+        int (*figures)(const char*, struct statvfs*);
+        uint32 result, state, blocks, used, bytesPerBlock;
+    } const cases[] = {
+        {"6 GiB blocks of 4 KiB, 2 GiB free",
+         [](const char*, struct statvfs* v) {
+             *v = {};
+             v->f_frsize = 4096;
+             v->f_blocks = 0x180000000ull;
+             v->f_bfree = 0x80000000ull;
+             return 0;
+         },
+         static_cast<uint32>(DOSTRUE), ID_VALIDATED, 0x60000000u, 0x40000000u, 16384},
+        {"just 32 bits, read-only, no block size",
+         [](const char*, struct statvfs* v) {
+             *v = {};
+             v->f_blocks = 0x7FFFFFFFull;
+             v->f_bfree = 0x7FFFFFFEull;
+             v->f_flag = ST_RDONLY;
+             return 0;
+         },
+         static_cast<uint32>(DOSTRUE), ID_WRITE_PROTECTED, 0x7FFFFFFFu, 1, 512},
+        {"no figures", [](const char*, struct statvfs*) { return -1; }, static_cast<uint32>(DOSFALSE), 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys->priv().statVolume = c.figures;
+        std::memset(info.p, 0xEE, sizeof zero);
+        EXPECT_EQ(Call(kInfo, sysLock, info.addr()), c.result);
+        if (c.result != static_cast<uint32>(DOSTRUE)) {
+            EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_NOT_FOUND));
+            continue;
+        }
+        EXPECT_EQ(be(INFODATA68_DISKSTATE), c.state);
+        EXPECT_EQ(be(INFODATA68_NUMBLOCKS), c.blocks);
+        EXPECT_EQ(be(INFODATA68_NUMBLOCKSUSED), c.used);
+        EXPECT_EQ(be(INFODATA68_BYTESPERBLOCK), c.bytesPerBlock);
+        EXPECT_EQ(be(INFODATA68_DISKTYPE), static_cast<uint32>(ID_DOS_DISK));
+        EXPECT_EQ(be(INFODATA68_NUMSOFTERRORS), 0u) << "the rest cleared";
+    }
+    Call(kUnLock, sysLock);
+
+    for (const auto& [name, length] : {std::pair{&a, 1000u}, {&b, 512u}}) {
+        const uint32 fh = Call(kOpen, name->addr(), MODE_NEWFILE);
+        ASSERT_NE(fh, 0u);
+        ASSERT_EQ(Call(kWrite, fh, bytes.addr(), length), length);
+        Call(kClose, fh);
+    }
+    const uint32 ramLock = Call(kLock, ramName.addr(), static_cast<uint32>(SHARED_LOCK));
+    ASSERT_NE(ramLock, 0u);
+    EXPECT_EQ(Call(kInfo, ramLock, info.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(be(INFODATA68_NUMBLOCKS), 3u);
+    EXPECT_EQ(be(INFODATA68_NUMBLOCKSUSED), 3u);
+    EXPECT_EQ(be(INFODATA68_BYTESPERBLOCK), 512u);
+    EXPECT_EQ(be(INFODATA68_DISKSTATE), static_cast<uint32>(ID_VALIDATED));
+    Call(kUnLock, ramLock);
 }
 
 /* SetFileSize counts from the end, and from where the handle is, with what
