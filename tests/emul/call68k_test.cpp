@@ -333,7 +333,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -515,8 +515,8 @@ TEST_F(DosEntriesTest, InfoCountsAVolumesBlocksIn32BitsAndRamItsFiles)
     Call(kUnLock, ramLock);
 }
 
-/* SetFileSize counts from the end, and from where the handle is, with what
- * was written and not yet flushed; CreateDir of a name taken on RAM: refuses
+/* ExamineFH and SetFileSize (from the end, and from where the handle is)
+ * count what was written and not yet flushed; CreateDir of a name taken on RAM: refuses
  * it as on a disk. */
 TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenName)
 {
@@ -524,6 +524,10 @@ TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenN
     const uint32 fh = Call(kOpen, name.addr(), MODE_NEWFILE);
     ASSERT_NE(fh, 0u);
     ASSERT_EQ(Call(kWrite, fh, text.addr(), 8), 8u);
+    uint8 none[FIB68_RECORD_SIZE] = {};
+    ArenaBlock fib(IExec, none, sizeof none);
+    EXPECT_EQ(Call(kExamineFH, fh, fib.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(ReadBE32(fib.p + FIB68_SIZE), 8u) << "ExamineFH counts what was written too";
     EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-2), static_cast<uint32>(OFFSET_END)), 6u);
     EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-1), static_cast<uint32>(OFFSET_CURRENT)), 5u)
         << "the handle was moved back to the new end";
@@ -600,8 +604,9 @@ TEST_F(DosEntriesTest, AStreamThatCannotBeMadeLeavesNoDescriptor)
     ::close(fds[1]);
 }
 
-/* Out of memory, MatchFirst and AllocDosObject give ERROR_NO_FREE_STORE and
- * keep nothing: the directory's lock MatchFirst took is given back. */
+/* Out of memory, MatchFirst, MatchNext, ReadArgs and AllocDosObject give
+ * ERROR_NO_FREE_STORE and keep nothing: the directory's lock MatchFirst took
+ * is given back, and what ReadArgs had made. */
 TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
 {
     uint8 zero[ANCHOR68_SIZE + 64] = {};
@@ -626,6 +631,21 @@ TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), matching);
     Call(kMatchEnd, anchor.addr());
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), locks);
+
+    // ReadArgs: its values' block, or the RDArgs it makes, not had.
+    ArenaBlock templ(IExec, "NAME"), array(IExec, zero, 4);
+    const long blocks = sys->counts().Get(host::Res::ArenaBlocks);
+    for (unsigned long nth : {1ul, 2ul}) {
+        SCOPED_TRACE(nth);
+        sys->faults().FailNth("AllocVec", nth);
+        EXPECT_EQ(Call(kReadArgs, templ.addr(), array.addr(), 0), 0u);
+        EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_FREE_STORE));
+        EXPECT_EQ(sys->counts().Get(host::Res::ArenaBlocks), blocks);
+    }
+    const uint32 rd = Call(kReadArgs, templ.addr(), array.addr(), 0);
+    ASSERT_NE(rd, 0u);
+    Call(kFreeArgs, rd);
+    EXPECT_EQ(sys->counts().Get(host::Res::ArenaBlocks), blocks);
 
     sys->faults().FailNth("AllocVec", 1);
     EXPECT_EQ(Call(kAllocDosObject, DOS_FIB, 0), 0u);

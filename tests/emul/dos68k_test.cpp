@@ -144,7 +144,7 @@ TEST_F(Dos68KTest, TheArgumentLineIsReadFromInputBeforeWhatTheTerminalGives)
                   Lines{"Flush yes, then FGets buffer [typed|]"});
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "source", ""),
                   (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0",
-                         "cut: WORD [gamma] QUIET -1, at 11", "FindArg 1 2 -1"}));
+                         "cut: WORD [gamma] QUIET -1, at 14", "FindArg 1 2 -1"}));
     }
 }
 
@@ -469,9 +469,12 @@ TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResul
         // A directory is no command, and a volume not mounted has none: not found either way.
         {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
         {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        // Execute runs its line, then each line of its input, stopping only where one cannot run.
+        {"EXECUTE \"process exit 0\" FROM SYS:dir/lines", {"args [echo from the file]", "read []", "Execute yes"}},
         {"SYSTEM \"process fail 5 7*Ncopy a b TO c*Nprocess echo w\"",
          {"FROM [a] [b] TO [c] QUIET no BUF -1", "args [echo w]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
     };
+    std::ofstream(tmp / "sys" / "dir" / "lines") << "process exit 0\nprocess echo from the file\n";
     for (const Level& level : kLevels)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.args) + level.suffix);

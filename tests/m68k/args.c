@@ -141,10 +141,10 @@ static long Source(void)
     Say(line);
     FreeArgs(rd);
     /* A source without a newline ends at its length, whatever lies after it. */
-    static char cut[] = "gamma QUIETX";
+    static char cut[] = "xx gamma QUIETX";
     rd->RDA_Source.CS_Buffer = (unsigned char*)cut;
     rd->RDA_Source.CS_Length = sizeof cut - 2;
-    rd->RDA_Source.CS_CurChr = 0;
+    rd->RDA_Source.CS_CurChr = 3;
     a[1] = 0;
     got = ReadArgs("WORD/A,QUIET/S", a, rd);
     FormatLine(line, sizeof line, "cut: WORD [%s] QUIET %ld, at %ld", got ? (char*)a[0] : "-", a[1],

@@ -6,7 +6,7 @@
  *                     cli_ReturnCode and cli_Result2); with QUIET its Output
  *                     is NIL: (SYS_Output), with FROM file its Input is that
  *                     file (SYS_Input)
- *   EXECUTE=E/K line  Execute(line, 0, 0): "Execute yes|no"
+ *   EXECUTE=E/K line  Execute(line, FROM's file or 0, 0): "Execute yes|no"
  *   RUN/K file ARGS/K line STACK/K/N bytes
  *                     RunCommand(LoadSeg(file), STACK, "line\n"): "RunCommand N"
  * (copied, and the arguments freed, before anything runs) and then, each
@@ -78,7 +78,7 @@ long Main(const char* args, struct WBArg68* wbArg)
         Say(line);
     }
     if (execute[0]) {
-        FormatLine(line, sizeof line, "Execute %s", Execute(execute, 0, 0) ? "yes" : "no");
+        FormatLine(line, sizeof line, "Execute %s", Execute(execute, from, 0) ? "yes" : "no");
         Say(line);
     }
     if (run[0]) {
