@@ -57,6 +57,38 @@ TEST(DosParseTest, BlanksAroundATemplatesItemsAreNoPartOfThem)
     EXPECT_EQ(FindArgItem(" NAME/A , COUNT=C/N\t", "c"), 1);
 }
 
+/* Another keyword, or a switch, ends what a keyworded /M item takes: the
+ * words after it go where they would without one. A switch first in the
+ * template is a switch too. */
+TEST(DosParseTest, AnotherKeywordOrASwitchEndsAKeywordedMultiItemsWords)
+{
+    struct Case {
+        const char *templ, *line;
+        std::vector<std::string> multi; // item 0's words
+        const char* last;               // the last item's text
+    } const cases[] = {
+        {"FILES/M/K,TO/K,NAME", "FILES a TO x n", {"a"}, "n"},
+        {"FILES/M/K,QUIET/S,NAME", "FILES a QUIET n", {"a"}, "n"},
+        {"FILES/M/K,QUIET/T,NAME", "FILES a b QUIET n", {"a", "b"}, "n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.templ) + " [" + c.line + "]");
+        auto items = ParseTemplate(c.templ);
+        ASSERT_TRUE(items);
+        std::vector<ArgValue> values;
+        ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
+        EXPECT_EQ(values[0].words, c.multi);
+        EXPECT_TRUE(values[1].given);
+        EXPECT_EQ(values.back().text, c.last);
+    }
+    auto items = ParseTemplate("QUIET/S,NAME");
+    ASSERT_TRUE(items);
+    std::vector<ArgValue> values;
+    ASSERT_EQ(ParseArgLine(*items, "QUIET x", &values), 0);
+    EXPECT_TRUE(values[0].given);
+    EXPECT_EQ(values[1].text, "x");
+}
+
 /* A quoted word is never a keyword: "TO" is a name like any other. */
 TEST(DosParseTest, AQuotedWordIsNoKeyword)
 {
