@@ -331,10 +331,22 @@ struct DosEntriesTest : SystemTest {
             *fault = f;
         return regs[REG68K_D0];
     }
-    enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15,
+    /* Entry k with D1..D4. */
+    uint32 Call4(int k, uint32 d1, uint32 d2, uint32 d3, uint32 d4)
+    {
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D1] = d1;
+        regs[REG68K_D2] = d2;
+        regs[REG68K_D3] = d3;
+        regs[REG68K_D4] = d4;
+        emul::Fault f;
+        EXPECT_TRUE(emul::Call68K(*sys, dos, k, regs, &f)) << f.what;
+        return regs[REG68K_D0];
+    }
+    enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kExamineFH = 65, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
-           kParsePattern = 140, kMatchPattern = 141 }; // DoPkt (-240): not given to 68K programs
+           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
 
@@ -410,6 +422,32 @@ TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
     EXPECT_EQ(Call(kMatchPattern, parsed.addr(), text.addr()), static_cast<uint32>(DOSTRUE));
     EXPECT_TRUE(sys->misuses().Take().empty());
     EXPECT_EQ(Call(kCli, 0), 0u) << "a task with no process has no CLI";
+}
+
+/* APF_DODIR goes into a directory MatchNext gave, and nowhere on a file: the
+ * next match is the file's neighbour. (The caller clears the flag itself:
+ * MatchNext clears it only where it went in.) */
+TEST_F(DosEntriesTest, MatchNextGoesIntoADirectoryOnlyWhereItIsOne)
+{
+    std::filesystem::create_directories(tmp / "sys" / "m" / "d");
+    std::ofstream(tmp / "sys" / "m" / "a") << "a";
+    std::ofstream(tmp / "sys" / "m" / "d" / "in") << "in";
+    uint8 zero[ANCHOR68_SIZE + 64] = {};
+    ArenaBlock anchor(IExec, zero, sizeof zero), pattern(IExec, "SYS:m/#?");
+    PutBE32(anchor.p + ANCHOR68_STRLEN - 2, 0); // ap_Strlen (a word) stays 0: no path wanted
+    auto name = [&] { return std::string(reinterpret_cast<const char*>(anchor.p + ANCHOR68_INFO + FIB68_FILENAME)); };
+    std::vector<std::string> seen;
+    for (uint32 rc = Call(kMatchFirst, pattern.addr(), anchor.addr()); rc == 0; rc = Call(kMatchNext, anchor.addr())) {
+        const bool done = anchor.p[ANCHOR68_FLAGS] & APF_DIDDIR;
+        seen.push_back(name() + (done ? " done" : ""));
+        anchor.p[ANCHOR68_FLAGS] &= static_cast<uint8>(~(APF_DIDDIR | APF_DODIR));
+        if (!done)
+            anchor.p[ANCHOR68_FLAGS] |= APF_DODIR; // on each, a file too
+        ASSERT_LT(seen.size(), 10u) << ::testing::PrintToString(seen);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "d", "in", "d done"}));
+    Call(kMatchEnd, anchor.addr());
+    EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
 }
 
 /* ExNext goes on only from a directory's Examine: of a file's lock it is the
@@ -540,6 +578,50 @@ TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenN
     EXPECT_EQ(Call(kCreateDir, ram.addr()), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_EXISTS));
     Call(kUnLock, made);
+}
+
+/* The smaller entries' results as C runtimes count on them: lock 0 is the
+ * root of SYS:, a lock DupLock does not know is refused, UnGetC gives back
+ * the character it is given, local variables are each their own by name,
+ * and a value of no length is read nowhere. */
+TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
+{
+    uint8 zero[64] = {};
+    ArenaBlock buf(IExec, zero, sizeof zero), name(IExec, "SYS:ungot"), one(IExec, "one"), two(IExec, "two"),
+        v1(IExec, "1st"), v2(IExec, "2nd");
+    EXPECT_EQ(Call(kNameFromLock, 0, buf.addr(), sizeof zero), static_cast<uint32>(DOSTRUE));
+    EXPECT_STREQ(reinterpret_cast<const char*>(buf.p), "SYS:");
+    Call(kSetIoErr, 0);
+    EXPECT_EQ(Call(kDupLock, 12345), 0u);
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
+    EXPECT_EQ(Call(kDupLock, 0), 0u) << "0 for 0";
+    uint8 none[FIB68_RECORD_SIZE] = {};
+    ArenaBlock fib(IExec, none, sizeof none);
+    Call(kSetIoErr, 0);
+    EXPECT_EQ(Call(kExamine, 12344, fib.addr()), static_cast<uint32>(DOSFALSE));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
+
+    std::ofstream(tmp / "sys" / "ungot") << "abc";
+    const uint32 fh = Call(kOpen, name.addr(), MODE_OLDFILE);
+    ASSERT_NE(fh, 0u);
+    EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('a'));
+    EXPECT_EQ(Call(kUnGetC, fh, 'Q'), static_cast<uint32>('Q'));
+    EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('Q'));
+    EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('b'));
+    Call(kClose, fh);
+
+    EXPECT_EQ(Call4(kSetVar, one.addr(), v1.addr(), static_cast<uint32>(-1), 0), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call4(kSetVar, two.addr(), v2.addr(), static_cast<uint32>(-1), 0), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call4(kGetVar, one.addr(), buf.addr(), sizeof zero, 0), 3u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(buf.p), "1st");
+    const uint32 arenaEnd = static_cast<uint32>(sys->arena().base() + sys->arena().size());
+    EXPECT_EQ(Call4(kSetVar, two.addr(), arenaEnd, 0, 0), static_cast<uint32>(DOSTRUE)) << "no byte of it read";
+    EXPECT_EQ(Call4(kGetVar, two.addr(), buf.addr(), sizeof zero, 0), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(buf.p), "");
+    EXPECT_EQ(Call4(kGetVar, one.addr(), buf.addr(), sizeof zero, 0), 3u) << "the other kept";
+    // The host's thread keeps its variables past the system: none left for the next.
+    EXPECT_EQ(Call(kDeleteVar, one.addr(), 0), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call(kDeleteVar, two.addr(), 0), static_cast<uint32>(DOSTRUE));
 }
 
 /* A stream's handle is named "*", as the console is, on any descriptor (0
