@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -344,8 +345,8 @@ struct DosEntriesTest : SystemTest {
         return regs[REG68K_D0];
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
-           kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
+           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kFWrite = 55, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -425,7 +426,7 @@ TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
 }
 
 /* APF_DODIR goes into a directory MatchNext gave, and nowhere on a file: the
- * next match is the file's neighbour. (The caller clears the flag itself:
+ * next match is the file's neighbour; a name without wild parts is given once. (The caller clears the flag itself:
  * MatchNext clears it only where it went in.) */
 TEST_F(DosEntriesTest, MatchNextGoesIntoADirectoryOnlyWhereItIsOne)
 {
@@ -448,6 +449,16 @@ TEST_F(DosEntriesTest, MatchNextGoesIntoADirectoryOnlyWhereItIsOne)
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "d", "in", "d done"}));
     Call(kMatchEnd, anchor.addr());
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), 0);
+
+    // A name with nothing wild is one file, given once, though the host's
+    // disk holds two that differ only in case.
+    std::ofstream(tmp / "sys" / "m" / "Twice") << "1";
+    std::ofstream(tmp / "sys" / "m" / "twice") << "2";
+    ArenaBlock literal(IExec, "SYS:m/TWICE");
+    std::memset(anchor.p, 0, sizeof zero);
+    EXPECT_EQ(Call(kMatchFirst, literal.addr(), anchor.addr()), 0u);
+    EXPECT_EQ(Call(kMatchNext, anchor.addr()), static_cast<uint32>(ERROR_NO_MORE_ENTRIES));
+    Call(kMatchEnd, anchor.addr());
 }
 
 /* ExNext goes on only from a directory's Examine: of a file's lock it is the
@@ -478,6 +489,9 @@ TEST_F(DosEntriesTest, ExNextNeedsAnExaminedDirectoryAndCreateDirItsParent)
 
     EXPECT_EQ(Call(kCreateDir, deep.addr()), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DIR_NOT_FOUND));
+    ArenaBlock root(IExec, "SYS:");
+    EXPECT_EQ(Call(kCreateDir, root.addr()), 0u) << "a volume's root is there already";
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_EXISTS));
     EXPECT_FALSE(std::filesystem::exists(tmp / "sys" / "none"));
 }
 
@@ -604,10 +618,13 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     std::ofstream(tmp / "sys" / "ungot") << "abc";
     const uint32 fh = Call(kOpen, name.addr(), MODE_OLDFILE);
     ASSERT_NE(fh, 0u);
+    EXPECT_EQ(Call(kWaitForChar, fh, 0), static_cast<uint32>(DOSTRUE)) << "a file with a character to read";
     EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('a'));
     EXPECT_EQ(Call(kUnGetC, fh, 'Q'), static_cast<uint32>('Q'));
     EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('Q'));
     EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('b'));
+    EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('c'));
+    EXPECT_EQ(Call(kWaitForChar, fh, 0), static_cast<uint32>(DOSFALSE)) << "at its end";
     Call(kClose, fh);
 
     EXPECT_EQ(Call4(kSetVar, one.addr(), v1.addr(), static_cast<uint32>(-1), 0), static_cast<uint32>(DOSTRUE));
@@ -645,6 +662,13 @@ TEST_F(DosEntriesTest, AStreamIsNamedAsTheConsoleOnAnyDescriptor)
         EXPECT_EQ(Call(kNameFromFH, static_cast<uint32>(h), name.addr(), sizeof zero), static_cast<uint32>(DOSFALSE))
             << "a stream is no file of a volume";
         EXPECT_STREQ(reinterpret_cast<const char*>(name.p), c.named);
+        EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
+        // ExamineFH gives what the descriptor says: a file of its name, of today.
+        uint8 none[FIB68_RECORD_SIZE] = {};
+        ArenaBlock fib(IExec, none, sizeof none);
+        EXPECT_EQ(Call(kExamineFH, static_cast<uint32>(h), fib.addr()), static_cast<uint32>(DOSTRUE));
+        EXPECT_STREQ(reinterpret_cast<const char*>(fib.p + FIB68_FILENAME), c.named);
+        EXPECT_GT(static_cast<int32>(ReadBE32(fib.p + FIB68_DATE)), 17000) << "a day of this century";
         Call(kSetIoErr, 0);
         EXPECT_EQ(Call(kDupLockFromFH, static_cast<uint32>(h)), 0u);
         EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
@@ -753,6 +777,21 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
     EXPECT_LT(be(1), 24 * 60);
     EXPECT_GE(be(2), 0);
     EXPECT_LT(be(2), 60 * TICKS_PER_SECOND);
+    // The minute of the day and its ticks are the host's local time.
+    const auto minuteNow = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return local.tm_hour * 60 + local.tm_min;
+    };
+    for (int tries = 0; tries < 3; ++tries) {
+        const int before = minuteNow();
+        Call(kDateStamp, date.addr());
+        if (minuteNow() == before) {
+            EXPECT_EQ(be(1), before);
+            break;
+        }
+    }
 
     const uint32 arenaEnd = static_cast<uint32>(sys->arena().base() + sys->arena().size());
     struct Bad {
@@ -767,6 +806,18 @@ TEST_F(DosEntriesTest, TheClockIsWrittenBigEndianAndPointersOutside68KMemoryAreR
         {"DateStamp nowhere", kDateStamp, 0xFFFFFFF8, 0, 0, 0xFFFFFFF8},
         {"DoPkt, not given", kDoPkt, 0, 0, 0, emul::View68K(*sys, dos) - 240},
     };
+    {
+        SCOPED_TRACE("FWrite from nowhere");
+        uint32 regs[REG68K_COUNT] = {};
+        regs[REG68K_D0] = 0xDEADBEEF;
+        regs[REG68K_D1] = 1;
+        regs[REG68K_D2] = 0x00001000;
+        regs[REG68K_D3] = 4;
+        regs[REG68K_D4] = 2;
+        emul::Fault fault;
+        EXPECT_FALSE(emul::Call68K(*sys, dos, kFWrite, regs, &fault));
+        EXPECT_EQ(fault.address, 0x00001000u) << fault.what;
+    }
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         emul::Fault fault;

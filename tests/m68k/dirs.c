@@ -371,7 +371,7 @@ static long More(void)
     Say(line);
     long size = SetFileSize(f, 3, OFFSET_BEGINNING);
     Close(f);
-    struct DateStamp68 when = {17897, 12 * 60, 0};
+    struct DateStamp68 when = {17897, 23 * 60 + 30, 0}; /* late in the day: counted in whole days of 86400 s */
     long dated = SetFileDate("sub/inner.txt", &when);
     struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
     Examine(inner, fib);
@@ -453,6 +453,11 @@ static long More(void)
     int nestAfter = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
     Permit();
     FormatLine(line, sizeof line, "Delay under Forbid: nest %d, after it %d", nest, nestAfter);
+    Say(line);
+    /* A SIGF_SINGLE that came before is taken, as a wait for it takes it. */
+    SetSignal(1UL << 4, 1UL << 4); /* SIGF_SINGLE */
+    Delay(1);
+    FormatLine(line, sizeof line, "a SIGF_SINGLE before a Delay is taken: %s", (SetSignal(0, 0) & (1UL << 4)) ? "no" : "yes");
     Say(line);
     /* What has no protection of its own to set, and what has no size. */
     long rootSet = SetProtection("SYS:", 0);
