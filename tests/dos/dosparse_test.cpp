@@ -133,6 +133,7 @@ TEST(DosParseTest, WhatIsNoPatternOrTemplateIsRefused)
     for (const char* bad : {"NAME/AxS", "NAME/", "NAME/Q", "A/M,B/M", "=X", "A,,B"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseTemplate(bad));
+        EXPECT_EQ(FindArgItem(bad, "NAME"), -1) << "no item of what is no template";
     }
 }
 

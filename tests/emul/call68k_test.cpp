@@ -346,7 +346,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kFWrite = 55, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kFWrite = 55, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -639,6 +639,19 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     // The host's thread keeps its variables past the system: none left for the next.
     EXPECT_EQ(Call(kDeleteVar, one.addr(), 0), static_cast<uint32>(DOSTRUE));
     EXPECT_EQ(Call(kDeleteVar, two.addr(), 0), static_cast<uint32>(DOSTRUE));
+}
+
+/* A command of its own process (SYS_Asynch) is not run here: SystemTagList
+ * says so rather than run it as if it were to be waited for. */
+TEST_F(DosEntriesTest, SystemTagListRefusesACommandOfItsOwnProcess)
+{
+    const uint32 tags[] = {SYS_Asynch, 1, TAG_DONE, 0};
+    uint8 bytes[sizeof tags];
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        PutBE32(bytes + 4 * i, tags[i]);
+    ArenaBlock tagList(IExec, bytes, sizeof bytes), command(IExec, "nosuch");
+    EXPECT_EQ(Call(kSystemTagList, command.addr(), tagList.addr()), static_cast<uint32>(-1));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NOT_IMPLEMENTED));
 }
 
 /* A stream's handle is named "*", as the console is, on any descriptor (0
