@@ -403,6 +403,12 @@ TEST_F(DosEntriesTest, WhatTheEntriesDidNotGiveIsAMisuseTheHostNames)
         {"MatchPattern of a string with the mark but no case byte",
          [&] { EXPECT_EQ(Call(kMatchPattern, marked.addr(), text.addr()), 0u); },
          "MatchPattern of a pattern ParsePattern did not make"},
+        {"MatchNext of an anchor pointing inside a block",
+         [&] {
+             PutBE32(anchor.p + ANCHOR68_LAST, inside);
+             EXPECT_EQ(Call(kMatchNext, anchor.addr()), static_cast<uint32>(ERROR_NO_MORE_ENTRIES));
+         },
+         "MatchNext of an anchor MatchFirst did not set up"},
         {"MatchEnd of an anchor pointing inside a block",
          [&] {
              PutBE32(anchor.p + ANCHOR68_LAST, inside);
@@ -609,6 +615,7 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     EXPECT_EQ(Call(kDupLock, 12345), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
     EXPECT_EQ(Call(kDupLock, 0), 0u) << "0 for 0";
+    EXPECT_EQ(Call(kFGetC, 12344), static_cast<uint32>(-1)) << "no file";
     uint8 none[FIB68_RECORD_SIZE] = {};
     ArenaBlock fib(IExec, none, sizeof none);
     Call(kSetIoErr, 0);
@@ -677,9 +684,12 @@ TEST_F(DosEntriesTest, AStreamIsNamedAsTheConsoleOnAnyDescriptor)
         EXPECT_STREQ(reinterpret_cast<const char*>(name.p), c.named);
         EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_OBJECT_WRONG_TYPE));
         // ExamineFH gives what the descriptor says: a file of its name, of today.
-        uint8 none[FIB68_RECORD_SIZE] = {};
+        uint8 none[FIB68_RECORD_SIZE];
+        std::memset(none, 0xEE, sizeof none);
         ArenaBlock fib(IExec, none, sizeof none);
         EXPECT_EQ(Call(kExamineFH, static_cast<uint32>(h), fib.addr()), static_cast<uint32>(DOSTRUE));
+        EXPECT_EQ(ReadBE32(fib.p + FIB68_SIZE), 0u) << "the rest cleared";
+        EXPECT_EQ(ReadBE32(fib.p + FIB68_PROTECTION), 0u);
         EXPECT_STREQ(reinterpret_cast<const char*>(fib.p + FIB68_FILENAME), c.named);
         EXPECT_GT(static_cast<int32>(ReadBE32(fib.p + FIB68_DATE)), 17000) << "a day of this century";
         Call(kSetIoErr, 0);
