@@ -16,7 +16,9 @@ namespace {
 using namespace host::dosparse;
 
 /* An /M item named by its keyword takes the words after it, even where a
- * later item would take a word on its own: the keyword goes on naming it. */
+ * later item would take a word on its own: the keyword goes on naming it,
+ * until another keyword or a switch ends what it takes. A switch first in
+ * the template is a switch too. */
 TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
 {
     struct Case {
@@ -24,10 +26,15 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
         const char* line;
         std::vector<std::string> multi; // item 0's words
         bool secondGiven;
+        const char* last = nullptr; // the third item's text, where there is one
     } const cases[] = {
         {"FILES/M/K,NAME", "FILES a b c", {"a", "b", "c"}, false},
         {"FILES/M/K,NAME", "n FILES a b", {"a", "b"}, true},
         {"FILES/M/K,NAME", "FILES a NAME n", {"a"}, true},
+        {"FILES/M/K,TO/K,NAME", "FILES a TO x n", {"a"}, true, "n"},
+        {"FILES/M/K,QUIET/S,NAME", "FILES a QUIET n", {"a"}, true, "n"},
+        {"FILES/M/K,QUIET/T,NAME", "FILES a b QUIET n", {"a", "b"}, true, "n"},
+        {"QUIET/S,NAME", "QUIET x", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.templ) + " [" + c.line + "]");
@@ -35,9 +42,12 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
         ASSERT_TRUE(items);
         std::vector<ArgValue> values;
         ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
-        ASSERT_EQ(values.size(), 2u);
+        ASSERT_EQ(values.size(), items->size());
         EXPECT_EQ(values[0].words, c.multi);
         EXPECT_EQ(values[1].given, c.secondGiven);
+        if (c.last) {
+            EXPECT_EQ(values.back().text, c.last);
+        }
     }
 }
 
@@ -55,38 +65,6 @@ TEST(DosParseTest, BlanksAroundATemplatesItemsAreNoPartOfThem)
     EXPECT_EQ((*items)[2].names, std::vector<std::string>{"QUIET"});
     EXPECT_TRUE((*items)[2].isSwitch);
     EXPECT_EQ(FindArgItem(" NAME/A , COUNT=C/N\t", "c"), 1);
-}
-
-/* Another keyword, or a switch, ends what a keyworded /M item takes: the
- * words after it go where they would without one. A switch first in the
- * template is a switch too. */
-TEST(DosParseTest, AnotherKeywordOrASwitchEndsAKeywordedMultiItemsWords)
-{
-    struct Case {
-        const char *templ, *line;
-        std::vector<std::string> multi; // item 0's words
-        const char* last;               // the last item's text
-    } const cases[] = {
-        {"FILES/M/K,TO/K,NAME", "FILES a TO x n", {"a"}, "n"},
-        {"FILES/M/K,QUIET/S,NAME", "FILES a QUIET n", {"a"}, "n"},
-        {"FILES/M/K,QUIET/T,NAME", "FILES a b QUIET n", {"a", "b"}, "n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.templ) + " [" + c.line + "]");
-        auto items = ParseTemplate(c.templ);
-        ASSERT_TRUE(items);
-        std::vector<ArgValue> values;
-        ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
-        EXPECT_EQ(values[0].words, c.multi);
-        EXPECT_TRUE(values[1].given);
-        EXPECT_EQ(values.back().text, c.last);
-    }
-    auto items = ParseTemplate("QUIET/S,NAME");
-    ASSERT_TRUE(items);
-    std::vector<ArgValue> values;
-    ASSERT_EQ(ParseArgLine(*items, "QUIET x", &values), 0);
-    EXPECT_TRUE(values[0].given);
-    EXPECT_EQ(values[1].text, "x");
 }
 
 /* A quoted word is never a keyword: "TO" is a name like any other. */
