@@ -346,7 +346,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kUnGetC = 53, kFWrite = 55, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -646,6 +646,43 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     // The host's thread keeps its variables past the system: none left for the next.
     EXPECT_EQ(Call(kDeleteVar, one.addr(), 0), static_cast<uint32>(DOSTRUE));
     EXPECT_EQ(Call(kDeleteVar, two.addr(), 0), static_cast<uint32>(DOSTRUE));
+}
+
+/* Flush gives up what UnGetC gave back and puts the file's place where the
+ * reads had it: after a read that followed a write, the character is there
+ * to read again; after a write that followed the read, the place stays
+ * after what was written. Each access notes which way the handle went. */
+TEST_F(DosEntriesTest, FlushAfterUnGetCKnowsWhetherTheLastAccessReadOrWrote)
+{
+    ArenaBlock name(IExec, "SYS:turns"), two(IExec, "XY"), one(IExec, "Z"), byte(IExec, "?");
+    const auto write = [&](uint32 fh) { Call(kWrite, fh, two.addr(), 2); };
+    const auto putc = [&](uint32 fh) { Call(kFPutC, fh, 'Z'); };
+    const auto getc = [&](uint32 fh) { Call(kFGetC, fh); };
+    const auto fread = [&](uint32 fh) { Call4(kFRead, fh, byte.addr(), 1, 1); };
+    const auto read = [&](uint32 fh) { Call(kRead, fh, byte.addr(), 1); };
+    const auto unget = [&](uint32 fh) { Call(kUnGetC, fh, static_cast<uint32>(-1)); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void(uint32)>> steps;
+        uint32 place; // after Flush
+    } const cases[] = {
+        {"a write, FRead, UnGetC", {write, fread, unget}, 2},
+        {"a write, FGetC, UnGetC", {write, getc, unget}, 2},
+        {"FGetC, a write, Read, UnGetC", {getc, write, read, unget}, 3},
+        {"FGetC, UnGetC, a write", {getc, unget, write}, 3},
+        {"FGetC, UnGetC, FPutC", {getc, unget, putc}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(tmp / "sys" / "turns") << "abcdef";
+        const uint32 fh = Call(kOpen, name.addr(), MODE_READWRITE);
+        ASSERT_NE(fh, 0u);
+        for (const auto& step : c.steps)
+            step(fh);
+        EXPECT_EQ(Call(kFlush, fh), static_cast<uint32>(DOSTRUE));
+        EXPECT_EQ(Call(kSeek, fh, 0, static_cast<uint32>(OFFSET_CURRENT)), c.place);
+        Call(kClose, fh);
+    }
 }
 
 /* A command of its own process (SYS_Asynch) is not run here: SystemTagList
