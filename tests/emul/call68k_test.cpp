@@ -582,16 +582,17 @@ TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenN
     const uint32 fh = Call(kOpen, name.addr(), MODE_NEWFILE);
     ASSERT_NE(fh, 0u);
     ASSERT_EQ(Call(kWrite, fh, text.addr(), 8), 8u);
-    uint8 none[FIB68_RECORD_SIZE] = {};
-    ArenaBlock fib(IExec, none, sizeof none);
-    EXPECT_EQ(Call(kExamineFH, fh, fib.addr()), static_cast<uint32>(DOSTRUE));
-    EXPECT_EQ(ReadBE32(fib.p + FIB68_SIZE), 8u) << "ExamineFH counts what was written too";
     EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-2), static_cast<uint32>(OFFSET_END)), 6u);
     EXPECT_EQ(Call(kSetFileSize, fh, static_cast<uint32>(-1), static_cast<uint32>(OFFSET_CURRENT)), 5u)
         << "the handle was moved back to the new end";
+    ASSERT_EQ(Call(kWrite, fh, text.addr(), 2), 2u);
+    uint8 none[FIB68_RECORD_SIZE] = {};
+    ArenaBlock fib(IExec, none, sizeof none);
+    EXPECT_EQ(Call(kExamineFH, fh, fib.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(ReadBE32(fib.p + FIB68_SIZE), 7u) << "ExamineFH counts what was written too";
     EXPECT_EQ(Call(kClose, fh), static_cast<uint32>(DOSTRUE));
     std::ifstream in(tmp / "sys" / "sized");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcde");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcdeab");
 
     const uint32 made = Call(kCreateDir, ram.addr());
     ASSERT_NE(made, 0u);
