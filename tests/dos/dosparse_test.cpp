@@ -67,6 +67,27 @@ TEST(DosParseTest, BlanksAroundATemplatesItemsAreNoPartOfThem)
     EXPECT_EQ(FindArgItem(" NAME/A , COUNT=C/N\t", "c"), 1);
 }
 
+/* A word with '=' that names no keyword is one word with what follows it at
+ * once; a word after a blank stays a word of its own. */
+TEST(DosParseTest, AnEqualsSignThatNamesNoKeywordStaysInItsWord)
+{
+    auto items = ParseTemplate("NAME,OTHER");
+    ASSERT_TRUE(items);
+    struct Case {
+        const char *line, *name, *other;
+    } const cases[] = {{"a=b", "a=b", nullptr}, {"a= b", "a=", "b"}, {"a=b c", "a=b", "c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ArgValue> values;
+        ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
+        EXPECT_EQ(values[0].text, c.name);
+        EXPECT_EQ(values[1].given, c.other != nullptr);
+        if (c.other) {
+            EXPECT_EQ(values[1].text, c.other);
+        }
+    }
+}
+
 /* A quoted word is never a keyword: "TO" is a name like any other. */
 TEST(DosParseTest, AQuotedWordIsNoKeyword)
 {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -594,6 +595,23 @@ TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenN
     std::ifstream in(tmp / "sys" / "sized");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcdeab");
 
+    // A size before the start is a seek error, one past 32 bits or one the
+    // handle cannot write a full disk, as a write fault is.
+    const uint32 again = Call(kOpen, name.addr(), MODE_OLDFILE);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(Call(kSetFileSize, again, static_cast<uint32>(-1), static_cast<uint32>(OFFSET_BEGINNING)), static_cast<uint32>(-1));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_SEEK_ERROR));
+    EXPECT_EQ(Call(kSetFileSize, again, 0x7FFFFFFF, static_cast<uint32>(OFFSET_END)), static_cast<uint32>(-1));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DISK_FULL));
+    Call(kClose, again);
+    std::filesystem::permissions(tmp / "sys" / "sized", std::filesystem::perms::owner_read);
+    const uint32 readOnly = Call(kOpen, name.addr(), MODE_OLDFILE);
+    ASSERT_NE(readOnly, 0u);
+    EXPECT_EQ(Call(kSetFileSize, readOnly, 0, static_cast<uint32>(OFFSET_BEGINNING)), static_cast<uint32>(-1));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_DISK_FULL));
+    Call(kClose, readOnly);
+    EXPECT_EQ(std::filesystem::file_size(tmp / "sys" / "sized"), 7u);
+
     const uint32 made = Call(kCreateDir, ram.addr());
     ASSERT_NE(made, 0u);
     EXPECT_EQ(Call(kCreateDir, ram.addr()), 0u);
@@ -622,6 +640,16 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     Call(kSetIoErr, 0);
     EXPECT_EQ(Call(kExamine, 12344, fib.addr()), static_cast<uint32>(DOSFALSE));
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
+    // A file of before 1978 is of day 0.
+    std::ofstream(tmp / "sys" / "old") << "x";
+    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "sys" / "old").c_str(), epoch, 0), 0);
+    ArenaBlock oldName(IExec, "SYS:old");
+    const uint32 oldLock = Call(kLock, oldName.addr(), static_cast<uint32>(SHARED_LOCK));
+    ASSERT_NE(oldLock, 0u);
+    EXPECT_EQ(Call(kExamine, oldLock, fib.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(ReadBE32(fib.p + FIB68_DATE), 0u);
+    Call(kUnLock, oldLock);
 
     std::ofstream(tmp / "sys" / "ungot") << "abc";
     const uint32 fh = Call(kOpen, name.addr(), MODE_OLDFILE);

@@ -432,6 +432,9 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
                   (Lines{"nosuch: Unknown command", "SystemTagList 255, cli rc 255 result2 205",
                          "mine: name [shell] args [SYSTEM \"nosuch a b\"] stack mine"}));
         EXPECT_EQ(e.code, 255);
+        EXPECT_EQ(Run(shell, "shell", "RUN SYS:bin/nothere", {}, &e),
+                  (Lines{"RunCommand -1", "mine: name [shell] args [RUN SYS:bin/nothere] stack mine"}))
+            << "no segment list: nothing to run";
         EXPECT_EQ(Run(shell, "shell", "RUN SYS:bin/process ARGS \"exit 3\"", {}, &e),
                   (Lines{"RunCommand 3", "mine: name [shell] args [RUN SYS:bin/process ARGS \"exit 3\"] stack mine"}));
         EXPECT_EQ(Run(shell, "shell", "EXECUTE \"process exit 4*Nprocess echo there\"", "typed\n", &e),
