@@ -347,7 +347,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFGets = 56, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -635,6 +635,7 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_INVALID_LOCK));
     EXPECT_EQ(Call(kDupLock, 0), 0u) << "0 for 0";
     EXPECT_EQ(Call(kFGetC, 12344), static_cast<uint32>(-1)) << "no file";
+    EXPECT_EQ(Call(kFGets, 12344, buf.addr(), sizeof zero), 0u) << "no file";
     uint8 none[FIB68_RECORD_SIZE] = {};
     ArenaBlock fib(IExec, none, sizeof none);
     Call(kSetIoErr, 0);
@@ -655,6 +656,7 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     const uint32 fh = Call(kOpen, name.addr(), MODE_OLDFILE);
     ASSERT_NE(fh, 0u);
     EXPECT_EQ(Call(kWaitForChar, fh, 0), static_cast<uint32>(DOSTRUE)) << "a file with a character to read";
+    EXPECT_EQ(Call(kFGets, fh, buf.addr(), 0), 0u) << "no room at all";
     EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('a'));
     EXPECT_EQ(Call(kUnGetC, fh, 'Q'), static_cast<uint32>('Q'));
     EXPECT_EQ(Call(kFGetC, fh), static_cast<uint32>('Q'));
