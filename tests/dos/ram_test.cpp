@@ -110,6 +110,16 @@ TEST_F(RamTest, OpenModesSeekAndTwoHandlesAsOnDisk)
     IDOS->Close(a);
     IDOS->Close(b);
     EXPECT_EQ(Read("ENV:f"), "new!");
+
+    // A read from the middle takes what is left, none beyond the end.
+    ASSERT_TRUE(Write("ENV:six", "abcdef"));
+    BPTR c = IDOS->Open("ENV:six", MODE_OLDFILE);
+    ASSERT_NE(c, 0);
+    EXPECT_EQ(IDOS->Seek(c, 4, OFFSET_BEGINNING), 0);
+    char rest[64] = {};
+    EXPECT_EQ(IDOS->FRead(c, rest, 1, sizeof rest), 2);
+    EXPECT_STREQ(rest, "ef");
+    IDOS->Close(c);
 }
 
 TEST_F(RamTest, LocksNameFilesAndDirectoriesAndGiveACurrentDirectory)

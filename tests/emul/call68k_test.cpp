@@ -347,7 +347,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSystemTagList = 101, kSetFileSize = 76, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFGets = 56, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSystemTagList = 101, kSetFileSize = 76, kSetComment = 30, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFGets = 56, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -612,6 +612,12 @@ TEST_F(DosEntriesTest, SetFileSizeCountsWhatWasWrittenAndCreateDirRefusesATakenN
     Call(kClose, readOnly);
     EXPECT_EQ(std::filesystem::file_size(tmp / "sys" / "sized"), 7u);
 
+    // A comment of 79 characters is kept, one of 80 too big.
+    ArenaBlock fits(IExec, std::string(79, 'c').c_str()), big(IExec, std::string(80, 'c').c_str());
+    EXPECT_EQ(Call(kSetComment, name.addr(), fits.addr()), static_cast<uint32>(DOSTRUE));
+    EXPECT_EQ(Call(kSetComment, name.addr(), big.addr()), static_cast<uint32>(DOSFALSE));
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_COMMENT_TOO_BIG));
+
     const uint32 made = Call(kCreateDir, ram.addr());
     ASSERT_NE(made, 0u);
     EXPECT_EQ(Call(kCreateDir, ram.addr()), 0u);
@@ -828,6 +834,21 @@ TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), matching);
     Call(kMatchEnd, anchor.addr());
     EXPECT_EQ(sys->counts().Get(host::Res::Locks), locks);
+
+    // FreeArgs gives back the values' block once: a second FreeArgs of the
+    // program's own RDArgs finds nothing to give back.
+    ArenaBlock source(IExec, "word\n"), oneItem(IExec, "NAME");
+    uint8 zeroArray[4] = {};
+    ArenaBlock slot(IExec, zeroArray, sizeof zeroArray);
+    const uint32 own = Call(kAllocDosObject, DOS_RDARGS, 0);
+    ASSERT_NE(own, 0u);
+    PutBE32(host::From68K(own) + RDARGS68_SOURCE + CSOURCE68_BUFFER, source.addr());
+    PutBE32(host::From68K(own) + RDARGS68_SOURCE + CSOURCE68_LENGTH, 5);
+    ASSERT_EQ(Call(kReadArgs, oneItem.addr(), slot.addr(), own), own);
+    Call(kFreeArgs, own);
+    Call(kFreeArgs, own);
+    EXPECT_TRUE(sys->misuses().Take().empty());
+    Call(kFreeDosObject, DOS_RDARGS, own);
 
     // ReadArgs: its values' block, or the RDArgs it makes, not had.
     ArenaBlock templ(IExec, "NAME"), array(IExec, zero, 4);
