@@ -413,6 +413,40 @@ TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
     }
 }
 
+/* Once a Delay is over the task no longer counts as waiting, while it reads
+ * its input. */
+TEST_F(Dos68KTest, ATaskIsNoLongerWaitingOnceItsDelayIsOver)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    emul::Program68K p;
+    p.file = std::filesystem::path(QV_M68K_DIR) / "args.68k";
+    p.commandName = "delay";
+    p.input = fds[0];
+    const std::filesystem::path out = tmp / "output";
+    p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto task = machine->Start("delay", p);
+    host::HostTask* h = host::HostOf(task->task());
+    auto said = [&] {
+        Lines lines;
+        std::ifstream o(out);
+        for (std::string l; std::getline(o, l);)
+            lines.push_back(l);
+        return lines;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !said().empty(); }));
+    {
+        std::lock_guard<std::mutex> g(h->m);
+        EXPECT_EQ(h->pr_Task.tc_SigWait, 0u) << "reading its input, not waiting";
+    }
+    ASSERT_EQ(::write(fds[1], "more\n", 5), 5);
+    EXPECT_FALSE(task->Wait().faulted) << task->Wait().report;
+    ::close(p.output);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(said(), (Lines{"slept", "then [more]"}));
+}
+
 /* A program runs another on its own process, as the shell does: the other
  * gets its arguments, its own stack and its command name, and gives back its
  * return code; the caller's own are as they were. */

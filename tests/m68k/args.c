@@ -14,6 +14,8 @@
  *           argument line given up
  *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
  *           before and after the argument line is read
+ *   delay   Delay(1) once the argument line is read: "slept"; then a line
+ *           read with FGets and written back: "then [LINE]"
  *   waitlong  WaitForChar on Input for half an hour once the argument line is
  *           read: "waited, a character yes|no"; then two lines read with
  *           FGets, the second written back: "then [LINE]"
@@ -204,6 +206,22 @@ static long WaitLong(void)
     return 0;
 }
 
+static long DelayThen(void)
+{
+    char got[64];
+    FGets(Input(), got, sizeof got);
+    Delay(1);
+    Say("slept");
+    if (!FGets(Input(), got, sizeof got))
+        got[0] = 0;
+    for (char* c = got; *c; ++c)
+        if (*c == '\n')
+            *c = 0;
+    FormatLine(line, sizeof line, "then [%s]", got);
+    Say(line);
+    return 0;
+}
+
 static long FlushInput(void)
 {
     char got[64];
@@ -241,6 +259,8 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = FlushInput();
     else if (StrEqual(name, "wait"))
         rc = WaitChar();
+    else if (StrEqual(name, "delay"))
+        rc = DelayThen();
     else if (StrEqual(name, "waitlong"))
         rc = WaitLong();
     CloseLibrary(DOSBase);
