@@ -347,7 +347,7 @@ struct DosEntriesTest : SystemTest {
     }
     enum { kOpen = 5, kClose = 6, kRead = 7, kWrite = 8, kSeek = 11, kLock = 14, kUnLock = 15, kDupLock = 16,
            kExamine = 17, kExNext = 18, kInfo = 19, kCreateDir = 20, kIoErr = 22, kDateStamp = 32, kWaitForChar = 34, kAllocDosObject = 38, kFreeDosObject = 39, kDoPkt = 40,
-           kSystemTagList = 101, kSetFileSize = 76, kSetComment = 30, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFGets = 56, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
+           kSystemTagList = 101, kSetFileSize = 76, kSetComment = 30, kLoadSeg = 25, kUnLoadSeg = 26, kFault = 78, kDupLockFromFH = 62, kParentOfFH = 64, kSetIoErr = 77, kFGetC = 51, kFPutC = 52, kUnGetC = 53, kFRead = 54, kFWrite = 55, kFGets = 56, kFlush = 60, kExamineFH = 65, kNameFromLock = 67, kNameFromFH = 68, kCli = 82, kReadArgs = 133, kFreeArgs = 143, kMatchFirst = 137, kMatchNext = 138, kMatchEnd = 139,
            kParsePattern = 140, kMatchPattern = 141, kSetVar = 150, kGetVar = 151, kDeleteVar = 152 }; // DoPkt (-240): not given to 68K programs
     struct Library* dos = nullptr;
 };
@@ -634,6 +634,10 @@ TEST_F(DosEntriesTest, LockZeroUnGetCAndVariablesGiveThePlatformsResults)
     uint8 zero[64] = {};
     ArenaBlock buf(IExec, zero, sizeof zero), name(IExec, "SYS:ungot"), one(IExec, "one"), two(IExec, "two"),
         v1(IExec, "1st"), v2(IExec, "2nd");
+    std::memset(buf.p, 'k', 4);
+    ArenaBlock header(IExec, "x");
+    EXPECT_EQ(Call4(kFault, ERROR_OBJECT_NOT_FOUND, header.addr(), buf.addr(), 0), 0u) << "no room: nothing written";
+    EXPECT_EQ(buf.p[0], 'k');
     EXPECT_EQ(Call(kNameFromLock, 0, buf.addr(), sizeof zero), static_cast<uint32>(DOSTRUE));
     EXPECT_STREQ(reinterpret_cast<const char*>(buf.p), "SYS:");
     Call(kSetIoErr, 0);
@@ -864,6 +868,19 @@ TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
     ASSERT_NE(rd, 0u);
     Call(kFreeArgs, rd);
     EXPECT_EQ(sys->counts().Get(host::Res::ArenaBlocks), blocks);
+
+#ifdef QV_M68K_DIR
+    // LoadSeg of a program there is no memory for.
+    std::filesystem::copy_file(std::filesystem::path(QV_M68K_DIR) / "process.68k", tmp / "sys" / "prog");
+    ArenaBlock prog(IExec, "SYS:prog");
+    sys->faults().FailNth("AllocVec", 1);
+    EXPECT_EQ(Call(kLoadSeg, prog.addr()), 0u);
+    EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_FREE_STORE));
+    EXPECT_EQ(sys->counts().Get(host::Res::Segments), 0);
+    const uint32 seg = Call(kLoadSeg, prog.addr());
+    ASSERT_NE(seg, 0u);
+    Call(kUnLoadSeg, seg);
+#endif
 
     sys->faults().FailNth("AllocVec", 1);
     EXPECT_EQ(Call(kAllocDosObject, DOS_FIB, 0), 0u);
