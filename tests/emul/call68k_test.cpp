@@ -873,6 +873,7 @@ TEST_F(DosEntriesTest, OutOfMemoryMatchFirstAndAllocDosObjectKeepNothing)
     // LoadSeg of a program there is no memory for.
     std::filesystem::copy_file(std::filesystem::path(QV_M68K_DIR) / "process.68k", tmp / "sys" / "prog");
     ArenaBlock prog(IExec, "SYS:prog");
+    Call(kSetIoErr, 0);
     sys->faults().FailNth("AllocVec", 1);
     EXPECT_EQ(Call(kLoadSeg, prog.addr()), 0u);
     EXPECT_EQ(Call(kIoErr, 0), static_cast<uint32>(ERROR_NO_FREE_STORE));
