@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -411,6 +412,39 @@ TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
             EXPECT_EQ(said(), (Lines{"waited, a character yes", "then [more]"}));
         }
     }
+}
+
+/* A command SystemTagList loaded is unloaded once it has run: while the
+ * shell goes on, it holds no more segments than one that ran nothing. */
+TEST_F(Dos68KTest, ACommandThatRanIsUnloadedWhileTheShellGoesOn)
+{
+    auto segmentsWhileWaiting = [&](const std::string& args) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / "shell.68k";
+        p.commandName = "shell";
+        p.args = args;
+        p.currentDir = "SYS:dir";
+        p.input = fds[0];
+        const std::filesystem::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        auto task = machine->Start("shell", p);
+        EXPECT_TRUE(WaitUntil([&] {
+            std::ifstream o(out);
+            std::string all((std::istreambuf_iterator<char>(o)), std::istreambuf_iterator<char>());
+            return all.find("waiting") != std::string::npos;
+        }));
+        const long segments = sys->counts().Get(host::Res::Segments);
+        EXPECT_EQ(::write(fds[1], "go\n", 3), 3);
+        EXPECT_FALSE(task->Wait().faulted) << task->Wait().report;
+        ::close(p.output);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return segments;
+    };
+    const long idle = segmentsWhileWaiting("WAIT");
+    EXPECT_EQ(segmentsWhileWaiting("SYSTEM \"process exit 0\" WAIT"), idle);
 }
 
 /* Once a Delay is over the task no longer counts as waiting, while it reads

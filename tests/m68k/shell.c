@@ -12,7 +12,8 @@
  * (copied, and the arguments freed, before anything runs) and then, each
  * time, "mine: name [N] args [A] stack S" for what it finds of
  * its own process once the other has run: its command name, argument line
- * and stack, as they were before.
+ * and stack, as they were before. With WAIT/S it then says "waiting" and
+ * reads a line from Input before it ends.
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -36,8 +37,8 @@ long Main(const char* args, struct WBArg68* wbArg)
     DOSBase = OpenLibrary("dos.library", 36);
     if (!DOSBase)
         return 20;
-    long a[7] = {0, 0, 0, 0, 0, 0, 0};
-    struct RDArgs68* rd = ReadArgs("SYSTEM=S/K,EXECUTE=E/K,RUN/K,ARGS/K,STACK/K/N,QUIET/S,FROM/K", a, 0);
+    long a[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    struct RDArgs68* rd = ReadArgs("SYSTEM=S/K,EXECUTE=E/K,RUN/K,ARGS/K,STACK/K/N,QUIET/S,FROM/K,WAIT/S", a, 0);
     if (!rd) {
         PrintFault(IoErr(), "shell");
         return 10;
@@ -101,6 +102,11 @@ long Main(const char* args, struct WBArg68* wbArg)
     FormatLine(line, sizeof line, "mine: name [%s] args [%s] stack %s", name, mine,
                (ULONG)me->pr_Task.tc_SPLower == lower ? "mine" : "another");
     Say(line);
+    if (a[7]) {
+        Say("waiting");
+        char typed[16];
+        FGets(Input(), typed, sizeof typed);
+    }
     CloseLibrary(DOSBase);
     return rc;
 }
