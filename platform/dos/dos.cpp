@@ -551,7 +551,9 @@ BPTR StreamFile68K(System& sys, int fd, struct Task* owner)
     if (d < 0)
         return 0;
     const int access = ::fcntl(d, F_GETFL) & O_ACCMODE;
-    std::FILE* f = ::fdopen(d, access == O_RDONLY ? "rb" : access == O_WRONLY ? "wb" : "r+b");
+    // With a mode taken from the descriptor, fdopen fails only when memory
+    // does: the tests make that happen with the fault "StreamFile".
+    std::FILE* f = sys.faults().Hit("StreamFile") ? nullptr : ::fdopen(d, access == O_RDONLY ? "rb" : access == O_WRONLY ? "wb" : "r+b");
     if (!f) {
         ::close(d);
         return 0;

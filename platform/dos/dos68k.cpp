@@ -739,7 +739,7 @@ int32 Dos68K::Info(DOSIFace* d, BPTR lock, uint8* info)
         blocks = used;
     } else {
         struct statvfs v{};
-        if (::statvfs(place->Host().c_str(), &v) != 0) {
+        if (sys.priv().statVolume(place->Host().c_str(), &v) != 0) {
             host::SetIoErr(sys, ERROR_OBJECT_NOT_FOUND);
             return DOSFALSE;
         }

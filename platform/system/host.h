@@ -21,6 +21,7 @@
 #include <interfaces/exec.h>
 #include <mutex>
 #include <optional>
+#include <sys/statvfs.h>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -215,6 +216,9 @@ struct SystemPrivate {
     std::mutex dosMutex;
     std::unordered_set<const void*> dosHandles; // open files and locks
     std::shared_ptr<void> ram;                  // RAM:'s files (dos/ramdisk.cpp), made on first use
+    // What Info asks of a volume's file system: statvfs, unless a test shows
+    // a volume this host has none of (one too large to count in 32 bits).
+    int (*statVolume)(const char* path, struct statvfs* figures) = ::statvfs;
 
     std::mutex segs68KMutex;
     std::unordered_map<uint32, const struct Task*> segs68K; // 68K segment lists (BPTRs), by the task that loaded them

@@ -16,7 +16,9 @@ namespace {
 using namespace host::dosparse;
 
 /* An /M item named by its keyword takes the words after it, even where a
- * later item would take a word on its own: the keyword goes on naming it. */
+ * later item would take a word on its own: the keyword goes on naming it,
+ * until another keyword or a switch ends what it takes. A switch first in
+ * the template is a switch too. */
 TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
 {
     struct Case {
@@ -24,10 +26,15 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
         const char* line;
         std::vector<std::string> multi; // item 0's words
         bool secondGiven;
+        const char* last = nullptr; // the third item's text, where there is one
     } const cases[] = {
         {"FILES/M/K,NAME", "FILES a b c", {"a", "b", "c"}, false},
         {"FILES/M/K,NAME", "n FILES a b", {"a", "b"}, true},
         {"FILES/M/K,NAME", "FILES a NAME n", {"a"}, true},
+        {"FILES/M/K,TO/K,NAME", "FILES a TO x n", {"a"}, true, "n"},
+        {"FILES/M/K,QUIET/S,NAME", "FILES a QUIET n", {"a"}, true, "n"},
+        {"FILES/M/K,QUIET/T,NAME", "FILES a b QUIET n", {"a", "b"}, true, "n"},
+        {"QUIET/S,NAME", "QUIET x", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.templ) + " [" + c.line + "]");
@@ -35,9 +42,49 @@ TEST(DosParseTest, AKeywordedMultiItemTakesTheWordsAfterIt)
         ASSERT_TRUE(items);
         std::vector<ArgValue> values;
         ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
-        ASSERT_EQ(values.size(), 2u);
+        ASSERT_EQ(values.size(), items->size());
         EXPECT_EQ(values[0].words, c.multi);
         EXPECT_EQ(values[1].given, c.secondGiven);
+        if (c.last) {
+            EXPECT_EQ(values.back().text, c.last);
+        }
+    }
+}
+
+/* Blanks around a template's items are no part of their names or modifiers,
+ * as the platform's commands write templates ("FROM/M, TO/A"). */
+TEST(DosParseTest, BlanksAroundATemplatesItemsAreNoPartOfThem)
+{
+    auto items = ParseTemplate(" NAME/A , COUNT=C/N\t,\tQUIET/S ");
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 3u);
+    EXPECT_EQ((*items)[0].names, std::vector<std::string>{"NAME"});
+    EXPECT_TRUE((*items)[0].required);
+    EXPECT_EQ((*items)[1].names, (std::vector<std::string>{"COUNT", "C"}));
+    EXPECT_TRUE((*items)[1].number);
+    EXPECT_EQ((*items)[2].names, std::vector<std::string>{"QUIET"});
+    EXPECT_TRUE((*items)[2].isSwitch);
+    EXPECT_EQ(FindArgItem(" NAME/A , COUNT=C/N\t", "c"), 1);
+}
+
+/* A word with '=' that names no keyword is one word with what follows it at
+ * once; a word after a blank stays a word of its own. */
+TEST(DosParseTest, AnEqualsSignThatNamesNoKeywordStaysInItsWord)
+{
+    auto items = ParseTemplate("NAME,OTHER");
+    ASSERT_TRUE(items);
+    struct Case {
+        const char *line, *name, *other;
+    } const cases[] = {{"a=b", "a=b", nullptr}, {"a= b", "a=", "b"}, {"a=b c", "a=b", "c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ArgValue> values;
+        ASSERT_EQ(ParseArgLine(*items, c.line, &values), 0);
+        EXPECT_EQ(values[0].text, c.name);
+        EXPECT_EQ(values[1].given, c.other != nullptr);
+        if (c.other) {
+            EXPECT_EQ(values[1].text, c.other);
+        }
     }
 }
 
@@ -68,6 +115,24 @@ TEST(DosParseTest, APatternsClassTakesItsEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " " + c.text);
         EXPECT_EQ(MatchPatternText(c.pattern, c.text, false), c.matches);
+    }
+}
+
+/* What is no pattern or no template is refused, a stray ']' and a modifier
+ * that is no '/' too; a lone '~' is a pattern, of anything but nothing. */
+TEST(DosParseTest, WhatIsNoPatternOrTemplateIsRefused)
+{
+    for (const char* bad : {"a]", "(a", "#", "[a"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(PatternIsWild(bad));
+    }
+    EXPECT_EQ(PatternIsWild("~"), std::optional<bool>(true));
+    EXPECT_TRUE(MatchPatternText("~", "abc", false));
+    EXPECT_FALSE(MatchPatternText("~", "", false));
+    for (const char* bad : {"NAME/AxS", "NAME/", "NAME/Q", "A/M,B/M", "=X", "A,,B"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseTemplate(bad));
+        EXPECT_EQ(FindArgItem(bad, "NAME"), -1) << "no item of what is no template";
     }
 }
 

@@ -85,6 +85,7 @@ TEST_F(DosFileTest, OldFileNeedsAnExistingFileAndKeepsItsContent)
     EXPECT_EQ(IDOS->Open("ENV:kept", 42), 0u);
     EXPECT_EQ(IDOS->IoErr(), ERROR_ACTION_NOT_KNOWN);
     EXPECT_EQ(IDOS->Open(nullptr, MODE_OLDFILE), 0u);
+    EXPECT_EQ(IDOS->IoErr(), ERROR_REQUIRED_ARG_MISSING) << "no name at all";
     EXPECT_EQ(Count(Res::Files), files);
 }
 

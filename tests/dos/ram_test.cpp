@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ TEST_F(RamTest, OpenModesSeekAndTwoHandlesAsOnDisk)
     EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_NOT_FOUND);
     EXPECT_EQ(IDOS->Open("ENV:", MODE_OLDFILE), 0);
     EXPECT_EQ(IDOS->IoErr(), ERROR_OBJECT_WRONG_TYPE);
+    EXPECT_EQ(IDOS->Open("ENV:f", 42), 0) << "no such mode";
+    EXPECT_EQ(IDOS->IoErr(), ERROR_ACTION_NOT_KNOWN);
+    EXPECT_EQ(sys->counts().Get(Res::Files), 0);
 
     ASSERT_TRUE(Write("ENV:f", "abcdef"));
     ASSERT_TRUE(Write("ENV:f", "XY", MODE_READWRITE)) << "kept and overwritten from the start";
@@ -106,6 +110,16 @@ TEST_F(RamTest, OpenModesSeekAndTwoHandlesAsOnDisk)
     IDOS->Close(a);
     IDOS->Close(b);
     EXPECT_EQ(Read("ENV:f"), "new!");
+
+    // A read from the middle takes what is left, none beyond the end.
+    ASSERT_TRUE(Write("ENV:six", "abcdef"));
+    BPTR c = IDOS->Open("ENV:six", MODE_OLDFILE);
+    ASSERT_NE(c, 0);
+    EXPECT_EQ(IDOS->Seek(c, 4, OFFSET_BEGINNING), 0);
+    char rest[64] = {};
+    EXPECT_EQ(IDOS->FRead(c, rest, 1, sizeof rest), 2);
+    EXPECT_STREQ(rest, "ef");
+    IDOS->Close(c);
 }
 
 TEST_F(RamTest, LocksNameFilesAndDirectoriesAndGiveACurrentDirectory)
@@ -181,6 +195,25 @@ TEST_F(RamTest, AnOpenFileDeletedKeepsItsBytesForItsHandle)
     EXPECT_EQ(IDOS->FRead(f, got, 1, 4), 4);
     EXPECT_STREQ(got, "kept");
     IDOS->Close(f);
+}
+
+/* A RAM file's handle keeps nothing once closed: opened and closed ten
+ * thousand times, the host's heap is no larger (each handle's record of its
+ * place in the file is some forty bytes). */
+TEST_F(RamTest, AClosedHandleKeepsNoMemory)
+{
+    ASSERT_TRUE(Write("T:often", "x"));
+    auto inUse = [] { return mallinfo2().uordblks; };
+    for (int warm = 0; warm < 100; ++warm) // what the first opens make once
+        IDOS->Close(IDOS->Open("T:often", MODE_OLDFILE));
+    const std::size_t before = inUse();
+    for (int i = 0; i < 10000; ++i) {
+        BPTR f = IDOS->Open("T:often", MODE_OLDFILE);
+        ASSERT_NE(f, 0);
+        IDOS->Close(f);
+    }
+    const std::size_t after = inUse();
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
 }
 
 TEST_F(RamTest, IconsAreReadFromIt)

@@ -7,11 +7,13 @@
 
 #if defined(QV_HAVE_UNICORN) && defined(QV_M68K_DIR)
 #include <emul/m68k.h>
+#include <system/host.h>
 #include <interfaces/dos.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -142,7 +144,8 @@ TEST_F(Dos68KTest, TheArgumentLineIsReadFromInputBeforeWhatTheTerminalGives)
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "flush", "given up", "typed\n"),
                   Lines{"Flush yes, then FGets buffer [typed|]"});
         EXPECT_EQ(Run(std::string("args") + level.suffix + ".68k", "source", ""),
-                  (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0", "FindArg 1 2 -1"}));
+                  (Lines{"source same: WORD [alpha] QUIET -1, at 12", "again: WORD [beta] QUIET 0",
+                         "cut: WORD [gamma] QUIET -1, at 14", "FindArg 1 2 -1"}));
     }
 }
 
@@ -175,6 +178,9 @@ TEST_F(Dos68KTest, ADirectoryIsListedWithExamineAndExNextAndMatchedByPatterns)
                   (Lines{"[sub/b.txt] b.txt file", "[sub/inner.txt] inner.txt file", "2 matches, wild yes, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match SYS:dir/~(#?.txt)"),
                   (Lines{"[SYS:dir/sub] sub dir", "1 matches, wild yes, then 232"}));
+        EXPECT_EQ(Run(dirs, "dirs", "match SYS:#?"),
+                  (Lines{"[SYS:bin] bin dir", "[SYS:dir] dir dir", "2 matches, wild yes, then 232"}))
+            << "a pattern in a volume's root";
         EXPECT_EQ(Run(dirs, "dirs", "match HERE.TXT"), (Lines{"[here.txt] here.txt file", "1 matches, wild no, then 232"}));
         EXPECT_EQ(Run(dirs, "dirs", "match none.txt"), Lines{"0 matches, wild no, then 205"});
         EXPECT_EQ(Run(dirs, "dirs", "all #?"),
@@ -219,6 +225,9 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "ExNext: no more entries in directory",
                       "ExNext: no more entries in directory",
                       "IoErr after PrintFault 232",
+                      "PrintFault of 0 yes, IoErr 0",
+                      "one: Error code 1",
+                      "PrintFault of 1 yes",
                       "DateToStr yes: Friday 01-Jan-27 13:05:07",
                       "DateToStr yes: Friday 27-01-01 13:05:07",
                       "DateToStr yes: Friday 01-01-27 13:05:07",
@@ -245,6 +254,7 @@ TEST_F(Dos68KTest, FaultTextsDatesAndPatternsAreThePlatforms)
                       "* anything: wild 0, match no, without case no",
                       "(a a: wild -1, match no, without case no",
                       "ParsePattern into 4 bytes -1, IoErr 303",
+                      "ParsePattern into 10 bytes 1",
                       "ParsePattern of no pattern -1, IoErr 114",
                   }));
     }
@@ -258,7 +268,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
         EXPECT_EQ(Run(std::string("dirs") + level.suffix + ".68k", "dirs", "extra"),
                   (Lines{
                       "Cli's command [dirs]",
-                      "program name [dirs], SetProgramName yes, then [renamed], into 4 bytes no [ren]",
+                      "program name [dirs], SetProgramName yes, then [renamed], into 4 bytes no [ren] IoErr 120",
                       "StrToLong 5 -42, none -1",
                       "SYS:dir/file: FilePart [file] PathPart [/file]",
                       "dir/file: FilePart [file] PathPart [/file]",
@@ -276,10 +286,10 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "GetVar into 6: 5 [hello], IoErr 11",
                       "global SetVar yes, in ENV: yes, GetVar 6 [global], local first [hello world]",
                       "DeleteVar yes, then [global]",
-                      "DeleteVar yes, then GetVar -1, IoErr 205",
+                      "DeleteVar yes, then GetVar -1 [], IoErr 205",
                       "DeleteVar of no local variable no, IoErr 205",
                       "NameFromFH [SYS:dir/sub/inner.txt], SameLock 0 0 1",
-                      "SetFileSize 3, size 3; SetFileDate yes, date 17897 720 0",
+                      "SetFileSize 3, size 3; SetFileDate yes, date 17897 1410 0",
                       "SelectOutput gave Output yes, the CLI's output too",
                       "CheckSignal 1000 then 0",
                       "SetArgStr gave the line yes, now [other]",
@@ -288,6 +298,7 @@ TEST_F(Dos68KTest, TheSmallerEntriesCRuntimesAndCommandsCallGiveThePlatformsResu
                       "a file handle as a lock: DupLock 0 IoErr 211, ParentDir 0 IoErr 211",
                       "NameFromFH into no bytes 0 [kept]",
                       "Delay under Forbid: nest 0, after it 0",
+                      "a SIGF_SINGLE before a Delay is taken: yes",
                       "SetProtection of the volume 0 IoErr 205, SetFileSize of Output -1 IoErr 212",
                       "a RAM file of today yes, 512 bytes in 1 blocks; SetFileDate on RAM 0 IoErr 209, of none 0 IoErr 205",
                       "SetComment on RAM 0 IoErr 209, of none 0 IoErr 205",
@@ -349,6 +360,127 @@ TEST_F(Dos68KTest, WaitForCharSeesWhatIsBufferedAndWhatComesAndIsInteractiveATer
     ::close(terminal);
 }
 
+/* A long WaitForChar on a pipe waits as Wait does, the system lock given up
+ * and the host's stop able to end it; a character that comes ends it too,
+ * and the task no longer counts as waiting once it has. */
+TEST_F(Dos68KTest, ALongWaitForCharEndsWithACharacterOrTheHostsStop)
+{
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "a character");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / "args.68k";
+        p.commandName = "waitlong";
+        p.input = fds[0];
+        const std::filesystem::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        auto task = machine->Start("waitlong", p);
+        host::HostTask* h = host::HostOf(task->task());
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> g(h->m);
+            return h->pr_Task.tc_SigWait != 0;
+        })) << "never waiting as Wait does";
+        auto said = [&] {
+            Lines lines;
+            std::ifstream o(out);
+            for (std::string l; std::getline(o, l);)
+                lines.push_back(l);
+            return lines;
+        };
+        if (stop) {
+            task->Break();
+        } else {
+            ASSERT_EQ(::write(fds[1], "k\n", 2), 2);
+            EXPECT_TRUE(WaitUntil([&] { return !said().empty(); }));
+            {
+                std::lock_guard<std::mutex> g(h->m);
+                EXPECT_EQ(h->pr_Task.tc_SigWait, 0u) << "reading its input, not waiting";
+            }
+            ASSERT_EQ(::write(fds[1], "more\n", 5), 5);
+        }
+        const emul::Exit68K& e = task->Wait();
+        ::close(p.output);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (stop) {
+            ASSERT_TRUE(e.faulted);
+            EXPECT_NE(e.report.find("stopped by the host"), std::string::npos) << e.report;
+            EXPECT_EQ(said(), Lines{});
+        } else {
+            EXPECT_FALSE(e.faulted) << e.report;
+            EXPECT_EQ(said(), (Lines{"waited, a character yes", "then [more]"}));
+        }
+    }
+}
+
+/* A command SystemTagList loaded is unloaded once it has run: while the
+ * shell goes on, it holds no more segments than one that ran nothing. */
+TEST_F(Dos68KTest, ACommandThatRanIsUnloadedWhileTheShellGoesOn)
+{
+    auto segmentsWhileWaiting = [&](const std::string& args) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        emul::Program68K p;
+        p.file = std::filesystem::path(QV_M68K_DIR) / "shell.68k";
+        p.commandName = "shell";
+        p.args = args;
+        p.currentDir = "SYS:dir";
+        p.input = fds[0];
+        const std::filesystem::path out = tmp / "output";
+        p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        auto task = machine->Start("shell", p);
+        EXPECT_TRUE(WaitUntil([&] {
+            std::ifstream o(out);
+            std::string all((std::istreambuf_iterator<char>(o)), std::istreambuf_iterator<char>());
+            return all.find("waiting") != std::string::npos;
+        }));
+        const long segments = sys->counts().Get(host::Res::Segments);
+        EXPECT_EQ(::write(fds[1], "go\n", 3), 3);
+        EXPECT_FALSE(task->Wait().faulted) << task->Wait().report;
+        ::close(p.output);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return segments;
+    };
+    const long idle = segmentsWhileWaiting("WAIT");
+    EXPECT_EQ(segmentsWhileWaiting("SYSTEM \"process exit 0\" WAIT"), idle);
+}
+
+/* Once a Delay is over the task no longer counts as waiting, while it reads
+ * its input. */
+TEST_F(Dos68KTest, ATaskIsNoLongerWaitingOnceItsDelayIsOver)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    emul::Program68K p;
+    p.file = std::filesystem::path(QV_M68K_DIR) / "args.68k";
+    p.commandName = "delay";
+    p.input = fds[0];
+    const std::filesystem::path out = tmp / "output";
+    p.output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto task = machine->Start("delay", p);
+    host::HostTask* h = host::HostOf(task->task());
+    auto said = [&] {
+        Lines lines;
+        std::ifstream o(out);
+        for (std::string l; std::getline(o, l);)
+            lines.push_back(l);
+        return lines;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !said().empty(); }));
+    {
+        std::lock_guard<std::mutex> g(h->m);
+        EXPECT_EQ(h->pr_Task.tc_SigWait, 0u) << "reading its input, not waiting";
+    }
+    ASSERT_EQ(::write(fds[1], "more\n", 5), 5);
+    EXPECT_FALSE(task->Wait().faulted) << task->Wait().report;
+    ::close(p.output);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(said(), (Lines{"slept", "then [more]"}));
+}
+
 /* A program runs another on its own process, as the shell does: the other
  * gets its arguments, its own stack and its command name, and gives back its
  * return code; the caller's own are as they were. */
@@ -359,15 +491,18 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
         const std::string shell = std::string("shell") + level.suffix + ".68k";
         emul::Exit68K e;
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"process exit 17\"", {}, &e),
-                  (Lines{"SystemTagList 17", "mine: name [shell] args [SYSTEM \"process exit 17\"] stack mine"}));
+                  (Lines{"SystemTagList 17, cli rc 17 result2 205", "mine: name [shell] args [SYSTEM \"process exit 17\"] stack mine"}));
         EXPECT_EQ(e.code, 17);
         EXPECT_EQ(Run(shell, "shell", "S \"copy a b  TO c\"", {}, &e),
-                  (Lines{"FROM [a] [b] TO [c] QUIET no BUF -1", "SystemTagList 2",
+                  (Lines{"FROM [a] [b] TO [c] QUIET no BUF -1", "SystemTagList 2, cli rc 2 result2 205",
                          "mine: name [shell] args [S \"copy a b  TO c\"] stack mine"}));
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"nosuch a b\"", {}, &e),
-                  (Lines{"nosuch: Unknown command", "SystemTagList 255",
+                  (Lines{"nosuch: Unknown command", "SystemTagList 255, cli rc 255 result2 205",
                          "mine: name [shell] args [SYSTEM \"nosuch a b\"] stack mine"}));
         EXPECT_EQ(e.code, 255);
+        EXPECT_EQ(Run(shell, "shell", "RUN SYS:bin/nothere", {}, &e),
+                  (Lines{"RunCommand -1", "mine: name [shell] args [RUN SYS:bin/nothere] stack mine"}))
+            << "no segment list: nothing to run";
         EXPECT_EQ(Run(shell, "shell", "RUN SYS:bin/process ARGS \"exit 3\"", {}, &e),
                   (Lines{"RunCommand 3", "mine: name [shell] args [RUN SYS:bin/process ARGS \"exit 3\"] stack mine"}));
         EXPECT_EQ(Run(shell, "shell", "EXECUTE \"process exit 4*Nprocess echo there\"", "typed\n", &e),
@@ -375,13 +510,51 @@ TEST_F(Dos68KTest, AProgramRunsAnotherAndGetsItsReturnCode)
                          "mine: name [shell] args [EXECUTE \"process exit 4*Nprocess echo there\"] stack mine"}));
         EXPECT_EQ(e.code, 0) << "Execute gives whether it ran, not the code";
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"copy a b\" QUIET", {}, &e),
-                  (Lines{"SystemTagList 1", "mine: name [shell] args [SYSTEM \"copy a b\" QUIET] stack mine"}))
+                  (Lines{"SystemTagList 1, cli rc 1 result2 205", "mine: name [shell] args [SYSTEM \"copy a b\" QUIET] stack mine"}))
             << "SYS_Output is the command's Output";
         EXPECT_EQ(Run(shell, "shell", "SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt", "typed\n", &e),
-                  (Lines{"args [echo x]", "read [inner]", "SystemTagList 0",
+                  (Lines{"args [echo x]", "read [inner]", "SystemTagList 0, cli rc 0 result2 205",
                          "mine: name [shell] args [SYSTEM \"process echo x\" FROM SYS:dir/sub/inner.txt] stack mine"}))
             << "SYS_Input is the command's Input";
     }
+}
+
+/* The lines of a SystemTagList as the shell reads them: a comment runs
+ * nothing, a quoted command name ends at its quote or the line's end, and the
+ * CLI keeps the last command's return code and IoErr (205, object not found,
+ * is what the search of the current directory before C: leaves). Two
+ * programs one after the other in the memory the first gave back run each
+ * its own code. */
+TEST_F(Dos68KTest, TheShellReadsEachLineAsTheShellDoesAndTheCliKeepsTheLastResult)
+{
+    struct Case {
+        const char* args;
+        Lines says;
+    } const cases[] = {
+        {"SYSTEM \"process fail 10 303\"", {"SystemTagList 10, cli rc 10 result2 303"}},
+        {"SYSTEM \"; process exit 3\"", {"SystemTagList 0, cli rc 0 result2 0"}},
+        {"SYSTEM \"*\"process*\" echo y\"", {"args [echo y]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
+        {"SYSTEM \"*\"process echo z\"", {"process echo z: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        {"SYSTEM \"SYS:bin/process fail 6 9\"", {"SystemTagList 6, cli rc 6 result2 9"}},
+        {"SYSTEM \"SYS:dir/here.txt\"", {"SYS:dir/here.txt: file is not executable", "SystemTagList 20, cli rc 20 result2 121"}},
+        {"SYSTEM \"  \tprocess fail 4 8\"", {"SystemTagList 4, cli rc 4 result2 8"}},
+        // A directory is no command, and a volume not mounted has none: not found either way.
+        {"SYSTEM \"SYS:dir/sub\"", {"SYS:dir/sub: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        {"SYSTEM \"NOWHERE:cmd\"", {"NOWHERE:cmd: Unknown command", "SystemTagList 255, cli rc 255 result2 205"}},
+        // Execute runs its line, then each line of its input, stopping only where one cannot run.
+        {"EXECUTE \"process exit 0\" FROM SYS:dir/lines", {"args [echo from the file]", "read []", "Execute yes"}},
+        {"SYSTEM \"process fail 5 7*Ncopy a b TO c*Nprocess echo w\"",
+         {"FROM [a] [b] TO [c] QUIET no BUF -1", "args [echo w]", "read []", "SystemTagList 0, cli rc 0 result2 205"}},
+    };
+    std::ofstream(tmp / "sys" / "dir" / "lines") << "process exit 0\nprocess echo from the file\n";
+    for (const Level& level : kLevels)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.args) + level.suffix);
+            Lines says = Run(std::string("shell") + level.suffix + ".68k", "shell", c.args);
+            ASSERT_FALSE(says.empty());
+            says.pop_back(); // the shell's own "mine:" line, as the test above has it
+            EXPECT_EQ(says, c.says);
+        }
 }
 
 TEST_F(Dos68KTest, TheOtherProgramRunsOnItsOwnStackWithItsOwnArgumentsAndName)

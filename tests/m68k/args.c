@@ -14,6 +14,11 @@
  *           argument line given up
  *   wait    whether Input is interactive, and WaitForChar on it for 50 ms
  *           before and after the argument line is read
+ *   delay   Delay(1) once the argument line is read: "slept"; then a line
+ *           read with FGets and written back: "then [LINE]"
+ *   waitlong  WaitForChar on Input for half an hour once the argument line is
+ *           read: "waited, a character yes|no"; then two lines read with
+ *           FGets, the second written back: "then [LINE]"
  * A line ReadArgs refuses is "args: " and Fault's text (PrintFault), with
  * return code 10; else the return code is the number of values it got.
  */
@@ -137,6 +142,17 @@ static long Source(void)
     FormatLine(line, sizeof line, "again: WORD [%s] QUIET %ld", got ? (char*)a[0] : "-", a[1]);
     Say(line);
     FreeArgs(rd);
+    /* A source without a newline ends at its length, whatever lies after it. */
+    static char cut[] = "xx gamma QUIETX";
+    rd->RDA_Source.CS_Buffer = (unsigned char*)cut;
+    rd->RDA_Source.CS_Length = sizeof cut - 2;
+    rd->RDA_Source.CS_CurChr = 3;
+    a[1] = 0;
+    got = ReadArgs("WORD/A,QUIET/S", a, rd);
+    FormatLine(line, sizeof line, "cut: WORD [%s] QUIET %ld, at %ld", got ? (char*)a[0] : "-", a[1],
+               rd->RDA_Source.CS_CurChr);
+    Say(line);
+    FreeArgs(rd);
     FreeDosObject(DOS_RDARGS, rd);
     FormatLine(line, sizeof line, "FindArg %ld %ld %ld", FindArg("FROM/M,TO=DEST/K,QUIET/S", "dest"),
                FindArg("FROM/M,TO=DEST/K,QUIET/S", "QUIET"), FindArg("FROM/M,TO/K", "none"));
@@ -168,6 +184,40 @@ static long WaitChar(void)
     long after = WaitForChar(Input(), 50000);
     FormatLine(line, sizeof line, "interactive %s, a character before %s, after %s",
                IsInteractive(Input()) ? "yes" : "no", before ? "yes" : "no", after ? "yes" : "no");
+    Say(line);
+    return 0;
+}
+
+static long WaitLong(void)
+{
+    char got[64];
+    FGets(Input(), got, sizeof got);
+    const long w = WaitForChar(Input(), 1800000000);
+    FormatLine(line, sizeof line, "waited, a character %s", w ? "yes" : "no");
+    Say(line);
+    FGets(Input(), got, sizeof got);
+    if (!FGets(Input(), got, sizeof got))
+        got[0] = 0;
+    for (char* c = got; *c; ++c)
+        if (*c == '\n')
+            *c = 0;
+    FormatLine(line, sizeof line, "then [%s]", got);
+    Say(line);
+    return 0;
+}
+
+static long DelayThen(void)
+{
+    char got[64];
+    FGets(Input(), got, sizeof got);
+    Delay(1);
+    Say("slept");
+    if (!FGets(Input(), got, sizeof got))
+        got[0] = 0;
+    for (char* c = got; *c; ++c)
+        if (*c == '\n')
+            *c = 0;
+    FormatLine(line, sizeof line, "then [%s]", got);
     Say(line);
     return 0;
 }
@@ -209,6 +259,10 @@ long Main(const char* args, struct WBArg68* wbArg)
         rc = FlushInput();
     else if (StrEqual(name, "wait"))
         rc = WaitChar();
+    else if (StrEqual(name, "delay"))
+        rc = DelayThen();
+    else if (StrEqual(name, "waitlong"))
+        rc = WaitLong();
     CloseLibrary(DOSBase);
     return rc;
 }

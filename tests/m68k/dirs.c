@@ -194,6 +194,13 @@ static long Texts(void)
     PrintFault(232, "ExNext");
     FormatLine(line, sizeof line, "IoErr after PrintFault %ld", IoErr());
     Say(line);
+    SetIoErr(7);
+    const long none = PrintFault(0, "nothing");
+    FormatLine(line, sizeof line, "PrintFault of 0 %s, IoErr %ld", none ? "yes" : "no", IoErr());
+    Say(line);
+    const long one = PrintFault(1, "one");
+    FormatLine(line, sizeof line, "PrintFault of 1 %s", one ? "yes" : "no");
+    Say(line);
     static const long formats[] = {FORMAT_DOS, FORMAT_INT, FORMAT_USA, FORMAT_CDN};
     for (int i = 0; i < 4; ++i) {
         char day[LEN_DATSTRING], date[LEN_DATSTRING], time[LEN_DATSTRING];
@@ -249,6 +256,9 @@ static long Texts(void)
     long parsed = ParsePattern("#?.c", tiny, sizeof tiny);
     FormatLine(line, sizeof line, "ParsePattern into 4 bytes %ld, IoErr %ld", parsed, IoErr());
     Say(line);
+    char fits[10]; /* 2 * 4 + 2 */
+    FormatLine(line, sizeof line, "ParsePattern into 10 bytes %ld", ParsePattern("#?.c", fits, sizeof fits));
+    Say(line);
     char room[32];
     long unbalanced = ParsePattern("(a|b", room, sizeof room);
     FormatLine(line, sizeof line, "ParsePattern of no pattern %ld, IoErr %ld", unbalanced, IoErr());
@@ -282,8 +292,8 @@ static long More(void)
     GetProgramName(after, sizeof after);
     char small[4];
     long fits = GetProgramName(small, sizeof small);
-    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s]", before,
-               renamed ? "yes" : "no", after, fits ? "yes" : "no", small);
+    FormatLine(line, sizeof line, "program name [%s], SetProgramName %s, then [%s], into 4 bytes %s [%s] IoErr %ld",
+               before, renamed ? "yes" : "no", after, fits ? "yes" : "no", small, IoErr());
     Say(line);
     SetProgramName(before);
     long v = 0, v2 = 0;
@@ -336,9 +346,12 @@ static long More(void)
     FormatLine(line, sizeof line, "DeleteVar %s, then [%s]", deleted ? "yes" : "no", value);
     Say(line);
     deleted = DeleteVar("greeting", GVF_GLOBAL_ONLY);
+    value[0] = 'x';
+    value[1] = 'y';
     got = GetVar("greeting", value, sizeof value, 0);
     long err = IoErr();
-    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld, IoErr %ld", deleted ? "yes" : "no", got, err);
+    FormatLine(line, sizeof line, "DeleteVar %s, then GetVar %ld [%s], IoErr %ld", deleted ? "yes" : "no", got, value,
+               err);
     Say(line);
     Seek(Input(), -1000, OFFSET_BEGINNING); /* refused: IoErr another error first */
     deleted = DeleteVar("nosuch", GVF_LOCAL_ONLY);
@@ -358,7 +371,7 @@ static long More(void)
     Say(line);
     long size = SetFileSize(f, 3, OFFSET_BEGINNING);
     Close(f);
-    struct DateStamp68 when = {17897, 12 * 60, 0};
+    struct DateStamp68 when = {17897, 23 * 60 + 30, 0}; /* late in the day: counted in whole days of 86400 s */
     long dated = SetFileDate("sub/inner.txt", &when);
     struct FileInfoBlock68* fib = AllocDosObject(DOS_FIB, 0);
     Examine(inner, fib);
@@ -440,6 +453,11 @@ static long More(void)
     int nestAfter = ((volatile struct ExecBase68*)SysBase)->TDNestCnt;
     Permit();
     FormatLine(line, sizeof line, "Delay under Forbid: nest %d, after it %d", nest, nestAfter);
+    Say(line);
+    /* A SIGF_SINGLE that came before is taken, as a wait for it takes it. */
+    SetSignal(1UL << 4, 1UL << 4); /* SIGF_SINGLE */
+    Delay(1);
+    FormatLine(line, sizeof line, "a SIGF_SINGLE before a Delay is taken: %s", (SetSignal(0, 0) & (1UL << 4)) ? "no" : "yes");
     Say(line);
     /* What has no protection of its own to set, and what has no size. */
     long rootSet = SetProtection("SYS:", 0);

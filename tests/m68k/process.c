@@ -9,6 +9,7 @@
  *   echo ...      "args [LINE]" (LINE the argument line Main got), then a
  *                 line read from Input written back as "read [LINE]"
  *   exit N        returns N
+ *   fail N E      returns N with IoErr E, as a command that failed leaves it
  *   missing       calls dos.library's -240, which 68K programs are not given
  *   badformat     RawDoFmt of a %s whose string lies outside 68K memory
  *   badprintf     the same through VPrintf
@@ -331,7 +332,15 @@ long Main(const char* args, struct WBArg68* wbArg)
         Echo(args);
     else if (args[0] == 'e' && args[1] == 'x' && args[2] == 'i' && args[3] == 't' && args[4] == ' ')
         rc = (long)ParseNumber(args + 5);
-    else if (StrEqual(args, "missing"))
+    else if (args[0] == 'f' && args[1] == 'a' && args[2] == 'i' && args[3] == 'l' && args[4] == ' ') {
+        const char* e = args + 5;
+        while (*e && *e != ' ')
+            ++e;
+        while (*e == ' ')
+            ++e;
+        rc = (long)ParseNumber(args + 5);
+        SetIoErr((long)ParseNumber(e));
+    } else if (StrEqual(args, "missing"))
         (void)CALL68K(DOSBase, -240, 0, 0, 0, 0, 0, 0, 0, 0);
     else if (StrEqual(args, "badformat") || StrEqual(args, "badprintf")) {
         static const ULONG nowhere[] = {0x00F00000};

@@ -1,16 +1,19 @@
 /*
  * A CLI program that runs others as the platform's shell does, and writes
  * what came back to Output. Its arguments (ReadArgs):
- *   SYSTEM=S/K line   SystemTagList(line): "SystemTagList N"; with QUIET its
- *                     Output is NIL: (SYS_Output), with FROM file its Input is
- *                     that file (SYS_Input)
- *   EXECUTE=E/K line  Execute(line, 0, 0): "Execute yes|no"
+ *   SYSTEM=S/K line   SystemTagList(line): "SystemTagList N, cli rc R result2 E"
+ *                     with what the CLI then holds of the last command (its
+ *                     cli_ReturnCode and cli_Result2); with QUIET its Output
+ *                     is NIL: (SYS_Output), with FROM file its Input is that
+ *                     file (SYS_Input)
+ *   EXECUTE=E/K line  Execute(line, FROM's file or 0, 0): "Execute yes|no"
  *   RUN/K file ARGS/K line STACK/K/N bytes
  *                     RunCommand(LoadSeg(file), STACK, "line\n"): "RunCommand N"
  * (copied, and the arguments freed, before anything runs) and then, each
  * time, "mine: name [N] args [A] stack S" for what it finds of
  * its own process once the other has run: its command name, argument line
- * and stack, as they were before.
+ * and stack, as they were before. With WAIT/S it then says "waiting" and
+ * reads a line from Input before it ends.
  */
 #include "dos68k.h"
 #include "exec68k.h"
@@ -34,8 +37,8 @@ long Main(const char* args, struct WBArg68* wbArg)
     DOSBase = OpenLibrary("dos.library", 36);
     if (!DOSBase)
         return 20;
-    long a[7] = {0, 0, 0, 0, 0, 0, 0};
-    struct RDArgs68* rd = ReadArgs("SYSTEM=S/K,EXECUTE=E/K,RUN/K,ARGS/K,STACK/K/N,QUIET/S,FROM/K", a, 0);
+    long a[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    struct RDArgs68* rd = ReadArgs("SYSTEM=S/K,EXECUTE=E/K,RUN/K,ARGS/K,STACK/K/N,QUIET/S,FROM/K,WAIT/S", a, 0);
     if (!rd) {
         PrintFault(IoErr(), "shell");
         return 10;
@@ -70,11 +73,13 @@ long Main(const char* args, struct WBArg68* wbArg)
     long rc = 0;
     if (system[0]) {
         rc = SystemTagList(system, t ? tags : 0);
-        FormatLine(line, sizeof line, "SystemTagList %ld", rc);
+        const struct CommandLineInterface68* cli = Cli();
+        FormatLine(line, sizeof line, "SystemTagList %ld, cli rc %ld result2 %ld", rc, cli->cli_ReturnCode,
+                   cli->cli_Result2);
         Say(line);
     }
     if (execute[0]) {
-        FormatLine(line, sizeof line, "Execute %s", Execute(execute, 0, 0) ? "yes" : "no");
+        FormatLine(line, sizeof line, "Execute %s", Execute(execute, from, 0) ? "yes" : "no");
         Say(line);
     }
     if (run[0]) {
@@ -97,6 +102,11 @@ long Main(const char* args, struct WBArg68* wbArg)
     FormatLine(line, sizeof line, "mine: name [%s] args [%s] stack %s", name, mine,
                (ULONG)me->pr_Task.tc_SPLower == lower ? "mine" : "another");
     Say(line);
+    if (a[7]) {
+        Say("waiting");
+        char typed[16];
+        FGets(Input(), typed, sizeof typed);
+    }
     CloseLibrary(DOSBase);
     return rc;
 }

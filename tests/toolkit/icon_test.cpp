@@ -239,6 +239,30 @@ TEST_F(IconTest, EveryTruncationGivesNullOrTheWholeObject)
     EXPECT_EQ(DiskObjects(), 0);
 }
 
+/* Whether the drawer data and the tool window follow is said by a whole long
+ * word each, whatever byte of it the pointer the file was saved with has set:
+ * a pointer of 0x01000000 counts, and its neighbour's bytes do not. */
+TEST_F(IconTest, APartFollowsWhereItsWholePointerIsSet)
+{
+    for (bool drawer : {true, false}) {
+        SCOPED_TRACE(drawer ? "drawer data" : "tool window");
+        IconParts parts;
+        parts.render = IconImage{16, 4, 1};
+        parts.drawerData = drawer;
+        parts.type = drawer ? WBDRAWER : WBTOOL;
+        parts.toolWindow = "W";
+        std::vector<uint8> b = qvtest::IconBytes(parts);
+        qvtest::WriteBytes(tmp / "env" / "as.info", b);
+        const std::string asWritten = Read("ENV:as");
+        ASSERT_NE(asWritten, "NULL");
+        const std::size_t at = drawer ? 66 : 70;
+        b[at] = 1;
+        b[at + 1] = b[at + 2] = b[at + 3] = 0;
+        qvtest::WriteBytes(tmp / "env" / "as.info", b);
+        EXPECT_EQ(Read("ENV:as"), asWritten);
+    }
+}
+
 TEST_F(IconTest, DamagedFilesGiveNull)
 {
     IconParts parts;
