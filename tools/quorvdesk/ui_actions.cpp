@@ -129,9 +129,9 @@ bool Ui::PressGadget(const host::GadgetView& g)
 {
     std::string why;
     bool ok = true;
-    if (g.kind == "chooser" && !g.choices.empty())
+    if (g.kind == host::GadgetKind::Chooser && !g.choices.empty())
         ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-    else if (g.kind != "integer")
+    else if (g.kind != host::GadgetKind::Integer)
         ok = UseGadget(g.text, &why);
     if (!ok)
         Fail(why);

@@ -581,19 +581,19 @@ std::string Ui::GadgetText(const host::GadgetView& g, bool focused, int room) co
         return open + qs::FitText(inner, room - cells(open) - cells(close), cells, keep) + close;
     };
     std::string text = Shown(g.text);
-    if (g.kind == "button")
+    if (g.kind == host::GadgetKind::Button)
         return focused ? fit({{"[>", "<]"}, {">", "<"}}, text) : fit({{"[ ", " ]"}, {"[", "]"}}, text);
-    if (g.kind == "checkbox")
+    if (g.kind == host::GadgetKind::CheckBox)
         return fit({{g.selected ? "[x] " : "[ ] ", ""}}, text);
-    if (g.kind == "integer") {
+    if (g.kind == host::GadgetKind::Integer) {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
         return fit({{"[ ", std::string(value.size() < 6 ? 6 - value.size() : 0, ' ') + "]"}, {"[", "]"}}, value);
     }
-    if (g.kind == "chooser") {
+    if (g.kind == host::GadgetKind::Chooser) {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
         return fit({{"< ", " >"}, {"<", ">"}}, choice);
     }
-    if (g.kind == "getfont")
+    if (g.kind == host::GadgetKind::GetFont)
         return fit({{"[ ", " ]"}, {"[", "]"}}, qs::FontTitle(g.fontName), " " + std::to_string(g.fontSize));
     return qs::FitText(text, room, cells);
 }
@@ -624,12 +624,12 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
         const bool focused = focusHere && i == gadgetFocus_;
         Text cell{TextRow(g.box), b.col, {}, static_cast<int>(i)};
-        if (g.kind == "button" || g.kind == "checkbox") {
+        if (g.kind == host::GadgetKind::Button || g.kind == host::GadgetKind::CheckBox) {
             // A button's box is its text's: the text with its brackets, a cell
             // or two more than the pixels map to, is never cut.
-            const int least = g.kind == "button" ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
+            const int least = g.kind == host::GadgetKind::Button ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
             cell.text = GadgetText(g, focused, std::max(b.width, least));
-            if (g.kind == "button")
+            if (g.kind == host::GadgetKind::Button)
                 cell.col += std::max(0, (b.width - static_cast<int>(cell.text.size())) / 2);
         } else {
             // The label where the pixel screen puts it, cut with the mark where
@@ -678,7 +678,7 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         const bool focused = focusHere && static_cast<std::size_t>(t.gadget) == gadgetFocus_;
         const host::GadgetView g = w.gadgets[t.gadget];
         f.canvas.Put(cx, cy, shown);
-        if (focused && g.kind != "button" && col > 1)
+        if (focused && g.kind != host::GadgetKind::Button && col > 1)
             f.canvas.Put(cx - 1, cy, ">");
         // Its shortcut letter underlined, as the toolkit draws it.
         if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())

@@ -589,7 +589,7 @@ void Ui::Focus(int step)
         return;
     if (!a->gadgets.empty()) {
         const host::GadgetView& g = a->gadgets[gadgetFocus_];
-        if (g.kind == "integer" && !numberEdit_.empty())
+        if (g.kind == host::GadgetKind::Integer && !numberEdit_.empty())
             TypeNumber(g.text, numberEdit_, nullptr);
         numberEdit_.clear();
         std::size_t n = a->gadgets.size();
@@ -606,7 +606,7 @@ void Ui::GadgetKey(int key)
     const host::GadgetView& g = a->gadgets[gadgetFocus_];
     std::string why;
     bool ok = true;
-    if (g.kind == "integer") {
+    if (g.kind == host::GadgetKind::Integer) {
         if (key >= '0' && key <= '9') {
             if (g.maxChars <= 0 || static_cast<int32>(numberEdit_.size()) < g.maxChars)
                 numberEdit_ += static_cast<char>(key);
@@ -617,7 +617,7 @@ void Ui::GadgetKey(int key)
             ok = TypeNumber(g.text, numberEdit_, &why);
             numberEdit_.clear();
         }
-    } else if (g.kind == "chooser") {
+    } else if (g.kind == host::GadgetKind::Chooser) {
         int n = static_cast<int>(g.choices.size());
         if ((key == kLeft || key == kRight || key == ' ' || key == kEnter) && n > 0)
             ok = Choose(g.text, (g.choice + (key == kLeft ? n - 1 : 1)) % n, &why);

@@ -666,11 +666,11 @@ struct PixelScreen::Impl : Surface {
         Font(8);
         const int ty = y + (h - fontSize) / 2;
         const int gx = x, gw = w;
-        if (g.kind == "button") {
+        if (g.kind == host::GadgetKind::Button) {
             Bevel(x, y, w, h, true);
             auto [plain, mark] = Shortcut(g.text);
             Label(kBlack, x + std::max(2, (w - TextWidth(plain)) / 2), ty, g.text, w - 4);
-        } else if (g.kind == "checkbox") {
+        } else if (g.kind == host::GadgetKind::CheckBox) {
             const int bw = std::min(kCheckBoxWidth, w);
             Bevel(x, y, bw, h, true);
             if (g.selected)
@@ -683,10 +683,10 @@ struct PixelScreen::Impl : Surface {
             Label(kBlack, x, ty, g.text, lw - 4);
             x += lw;
             w -= lw;
-            if (g.kind == "integer") {
+            if (g.kind == host::GadgetKind::Integer) {
                 Bevel(x, y, w, h, false);
                 FieldText(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
-            } else if (g.kind == "chooser") {
+            } else if (g.kind == host::GadgetKind::Chooser) {
                 Bevel(x, y, w, h, true);
                 const int glyph = 18;
                 // The pop-up glyph: a bar over a downward arrow, set off by an etched line.
@@ -697,7 +697,7 @@ struct PixelScreen::Impl : Surface {
                 std::string choice =
                     g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "";
                 FieldText(kBlack, x + 4, ty, choice, w - glyph - 8);
-            } else if (g.kind == "getfont") {
+            } else if (g.kind == host::GadgetKind::GetFont) {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
                 // The name cut where it must be, the size always whole.
