@@ -8,6 +8,7 @@
 #include <screen.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qd {
 
@@ -154,7 +155,10 @@ qs::TextWindow HelpWindow(const host::Desktop& desk)
     std::vector<std::string> lines = HelpLines(WindowHelp(), std::min(room.columns, 76), room.rows - 2);
     lines.push_back("");
     lines.push_back(kHelpClosing);
-    return {kHelpTitle, lines};
+    qs::TextWindow w;
+    w.title = kHelpTitle;
+    w.lines = std::move(lines);
+    return w;
 }
 
 } // namespace qd

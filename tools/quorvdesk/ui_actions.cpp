@@ -239,6 +239,19 @@ void Ui::OpenLog()
     logBack_ = 0;
 }
 
+void Ui::CloseLog()
+{
+    logOpen_ = false;
+    logMark_.reset();
+}
+
+void Ui::ScrollLog(int entries)
+{
+    // How far back there is to go the next layout says.
+    const std::size_t by = static_cast<std::size_t>(entries < 0 ? -static_cast<long>(entries) : entries);
+    logBack_ = entries > 0 ? std::min(logBack_ + by, Log::kRecent) : logBack_ > by ? logBack_ - by : 0;
+}
+
 void Ui::TakePicture()
 {
     if (hooks_.picture)
