@@ -204,6 +204,11 @@ xdotool key slash
 xdotool type "nosuch"
 xdotool key Return
 wait_until 'shot && [ "$(lit_rows)" = 10 ]' "the entry found lit, one row of the ROM font"
+# The wheel turned away from the person shows older entries: the one found moves down.
+lit_at() { convert "$DIR/shot.png" -crop 1x530+11+$((top + 22)) -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $2; exit }'; }
+was=$(lit_at)
+xdotool click 4
+wait_until 'shot && [ "$(lit_rows)" = 10 ] && [ "$(lit_at)" -gt "$was" ]' "the wheel scrolled the log back"
 # Its close gadget closes it.
 y=$((top + 5))
 at $(($(bar_start $y) + 8)) $y
