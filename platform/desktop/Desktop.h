@@ -89,9 +89,12 @@ struct PaneView {
     int fontSize = 0;
 };
 
+/* The classes of gadget a settings window holds. */
+enum class GadgetKind : uint8 { Button, CheckBox, Integer, Chooser, GetFont };
+
 /* A gadget of a settings window, as a person sees it. */
 struct GadgetView {
-    std::string kind;            // "button", "checkbox", "integer", "chooser", "getfont"
+    GadgetKind kind = GadgetKind::Button;
     int id = 0;                  // GA_ID, 0 when it has none
     ViewBox box;
     bool disabled = false;       // GA_Disabled: ghosted, takes no input

@@ -83,11 +83,11 @@ GadgetView GadgetObject::View() const
 
 // ---- button ----
 
-ButtonObject::ButtonObject(Desktop& desk) : GadgetObject(desk, &buttonClass, "button") {}
+ButtonObject::ButtonObject(Desktop& desk) : GadgetObject(desk, &buttonClass, GadgetKind::Button) {}
 
 // ---- checkbox ----
 
-CheckBoxObject::CheckBoxObject(Desktop& desk) : GadgetObject(desk, &checkBoxClass, "checkbox") {}
+CheckBoxObject::CheckBoxObject(Desktop& desk) : GadgetObject(desk, &checkBoxClass, GadgetKind::CheckBox) {}
 
 bool CheckBoxObject::Apply(const struct TagItem& t, uint32& changed)
 {
@@ -121,7 +121,7 @@ GadgetView CheckBoxObject::View() const
 
 // ---- integer ----
 
-IntegerObject::IntegerObject(Desktop& desk) : GadgetObject(desk, &integerClass, "integer") {}
+IntegerObject::IntegerObject(Desktop& desk) : GadgetObject(desk, &integerClass, GadgetKind::Integer) {}
 
 bool IntegerObject::Apply(const struct TagItem& t, uint32& changed)
 {
@@ -194,7 +194,7 @@ GadgetView IntegerObject::View() const
 
 // ---- chooser ----
 
-ChooserObject::ChooserObject(Desktop& desk) : GadgetObject(desk, &chooserClass, "chooser") {}
+ChooserObject::ChooserObject(Desktop& desk) : GadgetObject(desk, &chooserClass, GadgetKind::Chooser) {}
 
 bool ChooserObject::Apply(const struct TagItem& t, uint32& changed)
 {
@@ -249,7 +249,7 @@ GadgetView ChooserObject::View() const
 
 // ---- getfont ----
 
-GetFontObject::GetFontObject(Desktop& desk) : GadgetObject(desk, &getFontClass, "getfont") {}
+GetFontObject::GetFontObject(Desktop& desk) : GadgetObject(desk, &getFontClass, GadgetKind::GetFont) {}
 
 void GetFontObject::SetName(const char* name)
 {

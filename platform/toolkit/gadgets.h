@@ -21,7 +21,7 @@ public:
     uint32 Set(const struct TagItem* tags, struct Window* window) final;
     bool Get(uint32 attr, APTR storage) final;
 
-    const char* kind() const { return kind_; }
+    GadgetKind kind() const { return kind_; }
     uint32 id() const { return id_; }
     bool reportsRelease() const { return relVerify_; }
     bool disabled() const { return disabled_; }
@@ -30,7 +30,7 @@ public:
     virtual GadgetView View() const;
 
 protected:
-    GadgetObject(Desktop& desk, const struct Class* cls, const char* kind) : ToolkitObject(desk, cls), kind_(kind) {}
+    GadgetObject(Desktop& desk, const struct Class* cls, GadgetKind kind) : ToolkitObject(desk, cls), kind_(kind) {}
     /* A tag of the class's own: false for one it does not know. */
     virtual bool Apply(const struct TagItem& t, uint32& changed) { return false; }
     /* Once a whole tag list is applied, whatever order its values came in. */
@@ -38,7 +38,7 @@ protected:
     virtual bool GetOwn(uint32 attr, APTR storage) { return false; }
 
 private:
-    const char* kind_;
+    GadgetKind kind_;
     uint32 id_ = 0;
     bool relVerify_ = false, disabled_ = false;
     std::string text_;

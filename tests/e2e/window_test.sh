@@ -183,10 +183,37 @@ wait_until 'shot && [ -z "$(help_bar)" ]' "the help closed by its close gadget"
 same() {
     [ "$(compare -metric AE "$DIR/shot.png[800x600+0+0]" "$DIR/before.png[800x600+0+0]" null: 2>&1)" = "0" ]
 }
+# The log: a window of the screen too, as wide as the screen, the only
+# active title bar; its outer top the row above the bar's fill.
 xdotool key ctrl+l
-wait_until 'shot && ! same' "the log window shown"
+wait_until 'shot && [ -n "$(help_bar)" ]' "the log's window shown"
+top=$(($(help_bar) - 1))
+close_gadget_at 0 $top || fail "the log's window has no close gadget at its top-left"
+[ "$(pixel 799 $((top + 300)))" = "#000000" ] && [ "$(pixel 0 $((top + 300)))" = "#FFFFFF" ] ||
+    fail "the log's window has not the platform's frame"
 xdotool key Escape
-wait_until 'shot && same' "the log window closed, the screen as it was"
+wait_until 'shot && same' "the log window closed by Esc, the screen as it was"
+# Found, an entry is lit: the fill pen across its row, just inside the
+# text's margin; its rows of entries from 22 below its top (the bar, the
+# border and a margin), 53 of them, 10 pixels each.
+lit_rows() { convert "$DIR/shot.png" -crop 1x530+11+$((top + 22)) -depth 8 txt:- | grep -c "#6688BB"; }
+xdotool key ctrl+l
+wait_until 'shot && [ -n "$(help_bar)" ]' "the log's window shown again"
+[ "$(lit_rows)" = 0 ] || fail "a row of the log is lit before anything is found"
+xdotool key slash
+xdotool type "nosuch"
+xdotool key Return
+wait_until 'shot && [ "$(lit_rows)" = 10 ]' "the entry found lit, one row of the ROM font"
+# The wheel turned away from the person shows older entries: the one found moves down.
+lit_at() { convert "$DIR/shot.png" -crop 1x530+11+$((top + 22)) -depth 8 txt:- | awk -F'[,:]' '/#6688BB/ { print $2; exit }'; }
+was=$(lit_at)
+xdotool click 4
+wait_until 'shot && [ "$(lit_rows)" = 10 ] && [ "$(lit_at)" -gt "$was" ]' "the wheel scrolled the log back"
+# Its close gadget closes it.
+y=$((top + 5))
+at $(($(bar_start $y) + 8)) $y
+xdotool click 1
+wait_until 'shot && same' "the log window closed by its close gadget, the screen as it was"
 
 echo "two pane lines dragged over and copied reach the host's clipboard"
 if command -v xclip >/dev/null 2>&1; then

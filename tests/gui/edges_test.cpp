@@ -207,9 +207,9 @@ TEST_F(GuiTest, EachBuildStartsFromTheDefaultsAgain)
     ASSERT_TRUE(prefs);
     for (const auto& g : prefs->gadgets) {
         SCOPED_TRACE(g.text);
-        if (g.kind == "integer") {
+        if (g.kind == host::GadgetKind::Integer) {
             EXPECT_EQ(g.number, 200);
-        } else if (g.kind == "checkbox") {
+        } else if (g.kind == host::GadgetKind::CheckBox) {
             EXPECT_EQ(g.selected, g.text != "_Hidden on Startup");
         }
     }

@@ -161,7 +161,7 @@ TEST_F(PinsTest, ThePreferencesGroupsKeepTheirWeights)
     EXPECT_EQ(row->weightedHeight, 0);
     int buttons = 0, widest = 0;
     for (const auto& g : w->gadgets)
-        if (g.kind == "button") {
+        if (g.kind == host::GadgetKind::Button) {
             ++buttons;
             widest = std::max(widest, g.box.width);
             EXPECT_LE(g.box.height * 2, row->box.height + g.box.height) << g.text;
@@ -255,9 +255,9 @@ TEST_F(PinsTest, AGuestsOpenLeavesTheSettingsAsTheGuiHasThem)
     OpenPrefs();
     auto prefs = desk().FindWindow(kPrefs);
     for (const auto& g : prefs->gadgets) {
-        if (g.kind == "integer") {
+        if (g.kind == host::GadgetKind::Integer) {
             EXPECT_EQ(g.number, 120);
-        } else if (g.kind == "getfont") {
+        } else if (g.kind == host::GadgetKind::GetFont) {
             EXPECT_EQ(g.fontName, "courier.font");
         }
     }
@@ -456,7 +456,7 @@ TEST_F(PinsTest, ThePreferencesWindowSpacesItsGroupsAndGadgets)
     EXPECT_GT(hide->box.left, right(console->box)) << "the two groups of the top row keep apart";
     std::vector<host::ViewBox> buttons;
     for (const auto& g : w->gadgets)
-        if (g.kind == "button")
+        if (g.kind == host::GadgetKind::Button)
             buttons.push_back(g.box);
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_GT(buttons[1].left, right(buttons[0]));

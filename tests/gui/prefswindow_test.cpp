@@ -117,7 +117,7 @@ TEST_F(PrefsWindowTest, OpensCentredWithTheCurrentSettings)
     EXPECT_EQ(w->screenTitle, "PPC client 3.0");
     EXPECT_TRUE(w->active);
     const auto& font = Gadget(*w, "_Font");
-    EXPECT_EQ(font.kind, "getfont");
+    EXPECT_EQ(font.kind, host::GadgetKind::GetFont);
     EXPECT_EQ(font.fontName, "courier.font");
     EXPECT_EQ(font.fontSize, 13);
     EXPECT_EQ(font.group, "Console");
@@ -136,7 +136,7 @@ TEST_F(PrefsWindowTest, OpensCentredWithTheCurrentSettings)
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.text);
         const auto& g = Gadget(*w, b.text);
-        EXPECT_EQ(g.kind, "checkbox");
+        EXPECT_EQ(g.kind, host::GadgetKind::CheckBox);
         EXPECT_EQ(g.selected, b.selected);
         EXPECT_EQ(g.group, b.group);
         EXPECT_EQ(g.id, b.id);

@@ -269,14 +269,15 @@ TEST_F(InputTest, SettingsGadgetsByMouse)
     auto spotOf = [&](const host::GadgetView& g) {
         return qs::Rect{w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
     };
-    auto find = [&](const std::string& kind) {
+    auto find = [&](host::GadgetKind kind) {
         for (std::size_t i = 0; i < w.gadgets.size(); ++i)
             if (w.gadgets[i].kind == kind && !w.gadgets[i].disabled)
                 return i;
-        ADD_FAILURE() << "no " << kind;
+        ADD_FAILURE() << "no gadget of kind " << static_cast<int>(kind);
         return std::size_t(0);
     };
-    const std::size_t box = find("checkbox"), number = find("integer"), chooser = find("chooser");
+    const std::size_t box = find(host::GadgetKind::CheckBox), number = find(host::GadgetKind::Integer),
+                      chooser = find(host::GadgetKind::Chooser);
     const bool was = w.gadgets[box].selected;
     // The box of a checkbox is at its left, its label beside it.
     const qs::Rect b = spotOf(w.gadgets[box]);
@@ -350,17 +351,18 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
     const std::string monoRow = std::to_string(mono - fonts.begin());
     PickWithRightButton({{"Settings", "Preferences..."}});
     Serve();
-    auto gadget = [&](const std::string& kind) {
+    // The first gadget of that kind, else (a button) the one of that text.
+    auto gadget = [&](host::GadgetKind kind, const std::string& text = {}) {
         const host::WindowView w = desk().FindWindow(kPrefs).value();
         for (const host::GadgetView& g : w.gadgets)
-            if (g.kind == kind || g.text == kind)
+            if (g.kind == kind && (text.empty() || g.text == text))
                 return qs::Rect{w.left + g.box.left, w.top + g.box.top, g.box.width, g.box.height};
-        ADD_FAILURE() << "no " << kind;
+        ADD_FAILURE() << "no " << text;
         return qs::Rect{};
     };
     auto ask = [&] {
         Draw();
-        Click(gadget("getfont"));
+        Click(gadget(host::GadgetKind::GetFont));
         auto served = owner->Start([&] { owner->IGui->GuiHandleMsgs(sys->IExec()->Wait(mask)); });
         EXPECT_TRUE(desk().WaitForFontRequester(30000));
         Draw();
@@ -425,7 +427,7 @@ TEST_F(InputTest, FontRequesterByMouseAndKeys)
     EXPECT_EQ(g.fontName, "DejaVu Sans Mono.font");
     EXPECT_EQ(g.fontSize, 21);
     Draw();
-    Click(gadget("_Use"));
+    Click(gadget(host::GadgetKind::Button, "_Use"));
     Serve();
     const host::WindowView w = MainWindow().value();
     ASSERT_FALSE(w.panes.empty());

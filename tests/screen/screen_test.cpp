@@ -507,36 +507,37 @@ TEST_F(ScreenTest, GadgetsHaveTheirBevelsAndGlyphs)
     Serve();
     Draw();
     auto w = desk().FindWindow(kPrefs).value();
-    std::set<std::string> kinds;
+    std::set<host::GadgetKind> kinds;
     for (const host::GadgetView& g : w.gadgets) {
-        SCOPED_TRACE(g.kind + " " + g.text);
+        SCOPED_TRACE(g.text);
         Box b = OnScreen(w, g.box);
         ASSERT_GT(b.w, qs::kCheckBoxWidth);
         kinds.insert(g.kind);
         // The edges at the gadget's right end (a checkbox's: its box's).
-        const int right = g.kind == "checkbox" ? b.x + qs::kCheckBoxWidth - 1 : b.x + b.w - 1;
-        const bool raised = g.kind != "integer";
+        const int right = g.kind == host::GadgetKind::CheckBox ? b.x + qs::kCheckBoxWidth - 1 : b.x + b.w - 1;
+        const bool raised = g.kind != host::GadgetKind::Integer;
         const uint32_t light = raised ? qs::kWhite : qs::kBlack, dark = raised ? qs::kBlack : qs::kWhite;
         EXPECT_EQ(screen.At(right - 3, b.y), light) << "top edge";
         EXPECT_EQ(screen.At(right - 3, b.y + b.h - 1), dark) << "bottom edge";
         EXPECT_EQ(screen.At(right, b.y + b.h / 2), dark) << "right edge";
         Box glyph{right - 14, b.y + 2, 12, b.h - 4}; // the inside of its right end
-        if (g.kind == "checkbox") {
+        if (g.kind == host::GadgetKind::CheckBox) {
             glyph = {b.x + 2, b.y + 2, qs::kCheckBoxWidth - 4, b.h - 4};
             EXPECT_EQ(Has(qs::kBlack, glyph), g.selected) << "the check mark, when checked";
-        } else if (g.kind == "chooser") {
+        } else if (g.kind == host::GadgetKind::Chooser) {
             // A bar above, an arrow below.
             EXPECT_TRUE(Has(qs::kBlack, {glyph.x, b.y + 2, glyph.w, 3})) << "the pop-up glyph's bar";
             EXPECT_TRUE(Has(qs::kBlack, {glyph.x, b.y + b.h / 2, glyph.w, b.h / 2 - 2})) << "its arrow";
-        } else if (g.kind == "getfont") {
+        } else if (g.kind == host::GadgetKind::GetFont) {
             EXPECT_GE(Count(qs::kBlack, glyph), 3 * 4) << "the button's three dots";
         }
     }
-    EXPECT_EQ(kinds, (std::set<std::string>{"button", "checkbox", "chooser", "getfont", "integer"}));
+    using K = host::GadgetKind;
+    EXPECT_EQ(kinds, (std::set<K>{K::Button, K::CheckBox, K::Chooser, K::GetFont, K::Integer}));
     // One of each checkbox state, so that both sides of the check mark are seen.
     int checked = 0, clear = 0;
     for (const host::GadgetView& g : w.gadgets)
-        if (g.kind == "checkbox")
+        if (g.kind == host::GadgetKind::CheckBox)
             (g.selected ? checked : clear)++;
     EXPECT_GT(checked, 0);
     EXPECT_GT(clear, 0);
@@ -808,7 +809,7 @@ TEST_F(ScreenTest, GadgetTextsAreCutWithAMarkInsideTheirGadgets)
         const auto prefs = desk().FindWindow(kPrefs).value();
         const host::GadgetView* field = nullptr;
         for (const host::GadgetView& g : prefs.gadgets)
-            if (g.kind == "getfont")
+            if (g.kind == host::GadgetKind::GetFont)
                 field = &g;
         ASSERT_TRUE(field);
         const Box box = OnScreen(prefs, field->box);

@@ -116,14 +116,14 @@ struct GadgetsTest : GuiTest {
 
 /* What the desktop shows of a gadget, less its state. */
 struct Shown {
-    std::string kind;
+    host::GadgetKind kind;
     int id;
     std::string text, group;
     bool reportsRelease;
     bool operator==(const Shown&) const = default;
     friend std::ostream& operator<<(std::ostream& o, const Shown& s)
     {
-        return o << "{" << s.kind << " " << s.id << " '" << s.text << "' in '" << s.group << "'"
+        return o << "{" << static_cast<int>(s.kind) << " " << s.id << " '" << s.text << "' in '" << s.group << "'"
                  << (s.reportsRelease ? " reports" : "") << "}";
     }
 };
@@ -206,14 +206,14 @@ TEST_F(GadgetsTest, AWindowShowsItsGroupsAndGadgetsInLayoutOrder)
     for (const host::GadgetView& g : v->gadgets)
         shown.push_back({g.kind, g.id, g.text, g.group, g.reportsRelease});
     EXPECT_EQ(shown, (std::vector<Shown>{
-                         {"getfont", 1, "_Font", "Console", true},
-                         {"integer", 0, "_Max. Lines", "Console", false},
-                         {"checkbox", 0, "Show _CPU Titles", "Console", false},
-                         {"checkbox", 4, "Show _Icon", "Hide", true},
-                         {"chooser", 0, "Initial _Position", "Window", false},
-                         {"button", 13, "_Save", "", true},
-                         {"button", 15, "_Cancel", "", true},
-                         {"checkbox", 9, "_Help", "", false},
+                         {host::GadgetKind::GetFont, 1, "_Font", "Console", true},
+                         {host::GadgetKind::Integer, 0, "_Max. Lines", "Console", false},
+                         {host::GadgetKind::CheckBox, 0, "Show _CPU Titles", "Console", false},
+                         {host::GadgetKind::CheckBox, 4, "Show _Icon", "Hide", true},
+                         {host::GadgetKind::Chooser, 0, "Initial _Position", "Window", false},
+                         {host::GadgetKind::Button, 13, "_Save", "", true},
+                         {host::GadgetKind::Button, 15, "_Cancel", "", true},
+                         {host::GadgetKind::CheckBox, 9, "_Help", "", false},
                      }));
     ASSERT_EQ(v->gadgets.size(), 8u);
     EXPECT_EQ(v->gadgets[0].fontName, "topaz.font");

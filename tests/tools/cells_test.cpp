@@ -110,18 +110,18 @@ TEST_F(CellsTest, GadgetsLieInTheCellsOfTheirBoxes)
         EXPECT_EQ(ShowsIconify(corner), w.iconifyGadget) << when;
         int checked = 0;
         for (const host::GadgetView& g : w.gadgets) {
-            if (g.kind == "button")
+            if (g.kind == host::GadgetKind::Button)
                 continue; // wider as text than their boxes: pushed along their row
             const int top = Cell(g.box.top, qd::kCellHeight), bottom = Cell(g.box.top + g.box.height, qd::kCellHeight);
             const At at{corner.col + Cell(g.box.left, qd::kCellWidth), corner.row + top + (bottom - top - 1) / 2};
             const std::string label = qd::Shown(g.text);
-            if (g.kind == "checkbox") {
+            if (g.kind == host::GadgetKind::CheckBox) {
                 EXPECT_TRUE(Shows(at, (g.selected ? "[x] " : "[ ] ") + label)) << when << ": " << label << "\n"
                                                                                  << frame.canvas.Text();
             } else {
                 EXPECT_TRUE(Shows(at, label)) << when << ": " << label << "\n" << frame.canvas.Text();
                 const int field = qs::LabelWidth(static_cast<int>(label.size()) * 8, g.box.width, 8);
-                const char* opens = g.kind == "chooser" ? "< " : "[ ";
+                const char* opens = g.kind == host::GadgetKind::Chooser ? "< " : "[ ";
                 EXPECT_TRUE(Shows({corner.col + Cell(g.box.left + field, qd::kCellWidth), at.row}, opens))
                     << when << ": the field of " << label << "\n" << frame.canvas.Text();
             }
@@ -188,7 +188,7 @@ TEST_F(CellsTest, GadgetTextsAreCutWithAMarkInsideTheirCells)
             Draw(width, height);
             const host::WindowView w = *desk().FindWindow(kPrefs);
             const host::GadgetView& g = w.gadgets.at(0);
-            ASSERT_EQ(g.kind, "getfont");
+            ASSERT_EQ(g.kind, host::GadgetKind::GetFont);
             const At corner = Corner(kPrefs);
             const auto hide = FindAll("Hide"), icon = FindAll("Show Icon");
             ASSERT_EQ(hide.size(), 1u) << frame.canvas.Text();

@@ -8,6 +8,7 @@
 #include <screen.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qd {
 
@@ -68,8 +69,8 @@ const std::vector<HelpEntry>& WindowHelp()
         {"Ctrl-S", "save the pane with the selection (else the first) into the saved folder", "save a pane"},
         {"Ctrl-A", "an ARexx command to QUORV.1", "ARexx command"},
         {"Ctrl-R  Ctrl-X", "run a REXX script; stop the running one", "run, stop REXX"},
-        {"Ctrl-L", "the log window: v marks entries (Up/Down), Return copies them, w saves them; w alone "
-                   "saves all it shows",
+        {"Ctrl-L", "the log window: / finds, f filters, v marks entries (Up/Down), Return copies them, w saves "
+                   "them; w alone saves all it shows; the wheel scrolls it",
          "the log"},
         {"Ctrl-P", "a picture of the screen into the pictures folder", "a picture"},
         {"Ctrl-Q  Ctrl-C", "detach the clients and quit (so does closing the window)", "quit"},
@@ -154,7 +155,10 @@ qs::TextWindow HelpWindow(const host::Desktop& desk)
     std::vector<std::string> lines = HelpLines(WindowHelp(), std::min(room.columns, 76), room.rows - 2);
     lines.push_back("");
     lines.push_back(kHelpClosing);
-    return {kHelpTitle, lines};
+    qs::TextWindow w;
+    w.title = kHelpTitle;
+    w.lines = std::move(lines);
+    return w;
 }
 
 } // namespace qd

@@ -18,6 +18,9 @@ bool PixelDesk::Draw(std::vector<Box>* damage)
     qs::Held held = input_.held();
     if (over_)
         held.window = over_();
+    overTitle_.reset();
+    if (held.window)
+        overTitle_ = held.window->title;
     if (!screen_.Draw(ui.view(), held, &why)) {
         ui.Message(why);
         return false;
@@ -51,6 +54,18 @@ bool PixelDesk::Draw(std::vector<Box>* damage)
             damage->push_back(b);
     }
     return true;
+}
+
+bool PixelDesk::OnOverClose(int x, int y) const
+{
+    if (!overTitle_)
+        return false;
+    // The last of that title: it is drawn over the windows, which may share it.
+    const std::vector<qs::Spot>& spots = screen_.spots();
+    for (auto s = spots.rbegin(); s != spots.rend(); ++s)
+        if (s->kind == qs::SpotKind::CloseGadget && s->text == *overTitle_)
+            return x >= s->x && x < s->x + s->width && y >= s->y && y < s->y + s->height;
+    return false;
 }
 
 bool PixelDesk::AfterInput(const std::function<void()>& copy)

@@ -46,8 +46,11 @@ public:
      * screen shows something else now. */
     bool AfterInput(const std::function<void()>& copy);
     /* A window of the display's own drawn over the screen while over gives
-     * one (the window's help), asked at each Draw. */
+     * one (the help, the log), asked at each Draw. */
     void SetOver(std::function<std::optional<qs::TextWindow>()> over) { over_ = std::move(over); }
+    /* Whether a point of the screen is on the close gadget of that window as
+     * the last Draw drew it (false while none is up). */
+    bool OnOverClose(int x, int y) const;
 
 private:
     App& app_;
@@ -56,6 +59,7 @@ private:
     bool whole_ = true;
     std::set<std::string> notes_; // the drawing's notes already said
     std::function<std::optional<qs::TextWindow>()> over_;
+    std::optional<std::string> overTitle_; // of the window over drawn last
 };
 
 } // namespace qd

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace qs {
+struct TextWindow;
+}
+
 namespace qd {
 
 /* Keys, whatever delivered them: printable characters as themselves. */
@@ -87,6 +91,11 @@ constexpr int kCellWidth = 8, kCellHeight = 10;
 
 /* A label as shown: the underscores that mark keyboard shortcuts dropped. */
 std::string Shown(std::string_view label);
+
+/* A message in rows of at most width cells: broken after the last blank
+ * that fits, or in a word longer than a row; the rows after the first
+ * indented by two, so that they read as one message. */
+std::vector<std::string> WrapMessage(const std::string& text, int width);
 
 class Ui {
 public:
@@ -180,14 +189,33 @@ public:
     void OpenScriptPrompt();
     void StopRexx();
     void OpenLog();
+    void CloseLog();
+    /* The log window scrolled by so many entries, older for more than 0. */
+    void ScrollLog(int entries);
     void TakePicture();
     void Quit();
 
     /* For a front end that draws the desktop itself (a window of the host):
-     * whether the log window is open (it is drawn from Render then, and takes
-     * the keys), the line being typed at the prompt with its label (nullopt
-     * while none is open), and the message area's lines now, newest last. */
+     * whether the log window is open (it takes the keys then; LogWindow is
+     * what to draw), the line being typed at the prompt with its label
+     * (nullopt while none is open), and the message area's lines now, newest
+     * last. */
     bool LogOpen() const { return logOpen_; }
+    /* The log window laid out in columns x rows of text, for whatever draws
+     * it (the terminal's cells, a window of the pixel screen): its title, its
+     * foot (the find prompt, else its keys), and its rows, with those of the
+     * entry found and of the marked ones lit. Each entry is whole, wrapped at
+     * columns (its rows after the first indented), the newest in view at the
+     * foot; one longer than rows is cut with a mark. The scroll is kept
+     * within what there is to show. Latin-1. */
+    struct LogLayout {
+        std::string title, foot;
+        std::vector<std::string> rows;
+        std::vector<bool> lit; // a flag for each row
+    };
+    LogLayout LayOutLog(int columns, int rows);
+    /* The log window as a window of the pixel screen, the screen's size as read last. */
+    qs::TextWindow LogWindow();
     std::optional<std::string> PromptLine() const;
     std::vector<std::string> MessagesShown() const;
 

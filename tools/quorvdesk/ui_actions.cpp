@@ -129,9 +129,9 @@ bool Ui::PressGadget(const host::GadgetView& g)
 {
     std::string why;
     bool ok = true;
-    if (g.kind == "chooser" && !g.choices.empty())
+    if (g.kind == host::GadgetKind::Chooser && !g.choices.empty())
         ok = Choose(g.text, (g.choice + 1) % static_cast<int>(g.choices.size()), &why);
-    else if (g.kind != "integer")
+    else if (g.kind != host::GadgetKind::Integer)
         ok = UseGadget(g.text, &why);
     if (!ok)
         Fail(why);
@@ -237,6 +237,19 @@ void Ui::OpenLog()
 {
     logOpen_ = true;
     logBack_ = 0;
+}
+
+void Ui::CloseLog()
+{
+    logOpen_ = false;
+    logMark_.reset();
+}
+
+void Ui::ScrollLog(int entries)
+{
+    // How far back there is to go the next layout says.
+    const std::size_t by = static_cast<std::size_t>(entries < 0 ? -static_cast<long>(entries) : entries);
+    logBack_ = entries > 0 ? std::min(logBack_ + by, Log::kRecent) : logBack_ > by ? logBack_ - by : 0;
 }
 
 void Ui::TakePicture()

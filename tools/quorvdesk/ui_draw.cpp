@@ -157,9 +157,8 @@ int ShortestHeight(const host::WindowView& w)
     return std::min(natural, rows);
 }
 
-/* A message in rows of at most width cells: broken after the last blank
- * that fits, or in a word longer than a row; the rows after the first
- * indented by two, so that they read as one message. */
+} // namespace
+
 std::vector<std::string> WrapMessage(const std::string& text, int width)
 {
     const std::size_t w = static_cast<std::size_t>(std::max(width, 8));
@@ -182,8 +181,6 @@ std::vector<std::string> WrapMessage(const std::string& text, int width)
     }
     return rows;
 }
-
-} // namespace
 
 Frame Ui::Render(int width, int height)
 {
@@ -409,56 +406,17 @@ void Ui::DrawLog(Frame& f)
     // Over everything between the screen's title bar and the key hints, but
     // for the message area's last row: what a copy or a save says shows there.
     const int x = 0, y = 1, w = c.width(), h = c.height() - 2 - static_cast<int>(Hints(c.width()).size());
+    const int room = std::max(8, w - 2);
+    const LogLayout l = LayOutLog(room, h - 2);
     c.Box(x, y, w, h, kBold, '=');
-    std::string title = log_ ? " Log " + log_->file().string() + " " : std::string(" Log ");
-    if (logFilter_ != 0)
-        title += "(" + LogFilterName() + ") ";
-    c.Put(x + 2, y, Latin1FromUtf8(title).substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
-    const std::string foot = logFind_ ? " find: " + *logFind_ + "_ "
-                             : logMark_ ? " Up/Down mark  Space from here  Enter copy  w save  Esc leave "
-                                        : " / find  n N next  f filter  v mark  w save  Esc or l closes ";
+    c.Put(x + 2, y, (" " + l.title + " ").substr(0, static_cast<std::size_t>(std::max(0, w - 4))), kBold);
+    const std::string foot = " " + l.foot + " ";
     c.Put(std::max(x + 1, x + w - 2 - static_cast<int>(foot.size())), y + h - 1, foot, kBold);
-    std::vector<std::string> lines = LogShown();
-    if (log_ && !log_->problem().empty())
-        lines.push_back(log_->problem());
-    if (lines.empty())
-        lines.push_back("nothing written yet");
-    // Each entry whole, wrapped at the window's width (its rows after the
-    // first indented), the newest in view at the bottom; one longer than the
-    // window is cut at its foot with a mark.
-    const int page = std::max(1, h - 2), room = std::max(8, w - 2);
-    const std::size_t n = lines.size();
-    auto rowsOf = [&](std::size_t e) { return WrapMessage(ExpandTabs(Latin1FromUtf8(lines[e])), room); };
-    std::size_t fitFromStart = 0; // entries from the oldest that fill one page
-    for (int used = 0; fitFromStart < n; ++fitFromStart) {
-        used += static_cast<int>(rowsOf(fitFromStart).size());
-        if (used > page)
-            break;
-    }
-    logBack_ = std::min(logBack_, n - std::max<std::size_t>(1, fitFromStart));
-    std::vector<std::pair<std::string, std::size_t>> shown; // rows, and their entry counted from the end
-    for (std::size_t back = logBack_; back < n; ++back) {
-        std::vector<std::string> rows = rowsOf(n - 1 - back);
-        if (!shown.empty() && static_cast<int>(shown.size() + rows.size()) > page)
-            break;
-        if (static_cast<int>(rows.size()) > page) {
-            rows.resize(static_cast<std::size_t>(page));
-            rows.back() = rows.back().substr(0, static_cast<std::size_t>(room - 1)) + ">";
-        }
-        for (auto r = rows.rbegin(); r != rows.rend(); ++r)
-            shown.insert(shown.begin(), {*r, back});
-    }
-    logPage_ = shown.empty() ? 1 : static_cast<int>(shown.front().second - shown.back().second + 1); // entries in view
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        // The entry found lit, and those marked to copy or save.
-        const std::size_t back = shown[i].second;
-        const bool lit = (logHit_ && back == *logHit_) ||
-                         (logMark_ && back >= std::min(logMark_->anchor, logMark_->cursor) &&
-                          back <= std::max(logMark_->anchor, logMark_->cursor));
-        std::string text = shown[i].first;
-        if (lit)
+    for (std::size_t i = 0; i < l.rows.size(); ++i) {
+        std::string text = l.rows[i];
+        if (l.lit[i])
             text.resize(static_cast<std::size_t>(room), ' ');
-        c.Put(x + 1, y + 1 + static_cast<int>(i), text, lit ? kReverse : kNormal);
+        c.Put(x + 1, y + 1 + static_cast<int>(i), text, l.lit[i] ? kReverse : kNormal);
     }
     f.spots.push_back({0, 0, c.width(), c.height(), [] {}}); // clicks do nothing under it
 }
@@ -581,19 +539,19 @@ std::string Ui::GadgetText(const host::GadgetView& g, bool focused, int room) co
         return open + qs::FitText(inner, room - cells(open) - cells(close), cells, keep) + close;
     };
     std::string text = Shown(g.text);
-    if (g.kind == "button")
+    if (g.kind == host::GadgetKind::Button)
         return focused ? fit({{"[>", "<]"}, {">", "<"}}, text) : fit({{"[ ", " ]"}, {"[", "]"}}, text);
-    if (g.kind == "checkbox")
+    if (g.kind == host::GadgetKind::CheckBox)
         return fit({{g.selected ? "[x] " : "[ ] ", ""}}, text);
-    if (g.kind == "integer") {
+    if (g.kind == host::GadgetKind::Integer) {
         std::string value = focused && !numberEdit_.empty() ? numberEdit_ + "_" : std::to_string(g.number);
         return fit({{"[ ", std::string(value.size() < 6 ? 6 - value.size() : 0, ' ') + "]"}, {"[", "]"}}, value);
     }
-    if (g.kind == "chooser") {
+    if (g.kind == host::GadgetKind::Chooser) {
         std::string choice = g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "?";
         return fit({{"< ", " >"}, {"<", ">"}}, choice);
     }
-    if (g.kind == "getfont")
+    if (g.kind == host::GadgetKind::GetFont)
         return fit({{"[ ", " ]"}, {"[", "]"}}, qs::FontTitle(g.fontName), " " + std::to_string(g.fontSize));
     return qs::FitText(text, room, cells);
 }
@@ -624,12 +582,12 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         CellBox b = CellsOf(g.box.left, g.box.top, g.box.width, g.box.height);
         const bool focused = focusHere && i == gadgetFocus_;
         Text cell{TextRow(g.box), b.col, {}, static_cast<int>(i)};
-        if (g.kind == "button" || g.kind == "checkbox") {
+        if (g.kind == host::GadgetKind::Button || g.kind == host::GadgetKind::CheckBox) {
             // A button's box is its text's: the text with its brackets, a cell
             // or two more than the pixels map to, is never cut.
-            const int least = g.kind == "button" ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
+            const int least = g.kind == host::GadgetKind::Button ? static_cast<int>(Shown(g.text).size()) + 4 : 0;
             cell.text = GadgetText(g, focused, std::max(b.width, least));
-            if (g.kind == "button")
+            if (g.kind == host::GadgetKind::Button)
                 cell.col += std::max(0, (b.width - static_cast<int>(cell.text.size())) / 2);
         } else {
             // The label where the pixel screen puts it, cut with the mark where
@@ -678,7 +636,7 @@ void Ui::DrawGadgets(Frame& f, const host::WindowView& w, int x, int y, int widt
         const bool focused = focusHere && static_cast<std::size_t>(t.gadget) == gadgetFocus_;
         const host::GadgetView g = w.gadgets[t.gadget];
         f.canvas.Put(cx, cy, shown);
-        if (focused && g.kind != "button" && col > 1)
+        if (focused && g.kind != host::GadgetKind::Button && col > 1)
             f.canvas.Put(cx - 1, cy, ">");
         // Its shortcut letter underlined, as the toolkit draws it.
         if (std::size_t u = g.text.find('_'); u != std::string::npos && u + 1 < g.text.size())

@@ -195,91 +195,6 @@ void Ui::SideKey(int key)
     off = std::clamp(off + (key == kRight ? kSideStep : -kSideStep), 0, most);
 }
 
-namespace {
-/* The log window's filters: a name, and what an entry's kind (the word or
- * words after its time) starts with; empty for all. */
-struct LogFilter {
-    const char* name;
-    std::vector<const char*> kinds;
-};
-const std::vector<LogFilter>& LogFilters()
-{
-    static const std::vector<LogFilter> filters = {
-        {"all", {}},
-        {"pane lines", {"pane "}},
-        {"commands", {"command:"}},
-        {"reports", {"report:", "client:", "desktop:", "message:", "rexx:"}},
-        {"M68K", {"pane M68K:"}},
-        {"PowerPC", {"pane PowerPC:"}},
-    };
-    return filters;
-}
-/* An entry's kind: what follows its time ("2027-01-04 10:28:38.503  "). */
-std::string_view KindOf(const std::string& entry)
-{
-    const std::size_t at = entry.find("  ");
-    return at == std::string::npos ? std::string_view(entry) : std::string_view(entry).substr(at + 2);
-}
-} // namespace
-
-std::string Ui::LogFilterName() const { return LogFilters()[logFilter_ % LogFilters().size()].name; }
-
-std::vector<std::string> Ui::LogShown() const
-{
-    std::vector<std::string> lines = log_ ? log_->Recent() : std::vector<std::string>{};
-    const LogFilter& f = LogFilters()[logFilter_ % LogFilters().size()];
-    if (f.kinds.empty())
-        return lines;
-    std::vector<std::string> kept;
-    for (std::string& l : lines)
-        for (const char* k : f.kinds)
-            if (KindOf(l).rfind(k, 0) == 0) {
-                kept.push_back(std::move(l));
-                break;
-            }
-    return kept;
-}
-
-/* The next entry holding the text found, older or newer than the one found
- * last (or than the view's last line): the view scrolled to it. */
-void Ui::LogSearch(bool older)
-{
-    if (logFound_.empty())
-        return;
-    const std::vector<std::string> lines = LogShown();
-    const std::size_t n = lines.size();
-    std::size_t from = logHit_ ? *logHit_ : logBack_ ? logBack_ - 1 : std::size_t(-1);
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string want = lower(logFound_);
-    for (std::size_t step = 1; step <= n; ++step) {
-        const std::size_t back = older ? from + step : from - step; // counted from the end
-        if (back >= n)
-            break;
-        if (lower(lines[n - 1 - back]).find(want) != std::string::npos) {
-            logHit_ = back;
-            const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
-            // The entry in view: kept where it is when it already is.
-            if (back < logBack_ || back >= logBack_ + page)
-                logBack_ = back >= page / 2 ? back - page / 2 : 0;
-            return;
-        }
-    }
-    Message("\"" + logFound_ + "\" is not in the log " + (older ? "before" : "after") + " this");
-}
-
-std::string Ui::LogText(std::size_t newer, std::size_t older) const
-{
-    const std::vector<std::string> lines = LogShown();
-    std::string text;
-    for (std::size_t back = std::min(older, lines.size()); back-- > newer;)
-        text += lines[lines.size() - 1 - back] + "\n";
-    return text;
-}
-
 /* Text to the host's clipboard (the terminal's, through OSC 52; the
  * window's), said in the message area and the log. */
 void Ui::CopyText(const std::string& text, const std::string& what)
@@ -307,101 +222,6 @@ void Ui::SaveText(const std::string& text, const std::string& name, const std::s
         Message(what + " saved: " + file);
     } else {
         Fail(file.empty() ? "no file to save to" : "cannot write " + file + ": " + std::strerror(errno));
-    }
-}
-
-void Ui::LogMarkKey(int key)
-{
-    LogMark& m = *logMark_;
-    const std::size_t n = LogShown().size(), page = static_cast<std::size_t>(std::max(1, logPage_));
-    const std::size_t last = n ? n - 1 : 0;
-    switch (key) {
-    case kUp: m.cursor = std::min(last, m.cursor + 1); break;
-    case kDown: m.cursor = m.cursor ? m.cursor - 1 : 0; break;
-    case kPageUp: m.cursor = std::min(last, m.cursor + page); break;
-    case kPageDown: m.cursor = m.cursor > page ? m.cursor - page : 0; break;
-    case kHome: m.cursor = last; break;
-    case kEnd: m.cursor = 0; break;
-    case ' ': m.anchor = m.cursor; return;
-    case kEsc: logMark_.reset(); return;
-    case kEnter:
-    case 'y':
-    case 'w': {
-        const std::size_t newer = std::min(m.anchor, m.cursor), older = std::max(m.anchor, m.cursor) + 1;
-        const std::string text = LogText(newer, older);
-        const std::size_t count = older - newer;
-        const std::string what = std::to_string(count) + (count == 1 ? " log entry" : " log entries");
-        if (key == 'w')
-            SaveText(text, "log", what);
-        else
-            CopyText(text, what);
-        logMark_.reset();
-        return;
-    }
-    default: return;
-    }
-    // The view follows the far end.
-    if (m.cursor < logBack_)
-        logBack_ = m.cursor;
-    else if (m.cursor >= logBack_ + page)
-        logBack_ = m.cursor - page + 1;
-}
-
-void Ui::LogKey(int key)
-{
-    const std::size_t page = static_cast<std::size_t>(std::max(1, logPage_));
-    if (logMark_)
-        return LogMarkKey(key);
-    if (logFind_) {
-        // The find prompt: the text typed, Enter looks back for it, Esc drops it.
-        if (key == kEsc) {
-            logFind_.reset();
-        } else if (key == kEnter) {
-            logFound_ = *std::exchange(logFind_, std::nullopt);
-            logHit_.reset();
-            LogSearch(true);
-        } else if (key == kBackspace) {
-            if (!logFind_->empty())
-                logFind_->pop_back();
-        } else if (key >= 0x20 && key < 0x7F) {
-            *logFind_ += static_cast<char>(key);
-        }
-        return;
-    }
-    switch (key) {
-    case '/':
-        logFind_ = std::string();
-        break;
-    case 'n': LogSearch(true); break;
-    case 'N': LogSearch(false); break;
-    case 'v':
-        // From the entry found, else from the newest in view.
-        logMark_ = LogMark{logHit_.value_or(logBack_), logHit_.value_or(logBack_)};
-        logHit_.reset();
-        break;
-    case 'w': {
-        const std::size_t n = LogShown().size();
-        SaveText(LogText(0, n), "log", "the log (" + LogFilterName() + ", " + std::to_string(n) + " entries)");
-        break;
-    }
-    case 'f':
-        logFilter_ = (logFilter_ + 1) % LogFilters().size();
-        logHit_.reset();
-        logBack_ = 0;
-        Message(std::string("the log shows: ") + LogFilters()[logFilter_].name);
-        break;
-    case kEsc:
-    case 'l':
-        logOpen_ = false;
-        logMark_.reset();
-        break;
-    case kUp: ++logBack_; break;
-    case kDown: logBack_ = logBack_ ? logBack_ - 1 : 0; break;
-    case kPageUp: logBack_ += page; break;
-    case kPageDown: logBack_ = logBack_ > page ? logBack_ - page : 0; break;
-    case kHome: logBack_ = Log::kRecent; break;
-    case kEnd: logBack_ = 0; break;
-    default: break; // the log window takes no other key
     }
 }
 
@@ -589,7 +409,7 @@ void Ui::Focus(int step)
         return;
     if (!a->gadgets.empty()) {
         const host::GadgetView& g = a->gadgets[gadgetFocus_];
-        if (g.kind == "integer" && !numberEdit_.empty())
+        if (g.kind == host::GadgetKind::Integer && !numberEdit_.empty())
             TypeNumber(g.text, numberEdit_, nullptr);
         numberEdit_.clear();
         std::size_t n = a->gadgets.size();
@@ -606,7 +426,7 @@ void Ui::GadgetKey(int key)
     const host::GadgetView& g = a->gadgets[gadgetFocus_];
     std::string why;
     bool ok = true;
-    if (g.kind == "integer") {
+    if (g.kind == host::GadgetKind::Integer) {
         if (key >= '0' && key <= '9') {
             if (g.maxChars <= 0 || static_cast<int32>(numberEdit_.size()) < g.maxChars)
                 numberEdit_ += static_cast<char>(key);
@@ -617,7 +437,7 @@ void Ui::GadgetKey(int key)
             ok = TypeNumber(g.text, numberEdit_, &why);
             numberEdit_.clear();
         }
-    } else if (g.kind == "chooser") {
+    } else if (g.kind == host::GadgetKind::Chooser) {
         int n = static_cast<int>(g.choices.size());
         if ((key == kLeft || key == kRight || key == ' ' || key == kEnter) && n > 0)
             ok = Choose(g.text, (g.choice + (key == kLeft ? n - 1 : 1)) % n, &why);

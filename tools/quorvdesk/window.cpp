@@ -89,7 +89,7 @@ constexpr auto kFrame = std::chrono::milliseconds(100);
  * lower one) and one of keys, each a row of the ROM font. */
 constexpr int kRow = 10, kStripRows = 3, kStripHeight = kStripRows * kRow + 2;
 
-/* Text in the ROM font on a surface of its own: the strip and the log. */
+/* Text in the ROM font on a surface of its own: the strip below the screen. */
 class Text {
 public:
     bool Make(int w, int h, std::string* why)
@@ -303,10 +303,13 @@ public:
             watch_ = std::make_unique<ChangeWatch>(desk_, changed_);
         }
         SDL_StartTextInput();
+        // The help and the log are windows of the screen while they are up.
         pixels_.SetOver([this]() -> std::optional<qs::TextWindow> {
-            if (!help_)
-                return std::nullopt;
-            return HelpWindow(desk_);
+            if (help_)
+                return HelpWindow(desk_);
+            if (ui_.LogOpen())
+                return ui_.LogWindow();
+            return std::nullopt;
         });
         // What the front end copies (the selection, the log window's entries) goes to SDL's clipboard.
         ui_.SetCopyHook([](const std::string& utf8, std::string* why) {
@@ -435,8 +438,8 @@ private:
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (help_) {
-                HelpClick(e.button);
+            if (help_ || ui_.LogOpen()) {
+                OverClick(e.button);
                 return true;
             }
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
@@ -459,8 +462,14 @@ private:
         case SDL_MOUSEWHEEL: {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            // The wheel turned towards the person scrolls down, three rows a notch.
-            pixels_.input().Wheel(X(mx), Y(my), -3 * e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
+            // The wheel turned towards the person scrolls down, three rows (or log entries) a notch.
+            const int down = -3 * e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+            if (help_)
+                return false;
+            if (ui_.LogOpen())
+                ui_.ScrollLog(-down);
+            else
+                pixels_.input().Wheel(X(mx), Y(my), down);
             return true;
         }
         case SDL_KEYDOWN:
@@ -473,24 +482,22 @@ private:
         }
     }
 
-    /* The help's window takes every click: only its close gadget does
-     * anything, closing it when let go over it after a press on it, as the
-     * platform's gadgets act. */
-    void HelpClick(const SDL_MouseButtonEvent& b)
+    /* The help's or the log's window takes every click: only its close
+     * gadget does anything, closing it when let go over it after a press on
+     * it, as the platform's gadgets act. */
+    void OverClick(const SDL_MouseButtonEvent& b)
     {
         if (b.button != SDL_BUTTON_LEFT)
             return;
-        const bool on = OnHelpClose(X(b.x), Y(b.y));
-        if (b.type == SDL_MOUSEBUTTONDOWN)
-            helpPressed_ = on;
-        else if (std::exchange(helpPressed_, false) && on)
-            help_ = false;
-    }
-    /* Whether a point of the screen is on the help's close gadget. */
-    bool OnHelpClose(int x, int y) const
-    {
-        const qs::Spot* s = pixels_.screen().FindSpot(qs::SpotKind::CloseGadget, kHelpTitle);
-        return s && x >= s->x && x < s->x + s->width && y >= s->y && y < s->y + s->height;
+        const bool on = pixels_.OnOverClose(X(b.x), Y(b.y));
+        if (b.type == SDL_MOUSEBUTTONDOWN) {
+            overPressed_ = on;
+        } else if (std::exchange(overPressed_, false) && on) {
+            if (help_)
+                help_ = false;
+            else
+                ui_.CloseLog();
+        }
     }
 
     /* The selected pane rows to the host's clipboard. */
@@ -621,8 +628,7 @@ private:
         const qs::PixelScreen& screen = pixels_.screen();
         std::string why;
         const int w = screen.width(), h = screen.height();
-        bool whole = ui_.LogOpen() || overlaid_ || std::exchange(exposed_, false);
-        overlaid_ = ui_.LogOpen();
+        bool whole = std::exchange(exposed_, false);
         if (!frame_ || w != frame_->w || h + kStripHeight != frame_->h) {
             whole = true;
             if (frame_)
@@ -654,10 +660,6 @@ private:
                 screen.CopyPixels(rows, pitch, {r.x, r.y, r.width, r.height});
                 changed.push_back({r.x, r.y, r.width, r.height});
             }
-        }
-        if (ui_.LogOpen() && overlay_.Make(w, h, &why)) {
-            DrawCanvas(ui_.Render(w / kCellWidth, h / kCellHeight).canvas);
-            overlay_.CopyTo(rows, pitch, 0, 0);
         }
         // The strip drawn again only when what it says changed.
         std::vector<std::string> says = StripLines(w);
@@ -725,8 +727,8 @@ private:
         else if (help_)
             hints = {{"Esc or the close gadget: close the help", "Esc close"}};
         else if (ui_.LogOpen())
-            hints = {{"Up/Down PgUp/PgDn Home/End scroll the log", "scroll"}, {"v mark  Return copy  w save", "v w"},
-                     {"Esc close", "Esc"}};
+            hints = {{"Up/Down PgUp/PgDn Home/End wheel scroll the log", "scroll"}, {"/ find  n N next  f filter", "/ n f"},
+                     {"v mark  Return copy  w save", "v w"}, {"Esc or the close gadget: close", "Esc close"}};
         else if (ui_.view().fontRequest)
             hints = {{"click pick  double-click OK", "click"}, {"Up/Down PgUp/PgDn move", "keys"}, {"Tab other list", "Tab"},
                      {"digits size", "0-9"}, {"Return OK  Esc cancel", "Ret/Esc"}};
@@ -751,22 +753,6 @@ private:
         return line;
     }
 
-    void DrawCanvas(const Canvas& c)
-    {
-        Text& t = overlay_;
-        t.Fill(qs::kGrey, 0, 0, t.width(), c.height() * kCellHeight + kCellHeight);
-        for (int y = 0; y < c.height(); ++y)
-            for (int x = 0; x < c.width(); ++x) {
-                const Cell& cell = c.at(x, y);
-                const bool lit = cell.attr & kReverse;
-                if (lit)
-                    t.Fill(qs::kBlue, x * kCellWidth, y * kCellHeight, kCellWidth, kCellHeight);
-                if (cell.ch != ' ')
-                    t.Put(lit ? qs::kWhite : cell.attr & kDim ? qs::kBlue : qs::kBlack, x * kCellWidth,
-                          y * kCellHeight, std::string(1, cell.ch));
-            }
-    }
-
     App& app_;
     host::Desktop& desk_;
     Ui& ui_;
@@ -784,10 +770,9 @@ private:
     std::string title_;
     std::vector<std::string> stripSaid_;
     long long pixelsTouched_ = 0;   // window pixels the last frame handed to the display
-    Text strip_, overlay_;
+    Text strip_;
     bool help_ = false;
-    bool helpPressed_ = false;      // the left button went down on the help's close gadget
-    bool overlaid_ = false;         // the log was drawn over the screen last time
+    bool overPressed_ = false;      // the left button went down on the help's or the log's close gadget
 };
 
 } // namespace

@@ -339,13 +339,13 @@ void ScreenInput::Press(Button b, int x, int y, uint32_t ms)
         a.text = g.text;
         if (g.disabled)
             return;
-        if (g.kind == "integer") {
+        if (g.kind == host::GadgetKind::Integer) {
             typing_ = std::make_pair(w.title, g.text);
             typed_.clear();
             redraw_ = true;
             return;
         }
-        a.kind = g.kind == "chooser" ? Armed::What::Chooser : Armed::What::Button;
+        a.kind = g.kind == host::GadgetKind::Chooser ? Armed::What::Chooser : Armed::What::Button;
     }
     if (a.kind == Armed::What::None && h.pane >= 0) {
         // A pane's rows: a press starts a selection there (with Shift it
@@ -487,7 +487,7 @@ void ScreenInput::Release(Button b, int x, int y)
         ok = false;
         if (w)
             for (const host::GadgetView& g : w->gadgets)
-                if (g.kind == "chooser" && g.text == a.text && !g.choices.empty()) {
+                if (g.kind == host::GadgetKind::Chooser && g.text == a.text && !g.choices.empty()) {
                     ok = desk_.Choose(a.window, a.text, (g.choice + 1) % static_cast<int>(g.choices.size()));
                     break;
                 }

@@ -666,11 +666,11 @@ struct PixelScreen::Impl : Surface {
         Font(8);
         const int ty = y + (h - fontSize) / 2;
         const int gx = x, gw = w;
-        if (g.kind == "button") {
+        if (g.kind == host::GadgetKind::Button) {
             Bevel(x, y, w, h, true);
             auto [plain, mark] = Shortcut(g.text);
             Label(kBlack, x + std::max(2, (w - TextWidth(plain)) / 2), ty, g.text, w - 4);
-        } else if (g.kind == "checkbox") {
+        } else if (g.kind == host::GadgetKind::CheckBox) {
             const int bw = std::min(kCheckBoxWidth, w);
             Bevel(x, y, bw, h, true);
             if (g.selected)
@@ -683,10 +683,10 @@ struct PixelScreen::Impl : Surface {
             Label(kBlack, x, ty, g.text, lw - 4);
             x += lw;
             w -= lw;
-            if (g.kind == "integer") {
+            if (g.kind == host::GadgetKind::Integer) {
                 Bevel(x, y, w, h, false);
                 FieldText(kBlack, x + 4, ty, std::to_string(g.number), w - 8);
-            } else if (g.kind == "chooser") {
+            } else if (g.kind == host::GadgetKind::Chooser) {
                 Bevel(x, y, w, h, true);
                 const int glyph = 18;
                 // The pop-up glyph: a bar over a downward arrow, set off by an etched line.
@@ -697,7 +697,7 @@ struct PixelScreen::Impl : Surface {
                 std::string choice =
                     g.choice >= 0 && g.choice < static_cast<int>(g.choices.size()) ? g.choices[g.choice] : "";
                 FieldText(kBlack, x + 4, ty, choice, w - glyph - 8);
-            } else if (g.kind == "getfont") {
+            } else if (g.kind == host::GadgetKind::GetFont) {
                 const int button = 18;
                 Bevel(x, y, w - button, h, false);
                 // The name cut where it must be, the size always whole.
@@ -856,14 +856,17 @@ struct PixelScreen::Impl : Surface {
     }
 
     /* The front end's own window of text: the platform's frame with its
-     * close gadget, the lines in the ROM font a cell apart. */
+     * close gadget, the lines in the ROM font a cell apart, each an element
+     * of its own as a pane's rows are (so that a scroll copies the rows that
+     * stay and paints only those that came), the foot a row below them. */
     void DrawTextWindow(const TextWindow& t, int screenFontSize)
     {
-        int columns = 0;
+        int columns = std::max(t.columns, static_cast<int>(t.foot.size()));
         for (const std::string& l : t.lines)
             columns = std::max(columns, static_cast<int>(l.size()));
+        const int rows = std::max(t.rows, static_cast<int>(t.lines.size()));
         const int bar = ScreenBarHeight(screenFontSize);
-        const host::ViewBox b = TextWindowBox(columns, static_cast<int>(t.lines.size()), width, height, bar);
+        const host::ViewBox b = TextWindowBox(columns, rows + (t.foot.empty() ? 0 : 2), width, height, bar);
         host::WindowView w;
         w.title = t.title;
         w.left = b.left, w.top = b.top, w.width = b.width, w.height = b.height;
@@ -875,8 +878,22 @@ struct PixelScreen::Impl : Surface {
         DrawWindow(w);
         Font(8);
         const int x = b.left + kTextBorder + kTextMargin, y = b.top + kTextBorderTop + kTextMargin;
-        for (std::size_t i = 0; i < t.lines.size(); ++i)
-            Text(kBlack, x, y + static_cast<int>(i) * kTextCellHeight + 1, t.lines[i], columns * kTextCellWidth);
+        const int textW = columns * kTextCellWidth;
+        // A lit line's fill reaches a little into the margin either side.
+        const Rect band{x - 2, y, textW + 4, static_cast<int>(t.lines.size()) * kTextCellHeight};
+        for (std::size_t i = 0; i < t.lines.size(); ++i) {
+            Part line(*this, 'r', i);
+            const int ly = y + static_cast<int>(i) * kTextCellHeight;
+            const bool lit = i < t.lit.size() && t.lit[i];
+            if (lit)
+                Fill(kBlue, band.x, ly, band.width, kTextCellHeight);
+            Text(lit ? kWhite : kBlack, x, ly + 1, t.lines[i], textW);
+        }
+        RowsBand({band, kTextCellHeight, t.lines.size()});
+        if (!t.foot.empty()) {
+            Part foot(*this, 'f', 0);
+            Text(kBlack, x, y + (rows + 1) * kTextCellHeight + 1, t.foot, textW);
+        }
     }
 
     // ---- the whole screen ----

@@ -54,12 +54,17 @@ struct Selection {
     std::size_t pane = 0;
     uint32 first = 0, last = 0;
 };
-/* A window of the front end's own (its help) over the screen: the
+/* A window of the front end's own (its help, its log) over the screen: the
  * platform's window, active, with a close gadget (its spot the title), its
  * lines in the ROM font, placed as placement.h's TextWindowBox says. */
 struct TextWindow {
     std::string title;
     std::vector<std::string> lines;
+    std::vector<bool> lit; // for each line: drawn in the fill pen (a log entry found or marked)
+    std::string foot;      // a last line a row below the others, when not empty
+    /* The room for lines it takes at least, so that it keeps its size as
+     * what it shows changes (the log's); 0 for as much as the lines take. */
+    int columns = 0, rows = 0;
 };
 struct Held {
     Held(int m = -1, int i = -1, std::optional<Selection> s = std::nullopt) : menu(m), item(i), selection(s) {}
