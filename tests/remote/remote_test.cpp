@@ -593,7 +593,7 @@ TEST_F(RemoteTest, ViewerTypesIntoAGadget)
     ASSERT_TRUE(w);
     std::size_t number = w->gadgets.size();
     for (std::size_t i = 0; i < w->gadgets.size(); ++i)
-        if (w->gadgets[i].kind == "integer" && !w->gadgets[i].disabled && number == w->gadgets.size())
+        if (w->gadgets[i].kind == host::GadgetKind::Integer && !w->gadgets[i].disabled && number == w->gadgets.size())
             number = i;
     ASSERT_LT(number, w->gadgets.size());
     const host::GadgetView& g = w->gadgets[number];
