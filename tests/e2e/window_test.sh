@@ -148,9 +148,9 @@ x0=100 y0=80
 echo "the ARexx prompt, a REXX script, the help and the log, as in the terminal"
 at 400 300
 xdotool key ctrl+a
-xdotool type "NOSUCH"
+xdotool type "NOSUCHLINE"
 xdotool key Return
-wait_until 'logged "ARexx prompt: \"NOSUCH\" to QUORV.1: RC 10"' "the ARexx command answered"
+wait_until 'logged "ARexx prompt: \"NOSUCHLINE\" to QUORV.1: RC 10"' "the ARexx command answered"
 printf "say 'hello from' rc\n" >"$DIR/hello.rexx"
 xdotool key ctrl+r ctrl+u
 xdotool type "$DIR/hello.rexx"
@@ -201,7 +201,7 @@ xdotool key ctrl+l
 wait_until 'shot && [ -n "$(help_bar)" ]' "the log's window shown again"
 [ "$(lit_rows)" = 0 ] || fail "a row of the log is lit before anything is found"
 xdotool key slash
-xdotool type "nosuch"
+xdotool type "nosuchLine" # a capital L typed into the find prompt is one L
 xdotool key Return
 wait_until 'shot && [ "$(lit_rows)" = 10 ]' "the entry found lit, one row of the ROM font"
 # The wheel turned away from the person shows older entries: the one found moves down.

@@ -560,8 +560,8 @@ private:
                     ui_.Key(kCtrlU);
                 else if ((s.mod & KMOD_CTRL) && s.sym == SDLK_c)
                     ui_.Key(kCtrlC);
-                else if (ui_.LogOpen() && s.sym == SDLK_l)
-                    ui_.Key('l');
+                else if (ui_.LogOpen() && s.sym == SDLK_l && !CapitalLetter(s))
+                    ui_.Key('l'); // a capital L comes as text
             }
             return true;
         }
@@ -604,6 +604,9 @@ private:
         }
         return false;
     }
+
+    /* Whether a letter key gives its capital: Shift or Caps Lock, not both. */
+    static bool CapitalLetter(const SDL_Keysym& s) { return !(s.mod & KMOD_SHIFT) != !(s.mod & KMOD_CAPS); }
 
     bool Typed(const char* text)
     {
