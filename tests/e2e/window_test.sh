@@ -253,6 +253,70 @@ else
     echo "xclip is not installed (make deps installs it): the clipboard is not checked"
 fi
 
+echo "the font requester by the mouse: a size by its list, a double-click for OK, the panes in that font"
+# The first y from 100 down where column $1 of the picture has turned the
+# blue of an active title bar since the picture in $DIR/before.png: the
+# top of the window opened since (a pane's lit selection stays as it was).
+title_top() {
+    { convert "$DIR/before.png" -crop "1x400+$1+100" -depth 8 txt:-; echo; convert "$DIR/shot.png" -crop "1x400+$1+100" -depth 8 txt:-; } |
+        awk -F'[,:]' '/^$/ { now = 1 } /^[0-9]/ { b = $0 ~ /#6688BB/; if (!now) was[$2] = b; else if (b && !was[$2]) { print $2 + 100; exit } }'
+}
+# The M68K pane's text lines: dark rows in its first columns, rows closer
+# than 3 apart being one line (a dot above its letter).
+pane_lines() {
+    convert "$DIR/shot.png" -crop "10x60+$((x0 + 12))+$((y0 + 110))" +repage -colorspace gray -depth 8 txt:- |
+        awk -F'[,:() ]+' '$4 < 90 { r[$2] = 1 } END { n = 0; last = -9; for (y = 0; y < 60; y++) if (r[y]) { if (y - last > 3) n++; last = y } print n }'
+}
+prefs="$DIR/cfg/envarc/quorvgui_ra.prefs"
+shot
+[ "$(pane_lines)" = 6 ] || fail "the M68K pane shows $(pane_lines) lines in the ROM font, not 6"
+# The preferences window and the requester open in the middle of the screen,
+# over the client's window: each found by its title bar, new since the picture before.
+open_font_requester() {
+    at 400 300
+    shot && cp "$DIR/shot.png" "$DIR/before.png"
+    xdotool key super+s
+    wait_until 'shot && pt=$(title_top 580) && [ -n "$pt" ]' "the preferences window shown"
+    wait_until 'logged "menu: Settings / Preferences..."' "the preferences picked"
+    at 400 $((pt + 36)) # the Font field's button
+    shot && cp "$DIR/shot.png" "$DIR/before.png"
+    xdotool click 1
+    wait_until 'logged "gadget \"_Font\" of \"GUI Preferences\""' "the Font button pressed"
+    wait_until 'shot && rt=$(title_top 400) && [ -n "$rt" ]' "the font requester shown"
+}
+# Its lists' rows: 10 pixels each from 40 below its top; names at x 320, sizes at x 500.
+row_y() { echo $((rt + 40 + 10 * $1)); }
+lit() { [ "$(pixel "$1" "$(row_y "$2")")" = "#6688BB" ]; }
+uses=$(count "gadget \"_Save\" of \"GUI Preferences\"")
+open_font_requester
+lit 320 0 || fail "the ROM font is not the one chosen in the requester"
+at 320 "$(row_y 2)" # an outline font
+xdotool click 1
+wait_until 'shot && lit 320 2 && ! lit 320 0' "the outline font picked by a click"
+at 500 "$(row_y 3)" # its fourth size (8, 9, 10, 11, ...)
+xdotool click 1
+wait_until 'shot && lit 500 3 && ! lit 500 0' "the size picked by a click"
+at 500 "$(row_y 4)"
+xdotool click --repeat 2 --delay 80 1
+wait_until 'shot && [ "$(pixel 400 $((rt + 5)))" != "#6688BB" ]' "the requester closed by the double-click"
+at 214 $((pt + 134)) # Save
+xdotool click 1
+wait_until '[ "$(count "gadget \"_Save\" of \"GUI Preferences\"")" -gt "$uses" ]' "Save pressed"
+wait_until 'grep -qaF ".font" "$prefs" && ! grep -qaF "topaz.font" "$prefs"' "the outline font saved"
+wait_until 'shot && [ "$(pane_lines)" -lt 6 ]' "the panes in the outline font at 12, fewer lines than 6"
+echo "the font requester: a double-click on a name is OK with that font"
+uses=$(count "gadget \"_Save\" of \"GUI Preferences\"")
+open_font_requester
+lit 320 2 || fail "the requester does not show the outline font chosen"
+at 320 "$(row_y 0)" # the ROM font
+xdotool click --repeat 2 --delay 80 1
+wait_until 'shot && [ "$(pixel 400 $((rt + 5)))" != "#6688BB" ]' "the requester closed by the double-click"
+at 214 $((pt + 134))
+xdotool click 1
+wait_until '[ "$(count "gadget \"_Save\" of \"GUI Preferences\"")" -gt "$uses" ]' "Save pressed"
+wait_until 'grep -qaF "topaz.font" "$prefs"' "the ROM font saved"
+wait_until 'shot && [ "$(pane_lines)" = 6 ]' "the panes in the ROM font again"
+
 echo "a smaller window makes the screen smaller, with the windows inside it"
 xdotool windowsize "$W" 500 432
 wait_until 'shot && xdotool getwindowgeometry "$W" | grep -q "Geometry: 500x432" && close_gadget_at 0 $y0' \
